@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the application and the tests need; the one list.
+# Runs as root on Debian 12; installs only what is missing.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake pkg-config git ca-certificates
+  # back-end libraries
+  libsqlite3-dev sqlite3 nlohmann-json3-dev libssl-dev libicu-dev libpcre2-dev
+  libhunspell-dev libzip-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev libwebp-dev libstb-dev
+  libbrotli-dev libcairo2-dev libpango1.0-dev libfreetype-dev libfontconfig-dev
+  # shell
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth webkit2gtk-driver
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Node.js may come from another repository (its own npm inside), so it is judged by the commands.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  apt-get install -y -q --no-install-recommends nodejs npm
+fi
+
+# The front end needs Node.js 20 or later; Debian 12's own is older, so fetch a newer one from the
+# npm registry when that is all there is.
+node_major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
+if ((node_major < 20)); then
+  npm install -g node@20
+  hash -r
+fi

@@ -1,0 +1,41 @@
+#pragma once
+// command_table — the one list of the 238 commands: name, shared states, argument keys and types in
+// parameter order, answer form. Read from the embedded command_table.json; the dispatcher decodes
+// from it and the front end's call signatures are generated from the same file.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tlw {
+
+enum class StateKind { App, Palette, Library, Spell, Format, Synonym, Handle };
+
+enum class ArgKind { Integer, Unsigned, Number, Boolean, String, Bytes, IntegerList, StringList, Json, Record, Rows };
+
+struct ArgSpec {
+    std::string key;             // camelCase, as the page sends it
+    ArgKind kind = ArgKind::Json;
+    bool optional = false;       // null or a missing key mean "none"
+    std::string type_text;       // as written in the table, e.g. "?integer"
+    std::vector<ArgKind> row;    // element kinds of one row (Rows only)
+};
+
+struct CommandSpec {
+    std::string name;
+    int subsystem = 0;
+    std::vector<StateKind> states;  // in parameter order, before the arguments
+    std::vector<ArgSpec> args;      // in parameter order
+    std::string result;             // answer form, e.g. "Chapter[]", "null", "raw"
+    bool needs_project = false;
+};
+
+/// Every command, sorted by name. Panics if the embedded table is malformed.
+const std::vector<CommandSpec>& command_table();
+
+/// The command with exactly this name (byte for byte), or null.
+const CommandSpec* find_command_spec(std::string_view name);
+
+/// Parses a table document (the embedded one or a test's). Panics on a malformed table.
+std::vector<CommandSpec> parse_command_table(std::string_view json_text);
+
+}  // namespace tlw

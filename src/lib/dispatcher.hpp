@@ -1,0 +1,114 @@
+#pragma once
+// dispatcher — the one road from the page to the back end: selects a command by its exact name,
+// decodes the arguments by their camelCase keys as the command table types them, fetches the shared
+// states the command takes, calls the command function and answers once, with JSON or an error text.
+// Nothing the page sends can crash it: decoding failures and command errors become answers, and a
+// panic inside a command is reported and answered as an error.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/command_table.hpp"
+#include "lib/json_io.hpp"
+#include "lib/states.hpp"
+
+namespace tlw {
+
+/// The decoded arguments of one call, read by key through typed accessors. Asking for a key the
+/// command does not have, or with the wrong type, is a bug and panics.
+class Args {
+public:
+    Args(const CommandSpec& spec, std::vector<json> values) : spec_(&spec), values_(std::move(values)) {}
+
+    std::int64_t integer(std::string_view key) const;
+    std::optional<std::int64_t> opt_integer(std::string_view key) const;
+    std::uint64_t uinteger(std::string_view key) const;
+    std::optional<std::uint64_t> opt_uinteger(std::string_view key) const;
+    double number(std::string_view key) const;
+    std::optional<double> opt_number(std::string_view key) const;
+    bool boolean(std::string_view key) const;
+    std::optional<bool> opt_boolean(std::string_view key) const;
+    const std::string& string(std::string_view key) const;
+    std::optional<std::string> opt_string(std::string_view key) const;
+    const std::vector<std::uint8_t>& bytes(std::string_view key) const;
+    std::vector<std::int64_t> integers(std::string_view key) const;
+    std::optional<std::vector<std::int64_t>> opt_integers(std::string_view key) const;
+    std::vector<std::string> strings(std::string_view key) const;
+    std::optional<std::vector<std::string>> opt_strings(std::string_view key) const;
+    /// Any JSON value, a record or fixed rows, as plain JSON (null when an optional one is absent).
+    const json& value(std::string_view key) const;
+
+private:
+    const json& slot(std::string_view key, ArgKind kind) const;
+    const CommandSpec* spec_;
+    std::vector<json> values_;
+};
+
+/// What a command answers: a JSON value (bytes inside it are written as arrays of numbers), or a
+/// raw byte body.
+struct Reply {
+    json value;
+    bool is_raw = false;
+    std::vector<std::uint8_t> raw;
+
+    Reply() = default;
+    Reply(json v) : value(std::move(v)) {}
+    /// A raw byte body instead of JSON.
+    static Reply raw_bytes(std::vector<std::uint8_t> bytes);
+};
+
+using CommandFn = std::function<Reply(const States&, const Args&)>;
+
+/// The request payload: normally a JSON value, or a raw byte body.
+struct Payload {
+    json value = json::object();
+    bool is_raw = false;
+};
+
+/// The answer to one request.
+struct Outcome {
+    enum class Kind { NotFound, Ok, Err };
+    Kind kind = Kind::NotFound;
+    json value;                       // Ok, unless is_raw
+    bool is_raw = false;
+    std::vector<std::uint8_t> raw;    // Ok and is_raw
+    std::string error;                // Err
+};
+
+/// Command functions by name. Only built commands are added; an unknown name answers not found.
+class CommandRegistry {
+public:
+    /// Adds a command of the table; panics when the name is not in the table or already added.
+    void add(std::string_view name, CommandFn fn);
+    /// Adds a command under a name of its own that decodes like a table command (test builds).
+    void add_with_spec(std::string name, const CommandSpec& spec, CommandFn fn);
+    struct Entry {
+        const CommandSpec* spec;
+        CommandFn fn;
+    };
+    const Entry* find(std::string_view name) const;
+    std::vector<std::string> names() const;
+
+private:
+    std::map<std::string, Entry, std::less<>> entries_;
+    std::vector<std::unique_ptr<CommandSpec>> own_specs_;
+};
+
+/// Decodes one argument; returns the decoded JSON or throws Error with the full "invalid args" text.
+json decode_argument(const CommandSpec& spec, const ArgSpec& arg, const Payload& payload);
+
+/// Handles one request: not found, or the command's answer or error.
+Outcome dispatch(const CommandRegistry& registry, const States& states, std::string_view name,
+                 const Payload& payload);
+
+/// The refusal text for a name no command bears.
+std::string not_found_text(std::string_view name);
+
+/// Registers every built command.
+void register_all_commands(CommandRegistry& registry);
+
+}  // namespace tlw

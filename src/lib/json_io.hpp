@@ -1,0 +1,36 @@
+#pragma once
+// json_io — JSON text in and out of the command boundary. Byte arrays travel as arrays of numbers,
+// which a DOM stores as one element per byte; here a non-empty array made only of integers 0..255 is
+// kept as one compact binary value instead, and written back out as an array of numbers.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tlw {
+
+using json = nlohmann::ordered_json;
+
+/// Parses JSON text; byte-like arrays become binary values. Throws Error with the reader's
+/// description on malformed text.
+json parse_json(std::string_view text);
+
+/// Writes a value as compact JSON text; binary values are written as arrays of numbers and invalid
+/// UTF-8 in strings is replaced rather than refused.
+std::string to_json_text(const json& value);
+
+/// Appends the compact JSON text of a value.
+void append_json_text(std::string& out, const json& value);
+
+/// The same value with every binary value turned back into a plain array of numbers.
+json plain_json(const json& value);
+
+/// A byte vector as a JSON value (answered as an array of numbers).
+json bytes_value(std::vector<std::uint8_t> bytes);
+
+/// Standard base64 of bytes.
+std::string base64_encode(const std::vector<std::uint8_t>& bytes);
+
+}  // namespace tlw

@@ -1,0 +1,110 @@
+#pragma once
+// The shared states: the few long-lived objects that commands share. Each pairs its data with a
+// lock; commands reach the data only through a guard. Contents that belong to a subsystem are
+// declared by that subsystem and held here through shared pointers.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "db/connection.hpp"
+#include "lib/locked.hpp"
+
+namespace tlw {
+
+namespace spellcheck {
+struct SpellInner;
+}
+namespace wordnet {
+struct WordNet;
+}
+namespace format {
+struct CompiledDocument;
+struct FontCache;
+}
+
+/// The open project: its path and its connection, each behind its own lock; both empty until a
+/// project is opened.
+struct AppState {
+    Locked<std::optional<std::string>> path;
+    Locked<std::optional<db::Connection>> db;
+};
+
+/// Where the typesetting engine finds and caches packages.
+struct PackageStoreSettings {
+    std::filesystem::path cache_dir;
+};
+
+/// The last compiled preview document and the font cache.
+struct FormatState {
+    Locked<std::shared_ptr<format::CompiledDocument>> document;
+    OnceSlot<format::FontCache> fonts;
+    PackageStoreSettings packages;
+};
+
+/// The spelling language ("en_US" or "en_GB") and the checker built on first use.
+struct SpellState {
+    Locked<std::string> language{std::string("en_US")};
+    OnceSlot<spellcheck::SpellInner> checker;
+};
+
+/// The lexical database, loaded from the embedded data on first use.
+struct SynonymState {
+    OnceSlot<wordnet::WordNet> wordnet;
+};
+
+/// The connection to the word-palette store.
+struct PaletteState {
+    Locked<std::optional<db::Connection>> db;
+};
+
+/// The seed library (read-only) and the user library.
+struct LibraryState {
+    Locked<std::optional<db::Connection>> seed;
+    Locked<std::optional<db::Connection>> user;
+};
+
+/// What the application handle offers commands: the platform directories.
+struct AppHandle {
+    std::filesystem::path data_dir;   // user data dir joined with the identifier
+    std::filesystem::path log_dir;    // local data dir / identifier / "logs"
+    std::filesystem::path cache_dir;  // user cache dir
+    std::filesystem::path temp_dir;   // $TMPDIR or /tmp
+    std::filesystem::path resource_dir;  // beside the executable: resources/
+};
+
+/// The registry of managed states the dispatcher draws from; a null member was never registered.
+struct States {
+    AppState* app = nullptr;
+    FormatState* format = nullptr;
+    SpellState* spell = nullptr;
+    SynonymState* synonym = nullptr;
+    PaletteState* palette = nullptr;
+    LibraryState* library = nullptr;
+    AppHandle* handle = nullptr;
+};
+
+/// The identifier that names the application's directories.
+inline constexpr const char* kAppIdentifier = "com.tallowby.app";
+
+/// Platform directories from the XDG variables (with their standard fallbacks) and the executable's
+/// own folder.
+AppHandle platform_directories(const std::filesystem::path& executable_dir);
+
+/// Owns one of each shared state, for the executable and for the headless runner.
+struct OwnedStates {
+    AppState app;
+    FormatState format;
+    SpellState spell;
+    SynonymState synonym;
+    PaletteState palette;
+    LibraryState library;
+    AppHandle handle;
+
+    /// A registry pointing at every owned state.
+    States registry() {
+        return States{&app, &format, &spell, &synonym, &palette, &library, &handle};
+    }
+};
+
+}  // namespace tlw

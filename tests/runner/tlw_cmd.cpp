@@ -1,0 +1,112 @@
+// tlw-cmd — reads one request per line, {"cmd": NAME, "args": {...}}, runs it through the real
+// dispatcher and writes one answer per line: {"ok": VALUE}, {"err": "TEXT"} or {"bytes": "BASE64"}.
+// With --test-commands it also registers test-only commands: "test_echo:NAME" decodes like NAME and
+// answers the decoded arguments, "test_panic" panics inside a command and "test_error" fails.
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "lib/dispatcher.hpp"
+#include "lib/errors.hpp"
+#include "lib/panic.hpp"
+#include "lib/startup.hpp"
+
+namespace {
+
+using tlw::json;
+
+void register_test_commands(tlw::CommandRegistry& registry) {
+    for (const auto& spec : tlw::command_table()) {
+        registry.add_with_spec("test_echo:" + spec.name, spec, [&spec](const tlw::States&, const tlw::Args& a) {
+            json out = json::object();
+            for (const auto& arg : spec.args) {
+                out[arg.key] = a.value(arg.key);
+            }
+            return tlw::Reply(out);
+        });
+    }
+    tlw::CommandSpec none;
+    registry.add_with_spec("test_panic", none, [](const tlw::States&, const tlw::Args&) -> tlw::Reply {
+        tlw::panic("test panic inside a command");
+    });
+    registry.add_with_spec("test_error", none, [](const tlw::States&, const tlw::Args&) -> tlw::Reply {
+        throw tlw::Error("test error text");
+    });
+    tlw::CommandSpec raw;
+    registry.add_with_spec("test_raw", raw, [](const tlw::States&, const tlw::Args&) {
+        return tlw::Reply::raw_bytes({0, 1, 2, 250, 255});
+    });
+}
+
+std::string answer_line(const tlw::Outcome& o) {
+    std::string line;
+    switch (o.kind) {
+        case tlw::Outcome::Kind::Ok:
+            if (o.is_raw) {
+                return "{\"bytes\":\"" + tlw::base64_encode(o.raw) + "\"}";
+            }
+            line = "{\"ok\":";
+            tlw::append_json_text(line, o.value);
+            line += "}";
+            return line;
+        case tlw::Outcome::Kind::NotFound:
+        case tlw::Outcome::Kind::Err:
+            line = "{\"err\":";
+            tlw::append_json_text(line, json(o.error));
+            line += "}";
+            return line;
+    }
+    return line;
+}
+
+std::string handle_line(const tlw::CommandRegistry& registry, const tlw::States& states, const std::string& text) {
+    json request;
+    try {
+        request = tlw::parse_json(text);
+    } catch (const tlw::Error& e) {
+        return answer_line({tlw::Outcome::Kind::Err, {}, false, {}, std::string("malformed request: ") + e.what()});
+    }
+    if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
+        return answer_line({tlw::Outcome::Kind::Err, {}, false, {}, "malformed request: expected {\"cmd\": NAME, \"args\": {...}}"});
+    }
+    tlw::Payload payload;
+    payload.value = request.contains("args") ? request["args"] : json::object();
+    return answer_line(tlw::dispatch(registry, states, request["cmd"].get<std::string>(), payload));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tlw::install_panic_hook();
+    return tlw::run_main([&] {
+        bool test_commands = false;
+        for (int i = 1; i < argc; ++i) {
+            if (std::string(argv[i]) == "--test-commands") {
+                test_commands = true;
+            }
+        }
+        auto exe_dir = std::filesystem::canonical("/proc/self/exe").parent_path();
+        auto owned = std::make_unique<tlw::OwnedStates>();
+        owned->handle = tlw::platform_directories(exe_dir);
+        tlw::run_headless_setup(*owned);
+        tlw::CommandRegistry registry;
+        tlw::register_all_commands(registry);
+        if (test_commands) {
+            register_test_commands(registry);
+        }
+        auto states = owned->registry();
+        std::ios::sync_with_stdio(false);
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            if (line.empty()) {
+                continue;
+            }
+            std::string answer = handle_line(registry, states, line);
+            answer += '\n';
+            std::cout << answer;
+            std::cout.flush();
+        }
+    });
+}
