@@ -2,102 +2,375 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 
 #include "lib/errors.hpp"
 
 namespace tlw {
 namespace {
 
-class CompactBuilder {
+// A recursive-descent reader: the general reader of the JSON library spends most of a large byte
+// array's time per element, so arrays of small integers are read by a tight loop here.
+class Reader {
 public:
-    json result;
-    std::string error;
+    explicit Reader(std::string_view text) : s_(text) {}
 
-    bool null() { return add(json(nullptr)); }
-    bool boolean(bool v) { return add(json(v)); }
-    bool number_integer(json::number_integer_t v) { return add(json(v)); }
-    bool number_unsigned(json::number_unsigned_t v) {
-        if (!stack_.empty() && stack_.back().bytes_mode && v <= 255) {
-            stack_.back().bytes.push_back(static_cast<std::uint8_t>(v));
-            return true;
+    json read_document() {
+        skip_ws();
+        json v = read_value(0);
+        skip_ws();
+        if (pos_ != s_.size()) {
+            fail("unexpected text after the value");
         }
-        return add(json(v));
-    }
-    bool number_float(json::number_float_t v, const std::string&) { return add(json(v)); }
-    bool string(std::string& v) { return add(json(std::move(v))); }
-    bool binary(json::binary_t& v) { return add(json(std::move(v))); }
-    bool start_object(std::size_t) {
-        stack_.push_back(Frame{json::object(), false, false, {}, {}});
-        return true;
-    }
-    bool key(std::string& k) {
-        stack_.back().key = std::move(k);
-        return true;
-    }
-    bool end_object() { return close(); }
-    bool start_array(std::size_t) {
-        stack_.push_back(Frame{json::array(), true, true, {}, {}});
-        return true;
-    }
-    bool end_array() { return close(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
-        error = ex.what();
-        return false;
+        return v;
     }
 
 private:
-    struct Frame {
-        json value;
-        bool is_array;
-        bool bytes_mode;
-        std::vector<std::uint8_t> bytes;
-        std::string key;
-    };
-    std::vector<Frame> stack_;
+    static constexpr int kMaxDepth = 512;
+    std::string_view s_;
+    std::size_t pos_ = 0;
 
-    bool add(json v) {
-        if (stack_.empty()) {
-            result = std::move(v);
-            return true;
-        }
-        Frame& f = stack_.back();
-        if (!f.is_array) {
-            f.value[f.key] = std::move(v);
-            return true;
-        }
-        if (f.bytes_mode) {
-            leave_bytes_mode(f);
-        }
-        f.value.push_back(std::move(v));
-        return true;
+    [[noreturn]] void fail(const std::string& what) const {
+        throw Error("syntax error at byte " + std::to_string(pos_) + ": " + what);
     }
 
-    static void leave_bytes_mode(Frame& f) {
-        f.bytes_mode = false;
-        auto& arr = f.value.get_ref<json::array_t&>();
-        arr.reserve(f.bytes.size() + 1);
-        for (auto b : f.bytes) {
-            arr.emplace_back(static_cast<json::number_unsigned_t>(b));
+    void skip_ws() {
+        while (pos_ < s_.size()) {
+            char c = s_[pos_];
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+                break;
+            }
+            ++pos_;
         }
-        f.bytes.clear();
-        f.bytes.shrink_to_fit();
     }
 
-    bool close() {
-        Frame f = std::move(stack_.back());
-        stack_.pop_back();
-        if (f.is_array && f.bytes_mode && !f.bytes.empty()) {
-            return add(json::binary(std::move(f.bytes)));
+    char peek() const { return pos_ < s_.size() ? s_[pos_] : '\0'; }
+
+    json read_value(int depth) {
+        if (depth > kMaxDepth) {
+            fail("nesting deeper than " + std::to_string(kMaxDepth));
         }
-        return add(std::move(f.value));
+        if (pos_ >= s_.size()) {
+            fail("unexpected end of input");
+        }
+        char c = s_[pos_];
+        switch (c) {
+            case '{': return read_object(depth);
+            case '[': return read_array(depth);
+            case '"': return json(read_string());
+            case 't': expect_word("true"); return json(true);
+            case 'f': expect_word("false"); return json(false);
+            case 'n': expect_word("null"); return json(nullptr);
+            default:
+                if (c == '-' || (c >= '0' && c <= '9')) {
+                    return read_number();
+                }
+                fail(std::string("unexpected character '") + c + "'");
+        }
+    }
+
+    void expect_word(std::string_view w) {
+        if (s_.substr(pos_, w.size()) != w) {
+            fail("invalid literal");
+        }
+        pos_ += w.size();
+    }
+
+    json read_number() {
+        std::size_t start = pos_;
+        bool negative = false;
+        if (peek() == '-') {
+            negative = true;
+            ++pos_;
+        }
+        if (peek() == '0') {
+            ++pos_;
+        } else if (peek() >= '1' && peek() <= '9') {
+            while (peek() >= '0' && peek() <= '9') {
+                ++pos_;
+            }
+        } else {
+            fail("invalid number");
+        }
+        bool is_float = false;
+        if (peek() == '.') {
+            is_float = true;
+            ++pos_;
+            if (!(peek() >= '0' && peek() <= '9')) {
+                fail("invalid number: digits expected after '.'");
+            }
+            while (peek() >= '0' && peek() <= '9') {
+                ++pos_;
+            }
+        }
+        if (peek() == 'e' || peek() == 'E') {
+            is_float = true;
+            ++pos_;
+            if (peek() == '+' || peek() == '-') {
+                ++pos_;
+            }
+            if (!(peek() >= '0' && peek() <= '9')) {
+                fail("invalid number: digits expected in the exponent");
+            }
+            while (peek() >= '0' && peek() <= '9') {
+                ++pos_;
+            }
+        }
+        const char* first = s_.data() + start;
+        const char* last = s_.data() + pos_;
+        if (!is_float) {
+            if (negative) {
+                std::int64_t v = 0;
+                auto r = std::from_chars(first, last, v);
+                if (r.ec == std::errc() && r.ptr == last) {
+                    return json(v);
+                }
+            } else {
+                std::uint64_t v = 0;
+                auto r = std::from_chars(first, last, v);
+                if (r.ec == std::errc() && r.ptr == last) {
+                    return json(v);
+                }
+            }
+        }
+        // Fractions, exponents and integers beyond 64 bits are read as doubles.
+        double d = 0;
+        auto r = std::from_chars(first, last, d);
+        if (r.ptr != last) {
+            fail("invalid number");
+        }
+        return json(d);
+    }
+
+    static void append_utf8(std::string& out, std::uint32_t cp) {
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+
+    std::uint32_t read_hex4() {
+        if (pos_ + 4 > s_.size()) {
+            fail("truncated \\u escape");
+        }
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) {
+            char c = s_[pos_++];
+            v <<= 4;
+            if (c >= '0' && c <= '9') v |= static_cast<std::uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f') v |= static_cast<std::uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F') v |= static_cast<std::uint32_t>(c - 'A' + 10);
+            else fail("invalid \\u escape");
+        }
+        return v;
+    }
+
+    std::string read_string() {
+        ++pos_;  // opening quote
+        std::string out;
+        while (true) {
+            std::size_t run = pos_;
+            while (pos_ < s_.size() && s_[pos_] != '"' && s_[pos_] != '\\' &&
+                   static_cast<unsigned char>(s_[pos_]) >= 0x20) {
+                ++pos_;
+            }
+            out.append(s_.data() + run, pos_ - run);
+            if (pos_ >= s_.size()) {
+                fail("unterminated string");
+            }
+            char c = s_[pos_];
+            if (c == '"') {
+                ++pos_;
+                return out;
+            }
+            if (c != '\\') {
+                fail("control character in a string");
+            }
+            ++pos_;
+            if (pos_ >= s_.size()) {
+                fail("unterminated string");
+            }
+            char e = s_[pos_++];
+            switch (e) {
+                case '"': out += '"'; break;
+                case '\\': out += '\\'; break;
+                case '/': out += '/'; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'u': {
+                    std::uint32_t cp = read_hex4();
+                    if (cp >= 0xD800 && cp <= 0xDBFF) {
+                        if (s_.substr(pos_, 2) != "\\u") {
+                            fail("unpaired surrogate in \\u escape");
+                        }
+                        pos_ += 2;
+                        std::uint32_t low = read_hex4();
+                        if (low < 0xDC00 || low > 0xDFFF) {
+                            fail("unpaired surrogate in \\u escape");
+                        }
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                        fail("unpaired surrogate in \\u escape");
+                    }
+                    append_utf8(out, cp);
+                    break;
+                }
+                default: fail("invalid escape");
+            }
+        }
+    }
+
+    json read_object(int depth) {
+        ++pos_;
+        json obj = json::object();
+        skip_ws();
+        if (peek() == '}') {
+            ++pos_;
+            return obj;
+        }
+        while (true) {
+            skip_ws();
+            if (peek() != '"') {
+                fail("object key expected");
+            }
+            std::string key = read_string();
+            skip_ws();
+            if (peek() != ':') {
+                fail("':' expected");
+            }
+            ++pos_;
+            skip_ws();
+            obj[key] = read_value(depth + 1);
+            skip_ws();
+            if (peek() == ',') {
+                ++pos_;
+                continue;
+            }
+            if (peek() == '}') {
+                ++pos_;
+                return obj;
+            }
+            fail("',' or '}' expected");
+        }
+    }
+
+    // Reads a run of small unsigned integers; stops (leaving pos_ at the element) at the first element
+    // that is anything else. Returns true when the array ended inside the run.
+    bool read_byte_run(std::vector<std::uint8_t>& bytes) {
+        const char* begin = s_.data();
+        const char* end = begin + s_.size();
+        const char* p = begin + pos_;
+        while (true) {
+            const char* element = p;
+            if (end - p >= 4) {
+                // Branch-light form for the common case: up to three digits then a comma.
+                unsigned c0 = static_cast<unsigned char>(p[0]) - '0';
+                unsigned c1 = static_cast<unsigned char>(p[1]) - '0';
+                unsigned c2 = static_cast<unsigned char>(p[2]) - '0';
+                bool d1 = c1 < 10;
+                bool d2 = d1 && c2 < 10;
+                unsigned len = 1u + d1 + d2;
+                unsigned v = d2 ? c0 * 100 + c1 * 10 + c2 : (d1 ? c0 * 10 + c1 : c0);
+                if (c0 < 10 && v <= 255 && !(len > 1 && c0 == 0) && p[len] == ',') {
+                    bytes.push_back(static_cast<std::uint8_t>(v));
+                    p += len + 1;
+                    continue;
+                }
+            }
+            unsigned v = 0;
+            int digits = 0;
+            while (p < end && static_cast<unsigned>(*p - '0') < 10 && digits < 4) {
+                v = v * 10 + static_cast<unsigned>(*p - '0');
+                ++p;
+                ++digits;
+            }
+            bool leading_zero = digits > 1 && *element == '0';
+            if (digits == 0 || digits > 3 || v > 255 || leading_zero ||
+                (p < end && (*p == '.' || *p == 'e' || *p == 'E'))) {
+                pos_ = static_cast<std::size_t>(element - begin);
+                return false;
+            }
+            while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) {
+                ++p;
+            }
+            if (p >= end || (*p != ',' && *p != ']')) {
+                pos_ = static_cast<std::size_t>(element - begin);
+                return false;
+            }
+            bytes.push_back(static_cast<std::uint8_t>(v));
+            if (*p++ == ']') {
+                pos_ = static_cast<std::size_t>(p - begin);
+                return true;
+            }
+            while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) {
+                ++p;
+            }
+        }
+    }
+
+    json read_array(int depth) {
+        ++pos_;
+        skip_ws();
+        if (peek() == ']') {
+            ++pos_;
+            return json::array();
+        }
+        json arr = json::array();
+        if (peek() >= '0' && peek() <= '9') {
+            std::vector<std::uint8_t> bytes;
+            if (read_byte_run(bytes)) {
+                return json::binary(std::move(bytes));
+            }
+            auto& a = arr.get_ref<json::array_t&>();
+            a.reserve(bytes.size() + 1);
+            for (auto b : bytes) {
+                a.emplace_back(static_cast<json::number_unsigned_t>(b));
+            }
+        }
+        while (true) {
+            skip_ws();
+            arr.push_back(read_value(depth + 1));
+            skip_ws();
+            if (peek() == ',') {
+                ++pos_;
+                continue;
+            }
+            if (peek() == ']') {
+                ++pos_;
+                return arr;
+            }
+            fail("',' or ']' expected");
+        }
     }
 };
 
-const std::array<std::string, 256>& byte_texts() {
-    static const std::array<std::string, 256> texts = [] {
-        std::array<std::string, 256> t;
+// Each byte's decimal text followed by a comma, padded to four characters for fixed-size copies.
+struct ByteText {
+    char chars[4];
+    std::size_t length;
+};
+
+const std::array<ByteText, 256>& byte_texts() {
+    static const std::array<ByteText, 256> texts = [] {
+        std::array<ByteText, 256> t{};
         for (int i = 0; i < 256; ++i) {
-            t[i] = std::to_string(i);
+            std::string d = std::to_string(i) + ",";
+            std::memcpy(t[i].chars, d.data(), d.size());
+            t[i].length = d.size();
         }
         return t;
     }();
@@ -123,14 +396,7 @@ void append_string(std::string& out, const std::string& s) {
 
 }  // namespace
 
-json parse_json(std::string_view text) {
-    CompactBuilder b;
-    bool ok = json::sax_parse(text.begin(), text.end(), &b, json::input_format_t::json, true);
-    if (!ok) {
-        throw Error(b.error.empty() ? "malformed JSON" : b.error);
-    }
-    return std::move(b.result);
-}
+json parse_json(std::string_view text) { return Reader(text).read_document(); }
 
 void append_json_text(std::string& out, const json& v) {
     switch (v.type()) {
@@ -165,15 +431,20 @@ void append_json_text(std::string& out, const json& v) {
         case json::value_t::binary: {
             const auto& bytes = v.get_binary();
             const auto& texts = byte_texts();
-            out.reserve(out.size() + bytes.size() * 4 + 2);
-            out += '[';
+            std::size_t at = out.size();
+            out.resize(at + bytes.size() * 4 + 2);
+            char* p = out.data() + at;
+            *p++ = '[';
             for (std::size_t i = 0; i < bytes.size(); ++i) {
-                if (i) {
-                    out += ',';
-                }
-                out += texts[bytes[i]];
+                const ByteText& t = texts[bytes[i]];
+                std::memcpy(p, t.chars, 4);
+                p += t.length;
             }
-            out += ']';
+            if (!bytes.empty()) {
+                --p;  // the comma after the last byte
+            }
+            *p++ = ']';
+            out.resize(static_cast<std::size_t>(p - out.data()));
             return;
         }
         case json::value_t::string:

@@ -2,6 +2,7 @@
 // dispatcher and writes one answer per line: {"ok": VALUE}, {"err": "TEXT"} or {"bytes": "BASE64"}.
 // With --test-commands it also registers test-only commands: "test_echo:NAME" decodes like NAME and
 // answers the decoded arguments, "test_panic" panics inside a command and "test_error" fails.
+// A request with a "bytes" member sends a raw byte body instead of the argument object.
 #include <unistd.h>
 
 #include <filesystem>
@@ -73,6 +74,11 @@ std::string handle_line(const tlw::CommandRegistry& registry, const tlw::States&
     }
     tlw::Payload payload;
     payload.value = request.contains("args") ? request["args"] : json::object();
+    if (request.contains("bytes")) {
+        // A raw byte body in place of the argument object, as the shell can carry one.
+        payload.is_raw = true;
+        payload.value = json(nullptr);
+    }
     return answer_line(tlw::dispatch(registry, states, request["cmd"].get<std::string>(), payload));
 }
 

@@ -1,0 +1,94 @@
+// The command table against the project's own list of names and keys, so neither can drift.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "lib/command_table.hpp"
+#include "lib/dispatcher.hpp"
+
+namespace {
+
+std::map<std::string, std::vector<std::string>> read_list() {
+    std::ifstream in(std::string(std::getenv("TLW_SOURCE_DIR")) + "/tests/commands/command_list.txt");
+    std::map<std::string, std::vector<std::string>> out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::istringstream words(line);
+        std::string name, key;
+        words >> name;
+        auto& keys = out[name];
+        while (words >> key) {
+            keys.push_back(key);
+        }
+    }
+    return out;
+}
+
+TEST(CommandTable, MatchesTheListOfNamesAndKeys) {
+    auto list = read_list();
+    const auto& table = tlw::command_table();
+    ASSERT_EQ(list.size(), 238u);
+    ASSERT_EQ(table.size(), 238u);
+    for (const auto& spec : table) {
+        SCOPED_TRACE(spec.name);
+        auto it = list.find(spec.name);
+        ASSERT_NE(it, list.end());
+        std::vector<std::string> keys;
+        for (const auto& a : spec.args) {
+            keys.push_back(a.key);
+        }
+        EXPECT_EQ(keys, it->second);
+    }
+}
+
+TEST(CommandTable, CountsPerSubsystemAndState) {
+    std::map<int, int> per_subsystem;
+    std::map<tlw::StateKind, int> per_state;
+    int stateless = 0;
+    for (const auto& spec : tlw::command_table()) {
+        ++per_subsystem[spec.subsystem];
+        for (auto s : spec.states) {
+            ++per_state[s];
+        }
+        stateless += spec.states.empty();
+    }
+    EXPECT_EQ(per_subsystem, (std::map<int, int>{{3, 15}, {4, 64}, {5, 74}, {6, 10}, {7, 17}, {8, 20}, {9, 4}, {10, 34}}));
+    EXPECT_EQ(per_state[tlw::StateKind::App], 197);
+    EXPECT_EQ(per_state[tlw::StateKind::Palette], 23);
+    EXPECT_EQ(per_state[tlw::StateKind::Library], 5);
+    EXPECT_EQ(per_state[tlw::StateKind::Spell], 5);
+    EXPECT_EQ(per_state[tlw::StateKind::Format], 3);
+    EXPECT_EQ(per_state[tlw::StateKind::Synonym], 1);
+    EXPECT_EQ(per_state[tlw::StateKind::Handle], 1);
+    EXPECT_EQ(stateless, 6);
+}
+
+TEST(CommandTable, EveryTypeIsKnownAndLookupIsExact) {
+    for (const auto& spec : tlw::command_table()) {
+        for (const auto& a : spec.args) {
+            SCOPED_TRACE(spec.name + " " + a.key);
+            if (a.kind == tlw::ArgKind::Record) {
+                EXPECT_EQ(a.type_text, "EpubExportRequest");
+            }
+        }
+    }
+    EXPECT_NE(tlw::find_command_spec("add_alias"), nullptr);
+    EXPECT_EQ(tlw::find_command_spec("Add_alias"), nullptr);
+    EXPECT_EQ(tlw::find_command_spec("add_alia"), nullptr);
+    EXPECT_EQ(tlw::find_command_spec(""), nullptr);
+}
+
+TEST(CommandTable, BuiltCommandsRegisterOnce) {
+    tlw::CommandRegistry registry;
+    tlw::register_all_commands(registry);
+    for (const auto& name : registry.names()) {
+        EXPECT_NE(tlw::find_command_spec(name), nullptr) << name;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// Poisoning: a panic unwinding while a lock is held poisons it; an ordinary error does not.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "lib/locked.hpp"
+
+namespace {
+
+TEST(Locked, PanicPoisonsErrorDoesNot) {
+    tlw::Locked<int> value(1);
+    try {
+        auto g = value.lock();
+        *g = 2;
+        throw tlw::Error("a command failed cleanly");
+    } catch (const tlw::Error&) {
+    }
+    EXPECT_EQ(*value.lock(), 2);
+    EXPECT_FALSE(value.poisoned());
+
+    setenv("TMPDIR", "/nonexistent-dir-for-the-report", 1);
+    try {
+        auto g = value.lock();
+        tlw::panic("half-way through");
+    } catch (const tlw::Panic&) {
+        tlw::clear_thread_panicking();
+    }
+    EXPECT_TRUE(value.poisoned());
+    try {
+        value.lock();
+        FAIL() << "a poisoned lock must refuse";
+    } catch (const tlw::Error& e) {
+        EXPECT_STREQ(e.what(), "poisoned lock: another task failed inside");
+    }
+}
+
+TEST(Locked, PanicElsewhereLeavesOtherLocksAlone) {
+    tlw::Locked<int> held(0);
+    tlw::Locked<int> untouched(0);
+    setenv("TMPDIR", "/nonexistent-dir-for-the-report", 1);
+    try {
+        auto g = held.lock();
+        tlw::panic("boom");
+    } catch (const tlw::Panic&) {
+        tlw::clear_thread_panicking();
+    }
+    EXPECT_FALSE(untouched.poisoned());
+    // A lock taken after the panic was handled is not poisoned by it.
+    { auto g = untouched.lock(); }
+    EXPECT_FALSE(untouched.poisoned());
+}
+
+TEST(OnceSlot, BuildsOnceAndRetriesAfterAFailedBuild) {
+    tlw::OnceSlot<int> slot;
+    int builds = 0;
+    EXPECT_THROW(slot.get_or_init([&]() -> std::shared_ptr<int> {
+        ++builds;
+        throw tlw::Error("dictionary missing");
+    }), tlw::Error);
+    auto make = [&] {
+        ++builds;
+        return std::make_shared<int>(42);
+    };
+    EXPECT_EQ(*slot.get_or_init(make), 42);
+    EXPECT_EQ(*slot.get_or_init(make), 42);
+    EXPECT_EQ(builds, 2);
+}
+
+}  // namespace
