@@ -1,0 +1,16 @@
+import { describe, expect, it } from 'vitest';
+import { projectSlug } from './project-name';
+
+describe('projectSlug', () => {
+	it.each([
+		['My Story!', 'my-story'],
+		['Café Noir', 'caf-noir'],
+		['  The Long Road  ', 'the-long-road'],
+		['--a--b--', 'a-b'],
+		['2049: A Sequel', '2049-a-sequel'],
+		['Война', ''],
+		['!!!', '']
+	])('%s -> %s', (name, slug) => {
+		expect(projectSlug(name)).toBe(slug);
+	});
+});

@@ -1,0 +1,74 @@
+// Records that cross the command boundary, as the back end answers them (snake_case fields).
+// Each starts as an open record; the pages that read one give it its fields here.
+
+/** A JSON object answered by a command. */
+export interface ApiRecord {
+	[field: string]: unknown;
+}
+
+export type AdverbAnalysis = ApiRecord;
+export type Book = ApiRecord;
+/** A book cover or project cover: the image bytes as a list of numbers and their type. */
+export interface BookCoverData {
+	data: number[];
+	mime_type: string;
+}
+export type Chapter = ApiRecord;
+export type ChapterAnalysis = ApiRecord;
+export type ChapterCounts = ApiRecord;
+export type ChapterPlanningNote = ApiRecord;
+export type ChapterVersion = ApiRecord;
+export type Comment = ApiRecord;
+export type CompileResult = ApiRecord;
+export type CustomWord = ApiRecord;
+export type DailyStats = ApiRecord;
+export type DialogueRange = ApiRecord;
+export type DialogueResult = ApiRecord;
+export type Entity = ApiRecord;
+export type EntityCandidate = ApiRecord;
+export type EntityFreeNote = ApiRecord;
+export type EntityNote = ApiRecord;
+export type EntityPhoto = ApiRecord;
+export type EntityReferences = ApiRecord;
+export type EpubExportRequest = ApiRecord;
+export type EpubIssue = ApiRecord;
+export type FamilyTree = ApiRecord;
+export type FamilyTreeSummary = ApiRecord;
+export type Flowchart = ApiRecord;
+export type FlowchartSummary = ApiRecord;
+export type FormatPage = ApiRecord;
+export type FormatProfile = ApiRecord;
+export type HeatmapData = ApiRecord;
+export type HourlyStats = ApiRecord;
+export type ImageBlobData = ApiRecord;
+export type ImportResult = ApiRecord;
+export type KanbanCard = ApiRecord;
+export type KanbanColumn = ApiRecord;
+export type LibraryBook = ApiRecord;
+export type LibraryBookDetail = ApiRecord;
+export type Match = ApiRecord;
+export type PacingChapter = ApiRecord;
+export type PageExclusion = ApiRecord;
+export type Palette = ApiRecord;
+export type ParagraphAnalysis = ApiRecord;
+export type ProjectCardInfo = ApiRecord;
+export type ReadabilityAnalysis = ApiRecord;
+export type RelationshipResult = ApiRecord;
+export type ResolvedEntityState = ApiRecord;
+export type SearchHit = ApiRecord;
+export type SimilarGroup = ApiRecord;
+export type Sprint = ApiRecord;
+export type StateMarker = ApiRecord;
+export type SynonymResult = ApiRecord;
+export type TextSearchResponse = ApiRecord;
+export type TimeSection = ApiRecord;
+export type TimeSectionOrder = ApiRecord;
+export type VersionSnapshot = ApiRecord;
+export type WeakWordAnalysis = ApiRecord;
+export type WordEntry = ApiRecord;
+export type WordFrequency = ApiRecord;
+export type WordGroup = ApiRecord;
+export type WordGroupDetail = ApiRecord;
+export type WordSection = ApiRecord;
+export type WritingActivity = ApiRecord;
+export type WritingSettings = ApiRecord;

@@ -1,0 +1,71 @@
+// Stand-in for the shell bridge in the front-end specs (aliased in vite.config.ts): records every
+// command call, answers through a replaceable handler, and keeps files in memory.
+
+type Handler = (cmd: string, args: Record<string, unknown>) => unknown;
+
+interface FsOptions {
+	baseDir?: string;
+}
+
+export const fakeBridge = {
+	calls: [] as { cmd: string; args: Record<string, unknown> }[],
+	handler: (() => null) as Handler,
+	/** Files by path; paths relative to a base directory are kept as "<base>:<path>". */
+	files: new Map<string, string>(),
+	/** Folders by absolute path, with the names they list. */
+	dirs: new Map<string, string[]>(),
+	label: 'main',
+	windows: [] as { label: string; options: Record<string, unknown> }[],
+	reset(): void {
+		this.calls = [];
+		this.handler = () => null;
+		this.files.clear();
+		this.dirs.clear();
+		this.label = 'main';
+		this.windows = [];
+	}
+};
+
+function key(path: string, options?: FsOptions): string {
+	return options?.baseDir ? `${options.baseDir}:${path}` : path;
+}
+
+export async function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+	fakeBridge.calls.push({ cmd, args });
+	return (await fakeBridge.handler(cmd, args)) as T;
+}
+
+export const fs = {
+	async readTextFile(path: string, options?: FsOptions): Promise<string> {
+		const text = fakeBridge.files.get(key(path, options));
+		if (text === undefined) {
+			throw `failed to open file at path: ${path}`;
+		}
+		return text;
+	},
+	async writeTextFile(path: string, text: string, options?: FsOptions): Promise<void> {
+		fakeBridge.files.set(key(path, options), text);
+	},
+	async readDir(path: string): Promise<{ name: string; isFile: boolean; isDirectory: boolean }[]> {
+		const names = fakeBridge.dirs.get(path);
+		if (!names) {
+			throw `forbidden path: ${path}`;
+		}
+		return names.map((name) => ({ name, isFile: true, isDirectory: false }));
+	},
+	async exists(path: string): Promise<boolean> {
+		if (fakeBridge.files.has(path)) {
+			return true;
+		}
+		const slash = path.lastIndexOf('/');
+		return fakeBridge.dirs.get(path.slice(0, slash))?.includes(path.slice(slash + 1)) ?? false;
+	}
+};
+
+export function currentLabel(): string {
+	return fakeBridge.label;
+}
+
+export async function openWindow(label: string, options: Record<string, unknown>): Promise<void> {
+	fakeBridge.windows.push({ label, options });
+}

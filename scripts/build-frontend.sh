@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the front end into frontend/build/ (what the executable embeds): installs the locked npm
+# packages when node_modules is missing or the lock changed, generates the typing sounds when their
+# script changed, then runs the build (which also generates the command module from the table).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+fe="$root/frontend"
+cd "$fe"
+
+lock_sum=$(sha256sum package-lock.json | cut -d' ' -f1)
+stamp=node_modules/.tlw-lock.sha256
+if [[ ! -d node_modules || ! -f $stamp || $(cat "$stamp") != "$lock_sum" ]]; then
+  npm ci --no-audit --no-fund
+  echo "$lock_sum" >"$stamp"
+fi
+
+"$root/scripts/gen-sounds.sh" "$fe/static/sounds"
+
+npm run build
