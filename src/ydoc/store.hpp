@@ -1,0 +1,110 @@
+#pragma once
+// Internal records of a decoded document: the items of every client, the types they build and the
+// arenas their contents live in. Only the ydoc module includes this header.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tlw::ydoc::detail {
+
+struct Id {
+    uint64_t client = 0;  // up to 53 bits, as the writer's numbers allow
+    uint64_t clock = 0;
+};
+
+inline bool operator==(const Id& a, const Id& b) { return a.client == b.client && a.clock == b.clock; }
+
+enum class ContentKind : uint8_t { Gc, Skip, Deleted, Json, Binary, String, Embed, Format, Type, Any, Doc };
+
+enum class TypeRef : uint8_t { Array, Map, Text, XmlElement, XmlFragment, XmlHook, XmlText, Root };
+
+struct Branch;
+struct Store;
+
+// How an item names its parent before it is integrated.
+enum class ParentRef : uint8_t { Infer, Root, Id, Resolved };
+
+struct Item {
+    Id id;
+    uint64_t length = 0;  // clock units: UTF-16 code units for strings, values for arrays, 1 otherwise
+    Item* left = nullptr;
+    Item* right = nullptr;
+    Id origin;
+    Id right_origin;
+    Id parent_id;                          // valid when parent_ref is Id
+    Branch* parent = nullptr;              // valid when parent_ref is Resolved or Root
+    const std::string* parent_sub = nullptr;  // interned map key, null for sequence items
+    uint64_t off = 0;                      // String: arena offset; Any/Json: value offset; Format/Embed: index
+    Branch* type = nullptr;                // Type content
+    uint32_t before_mark = 0;              // conflict-scan generations, see integrate()
+    uint32_t conflict_mark = 0;
+    ContentKind kind = ContentKind::Gc;
+    ParentRef parent_ref = ParentRef::Infer;
+    bool has_origin = false;
+    bool has_right_origin = false;
+    bool deleted = false;
+
+    bool is_gc() const { return kind == ContentKind::Gc; }
+    bool countable() const { return kind != ContentKind::Format && kind != ContentKind::Deleted; }
+    Id last_id() const { return Id{id.client, id.clock + length - 1}; }
+};
+
+struct Branch {
+    Item* item = nullptr;   // the item holding this type; null for a root
+    Item* start = nullptr;  // first item of the sequence
+    std::vector<std::pair<const std::string*, Item*>> map;  // key -> newest entry
+    TypeRef ref = TypeRef::Root;
+    uint32_t depth = 0;     // nesting below a root
+    const Store* store = nullptr;
+    std::string name;       // element or hook name; root name for roots
+
+    Item* map_get(const std::string* key) const {
+        for (const auto& [k, v] : map)
+            if (k == key) return v;
+        return nullptr;
+    }
+    void map_set(const std::string* key, Item* value) {
+        for (auto& [k, v] : map)
+            if (k == key) {
+                v = value;
+                return;
+            }
+        map.emplace_back(key, value);
+    }
+};
+
+struct FormatEntry {
+    const std::string* key = nullptr;
+    nlohmann::json value;
+};
+
+// Everything a decoded document owns; items and branches have stable addresses.
+struct Store {
+    std::deque<Item> items;
+    std::deque<Branch> branches;
+    std::deque<std::string> interned;
+    std::unordered_map<std::string_view, const std::string*> intern_index;
+    std::unordered_map<std::string, Branch*> roots;
+    std::unordered_map<uint64_t, std::vector<Item*>> clients;
+    std::u16string text;                 // string contents, UTF-16 as the writer counts them
+    std::vector<nlohmann::json> values;  // Any and Json contents
+    std::vector<FormatEntry> formats;
+    std::vector<nlohmann::json> embeds;
+    uint32_t scan_generation = 0;
+
+    const std::string* intern(std::string_view s) {
+        auto found = intern_index.find(s);
+        if (found != intern_index.end()) return found->second;
+        const std::string* stored = &interned.emplace_back(s);
+        intern_index.emplace(*stored, stored);
+        return stored;
+    }
+};
+
+}  // namespace tlw::ydoc::detail

@@ -1,0 +1,631 @@
+// Decoding of one version 1 update and its integration into an empty document.
+//
+// Decoding reads every struct and the delete set first; integration then follows the writer
+// library's own order exactly: clients from the highest id down, a struct whose origin,
+// right origin or parent is not yet known pushes the struct that provides it, and each item is
+// placed by the YATA rules of that library (origins first, then client ids among concurrent
+// inserts). Structs whose dependencies are not in the update stay out of the document, as they
+// would stay pending there.
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "lib/errors.hpp"
+#include "ydoc/doc.hpp"
+#include "ydoc/lib0_reader.hpp"
+#include "ydoc/store.hpp"
+
+namespace tlw::ydoc {
+namespace detail {
+namespace {
+
+/// Thrown while integrating; the message follows "Failed to apply Y.Doc update: ".
+struct ApplyFailure {
+    std::string message;
+};
+
+constexpr uint32_t kMaxTypeDepth = 1000;
+
+struct ClientRefs {
+    size_t i = 0;
+    std::vector<Item*> refs;
+    bool removed = false;
+};
+
+struct DeleteRange {
+    uint64_t clock;
+    uint64_t len;
+};
+
+struct DecodedUpdate {
+    std::map<uint64_t, ClientRefs> clients;
+    std::vector<std::pair<uint64_t, std::vector<DeleteRange>>> deletes;
+};
+
+Branch* root_branch(Store& s, const std::string& name) {
+    auto found = s.roots.find(name);
+    if (found != s.roots.end()) return found->second;
+    Branch* b = &s.branches.emplace_back();
+    b->ref = TypeRef::Root;
+    b->store = &s;
+    b->name = name;
+    s.roots.emplace(name, b);
+    return b;
+}
+
+nlohmann::json parse_json_text(const std::string& text) {
+    nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
+    if (value.is_discarded()) throw DecodeFailure{"invalid JSON content"};
+    return value;
+}
+
+void read_content(Lib0Reader& r, Store& s, Item& it, uint8_t ref) {
+    switch (ref) {
+        case 1:
+            it.kind = ContentKind::Deleted;
+            it.length = r.read_var_uint();
+            return;
+        case 2: {
+            it.kind = ContentKind::Json;
+            uint64_t len = r.read_var_uint();
+            r.check_count(len);
+            it.off = s.values.size();
+            for (uint64_t k = 0; k < len; ++k) {
+                std::string text = r.read_var_string();
+                if (text == "undefined")
+                    s.values.emplace_back(nlohmann::json::value_t::discarded);
+                else
+                    s.values.push_back(parse_json_text(text));
+            }
+            it.length = len;
+            return;
+        }
+        case 3:
+            it.kind = ContentKind::Binary;
+            r.read_var_bytes();
+            it.length = 1;
+            return;
+        case 4:
+            it.kind = ContentKind::String;
+            it.off = s.text.size();
+            it.length = r.read_var_string_utf16(s.text);
+            return;
+        case 5:
+            it.kind = ContentKind::Embed;
+            it.off = s.embeds.size();
+            s.embeds.push_back(parse_json_text(r.read_var_string()));
+            it.length = 1;
+            return;
+        case 6: {
+            it.kind = ContentKind::Format;
+            const std::string* key = s.intern(r.read_var_string());
+            nlohmann::json value = parse_json_text(r.read_var_string());
+            it.off = s.formats.size();
+            s.formats.push_back(FormatEntry{key, std::move(value)});
+            it.length = 1;
+            return;
+        }
+        case 7: {
+            it.kind = ContentKind::Type;
+            uint64_t type_ref = r.read_var_uint();
+            if (type_ref > 6) throw DecodeFailure{"unknown type reference " + std::to_string(type_ref)};
+            Branch* b = &s.branches.emplace_back();
+            b->ref = static_cast<TypeRef>(type_ref);
+            b->store = &s;
+            if (b->ref == TypeRef::XmlElement || b->ref == TypeRef::XmlHook) b->name = r.read_var_string();
+            it.type = b;
+            it.length = 1;
+            return;
+        }
+        case 8: {
+            it.kind = ContentKind::Any;
+            uint64_t len = r.read_var_uint();
+            r.check_count(len);
+            it.off = s.values.size();
+            for (uint64_t k = 0; k < len; ++k) s.values.push_back(r.read_any());
+            it.length = len;
+            return;
+        }
+        case 9:
+            it.kind = ContentKind::Doc;
+            r.read_var_string();
+            r.read_any();
+            it.length = 1;
+            return;
+        default: throw DecodeFailure{"unknown content reference " + std::to_string(ref)};
+    }
+}
+
+Id read_id(Lib0Reader& r) {
+    Id id;
+    id.client = r.read_var_uint();
+    id.clock = r.read_var_uint();
+    return id;
+}
+
+DecodedUpdate decode_update(Lib0Reader& r, Store& s) {
+    DecodedUpdate u;
+    uint64_t client_count = r.read_var_uint();
+    r.check_count(client_count);
+    for (uint64_t c = 0; c < client_count; ++c) {
+        uint64_t struct_count = r.read_var_uint();
+        r.check_count(struct_count);
+        uint64_t client = r.read_var_uint();
+        uint64_t clock = r.read_var_uint();
+        ClientRefs refs;
+        refs.refs.reserve(static_cast<size_t>(struct_count));
+        for (uint64_t k = 0; k < struct_count; ++k) {
+            const uint8_t info = r.read_u8();
+            Item& it = s.items.emplace_back();
+            it.id = Id{client, clock};
+            const uint8_t ref = info & 0x1F;
+            if (ref == 0 || ref == 10) {
+                it.kind = ref == 0 ? ContentKind::Gc : ContentKind::Skip;
+                it.length = r.read_var_uint();
+                it.deleted = true;
+            } else {
+                const bool can_copy_parent = (info & 0xC0) != 0;
+                if (info & 0x80) {
+                    it.origin = read_id(r);
+                    it.has_origin = true;
+                }
+                if (info & 0x40) {
+                    it.right_origin = read_id(r);
+                    it.has_right_origin = true;
+                }
+                if (!can_copy_parent) {
+                    if (r.read_var_uint() == 1) {
+                        it.parent = root_branch(s, r.read_var_string());
+                        it.parent_ref = ParentRef::Root;
+                    } else {
+                        it.parent_id = read_id(r);
+                        it.parent_ref = ParentRef::Id;
+                    }
+                    if (info & 0x20) it.parent_sub = s.intern(r.read_var_string());
+                }
+                read_content(r, s, it, ref);
+            }
+            // Empty structs occupy no clock and break the store's ordering; the writer never makes them.
+            if (it.length == 0) throw DecodeFailure{"empty struct"};
+            clock += it.length;
+            if (clock > kMaxSafeInteger) throw DecodeFailure{"integer out of range"};
+            refs.refs.push_back(&it);
+        }
+        u.clients[client] = std::move(refs);
+    }
+    uint64_t ds_clients = r.read_var_uint();
+    r.check_count(ds_clients);
+    for (uint64_t c = 0; c < ds_clients; ++c) {
+        uint64_t client = r.read_var_uint();
+        uint64_t count = r.read_var_uint();
+        r.check_count(count);
+        std::vector<DeleteRange> ranges;
+        ranges.reserve(static_cast<size_t>(count));
+        for (uint64_t k = 0; k < count; ++k) {
+            uint64_t clock = r.read_var_uint();
+            uint64_t len = r.read_var_uint();
+            ranges.push_back(DeleteRange{clock, len});
+        }
+        u.deletes.emplace_back(client, std::move(ranges));
+    }
+    return u;
+}
+
+class Integrator {
+public:
+    explicit Integrator(Store& s) : s_(s) {}
+
+    void integrate_structs(DecodedUpdate& u);
+    void apply_delete_set(const DecodedUpdate& u);
+
+private:
+    uint64_t state(uint64_t client) const {
+        auto found = s_.clients.find(client);
+        if (found == s_.clients.end() || found->second.empty()) return 0;
+        const Item* last = found->second.back();
+        return last->id.clock + last->length;
+    }
+    std::vector<Item*>& structs_of(uint64_t client) {
+        auto found = s_.clients.find(client);
+        if (found == s_.clients.end()) throw ApplyFailure{"reference to an unknown client"};
+        return found->second;
+    }
+    static size_t find_index(const std::vector<Item*>& structs, uint64_t clock);
+    Item* get_item(const Id& id) {
+        auto& structs = structs_of(id.client);
+        return structs[find_index(structs, id.clock)];
+    }
+    Item* split_item(Item* left, uint64_t diff);
+    Item* get_item_clean_start(const Id& id);
+    Item* get_item_clean_end(const Id& id);
+    std::optional<uint64_t> get_missing(Item& it);
+    void integrate(Item& it, uint64_t offset);
+    void add_struct(Item& it);
+    void delete_item(Item* it);
+    void splice_front(Item& it, uint64_t offset);
+
+    Store& s_;
+    std::vector<Item*> delete_stack_;
+};
+
+size_t Integrator::find_index(const std::vector<Item*>& structs, uint64_t clock) {
+    size_t lo = 0;
+    size_t hi = structs.size();
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        const Item* m = structs[mid];
+        if (m->id.clock <= clock) {
+            if (clock < m->id.clock + m->length) return mid;
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    throw ApplyFailure{"reference to a missing struct"};
+}
+
+void Integrator::splice_front(Item& it, uint64_t offset) {
+    switch (it.kind) {
+        case ContentKind::String: {
+            // A cut inside a surrogate pair leaves U+FFFD on both sides, as the writer does.
+            char16_t& before = s_.text[it.off + offset - 1];
+            if (before >= 0xD800 && before <= 0xDBFF) {
+                before = u'\uFFFD';
+                s_.text[it.off + offset] = u'\uFFFD';
+            }
+            it.off += offset;
+            break;
+        }
+        case ContentKind::Any:
+        case ContentKind::Json: it.off += offset; break;
+        case ContentKind::Deleted:
+        case ContentKind::Gc: break;
+        default: throw ApplyFailure{"split of an unsplittable struct"};
+    }
+}
+
+Item* Integrator::split_item(Item* left, uint64_t diff) {
+    Item& right = s_.items.emplace_back();
+    right.id = Id{left->id.client, left->id.clock + diff};
+    right.left = left;
+    right.origin = Id{left->id.client, left->id.clock + diff - 1};
+    right.has_origin = true;
+    right.right = left->right;
+    right.right_origin = left->right_origin;
+    right.has_right_origin = left->has_right_origin;
+    right.parent = left->parent;
+    right.parent_ref = ParentRef::Resolved;
+    right.parent_sub = left->parent_sub;
+    right.kind = left->kind;
+    right.off = left->off;
+    right.length = left->length - diff;
+    splice_front(right, diff);
+    right.deleted = left->deleted;
+    left->right = &right;
+    if (right.right) right.right->left = &right;
+    if (right.parent_sub && !right.right && right.parent) right.parent->map_set(right.parent_sub, &right);
+    left->length = diff;
+    return &right;
+}
+
+Item* Integrator::get_item_clean_start(const Id& id) {
+    auto& structs = structs_of(id.client);
+    size_t index = find_index(structs, id.clock);
+    Item* st = structs[index];
+    if (st->id.clock < id.clock && !st->is_gc()) {
+        Item* right = split_item(st, id.clock - st->id.clock);
+        structs.insert(structs.begin() + static_cast<std::ptrdiff_t>(index) + 1, right);
+        return right;
+    }
+    return st;
+}
+
+Item* Integrator::get_item_clean_end(const Id& id) {
+    auto& structs = structs_of(id.client);
+    size_t index = find_index(structs, id.clock);
+    Item* st = structs[index];
+    if (id.clock != st->id.clock + st->length - 1 && !st->is_gc()) {
+        Item* right = split_item(st, id.clock - st->id.clock + 1);
+        structs.insert(structs.begin() + static_cast<std::ptrdiff_t>(index) + 1, right);
+    }
+    return st;
+}
+
+std::optional<uint64_t> Integrator::get_missing(Item& it) {
+    if (it.has_origin && it.origin.client != it.id.client && it.origin.clock >= state(it.origin.client))
+        return it.origin.client;
+    if (it.has_right_origin && it.right_origin.client != it.id.client &&
+        it.right_origin.clock >= state(it.right_origin.client))
+        return it.right_origin.client;
+    if (it.parent_ref == ParentRef::Id && it.id.client != it.parent_id.client &&
+        it.parent_id.clock >= state(it.parent_id.client))
+        return it.parent_id.client;
+
+    if (it.has_origin) {
+        it.left = get_item_clean_end(it.origin);
+        it.origin = it.left->last_id();
+    }
+    if (it.has_right_origin) {
+        it.right = get_item_clean_start(it.right_origin);
+        it.right_origin = it.right->id;
+    }
+    if ((it.left && it.left->is_gc()) || (it.right && it.right->is_gc())) {
+        it.parent = nullptr;
+    } else if (it.parent_ref == ParentRef::Infer) {
+        if (it.left) {
+            it.parent = it.left->parent;
+            it.parent_sub = it.left->parent_sub;
+        } else if (it.right) {
+            it.parent = it.right->parent;
+            it.parent_sub = it.right->parent_sub;
+        }
+    } else if (it.parent_ref == ParentRef::Id) {
+        Item* parent_item = get_item(it.parent_id);
+        // A parent that is collected, or that holds no type, leaves the item without a parent.
+        it.parent = (!parent_item->is_gc() && parent_item->kind == ContentKind::Type) ? parent_item->type : nullptr;
+    }
+    it.parent_ref = ParentRef::Resolved;
+    return std::nullopt;
+}
+
+void Integrator::add_struct(Item& it) {
+    auto& structs = s_.clients[it.id.client];
+    if (!structs.empty()) {
+        const Item* last = structs.back();
+        if (last->id.clock + last->length != it.id.clock) throw ApplyFailure{"structs out of order"};
+    } else if (it.id.clock != 0) {
+        throw ApplyFailure{"structs out of order"};
+    }
+    structs.push_back(&it);
+}
+
+void Integrator::delete_item(Item* first) {
+    delete_stack_.clear();
+    delete_stack_.push_back(first);
+    while (!delete_stack_.empty()) {
+        Item* it = delete_stack_.back();
+        delete_stack_.pop_back();
+        if (it->deleted) continue;
+        it->deleted = true;
+        if (it->kind != ContentKind::Type) continue;
+        for (Item* child = it->type->start; child; child = child->right)
+            if (!child->deleted) delete_stack_.push_back(child);
+        for (const auto& entry : it->type->map)
+            if (!entry.second->deleted) delete_stack_.push_back(entry.second);
+    }
+}
+
+static bool same_origin(bool has_a, const Id& a, bool has_b, const Id& b) {
+    if (!has_a || !has_b) return has_a == has_b;
+    return a == b;
+}
+
+void Integrator::integrate(Item& it, uint64_t offset) {
+    if (it.kind == ContentKind::Gc) {
+        it.id.clock += offset;
+        it.length -= offset;
+        add_struct(it);
+        return;
+    }
+    if (offset > 0) {
+        it.id.clock += offset;
+        it.left = get_item_clean_end(Id{it.id.client, it.id.clock - 1});
+        it.origin = it.left->last_id();
+        it.has_origin = true;
+        splice_front(it, offset);
+        it.length -= offset;
+    }
+    if (!it.parent) {
+        it.kind = ContentKind::Gc;
+        it.deleted = true;
+        it.left = it.right = nullptr;
+        it.parent = nullptr;
+        add_struct(it);
+        return;
+    }
+    if ((it.left && it.left->is_gc()) || (it.right && it.right->is_gc()))
+        throw ApplyFailure{"item placed beside a collected struct"};
+
+    Branch* parent = it.parent;
+    if ((!it.left && (!it.right || it.right->left != nullptr)) || (it.left && it.left->right != it.right)) {
+        Item* left = it.left;
+        Item* o;
+        if (left) {
+            o = left->right;
+        } else if (it.parent_sub) {
+            o = parent->map_get(it.parent_sub);
+            while (o && o->left) o = o->left;
+        } else {
+            o = parent->start;
+        }
+        // Set membership by generation stamps: a new generation empties a set at no cost.
+        const uint32_t before_gen = ++s_.scan_generation;
+        uint32_t conflict_gen = ++s_.scan_generation;
+        while (o && o != it.right) {
+            o->before_mark = before_gen;
+            o->conflict_mark = conflict_gen;
+            if (same_origin(it.has_origin, it.origin, o->has_origin, o->origin)) {
+                if (o->id.client < it.id.client) {
+                    left = o;
+                    conflict_gen = ++s_.scan_generation;
+                } else if (same_origin(it.has_right_origin, it.right_origin, o->has_right_origin, o->right_origin)) {
+                    break;
+                }
+            } else if (o->has_origin) {
+                Item* origin_item = get_item(o->origin);
+                if (origin_item->before_mark != before_gen) break;
+                if (origin_item->conflict_mark != conflict_gen) {
+                    left = o;
+                    conflict_gen = ++s_.scan_generation;
+                }
+            } else {
+                break;
+            }
+            o = o->right;
+        }
+        it.left = left;
+    }
+    if (it.left) {
+        it.right = it.left->right;
+        it.left->right = &it;
+    } else {
+        Item* r;
+        if (it.parent_sub) {
+            r = parent->map_get(it.parent_sub);
+            while (r && r->left) r = r->left;
+        } else {
+            r = parent->start;
+            parent->start = &it;
+        }
+        it.right = r;
+    }
+    if (it.right) {
+        it.right->left = &it;
+    } else if (it.parent_sub) {
+        parent->map_set(it.parent_sub, &it);
+        if (it.left) delete_item(it.left);
+    }
+    add_struct(it);
+    if (it.kind == ContentKind::Deleted) it.deleted = true;
+    if (it.kind == ContentKind::Type) {
+        it.type->item = &it;
+        it.type->depth = parent->depth + 1;
+        if (it.type->depth > kMaxTypeDepth) throw ApplyFailure{"types nested too deeply"};
+    }
+    if ((parent->item && parent->item->deleted) || (it.parent_sub && it.right)) delete_item(&it);
+}
+
+void Integrator::integrate_structs(DecodedUpdate& u) {
+    std::vector<uint64_t> ids;
+    for (const auto& entry : u.clients) ids.push_back(entry.first);  // ascending
+    if (ids.empty()) return;
+
+    auto refs_of = [&](uint64_t client) -> ClientRefs* {
+        auto found = u.clients.find(client);
+        if (found == u.clients.end() || found->second.removed) return nullptr;
+        return &found->second;
+    };
+    auto next_target = [&]() -> ClientRefs* {
+        while (!ids.empty()) {
+            ClientRefs* target = refs_of(ids.back());
+            if (target && target->i < target->refs.size()) return target;
+            ids.pop_back();
+        }
+        return nullptr;
+    };
+
+    ClientRefs* current = next_target();
+    if (!current) return;
+    std::vector<Item*> stack;
+    // Structs whose dependencies are missing are dropped with everything after them of the
+    // same client, as the writer's library keeps them aside as pending.
+    auto drop_stack = [&]() {
+        for (Item* item : stack) {
+            const uint64_t client = item->id.client;
+            if (ClientRefs* refs = refs_of(client)) {
+                refs->removed = true;
+                refs->i = 0;
+                refs->refs.clear();
+            }
+            ids.erase(std::remove(ids.begin(), ids.end(), client), ids.end());
+        }
+        stack.clear();
+    };
+
+    Item* head = current->refs[current->i++];
+    while (true) {
+        if (head->kind != ContentKind::Skip) {
+            const uint64_t local_clock = state(head->id.client);
+            if (local_clock < head->id.clock) {
+                stack.push_back(head);
+                drop_stack();
+            } else {
+                const uint64_t offset = local_clock - head->id.clock;
+                std::optional<uint64_t> missing;
+                if (!head->is_gc()) missing = get_missing(*head);
+                if (missing) {
+                    stack.push_back(head);
+                    ClientRefs* refs = refs_of(*missing);
+                    if (!refs || refs->i == refs->refs.size()) {
+                        drop_stack();
+                    } else {
+                        head = refs->refs[refs->i++];
+                        continue;
+                    }
+                } else if (offset < head->length) {
+                    integrate(*head, offset);
+                }
+            }
+        }
+        if (!stack.empty()) {
+            head = stack.back();
+            stack.pop_back();
+        } else if (current && !current->removed && current->i < current->refs.size()) {
+            head = current->refs[current->i++];
+        } else {
+            current = next_target();
+            if (!current) break;
+            head = current->refs[current->i++];
+        }
+    }
+}
+
+void Integrator::apply_delete_set(const DecodedUpdate& u) {
+    for (const auto& [client, ranges] : u.deletes) {
+        auto found = s_.clients.find(client);
+        if (found == s_.clients.end()) continue;
+        std::vector<Item*>& structs = found->second;
+        const uint64_t client_state = state(client);
+        for (const DeleteRange& range : ranges) {
+            const uint64_t clock = range.clock;
+            const uint64_t clock_end = range.clock + range.len;
+            if (clock >= client_state) continue;
+            size_t index = find_index(structs, clock);
+            Item* st = structs[index];
+            if (!st->deleted && st->id.clock < clock) {
+                Item* right = split_item(st, clock - st->id.clock);
+                structs.insert(structs.begin() + static_cast<std::ptrdiff_t>(index) + 1, right);
+                ++index;
+            }
+            while (index < structs.size()) {
+                st = structs[index++];
+                if (st->id.clock >= clock_end) break;
+                if (!st->deleted) {
+                    if (clock_end < st->id.clock + st->length) {
+                        Item* right = split_item(st, clock_end - st->id.clock);
+                        structs.insert(structs.begin() + static_cast<std::ptrdiff_t>(index), right);
+                    }
+                    delete_item(st);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace detail
+
+Doc load_doc(std::span<const uint8_t> bytes) {
+    Doc doc;
+    if (bytes.empty()) return doc;
+    detail::Store& store = doc.store();
+    detail::DecodedUpdate update;
+    try {
+        detail::Lib0Reader reader(bytes);
+        update = detail::decode_update(reader, store);
+    } catch (const detail::DecodeFailure& e) {
+        throw Error("Failed to decode Y.Doc state: " + e.message);
+    } catch (const std::bad_alloc&) {
+        throw Error("Failed to decode Y.Doc state: out of memory");
+    }
+    try {
+        detail::Integrator integrator(store);
+        integrator.integrate_structs(update);
+        integrator.apply_delete_set(update);
+    } catch (const detail::ApplyFailure& e) {
+        throw Error("Failed to apply Y.Doc update: " + e.message);
+    }
+    return doc;
+}
+
+}  // namespace tlw::ydoc
