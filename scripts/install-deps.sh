@@ -12,6 +12,8 @@ PACKAGES=(
   libbrotli-dev libcairo2-dev libpango1.0-dev libfreetype-dev libfontconfig-dev
   # shell
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
+  # updater: TLS for downloads, and the tools its tests use
+  glib-networking openssl minisign python3
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth webkit2gtk-driver
   # front end: the typing sounds are generated with sox
