@@ -1,11 +1,51 @@
 #pragma once
-// db — every SQLite database of the system goes through this module. `Connection` owns one sqlite3
-// handle and closes it with the object.
+// db — every SQLite database of the system goes through this module: the project file (`.tlw`), the
+// word-palette store and the comparative libraries.
+//
+// How to use it (commands and other modules):
+//   - Open with `db::open_database(path, OpenMode::...)`: every connection gets extended result codes,
+//     a busy timeout (5,000 ms unless given), `trusted_schema` off and SQLite's defensive mode, because
+//     database files are outside input (shared project files, backup copies). A relative path is opened
+//     as "./path", so a name such as "file:x?mode=ro" or ":memory:" is always a plain file name.
+//   - In a command, `lock_project(s)` (src/lib/commands/project_frame.hpp) yields the open project's
+//     connection under its lock, or throws "No project open" / the poisoned-lock text.
+//   - `db::Statement st(conn, "SELECT title FROM books WHERE id = ?1"); st.bind(1, id);`
+//     `while (st.step()) { ... st.text(0) ... }`; `st.run()` steps a write to its end; `st.step_one()`
+//     requires a row ("Query returned no rows" otherwise). `db::execute(conn, sql, args...)` and
+//     `db::query_int64(conn, sql, args...)` are the one-line forms.
+//   - `db::Transaction tx(conn); ...; tx.commit();` rolls back unless committed.
+//   - Errors: every failure throws `db::DbError` (a `tlw::Error`); its text is SQLite's own message
+//     (sqlite3_errmsg) unchanged, or "Query returned no rows". Commands let it pass through.
+//   - Column readers are strict about storage classes: `text(i)` on NULL or an integer throws; use the
+//     `opt_` readers where NULL is allowed. `real(i)` also accepts integers.
+// Nothing here keeps a connection open by itself; a `Connection` closes its handle with the object.
 #include <sqlite3.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
+
+#include "lib/errors.hpp"
 
 namespace tlw::db {
+
+/// The display text of a single-row read that finds no row.
+inline constexpr const char* kNoRows = "Query returned no rows";
+
+/// A storage failure; what() is the display text, `code` SQLite's extended result code (0 when the
+/// failure is ours, such as a missing row or a column of the wrong storage class).
+struct DbError : Error {
+    int code = 0;
+    DbError(const std::string& text, int result_code) : Error(text), code(result_code) {}
+};
+
+/// Throws the handle's last error as DbError (SQLite's message, unchanged).
+[[noreturn]] void throw_last_error(sqlite3* handle);
 
 /// Owns one open sqlite3 handle.
 class Connection {
@@ -36,8 +76,137 @@ public:
         }
     }
 
+    /// Runs a batch of statements without parameters; throws DbError at the first failure.
+    void exec(std::string_view batch);
+    /// Row id of the last successful INSERT on this connection.
+    std::int64_t last_insert_rowid() const { return sqlite3_last_insert_rowid(handle_); }
+    /// Rows changed by the last INSERT, UPDATE or DELETE.
+    std::int64_t changes() const { return sqlite3_changes64(handle_); }
+    /// True while a transaction is open on this connection.
+    bool in_transaction() const { return sqlite3_get_autocommit(handle_) == 0; }
+
 private:
     sqlite3* handle_ = nullptr;
+};
+
+/// How a database file is opened.
+enum class OpenMode {
+    Create,    // read-write, created when missing (the open project)
+    Existing,  // read-write, never created (a second connection to a file that must already exist)
+    ReadOnly,  // read-only, never created (project cards, the seed library)
+};
+
+/// Opens `path` with no per-connection mutex, extended result codes, the busy timeout, trusted_schema
+/// off and defensive mode. Throws DbError with SQLite's message ("unable to open database file").
+Connection open_database(const std::string& path, OpenMode mode, int busy_timeout_ms = 5000);
+
+/// The name SQLite is given for `path`: a relative path gets a leading "./" so that it can never be
+/// read as a URI or a special name.
+std::string sqlite_file_name(const std::string& path);
+
+/// Bytes bound as a BLOB.
+struct Blob {
+    std::span<const std::uint8_t> bytes;
+};
+
+/// One prepared statement. Parameters are numbered from 1, columns from 0.
+class Statement {
+public:
+    /// Prepares the first statement of `sql`; throws DbError.
+    Statement(Connection& conn, std::string_view sql);
+    Statement(Statement&& other) noexcept
+        : handle_(std::exchange(other.handle_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
+    Statement& operator=(Statement&&) = delete;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { sqlite3_finalize(stmt_); }
+
+    Statement& bind(int index, std::int64_t value);
+    Statement& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
+    Statement& bind(int index, double value);
+    Statement& bind(int index, std::string_view text);
+    Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+    Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
+    Statement& bind(int index, Blob blob);
+    Statement& bind(int index, const std::vector<std::uint8_t>& bytes) { return bind(index, Blob{bytes}); }
+    Statement& bind(int index, std::nullptr_t);
+    template <class T>
+    Statement& bind(int index, const std::optional<T>& value) {
+        return value ? bind(index, *value) : bind(index, nullptr);
+    }
+    /// Binds the arguments to parameters 1, 2, ... in order.
+    template <class... A>
+    Statement& bind_all(const A&... args) {
+        int index = 0;
+        (bind(++index, args), ...);
+        return *this;
+    }
+
+    /// Steps once: true when a row is ready, false when done. Throws DbError.
+    bool step();
+    /// Steps once and requires a row; throws DbError(kNoRows) when there is none.
+    void step_one();
+    /// Steps to the end (a write, or a read whose rows are not wanted).
+    void run();
+    /// Makes the statement ready to run again; bindings stay unless cleared.
+    void reset();
+    void clear_bindings() { sqlite3_clear_bindings(stmt_); }
+
+    bool is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+    std::int64_t int64(int col) const;
+    double real(int col) const;  // integer or real
+    std::string text(int col) const;
+    std::vector<std::uint8_t> blob(int col) const;
+    std::optional<std::int64_t> opt_int64(int col) const;
+    std::optional<double> opt_real(int col) const;
+    std::optional<std::string> opt_text(int col) const;
+    std::optional<std::vector<std::uint8_t>> opt_blob(int col) const;
+
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    void check_bind(int rc);
+    void require_type(int col, int wanted) const;
+    sqlite3* handle_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+/// Prepares, binds and runs one write; returns the number of rows changed.
+template <class... A>
+std::int64_t execute(Connection& conn, std::string_view sql, const A&... args) {
+    Statement st(conn, sql);
+    st.bind_all(args...);
+    st.run();
+    return conn.changes();
+}
+
+/// The integer in the first column of the first row; throws DbError(kNoRows) when there is no row.
+template <class... A>
+std::int64_t query_int64(Connection& conn, std::string_view sql, const A&... args) {
+    Statement st(conn, sql);
+    st.bind_all(args...);
+    st.step_one();
+    return st.int64(0);
+}
+
+/// A transaction that rolls back unless committed.
+class Transaction {
+public:
+    enum class Mode { Deferred, Immediate };
+    /// Runs "BEGIN" (or "BEGIN IMMEDIATE"); throws DbError.
+    explicit Transaction(Connection& conn, Mode mode = Mode::Deferred);
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    /// Rolls back when not committed; a failing rollback is ignored.
+    ~Transaction();
+    /// Runs "COMMIT"; throws DbError (the transaction then rolls back with the object).
+    void commit();
+    Connection& connection() const { return *conn_; }
+    operator Connection&() const { return *conn_; }
+
+private:
+    Connection* conn_;
+    bool done_ = false;
 };
 
 }  // namespace tlw::db

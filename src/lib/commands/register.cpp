@@ -3,8 +3,13 @@
 
 namespace tlw {
 
+void register_project_commands(CommandRegistry& r);
+void register_settings_commands(CommandRegistry& r);
+
 void register_all_commands(CommandRegistry& registry) {
     (void)registry;
+    register_project_commands(registry);
+    register_settings_commands(registry);
 }
 
 }  // namespace tlw

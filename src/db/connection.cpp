@@ -1,0 +1,208 @@
+#include "db/connection.hpp"
+
+namespace tlw::db {
+namespace {
+
+const char* storage_class_name(int type) {
+    switch (type) {
+        case SQLITE_INTEGER: return "integer";
+        case SQLITE_FLOAT: return "real";
+        case SQLITE_TEXT: return "text";
+        case SQLITE_BLOB: return "blob";
+        default: return "null";
+    }
+}
+
+}  // namespace
+
+void throw_last_error(sqlite3* handle) {
+    if (!handle) {
+        throw DbError("out of memory", SQLITE_NOMEM);
+    }
+    throw DbError(sqlite3_errmsg(handle), sqlite3_extended_errcode(handle));
+}
+
+void Connection::exec(std::string_view batch) {
+    std::string sql(batch);
+    if (sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        throw_last_error(handle_);
+    }
+}
+
+std::string sqlite_file_name(const std::string& path) {
+    if (!path.empty() && path.front() == '/') {
+        return path;
+    }
+    return "./" + path;
+}
+
+Connection open_database(const std::string& path, OpenMode mode, int busy_timeout_ms) {
+    int flags = SQLITE_OPEN_NOMUTEX;
+    switch (mode) {
+        case OpenMode::Create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+        case OpenMode::Existing: flags |= SQLITE_OPEN_READWRITE; break;
+        case OpenMode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    }
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(sqlite_file_name(path).c_str(), &raw, flags, nullptr);
+    Connection conn(raw);
+    if (rc != SQLITE_OK) {
+        throw_last_error(raw);
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    if (sqlite3_busy_timeout(raw, busy_timeout_ms) != SQLITE_OK ||
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK ||
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK) {
+        throw_last_error(raw);
+    }
+    return conn;
+}
+
+Statement::Statement(Connection& conn, std::string_view sql) : handle_(conn.get()) {
+    if (sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK) {
+        throw_last_error(handle_);
+    }
+    if (!stmt_) {
+        // Only white space or a comment: nothing to run is a bug of the caller's SQL.
+        throw DbError("statement is empty", SQLITE_MISUSE);
+    }
+}
+
+void Statement::check_bind(int rc) {
+    if (rc != SQLITE_OK) {
+        throw_last_error(handle_);
+    }
+}
+
+Statement& Statement::bind(int index, std::int64_t value) {
+    check_bind(sqlite3_bind_int64(stmt_, index, value));
+    return *this;
+}
+
+Statement& Statement::bind(int index, double value) {
+    check_bind(sqlite3_bind_double(stmt_, index, value));
+    return *this;
+}
+
+Statement& Statement::bind(int index, std::string_view text) {
+    check_bind(sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+    return *this;
+}
+
+Statement& Statement::bind(int index, Blob blob) {
+    // A null pointer would bind NULL; an empty document must stay an empty BLOB.
+    static const std::uint8_t empty = 0;
+    const void* data = blob.bytes.empty() ? &empty : blob.bytes.data();
+    check_bind(sqlite3_bind_blob64(stmt_, index, data, blob.bytes.size(), SQLITE_TRANSIENT));
+    return *this;
+}
+
+Statement& Statement::bind(int index, std::nullptr_t) {
+    check_bind(sqlite3_bind_null(stmt_, index));
+    return *this;
+}
+
+bool Statement::step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) {
+        return true;
+    }
+    if (rc == SQLITE_DONE) {
+        return false;
+    }
+    throw_last_error(handle_);
+}
+
+void Statement::step_one() {
+    if (!step()) {
+        throw DbError(kNoRows, 0);
+    }
+}
+
+void Statement::run() {
+    while (step()) {
+    }
+}
+
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+}
+
+void Statement::require_type(int col, int wanted) const {
+    int type = sqlite3_column_type(stmt_, col);
+    if (type == wanted || (wanted == SQLITE_FLOAT && type == SQLITE_INTEGER)) {
+        return;
+    }
+    const char* name = sqlite3_column_name(stmt_, col);
+    throw DbError("column " + std::to_string(col) + " (" + (name ? name : "?") + ") holds " +
+                      storage_class_name(type) + ", expected " + storage_class_name(wanted),
+                  0);
+}
+
+std::int64_t Statement::int64(int col) const {
+    require_type(col, SQLITE_INTEGER);
+    return sqlite3_column_int64(stmt_, col);
+}
+
+double Statement::real(int col) const {
+    require_type(col, SQLITE_FLOAT);
+    return sqlite3_column_double(stmt_, col);
+}
+
+std::string Statement::text(int col) const {
+    require_type(col, SQLITE_TEXT);
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+    return std::string(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
+}
+
+std::vector<std::uint8_t> Statement::blob(int col) const {
+    require_type(col, SQLITE_BLOB);
+    const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, col));
+    auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col));
+    return p ? std::vector<std::uint8_t>(p, p + n) : std::vector<std::uint8_t>{};
+}
+
+std::optional<std::int64_t> Statement::opt_int64(int col) const {
+    if (is_null(col)) {
+        return std::nullopt;
+    }
+    return int64(col);
+}
+
+std::optional<double> Statement::opt_real(int col) const {
+    if (is_null(col)) {
+        return std::nullopt;
+    }
+    return real(col);
+}
+
+std::optional<std::string> Statement::opt_text(int col) const {
+    if (is_null(col)) {
+        return std::nullopt;
+    }
+    return text(col);
+}
+
+std::optional<std::vector<std::uint8_t>> Statement::opt_blob(int col) const {
+    if (is_null(col)) {
+        return std::nullopt;
+    }
+    return blob(col);
+}
+
+Transaction::Transaction(Connection& conn, Mode mode) : conn_(&conn) {
+    conn.exec(mode == Mode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+
+Transaction::~Transaction() {
+    if (!done_ && conn_->in_transaction()) {
+        sqlite3_exec(conn_->get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+void Transaction::commit() {
+    conn_->exec("COMMIT");
+    done_ = true;
+}
+
+}  // namespace tlw::db

@@ -1,0 +1,153 @@
+#include "db/project_files.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include <unistd.h>
+
+#include "db/active_book.hpp"
+#include "db/schema.hpp"
+#include "db/settings.hpp"
+#include "db/text.hpp"
+
+namespace tlw::db {
+namespace {
+
+std::optional<std::string> trimmed_or_none(std::string_view text) {
+    auto t = trim_white_space(text);
+    if (t.empty()) {
+        return std::nullopt;
+    }
+    return std::string(t);
+}
+
+std::string slashes(std::string text) {
+    for (char& c : text) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+json to_json(const ProjectCardInfo& info) {
+    json out = json::object();
+    out["title"] = info.title ? json(*info.title) : json(nullptr);
+    out["book_count"] = info.book_count;
+    return out;
+}
+
+std::string file_stem_or(const std::string& path, std::string_view fallback) {
+    std::filesystem::path p(path);
+    std::string name = p.filename().string();
+    if (name.empty() || name == "." || name == "..") {
+        return std::string(fallback);
+    }
+    std::string stem = p.stem().string();
+    if (stem.empty() || !is_valid_utf8(stem)) {
+        return std::string(fallback);
+    }
+    return stem;
+}
+
+ProjectCardInfo project_card_info(const std::string& path) {
+    ProjectCardInfo info;
+    Connection conn;
+    try {
+        conn = open_database(path, OpenMode::ReadOnly);
+    } catch (const DbError&) {
+        return info;
+    }
+    std::int64_t count = 0;
+    try {
+        count = query_int64(conn, "SELECT COUNT(*) FROM books");
+    } catch (const DbError&) {
+        count = 0;
+    }
+    info.book_count = count < 1 ? 1 : count;
+
+    if (count >= 2) {
+        try {
+            if (auto series = get_project_setting(conn, "series_title")) {
+                if (auto title = trimmed_or_none(*series)) {
+                    info.title = title;
+                    return info;
+                }
+            }
+        } catch (const DbError&) {
+        }
+    }
+    try {
+        std::int64_t id = active_book_id(conn);
+        Statement st(conn, "SELECT title FROM books WHERE id = ?1");
+        st.bind(1, id);
+        st.step_one();
+        info.title = trimmed_or_none(st.text(0));
+        return info;
+    } catch (const DbError&) {
+    }
+    try {
+        if (auto legacy = get_project_setting(conn, "book_title")) {
+            info.title = trimmed_or_none(*legacy);
+        }
+    } catch (const DbError&) {
+    }
+    return info;
+}
+
+std::optional<BookCoverData> project_cover(const std::string& path) {
+    try {
+        Connection conn = open_database(path, OpenMode::ReadOnly);
+        return read_cover_blob(conn);
+    } catch (const DbError&) {
+        return std::nullopt;
+    }
+}
+
+bool same_project_file(const std::string& a, const std::string& b) {
+    if (slashes(a) == slashes(b)) {
+        return true;
+    }
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+Connection open_project_file(const std::string& path) {
+    Connection conn = open_database(path, OpenMode::Create);
+    init_schema(conn);
+    ensure_books(conn, file_stem_or(path, "Book 1"));
+    return conn;
+}
+
+void check_project_file_name(const std::string& path) {
+    if (!std::filesystem::path(path).filename().string().ends_with(".tlw")) {
+        throw Error("not a project file: " + path);
+    }
+}
+
+void delete_project_file(const std::string& path, const Sleeper& sleep) {
+    check_project_file_name(path);
+    int last_error = 0;
+    bool deleted = false;
+    for (int attempt = 1; attempt <= 10; ++attempt) {
+        if (::unlink(path.c_str()) == 0 || errno == ENOENT) {
+            deleted = true;
+            break;
+        }
+        last_error = errno;
+        sleep(std::chrono::milliseconds(30 * attempt));
+    }
+    if (!deleted) {
+        throw Error("failed to delete " + path + ": " + std::strerror(last_error));
+    }
+    // A hot journal left beside the name would be rolled into the next project created under it.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        ::unlink((path + suffix).c_str());
+    }
+}
+
+}  // namespace tlw::db

@@ -1,0 +1,57 @@
+#pragma once
+// Project files: the `.tlw` file with its side files, the default title of a new project's first
+// book, deletion with retries, and the two read-only card queries of the home page, which open a
+// project on a short-lived read-only connection of their own and never fail.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "db/cover.hpp"
+#include "lib/json_io.hpp"
+
+namespace tlw::db {
+
+/// What a home-page card shows instead of the file name, and the number of books (at least 1).
+struct ProjectCardInfo {
+    std::optional<std::string> title;
+    std::int64_t book_count = 1;
+};
+
+/// {"title": text or null, "book_count": n}
+json to_json(const ProjectCardInfo& info);
+
+/// The file name of `path` without its last extension ("Harbour.tlw" gives "Harbour"), or
+/// `fallback` when there is no file name or it is not valid UTF-8.
+std::string file_stem_or(const std::string& path, std::string_view fallback);
+
+/// The card text of the project at `path`; a file that cannot be opened or read gives
+/// {null, 1}, and each failing read falls back as far as it can.
+ProjectCardInfo project_card_info(const std::string& path);
+
+/// The cover of the project at `path`, read on a read-only connection; none on any failure.
+std::optional<BookCoverData> project_cover(const std::string& path);
+
+/// True when `a` and `b` name the same project file: equal once backslashes are read as slashes,
+/// or both exist and are the same file.
+bool same_project_file(const std::string& a, const std::string& b);
+
+/// Opens (creating when missing) the project at `path`, brings its schema up to date and makes sure
+/// it holds a book, titled after the file name ("Book 1" when there is none). Throws DbError.
+Connection open_project_file(const std::string& path);
+
+/// Throws Error("not a project file: <path>") unless the file name ends in ".tlw".
+void check_project_file_name(const std::string& path);
+
+/// Waits between deletion attempts (tests pass a recorder).
+using Sleeper = std::function<void(std::chrono::milliseconds)>;
+
+/// Deletes the project file `path` in up to ten attempts (waiting 30, 60, ... 300 ms after each
+/// failure; a missing file counts as deleted), then its "-wal", "-shm" and "-journal" side files,
+/// ignoring their errors. Refuses a name that does not end in ".tlw" with "not a project file: <path>".
+/// Throws Error("failed to delete <path>: <reason>") after ten failures.
+void delete_project_file(const std::string& path, const Sleeper& sleep);
+
+}  // namespace tlw::db

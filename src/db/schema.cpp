@@ -1,0 +1,371 @@
+#include "db/schema.hpp"
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+#include "db/log.hpp"
+#include "db/version_seqs.hpp"
+
+namespace tlw::db {
+namespace {
+
+// Each CREATE is written on one line with ", " between columns: ALTER TABLE ADD COLUMN appends
+// ", <declaration>" the same way, so a new file's stored schema reads exactly like the full
+// declarations.
+
+constexpr const char* kCoreTables =
+    "CREATE TABLE IF NOT EXISTS chapters (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT NOT NULL, "
+    "content BLOB NOT NULL DEFAULT x'', sort_order INTEGER NOT NULL, created_at DATETIME DEFAULT CURRENT_TIMESTAMP, "
+    "updated_at DATETIME DEFAULT CURRENT_TIMESTAMP);\n"
+    "CREATE TABLE IF NOT EXISTS entities (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
+    "entity_type TEXT NOT NULL, description TEXT DEFAULT '', color TEXT DEFAULT '', visible INTEGER NOT NULL DEFAULT 1, "
+    "created_at DATETIME DEFAULT CURRENT_TIMESTAMP, updated_at DATETIME DEFAULT CURRENT_TIMESTAMP);\n"
+    "CREATE TABLE IF NOT EXISTS aliases (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "entity_id INTEGER NOT NULL REFERENCES entities(id) ON DELETE CASCADE, alias TEXT NOT NULL);\n"
+    "CREATE TABLE IF NOT EXISTS entity_fields (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "entity_id INTEGER NOT NULL REFERENCES entities(id) ON DELETE CASCADE, field_name TEXT NOT NULL, "
+    "field_value TEXT DEFAULT '');\n"
+    "CREATE TABLE IF NOT EXISTS ignored_words (id INTEGER PRIMARY KEY AUTOINCREMENT, word TEXT NOT NULL UNIQUE);\n"
+    "CREATE TABLE IF NOT EXISTS entity_notes (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "entity_id INTEGER NOT NULL REFERENCES entities(id) ON DELETE CASCADE, chapter_id INTEGER, "
+    "y_start BLOB NOT NULL, y_end BLOB NOT NULL, sort_order INTEGER NOT NULL DEFAULT 0, "
+    "created_at DATETIME DEFAULT CURRENT_TIMESTAMP);\n"
+    "CREATE INDEX IF NOT EXISTS idx_entity_notes_entity ON entity_notes(entity_id);\n"
+    "CREATE TABLE IF NOT EXISTS entity_free_notes (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "entity_id INTEGER NOT NULL REFERENCES entities(id) ON DELETE CASCADE, text TEXT NOT NULL DEFAULT '', "
+    "sort_order INTEGER NOT NULL DEFAULT 0, created_at DATETIME DEFAULT CURRENT_TIMESTAMP);\n"
+    "CREATE INDEX IF NOT EXISTS idx_entity_free_notes_entity ON entity_free_notes(entity_id);\n"
+    "CREATE TABLE IF NOT EXISTS writing_activity (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "timestamp TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%S', 'now', 'localtime')), chapter_id INTEGER, "
+    "chapter_words INTEGER NOT NULL DEFAULT 0, manuscript_words INTEGER NOT NULL DEFAULT 0, "
+    "words_delta INTEGER NOT NULL DEFAULT 0);\n"
+    "CREATE INDEX IF NOT EXISTS idx_writing_activity_ts ON writing_activity(timestamp);\n"
+    "CREATE TABLE IF NOT EXISTS daily_stats (date TEXT PRIMARY KEY, words_added INTEGER NOT NULL DEFAULT 0, "
+    "words_deleted INTEGER NOT NULL DEFAULT 0, net_words INTEGER NOT NULL DEFAULT 0, "
+    "active_minutes INTEGER NOT NULL DEFAULT 0, chapters_touched TEXT NOT NULL DEFAULT '[]');\n"
+    "CREATE TABLE IF NOT EXISTS writing_settings (id INTEGER PRIMARY KEY CHECK (id = 1), "
+    "daily_goal INTEGER NOT NULL DEFAULT 1000, session_gap_minutes INTEGER NOT NULL DEFAULT 30);\n"
+    "INSERT OR IGNORE INTO writing_settings (id) VALUES (1);\n"
+    "CREATE INDEX IF NOT EXISTS idx_aliases_entity ON aliases(entity_id);\n"
+    "PRAGMA foreign_keys = ON;";
+
+constexpr const char* kEntityPhotos =
+    "CREATE TABLE IF NOT EXISTS entity_photos (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "entity_id INTEGER NOT NULL REFERENCES entities(id) ON DELETE CASCADE, image_id INTEGER NOT NULL, "
+    "caption TEXT NOT NULL DEFAULT '', sort_order INTEGER NOT NULL DEFAULT 0, "
+    "created_at DATETIME DEFAULT CURRENT_TIMESTAMP);\n"
+    "CREATE INDEX IF NOT EXISTS idx_entity_photos_entity ON entity_photos(entity_id);";
+
+constexpr const char* kCustomWords =
+    "CREATE TABLE IF NOT EXISTS custom_words (id INTEGER PRIMARY KEY AUTOINCREMENT, word TEXT NOT NULL UNIQUE, "
+    "source TEXT NOT NULL DEFAULT 'user');";
+
+constexpr const char* kComments =
+    "CREATE TABLE IF NOT EXISTS comments (id INTEGER PRIMARY KEY AUTOINCREMENT, chapter_id INTEGER NOT NULL, "
+    "note_text TEXT NOT NULL DEFAULT '', created_at DATETIME DEFAULT CURRENT_TIMESTAMP, "
+    "updated_at DATETIME DEFAULT CURRENT_TIMESTAMP);\n"
+    "CREATE INDEX IF NOT EXISTS idx_comments_chapter ON comments(chapter_id);";
+
+constexpr const char* kStateMarkers =
+    "CREATE TABLE IF NOT EXISTS state_markers (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "entity_id INTEGER NOT NULL REFERENCES entities(id) ON DELETE CASCADE, chapter_id INTEGER NOT NULL, "
+    "note TEXT NOT NULL DEFAULT '', created_at DATETIME DEFAULT CURRENT_TIMESTAMP);\n"
+    "CREATE INDEX IF NOT EXISTS idx_state_markers_entity ON state_markers(entity_id);\n"
+    "CREATE INDEX IF NOT EXISTS idx_state_markers_chapter ON state_markers(chapter_id);\n"
+    "CREATE TABLE IF NOT EXISTS state_marker_values (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "marker_id INTEGER NOT NULL REFERENCES state_markers(id) ON DELETE CASCADE, "
+    "value_type TEXT NOT NULL DEFAULT 'fact', fact_key TEXT NOT NULL DEFAULT '', fact_value TEXT NOT NULL DEFAULT '', "
+    "ref_entity_id INTEGER REFERENCES entities(id) ON DELETE SET NULL, ref_active INTEGER NOT NULL DEFAULT 1);\n"
+    "CREATE INDEX IF NOT EXISTS idx_state_marker_values_marker ON state_marker_values(marker_id);";
+
+constexpr const char* kTimeSectionOrder =
+    "CREATE TABLE IF NOT EXISTS time_section_order (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "chapter_id INTEGER NOT NULL, section_index INTEGER NOT NULL DEFAULT 0, label TEXT NOT NULL DEFAULT '', "
+    "story_order INTEGER NOT NULL DEFAULT 0, UNIQUE(chapter_id, section_index));";
+
+constexpr const char* kSprints =
+    "CREATE TABLE IF NOT EXISTS sprints (id INTEGER PRIMARY KEY AUTOINCREMENT, created_at INTEGER NOT NULL, "
+    "started_at INTEGER, completed_at INTEGER, target_minutes INTEGER NOT NULL, target_words INTEGER, "
+    "actual_seconds INTEGER NOT NULL DEFAULT 0, paused_seconds INTEGER NOT NULL DEFAULT 0, "
+    "words_written INTEGER NOT NULL DEFAULT 0, pace_samples TEXT NOT NULL DEFAULT '{}', "
+    "chapter_breakdown TEXT NOT NULL DEFAULT '[]', status TEXT NOT NULL DEFAULT 'pending');\n"
+    "CREATE INDEX IF NOT EXISTS idx_sprints_created ON sprints(created_at DESC);";
+
+constexpr const char* kProjectSettings =
+    "CREATE TABLE IF NOT EXISTS project_settings (key TEXT PRIMARY KEY, value TEXT NOT NULL DEFAULT '');";
+
+constexpr const char* kPlanningNotes =
+    "CREATE TABLE IF NOT EXISTS chapter_planning_notes (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "chapter_id INTEGER NOT NULL REFERENCES chapters(id) ON DELETE CASCADE, title TEXT NOT NULL DEFAULT '', "
+    "description TEXT NOT NULL DEFAULT '', sort_order INTEGER NOT NULL DEFAULT 0, "
+    "created_at DATETIME DEFAULT CURRENT_TIMESTAMP);\n"
+    "CREATE INDEX IF NOT EXISTS idx_chapter_planning_notes_chapter ON chapter_planning_notes(chapter_id);";
+
+constexpr const char* kKanbanColumns =
+    "CREATE TABLE IF NOT EXISTS kanban_columns (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT NOT NULL DEFAULT '', "
+    "sort_order INTEGER NOT NULL DEFAULT 0, created_at DATETIME DEFAULT CURRENT_TIMESTAMP);";
+
+constexpr const char* kKanbanCards =
+    "CREATE TABLE IF NOT EXISTS kanban_cards (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "column_id INTEGER NOT NULL REFERENCES kanban_columns(id) ON DELETE CASCADE, title TEXT NOT NULL DEFAULT '', "
+    "description TEXT NOT NULL DEFAULT '', sort_order INTEGER NOT NULL DEFAULT 0, "
+    "created_at DATETIME DEFAULT CURRENT_TIMESTAMP);\n"
+    "CREATE INDEX IF NOT EXISTS idx_kanban_cards_column ON kanban_cards(column_id);";
+
+constexpr const char* kBoards =
+    "CREATE TABLE IF NOT EXISTS flowcharts (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL DEFAULT 'Untitled', "
+    "data TEXT NOT NULL DEFAULT '{\"nodes\":[],\"edges\":[],\"viewport\":{\"x\":0,\"y\":0,\"zoom\":1}}', "
+    "sort_order INTEGER NOT NULL DEFAULT 0, created_at DATETIME DEFAULT CURRENT_TIMESTAMP, "
+    "updated_at DATETIME DEFAULT CURRENT_TIMESTAMP);\n"
+    "CREATE TABLE IF NOT EXISTS family_trees (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL DEFAULT 'Untitled', "
+    "data TEXT NOT NULL DEFAULT '{\"nodes\":[],\"edges\":[],\"viewport\":{\"x\":0,\"y\":0,\"zoom\":1}}', "
+    "sort_order INTEGER NOT NULL DEFAULT 0, created_at DATETIME DEFAULT CURRENT_TIMESTAMP, "
+    "updated_at DATETIME DEFAULT CURRENT_TIMESTAMP);";
+
+constexpr const char* kLegacyTables =
+    "DROP TABLE IF EXISTS semantic_embeddings;\n"
+    "DROP TABLE IF EXISTS semantic_index_status;";
+
+constexpr const char* kFormatTables =
+    "CREATE TABLE IF NOT EXISTS format_profiles (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
+    "target_type TEXT NOT NULL DEFAULT 'print', trim_width_in REAL NOT NULL DEFAULT 6.0, "
+    "trim_height_in REAL NOT NULL DEFAULT 9.0, margin_top_in REAL NOT NULL DEFAULT 0.875, "
+    "margin_bottom_in REAL NOT NULL DEFAULT 0.875, margin_outside_in REAL NOT NULL DEFAULT 0.625, "
+    "margin_inside_in REAL NOT NULL DEFAULT 0.875, font_body TEXT NOT NULL DEFAULT 'Liberation Serif', "
+    "font_size_pt REAL NOT NULL DEFAULT 11.0, line_spacing REAL NOT NULL DEFAULT 1.4, "
+    "sort_order INTEGER NOT NULL DEFAULT 0, chapter_headings_json TEXT NOT NULL DEFAULT '{}', "
+    "paragraph_json TEXT NOT NULL DEFAULT '{}', headings_json TEXT NOT NULL DEFAULT '{}', "
+    "breaks_json TEXT NOT NULL DEFAULT '{}', print_layout_json TEXT NOT NULL DEFAULT '{}', "
+    "typography_json TEXT NOT NULL DEFAULT '{}', header_footer_json TEXT NOT NULL DEFAULT '{}', "
+    "trim_json TEXT NOT NULL DEFAULT '{}', created_at DATETIME DEFAULT CURRENT_TIMESTAMP);\n"
+    "CREATE TABLE IF NOT EXISTS format_pages (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "page_role TEXT NOT NULL DEFAULT 'custom', title TEXT NOT NULL DEFAULT '', content TEXT NOT NULL DEFAULT '', "
+    "position TEXT NOT NULL DEFAULT 'front', sort_order INTEGER NOT NULL DEFAULT 0, "
+    "include_in TEXT NOT NULL DEFAULT 'both', vertical_align TEXT NOT NULL DEFAULT 'top', "
+    "created_at DATETIME DEFAULT CURRENT_TIMESTAMP);\n"
+    "CREATE TABLE IF NOT EXISTS format_page_exclusions ("
+    "page_id INTEGER NOT NULL REFERENCES format_pages(id) ON DELETE CASCADE, "
+    "profile_id INTEGER NOT NULL REFERENCES format_profiles(id) ON DELETE CASCADE, "
+    "PRIMARY KEY (page_id, profile_id));\n"
+    "CREATE INDEX IF NOT EXISTS idx_format_page_exclusions_profile ON format_page_exclusions(profile_id);";
+
+constexpr const char* kImageBlobs =
+    "CREATE TABLE IF NOT EXISTS image_blobs (id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL, "
+    "mime TEXT NOT NULL, width INTEGER, height INTEGER, byte_size INTEGER NOT NULL, hash TEXT NOT NULL UNIQUE, "
+    "created_at TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);\n"
+    "CREATE INDEX IF NOT EXISTS idx_image_blobs_hash ON image_blobs(hash);";
+
+constexpr const char* kBooks =
+    "CREATE TABLE IF NOT EXISTS books (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT NOT NULL DEFAULT '', "
+    "sort_order INTEGER NOT NULL DEFAULT 0, created_at DATETIME DEFAULT CURRENT_TIMESTAMP);";
+
+// Rebuild 1: `entities` without its old CHECK constraint on entity_type.
+constexpr const char* kEntitiesRebuild =
+    "DROP TABLE IF EXISTS entities_new;\n"
+    "CREATE TABLE entities_new (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
+    "entity_type TEXT NOT NULL, description TEXT DEFAULT '', color TEXT DEFAULT '', visible INTEGER NOT NULL DEFAULT 1, "
+    "subtitle TEXT NOT NULL DEFAULT '', primary_photo_id INTEGER, sort_order INTEGER NOT NULL DEFAULT 0, "
+    "age TEXT NOT NULL DEFAULT '', created_at DATETIME DEFAULT CURRENT_TIMESTAMP, "
+    "updated_at DATETIME DEFAULT CURRENT_TIMESTAMP);\n"
+    "INSERT INTO entities_new (id, name, entity_type, description, color, visible, subtitle, primary_photo_id, "
+    "sort_order, age, created_at, updated_at) SELECT id, name, entity_type, description, color, visible, subtitle, "
+    "primary_photo_id, sort_order, age, created_at, updated_at FROM entities;\n"
+    "DROP TABLE entities;\n"
+    "ALTER TABLE entities_new RENAME TO entities;";
+
+// Rebuild 2: `format_pages` without `profile_id`.
+constexpr const char* kFormatPagesNew =
+    "CREATE TABLE format_pages_new (id INTEGER PRIMARY KEY AUTOINCREMENT, page_role TEXT NOT NULL DEFAULT 'custom', "
+    "title TEXT NOT NULL DEFAULT '', content TEXT NOT NULL DEFAULT '', position TEXT NOT NULL DEFAULT 'front', "
+    "sort_order INTEGER NOT NULL DEFAULT 0, include_in TEXT NOT NULL DEFAULT 'both', "
+    "created_at DATETIME DEFAULT CURRENT_TIMESTAMP);";
+
+constexpr const char* kFormatPagesCopy =
+    "INSERT INTO format_pages_new (id, page_role, title, content, position, sort_order, include_in, created_at) "
+    "SELECT id, page_role, title, content, position, sort_order, include_in, created_at FROM format_pages "
+    "WHERE profile_id = ?1";
+
+// Runs the statements of one probe as one unit when the column is missing.
+void add_when_missing(Connection& conn, std::string_view table, std::string_view column,
+                      std::initializer_list<std::string_view> statements) {
+    if (has_column(conn, table, column)) {
+        return;
+    }
+    Transaction tx(conn);
+    for (auto sql : statements) {
+        conn.exec(sql);
+    }
+    tx.commit();
+}
+
+std::string add_column(std::string_view table, std::string_view declaration) {
+    return "ALTER TABLE " + std::string(table) + " ADD COLUMN " + std::string(declaration) + ";";
+}
+
+// Turns foreign keys back on however a rebuild ends (the pragma has no effect inside a transaction).
+struct ForeignKeysOff {
+    Connection& conn;
+    explicit ForeignKeysOff(Connection& c) : conn(c) { conn.exec("PRAGMA foreign_keys = OFF;"); }
+    ~ForeignKeysOff() { sqlite3_exec(conn.get(), "PRAGMA foreign_keys = ON;", nullptr, nullptr, nullptr); }
+};
+
+void remove_entities_check(Connection& conn) {
+    std::string definition;
+    try {
+        Statement st(conn, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'entities'");
+        if (st.step() && !st.is_null(0)) {
+            definition = st.text(0);
+        }
+    } catch (const DbError&) {
+        definition.clear();
+    }
+    if (definition.find("CHECK") == std::string::npos) {
+        return;
+    }
+    log(LogLevel::Info, "tlw::db::schema", "[migration] entities: removing entity_type CHECK constraint");
+    ForeignKeysOff off(conn);
+    Transaction tx(conn);
+    conn.exec(kEntitiesRebuild);
+    tx.commit();
+}
+
+void drop_format_pages_profile(Connection& conn) {
+    log(LogLevel::Info, "tlw::db::schema", "[migration] format_pages: dropping profile_id column, deduplicating");
+    std::optional<std::int64_t> first_profile;
+    try {
+        Statement st(conn, "SELECT id FROM format_profiles ORDER BY sort_order ASC, id ASC LIMIT 1");
+        if (st.step()) {
+            first_profile = st.int64(0);
+        }
+    } catch (const DbError&) {
+        first_profile.reset();
+    }
+    Transaction tx(conn);
+    // A leftover of an interrupted rebuild by an older release; `format_pages` still holds the data.
+    conn.exec("DROP TABLE IF EXISTS format_pages_new;");
+    conn.exec(kFormatPagesNew);
+    if (first_profile) {
+        execute(conn, kFormatPagesCopy, *first_profile);
+    }
+    conn.exec("DROP TABLE format_pages;\nALTER TABLE format_pages_new RENAME TO format_pages;");
+    tx.commit();
+}
+
+}  // namespace
+
+bool has_column(Connection& conn, std::string_view table, std::string_view column) {
+    std::string sql = "SELECT " + std::string(column) + " FROM " + std::string(table) + " LIMIT 0";
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(conn.get(), sql.c_str(), -1, &stmt, nullptr);
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_OK;
+}
+
+void init_schema(Connection& conn) {
+    // 1. The oldest tables, the settings row, foreign keys on.
+    conn.exec(kCoreTables);
+
+    // 2. Later columns of entities.
+    add_when_missing(conn, "entities", "color", {add_column("entities", "color TEXT DEFAULT ''")});
+    add_when_missing(conn, "entities", "visible", {add_column("entities", "visible INTEGER NOT NULL DEFAULT 1")});
+    add_when_missing(conn, "entities", "subtitle", {add_column("entities", "subtitle TEXT NOT NULL DEFAULT ''")});
+    add_when_missing(conn, "entities", "primary_photo_id", {add_column("entities", "primary_photo_id INTEGER")});
+    add_when_missing(conn, "entities", "sort_order",
+                     {add_column("entities", "sort_order INTEGER NOT NULL DEFAULT 0"),
+                      "UPDATE entities SET sort_order = (SELECT COUNT(*) FROM entities e2 WHERE e2.name < entities.name);"});
+    add_when_missing(conn, "entities", "age", {add_column("entities", "age TEXT NOT NULL DEFAULT ''")});
+
+    // 3. Rebuild 1.
+    remove_entities_check(conn);
+
+    // 4.
+    add_when_missing(conn, "entities", "custom_fields",
+                     {add_column("entities", "custom_fields TEXT NOT NULL DEFAULT '{}'")});
+
+    // 5.
+    for (const char* batch : {kEntityPhotos, kCustomWords, kComments, kStateMarkers, kTimeSectionOrder, kSprints}) {
+        conn.exec(batch);
+    }
+
+    // 6. Later columns of chapters.
+    add_when_missing(conn, "chapters", "deleted", {add_column("chapters", "deleted INTEGER NOT NULL DEFAULT 0")});
+    add_when_missing(conn, "chapters", "subtitle", {add_column("chapters", "subtitle TEXT NOT NULL DEFAULT ''")});
+    add_when_missing(conn, "chapters", "chapter_image_id", {add_column("chapters", "chapter_image_id INTEGER")});
+    add_when_missing(conn, "chapters", "status", {add_column("chapters", "status TEXT NOT NULL DEFAULT 'Outline'")});
+    add_when_missing(conn, "chapters", "synopsis", {add_column("chapters", "synopsis TEXT NOT NULL DEFAULT ''")});
+    add_when_missing(conn, "chapters", "word_count_target", {add_column("chapters", "word_count_target INTEGER")});
+    add_when_missing(conn, "chapters", "exclude_from_numbering",
+                     {add_column("chapters", "exclude_from_numbering INTEGER NOT NULL DEFAULT 0"),
+                      add_column("chapters", "use_title_as_number INTEGER NOT NULL DEFAULT 0")});
+    add_when_missing(conn, "chapters", "version_of",
+                     {add_column("chapters", "version_of INTEGER"), add_column("chapters", "version_label TEXT"),
+                      "CREATE INDEX IF NOT EXISTS idx_chapters_version_of ON chapters(version_of);"});
+    add_when_missing(conn, "chapters", "version_seq", {add_column("chapters", "version_seq INTEGER")});
+
+    // 7. Every open.
+    repair_version_seqs(conn);
+
+    // 8.
+    add_when_missing(conn, "daily_stats", "words_typed",
+                     {add_column("daily_stats", "words_typed INTEGER NOT NULL DEFAULT 0")});
+    add_when_missing(conn, "writing_settings", "backup_interval_minutes",
+                     {add_column("writing_settings", "backup_interval_minutes INTEGER NOT NULL DEFAULT 60"),
+                      add_column("writing_settings", "last_backup_at TEXT NOT NULL DEFAULT ''")});
+    add_when_missing(conn, "entity_free_notes", "title",
+                     {add_column("entity_free_notes", "title TEXT NOT NULL DEFAULT ''")});
+
+    // 9.
+    for (const char* batch : {kProjectSettings, kPlanningNotes, kKanbanColumns, kKanbanCards}) {
+        conn.exec(batch);
+    }
+
+    // 10.
+    for (const char* table : {"kanban_cards", "chapter_planning_notes", "entity_free_notes"}) {
+        add_when_missing(conn, table, "status", {add_column(table, "status TEXT NOT NULL DEFAULT ''")});
+    }
+
+    // 11, 12, 13.
+    conn.exec(kBoards);
+    conn.exec(kLegacyTables);
+    conn.exec(kFormatTables);
+
+    // 14. Rebuild 2.
+    if (has_column(conn, "format_pages", "profile_id")) {
+        drop_format_pages_profile(conn);
+    }
+
+    // 15.
+    add_when_missing(conn, "format_pages", "vertical_align",
+                     {add_column("format_pages", "vertical_align TEXT NOT NULL DEFAULT 'top'")});
+    add_when_missing(conn, "format_pages", "ebook_metadata_tag",
+                     {add_column("format_pages", "ebook_metadata_tag TEXT NOT NULL DEFAULT ''"),
+                      "UPDATE format_pages SET ebook_metadata_tag = page_role WHERE page_role != 'custom'",
+                      "UPDATE format_pages SET page_role = 'free-form' WHERE page_role != 'toc'"});
+
+    // 16.
+    for (const char* column : {"chapter_headings_json", "paragraph_json", "headings_json", "breaks_json",
+                               "print_layout_json", "typography_json", "header_footer_json", "trim_json"}) {
+        add_when_missing(conn, "format_profiles", column,
+                         {add_column("format_profiles", std::string(column) + " TEXT NOT NULL DEFAULT '{}'")});
+    }
+
+    // 17.
+    conn.exec(kImageBlobs);
+    add_when_missing(conn, "image_blobs", "preview_data",
+                     {add_column("image_blobs", "preview_data BLOB"), add_column("image_blobs", "preview_mime TEXT")});
+
+    // 18, 19.
+    conn.exec(kBooks);
+    add_when_missing(conn, "chapters", "book_id",
+                     {add_column("chapters", "book_id INTEGER"),
+                      "CREATE INDEX IF NOT EXISTS idx_chapters_book ON chapters(book_id);"});
+    add_when_missing(conn, "format_profiles", "book_id",
+                     {add_column("format_profiles", "book_id INTEGER"),
+                      "CREATE INDEX IF NOT EXISTS idx_format_profiles_book ON format_profiles(book_id);"});
+    add_when_missing(conn, "format_pages", "book_id",
+                     {add_column("format_pages", "book_id INTEGER"),
+                      "CREATE INDEX IF NOT EXISTS idx_format_pages_book ON format_pages(book_id);"});
+}
+
+}  // namespace tlw::db

@@ -1,0 +1,25 @@
+#pragma once
+// The project file's schema: the one definition of every table, column, index and foreign key of a
+// `.tlw` file, for all subsystems (manuscript, story bible, typesetting, word lists, images, settings).
+// No subsystem creates a table of its own; a new table or column is added here, behind a probe.
+//
+// The file carries no version number. `init_schema` runs at every open: it creates what is missing,
+// probes each later column with "SELECT <column> FROM <table> LIMIT 0" and adds it when the probe
+// fails, and rebuilds two tables of older layouts. A current file is left as it is, apart from the
+// version numbering repair. Steps that write more than one statement for one probe, and the two
+// rebuilds, run in a transaction each, so an interrupted open leaves the file as before that step and
+// the next open resumes there.
+#include <string_view>
+
+#include "db/connection.hpp"
+
+namespace tlw::db {
+
+/// Creates and upgrades the project schema on `conn` and switches foreign keys on. Throws DbError
+/// with the first failing statement's message ("file is not a database" for a foreign file).
+void init_schema(Connection& conn);
+
+/// True when `table` has `column`: preparing "SELECT column FROM table LIMIT 0" succeeds.
+bool has_column(Connection& conn, std::string_view table, std::string_view column);
+
+}  // namespace tlw::db

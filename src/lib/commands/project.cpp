@@ -1,0 +1,78 @@
+// Commands of the project store that open, close and delete project files and describe them for the
+// home page's cards.
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "db/project_files.hpp"
+#include "lib/commands/project_frame.hpp"
+#include "lib/dispatcher.hpp"
+
+namespace tlw {
+namespace {
+
+Reply open_project(const States& s, const Args& a) {
+    const std::string& path = a.string("filepath");
+    // Everything that can fail on the file happens before the open project is touched.
+    db::Connection conn = db::open_project_file(path);
+    auto held = s.app->db.lock();
+    *held = std::move(conn);
+    auto current = s.app->path.lock();
+    *current = path;
+    return json(nullptr);
+}
+
+Reply close_project(const States& s, const Args&) {
+    auto held = s.app->db.lock();
+    held->reset();
+    auto current = s.app->path.lock();
+    current->reset();
+    return json(nullptr);
+}
+
+Reply delete_project_file(const States& s, const Args& a) {
+    const std::string& path = a.string("path");
+    db::check_project_file_name(path);
+    {
+        auto current = s.app->path.lock();
+        if (*current && db::same_project_file(**current, path)) {
+            auto held = s.app->db.lock();
+            held->reset();
+            current->reset();
+        }
+    }
+    db::delete_project_file(path, [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); });
+    return json(nullptr);
+}
+
+Reply ensure_app_data_dir(const States& s, const Args&) {
+    const auto& dir = s.handle->data_dir;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        throw Error(ec.message());
+    }
+    return json(dir.string());
+}
+
+Reply get_project_cover_by_path(const States&, const Args& a) {
+    auto cover = db::project_cover(a.string("filepath"));
+    return cover ? db::to_json(*cover) : json(nullptr);
+}
+
+Reply get_project_book_title_by_path(const States&, const Args& a) {
+    return db::to_json(db::project_card_info(a.string("filepath")));
+}
+
+}  // namespace
+
+void register_project_commands(CommandRegistry& r) {
+    r.add("open_project", open_project);
+    r.add("close_project", close_project);
+    r.add("delete_project_file", delete_project_file);
+    r.add("ensure_app_data_dir", ensure_app_data_dir);
+    r.add("get_project_cover_by_path", get_project_cover_by_path);
+    r.add("get_project_book_title_by_path", get_project_book_title_by_path);
+}
+
+}  // namespace tlw

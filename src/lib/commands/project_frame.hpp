@@ -1,0 +1,49 @@
+#pragma once
+// The command frame of every command that uses the project database: take AppState's connection
+// lock for the whole command, fail with the poisoned-lock text or "No project open", and let storage
+// errors pass through as their text (db::DbError is a tlw::Error).
+//
+//   Reply get_thing(const States& s, const Args& a) {
+//       auto project = lock_project(s);          // held until the command returns
+//       db::Statement st(*project, "SELECT ...");
+//       ...
+//   }
+#include <optional>
+
+#include "db/connection.hpp"
+#include "lib/errors.hpp"
+#include "lib/locked.hpp"
+#include "lib/states.hpp"
+
+namespace tlw {
+
+inline constexpr const char* kNoProjectOpen = "No project open";
+
+/// The open project's connection, with AppState's connection lock held for this object's life.
+class ProjectLock {
+public:
+    explicit ProjectLock(Locked<std::optional<db::Connection>>::Guard guard) : guard_(std::move(guard)) {
+        if (!*guard_) {
+            throw Error(kNoProjectOpen);
+        }
+    }
+    db::Connection& operator*() const { return **guard_; }
+    db::Connection* operator->() const { return &**guard_; }
+    db::Connection& connection() const { return **guard_; }
+
+private:
+    Locked<std::optional<db::Connection>>::Guard guard_;
+};
+
+/// Locks the open project; throws Error("poisoned lock: ...") or Error("No project open").
+inline ProjectLock lock_project(const States& s) {
+    return ProjectLock(s.app->db.lock());
+}
+
+/// A copy of the open project's path (none when no project is open); throws on a poisoned lock.
+inline std::optional<std::string> copy_project_path(const States& s) {
+    auto path = s.app->path.lock();
+    return *path;
+}
+
+}  // namespace tlw
