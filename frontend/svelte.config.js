@@ -6,7 +6,9 @@ import { vitePreprocess } from '@sveltejs/vite-plugin-svelte';
 const config = {
 	preprocess: vitePreprocess(),
 	kit: {
-		adapter: adapter({ pages: 'build', assets: 'build', fallback: undefined, strict: true }),
+		adapter: adapter({ pages: 'build', assets: 'build', fallback: undefined, strict: false }),
+		// Absolute asset paths: a window may load the entry document at any route path.
+		paths: { relative: false },
 		output: { bundleStrategy: 'split' }
 	}
 };

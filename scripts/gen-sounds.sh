@@ -83,6 +83,9 @@ set_json() { # id label categories...
 } >"$keys/manifest.json"
 
 rm -f "$tmp/"*.wav
+# Empty placeholder files that the asset layout keeps in two set folders.
+: >"$keys/bops/.gitkeep"
+: >"$keys/clicky-clacky/.gitkeep"
 rm -rf "$out"
 mkdir -p "$(dirname "$out")"
 cp -r "$tmp" "$out"

@@ -57,8 +57,8 @@ export function tsType(t, records) {
 }
 
 function resultType(t, records) {
-	// A byte answer is delivered as the reply's list of numbers; raw bytes as the shell gives them.
-	if (t === 'bytes') return 'number[]';
+	// A byte answer arrives as the bridge delivers it (a Uint8Array) or as a list of numbers.
+	if (t === 'bytes') return 'Uint8Array | number[]';
 	return tsType(t, records);
 }
 

@@ -2,6 +2,26 @@
 import { afterEach, beforeEach, vi } from 'vitest';
 import { fakeBridge } from './test/fake-bridge';
 
+// jsdom has no Web Animations; transitions only need an animation that finishes at once.
+if (typeof Element !== 'undefined' && !Element.prototype.animate) {
+	Element.prototype.animate = function () {
+		let onfinish: (() => void) | null = null;
+		const animation = {
+			cancel() {},
+			finish() {},
+			currentTime: 0,
+			get onfinish() {
+				return onfinish;
+			},
+			set onfinish(f: (() => void) | null) {
+				onfinish = f;
+				queueMicrotask(() => f?.());
+			}
+		};
+		return Object.assign(animation, { finished: Promise.resolve(animation) }) as unknown as Animation;
+	};
+}
+
 beforeEach(() => {
 	fakeBridge.reset();
 });

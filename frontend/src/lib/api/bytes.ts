@@ -1,21 +1,28 @@
-// Byte data on its way to and from the back end. Commands take bytes as a JSON list of numbers
-// 0..255; this is the one place that decides the form handed to the bridge.
+// Byte data on its way to the back end. The dispatcher reads bytes as a list of numbers 0..255;
+// the bridge carries a Uint8Array compactly and hands it over in that form, so typed arrays and
+// buffers go to it as Uint8Array and a plain list goes as it is.
 
 /** Bytes as a page may hold them: a typed array, a buffer, or a plain list of numbers. */
 export type ByteInput = Uint8Array | ArrayBuffer | ArrayLike<number>;
 
-/** Returns the argument form of `bytes`: a plain list goes as it is, anything else becomes one. */
-export function bytesArg(bytes: ByteInput): number[] {
+/** The argument form of `bytes`. */
+export function bytesArg(bytes: ByteInput): Uint8Array | number[] {
 	if (Array.isArray(bytes)) {
 		return bytes;
 	}
-	if (bytes instanceof ArrayBuffer) {
-		return Array.from(new Uint8Array(bytes));
+	if (bytes instanceof Uint8Array) {
+		return bytes;
 	}
-	return Array.from(bytes as ArrayLike<number>);
+	if (bytes instanceof ArrayBuffer) {
+		return new Uint8Array(bytes);
+	}
+	if (ArrayBuffer.isView(bytes)) {
+		return new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+	}
+	return Uint8Array.from(bytes as ArrayLike<number>);
 }
 
-/** Returns a raw-bytes reply as a byte array, whichever form the bridge delivered it in. */
+/** A raw-bytes reply as a byte array, whichever form the bridge delivered it in. */
 export function rawReplyBytes(reply: unknown): Uint8Array {
 	if (reply instanceof Uint8Array) {
 		return reply;

@@ -10,7 +10,8 @@ import { generate } from '../../../scripts/gen-commands.mjs';
 const here = dirname(fileURLToPath(import.meta.url));
 const table = JSON.parse(readFileSync(join(here, '../../../../src/lib/command_table.json'), 'utf8'));
 
-/** The one command call a function made, as {cmd, args}. */
+/** The one command call a function made, as {cmd, args}. Byte arrays reach the bridge as
+ *  Uint8Array, which it carries compactly and the dispatcher reads as a list of numbers. */
 async function sent(call: () => Promise<unknown>) {
 	fakeBridge.calls = [];
 	await call();
@@ -111,9 +112,9 @@ describe('defaults and conversions', () => {
 		['updateFormatPage', () => api.updateFormatPage(1, 'dedication', 'D', 'c', 'front', 'both'), 'update_format_page',
 			{ id: 1, pageRole: 'dedication', title: 'D', content: 'c', position: 'front', includeIn: 'both', verticalAlign: 'top', ebookMetadataTag: '' }],
 		['updateChapterContent bytes', () => api.updateChapterContent(1, new Uint8Array([1, 2, 3])), 'update_chapter_content',
-			{ id: 1, content: [1, 2, 3] }],
+			{ id: 1, content: new Uint8Array([1, 2, 3]) }],
 		['uploadImage buffer', () => api.uploadImage(new Uint8Array([255, 0]).buffer, 'image/png'), 'upload_image',
-			{ bytes: [255, 0], mime: 'image/png' }],
+			{ bytes: new Uint8Array([255, 0]), mime: 'image/png' }],
 		['setBookCover list', () => api.setBookCover([7, 8], 'image/jpeg'), 'set_book_cover', { data: [7, 8], mimeType: 'image/jpeg' }],
 		['getImageBlob 0', () => api.getImageBlob(0), 'get_image_blob', { id: 0 }]
 	] as const)('%s', async (_, call, cmd, args) => {

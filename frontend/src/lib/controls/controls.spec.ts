@@ -1,0 +1,92 @@
+import { describe, expect, it, vi } from 'vitest';
+import { fireEvent, render, screen } from '@testing-library/svelte';
+import PanelTabs from '$lib/components/controls/PanelTabs.svelte';
+import PanelSelect from '$lib/components/controls/PanelSelect.svelte';
+import { currentOption, normaliseColour } from './choice';
+
+const FLAT = [
+	{ id: 'people', label: 'People', icon: 'bi-people', count: 0 },
+	{ id: 'places', label: 'Places', count: 3 }
+];
+const GROUPED = [
+	{ group: 'Story', items: [{ id: 'a', label: 'Alpha' }] },
+	{ group: 'World', items: [{ id: 'b', label: 'Beta' }] }
+];
+
+describe('normaliseColour', () => {
+	it.each([
+		['#ABCDEF80', '#abcdef'],
+		['  abcdef ', '#abcdef'],
+		['#abc', null],
+		['##abcdef', null],
+		['#ggggggg', null],
+		[12, null],
+		[null, null]
+	])('%s -> %s', (value, colour) => {
+		expect(normaliseColour(value)).toBe(colour);
+	});
+});
+
+describe('currentOption', () => {
+	it('is the matching option, else the first, else none', () => {
+		expect(currentOption(FLAT, 'places')?.id).toBe('places');
+		expect(currentOption(FLAT, 'nope')?.id).toBe('people');
+		expect(currentOption(GROUPED, 'b')?.label).toBe('Beta');
+		expect(currentOption([], 'x')).toBeNull();
+	});
+});
+
+describe('PanelTabs', () => {
+	it('marks the active tab, shows no badge for 0, and reports presses of the active tab too', async () => {
+		const onselect = vi.fn();
+		render(PanelTabs, { items: FLAT, value: 'people', onselect });
+		const tabs = screen.getAllByRole('tab');
+		expect(tabs.map((t) => t.getAttribute('aria-selected'))).toEqual(['true', 'false']);
+		expect(screen.getByRole('tablist', { name: 'Tabs' })).toBeTruthy();
+		expect(tabs[0].querySelector('.pt-count')).toBeNull();
+		expect(tabs[1].querySelector('.pt-count')?.textContent).toBe('3');
+		expect(tabs[0].querySelector('i.bi.bi-people')).toBeTruthy();
+		await fireEvent.click(tabs[0]);
+		expect(onselect).toHaveBeenCalledWith('people');
+	});
+
+	it('leaves the indicator unplaced for a value that matches no tab', () => {
+		const { container } = render(PanelTabs, { items: FLAT, value: 'nothing' });
+		expect(container.querySelector('.pt-indicator')?.classList.contains('ready')).toBe(false);
+	});
+});
+
+describe('PanelSelect', () => {
+	it('shows the first option for an unknown value, marks none current, and shows a 0 badge', async () => {
+		render(PanelSelect, { items: FLAT, value: 'nothing' });
+		const button = screen.getByRole('button', { name: 'Select view' });
+		expect(button.querySelector('.ps-label')?.textContent).toBe('People');
+		expect(button.querySelector('.ps-count')?.textContent).toBe('0');
+		await fireEvent.click(button);
+		expect(button.getAttribute('aria-expanded')).toBe('true');
+		expect(screen.getAllByRole('option').map((o) => o.getAttribute('aria-selected'))).toEqual(['false', 'false']);
+	});
+
+	it('closes before reporting a choice, also of the current option', async () => {
+		const onselect = vi.fn();
+		render(PanelSelect, { items: GROUPED, value: 'a', onselect });
+		await fireEvent.click(screen.getByRole('button', { name: 'Select view' }));
+		expect(screen.getAllByText(/Story|World/).map((e) => e.classList.contains('ps-group-label'))).toEqual([true, true]);
+		const alpha = screen.getByRole('option', { name: 'Alpha' });
+		expect(alpha.classList.contains('indented')).toBe(true);
+		await fireEvent.click(alpha);
+		expect(onselect).toHaveBeenCalledWith('a');
+		expect(screen.getByRole('button', { name: 'Select view' }).getAttribute('aria-expanded')).toBe('false');
+	});
+
+	it('closes on Escape and on the backdrop', async () => {
+		render(PanelSelect, { items: FLAT, value: 'people' });
+		const button = screen.getByRole('button', { name: 'Select view' });
+		await fireEvent.click(button);
+		await fireEvent.keyDown(window, { key: 'Escape' });
+		expect(button.getAttribute('aria-expanded')).toBe('false');
+		await fireEvent.click(button);
+		await fireEvent.click(screen.getByRole('button', { name: 'Close menu' }));
+		expect(button.getAttribute('aria-expanded')).toBe('false');
+	});
+});
