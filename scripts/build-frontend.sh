@@ -7,6 +7,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 fe="$root/frontend"
 cd "$fe"
 
+# The app talks to the shell only through its bridge module; without it there is nothing to build
+# yet, and the executable embeds its stand-in page.
+if [[ ! -f src/lib/shell/bridge.ts ]]; then
+  echo "build-frontend: src/lib/shell/bridge.ts is not there yet; the front end is not built" >&2
+  exit 0
+fi
+
 lock_sum=$(sha256sum package-lock.json | cut -d' ' -f1)
 stamp=node_modules/.tlw-lock.sha256
 if [[ ! -d node_modules || ! -f $stamp || $(cat "$stamp") != "$lock_sum" ]]; then
