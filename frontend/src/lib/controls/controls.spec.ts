@@ -2,7 +2,9 @@ import { describe, expect, it, vi } from 'vitest';
 import { fireEvent, render, screen } from '@testing-library/svelte';
 import PanelTabs from '$lib/components/controls/PanelTabs.svelte';
 import PanelSelect from '$lib/components/controls/PanelSelect.svelte';
+import ColorField from '$lib/components/controls/ColorField.svelte';
 import { currentOption, normaliseColour } from './choice';
+import { ColourReports } from './colour-reports';
 
 const FLAT = [
 	{ id: 'people', label: 'People', icon: 'bi-people', count: 0 },
@@ -88,5 +90,40 @@ describe('PanelSelect', () => {
 		await fireEvent.click(button);
 		await fireEvent.click(screen.getByRole('button', { name: 'Close menu' }));
 		expect(button.getAttribute('aria-expanded')).toBe('false');
+	});
+});
+
+describe('ColourReports', () => {
+	it('reports every new colour at once and only the last after a 200 ms pause', () => {
+		vi.useFakeTimers();
+		const inputs: string[] = [];
+		const changes: string[] = [];
+		const reports = new ColourReports(
+			(c) => inputs.push(c),
+			(c) => changes.push(c)
+		);
+		let shown = '#ABCDEF80';
+		expect(reports.picked('#abcdef', shown)).toBeNull();
+		for (const c of ['#111111', '#222222', '#333333']) {
+			shown = reports.picked(c, shown) ?? shown;
+			vi.advanceTimersByTime(150);
+		}
+		expect(reports.picked('not a colour', shown)).toBeNull();
+		expect(inputs).toEqual(['#111111', '#222222', '#333333']);
+		expect(changes).toEqual([]);
+		vi.advanceTimersByTime(50);
+		expect(changes).toEqual(['#333333']);
+	});
+});
+
+describe('ColorField', () => {
+	it('shows a colour with alpha digits as six lower-case digits, black for no colour', () => {
+		const { container } = render(ColorField, { value: '#ABCDEF80', title: 'Accent' });
+		const field = container.querySelector('span.color-field') as HTMLElement;
+		expect(field.title).toBe('Accent');
+		const swatch = (c: Element) => (c.querySelector('label .color') as HTMLElement).style.background;
+		expect(swatch(field)).toBe('rgb(171, 205, 239)');
+		const other = render(ColorField, { value: 'teal' });
+		expect(swatch(other.container)).toBe('rgb(0, 0, 0)');
 	});
 });
