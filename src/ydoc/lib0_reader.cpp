@@ -49,11 +49,13 @@ bool validate_utf8(std::string_view s) {
 bool utf8_to_utf16(std::string_view in, std::u16string& out) {
     const auto* p = reinterpret_cast<const unsigned char*>(in.data());
     const auto* end = p + in.size();
-    out.reserve(out.size() + in.size());
+    const size_t start = out.size();
+    out.resize(start + in.size());  // UTF-16 never needs more units than UTF-8 has bytes
+    char16_t* w = out.data() + start;
     while (p < end) {
         unsigned char c = *p;
         if (c < 0x80) {
-            out.push_back(c);
+            *w++ = c;
             ++p;
             continue;
         }
@@ -80,19 +82,25 @@ bool utf8_to_utf16(std::string_view in, std::u16string& out) {
         if (need == 3 && (cp < 0x10000 || cp > 0x10FFFF)) return false;
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+            *w++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+            *w++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
         } else {
-            out.push_back(static_cast<char16_t>(cp));
+            *w++ = static_cast<char16_t>(cp);
         }
         p += need + 1;
     }
+    out.resize(static_cast<size_t>(w - out.data()));
     return true;
 }
 
 void append_utf16_as_utf8(std::u16string_view in, std::string& out) {
     const size_t n = in.size();
-    for (size_t i = 0; i < n; ++i) {
+    size_t ascii = 0;
+    while (ascii < n && in[ascii] < 0x80) ++ascii;
+    const size_t at = out.size();
+    out.resize(at + ascii);
+    for (size_t i = 0; i < ascii; ++i) out[at + i] = static_cast<char>(in[i]);
+    for (size_t i = ascii; i < n; ++i) {
         uint32_t cp = in[i];
         if (cp < 0x80) {
             out.push_back(static_cast<char>(cp));

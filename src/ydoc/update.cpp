@@ -54,6 +54,9 @@ Branch* root_branch(Store& s, const std::string& name) {
 }
 
 nlohmann::json parse_json_text(const std::string& text) {
+    // Mark values are nearly always an empty object or null; skip the parser for those.
+    if (text == "{}") return nlohmann::json::object();
+    if (text == "null") return nullptr;
     nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
     if (value.is_discarded()) throw DecodeFailure{"invalid JSON content"};
     return value;
@@ -219,16 +222,26 @@ public:
     void apply_delete_set(const DecodedUpdate& u);
 
 private:
-    uint64_t state(uint64_t client) const {
+    // Structs of a client; the last answer is kept because consecutive lookups mostly ask for
+    // the same client. Vectors inside the map keep their address when the map grows.
+    std::vector<Item*>* lookup(uint64_t client) const {
+        if (cached_ && cached_client_ == client) return cached_;
         auto found = s_.clients.find(client);
-        if (found == s_.clients.end() || found->second.empty()) return 0;
-        const Item* last = found->second.back();
+        if (found == s_.clients.end()) return nullptr;
+        cached_client_ = client;
+        cached_ = &found->second;
+        return cached_;
+    }
+    uint64_t state(uint64_t client) const {
+        const std::vector<Item*>* structs = lookup(client);
+        if (!structs || structs->empty()) return 0;
+        const Item* last = structs->back();
         return last->id.clock + last->length;
     }
     std::vector<Item*>& structs_of(uint64_t client) {
-        auto found = s_.clients.find(client);
-        if (found == s_.clients.end()) throw ApplyFailure{"reference to an unknown client"};
-        return found->second;
+        std::vector<Item*>* structs = lookup(client);
+        if (!structs) throw ApplyFailure{"reference to an unknown client"};
+        return *structs;
     }
     static size_t find_index(const std::vector<Item*>& structs, uint64_t clock);
     Item* get_item(const Id& id) {
@@ -246,20 +259,31 @@ private:
 
     Store& s_;
     std::vector<Item*> delete_stack_;
+    mutable uint64_t cached_client_ = 0;
+    mutable std::vector<Item*>* cached_ = nullptr;
 };
 
 size_t Integrator::find_index(const std::vector<Item*>& structs, uint64_t clock) {
+    if (structs.empty()) throw ApplyFailure{"reference to a missing struct"};
+    // Most references point at a client's newest struct; then guess by clock before bisecting.
+    size_t hi = structs.size() - 1;
+    const Item* last = structs[hi];
+    if (last->id.clock <= clock) {
+        if (clock < last->id.clock + last->length) return hi;
+        throw ApplyFailure{"reference to a missing struct"};
+    }
     size_t lo = 0;
-    size_t hi = structs.size();
-    while (lo < hi) {
-        size_t mid = lo + (hi - lo) / 2;
+    size_t mid = static_cast<size_t>(static_cast<double>(clock) / static_cast<double>(last->id.clock + last->length) * hi);
+    while (lo <= hi) {
         const Item* m = structs[mid];
         if (m->id.clock <= clock) {
             if (clock < m->id.clock + m->length) return mid;
             lo = mid + 1;
         } else {
-            hi = mid;
+            if (mid == 0) break;
+            hi = mid - 1;
         }
+        mid = lo + (hi - lo) / 2;
     }
     throw ApplyFailure{"reference to a missing struct"};
 }
@@ -369,7 +393,8 @@ std::optional<uint64_t> Integrator::get_missing(Item& it) {
 }
 
 void Integrator::add_struct(Item& it) {
-    auto& structs = s_.clients[it.id.client];
+    std::vector<Item*>* found = lookup(it.id.client);
+    auto& structs = found ? *found : s_.clients[it.id.client];
     if (!structs.empty()) {
         const Item* last = structs.back();
         if (last->id.clock + last->length != it.id.clock) throw ApplyFailure{"structs out of order"};
