@@ -16,7 +16,7 @@ PACKAGES=(
   glib-networking openssl minisign python3
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth webkit2gtk-driver
-  clang  # libFuzzer for the chapter document reader's fuzz harness (run by hand)
+  clang libclang-rt-14-dev  # libFuzzer for the chapter document reader's fuzz harness (run by hand)
   # front end: the typing sounds are generated with sox
   sox
 )
