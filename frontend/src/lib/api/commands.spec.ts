@@ -4,7 +4,6 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import * as api from './index';
 import { fakeBridge } from '../../test/fake-bridge';
-// @ts-expect-error the generator is a plain Node script
 import { generate } from '../../../scripts/gen-commands.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
