@@ -1,5 +1,7 @@
 // Byte arrays across the command boundary: decoding a 1 MiB array of numbers into a command's
 // argument, and writing a 6 MB byte answer as JSON text, with the peak heap the writing takes.
+// The counting allocator below pairs malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include <benchmark/benchmark.h>
 
 #include <atomic>
