@@ -53,10 +53,35 @@ Branch* root_branch(Store& s, const std::string& name) {
     return b;
 }
 
+constexpr int kMaxJsonDepth = 1000;
+
+// Nesting of arrays and objects in JSON text, strings skipped; copies of values recurse, so a
+// value nested beyond reason is refused before it is parsed.
+int json_depth(const std::string& text) {
+    int depth = 0;
+    int deepest = 0;
+    bool in_string = false;
+    for (size_t k = 0; k < text.size(); ++k) {
+        const char c = text[k];
+        if (in_string) {
+            if (c == '\\') ++k;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 nlohmann::json parse_json_text(const std::string& text) {
     // Mark values are nearly always an empty object or null; skip the parser for those.
     if (text == "{}") return nlohmann::json::object();
     if (text == "null") return nullptr;
+    if (json_depth(text) > kMaxJsonDepth) throw DecodeFailure{"value nested too deeply"};
     nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
     if (value.is_discarded()) throw DecodeFailure{"invalid JSON content"};
     return value;

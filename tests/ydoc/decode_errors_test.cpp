@@ -54,6 +54,22 @@ TEST(YdocDecodeErrors, ExactTexts) {
     }
 }
 
+TEST(YdocDecodeErrors, NestingBeyondAThousandLevelsIsRefused) {
+    std::vector<uint8_t> deep_any = {0x01, 0x01, 0x05, 0x00, 0x08, 0x01, 0x01, 'p', 0x01};
+    for (int k = 0; k < 1002; ++k) deep_any.insert(deep_any.end(), {0x75, 0x01});
+    deep_any.insert(deep_any.end(), {0x7e, 0x00});
+    EXPECT_EQ(load_error(deep_any), "Failed to decode Y.Doc state: value nested too deeply");
+
+    const std::string json = std::string(1001, '[') + std::string(1001, ']');
+    std::vector<uint8_t> deep_json = {0x01, 0x01, 0x05, 0x00, 0x06, 0x01, 0x01, 'p', 0x01, 'b', 0xd2, 0x0f};
+    for (char c : json) deep_json.push_back(static_cast<uint8_t>(c));
+    deep_json.push_back(0x00);
+    EXPECT_EQ(load_error(deep_json), "Failed to decode Y.Doc state: value nested too deeply");
+
+    EXPECT_EQ(load_error(testing::fixture_bytes("nested_1001")), "Failed to apply Y.Doc update: types nested too deeply");
+    EXPECT_EQ(extract_text_with_breaks(load_doc(testing::fixture_bytes("nested_1000"))), "deep");
+}
+
 TEST(YdocDecodeErrors, MissingDependencyLeavesThoseStructsOut) {
     // Client 9's struct depends on client 7, which the update does not hold: like yjs, keep it aside.
     const std::vector<uint8_t> bytes = {0x01, 0x01, 0x09, 0x00, 0x84, 0x07, 0x00, 0x01, 'a', 0x00};
