@@ -1,0 +1,162 @@
+#include "db/writing_activity.hpp"
+
+#include <limits>
+
+#include "db/writing_settings.hpp"
+
+namespace tlw::db {
+namespace {
+
+// Whole seconds between the previous report's local time stamp and now, or none when that stamp is
+// not a date. Integer seconds on both sides: a difference of julian-day doubles loses a second now
+// and then (45 s read as 44, 90 s as 89), which moves the minute and session boundaries.
+std::optional<std::int64_t> seconds_since(Connection& conn, const std::string& stamp) {
+    Statement st(conn,
+                 "SELECT CAST(strftime('%s', 'now', 'localtime') AS INTEGER) - CAST(strftime('%s', ?1) AS INTEGER)");
+    st.bind(1, stamp);
+    st.step_one();
+    if (sqlite3_column_type(st.get(), 0) != SQLITE_INTEGER) {
+        return std::nullopt;
+    }
+    return st.int64(0);
+}
+
+// The previous report's time stamp, or none (first report, or a read that fails).
+std::optional<std::string> previous_stamp(Connection& conn, std::int64_t current_id) {
+    try {
+        Statement st(conn, "SELECT timestamp FROM writing_activity WHERE id <> ?1 ORDER BY id DESC LIMIT 1");
+        st.bind(1, current_id);
+        if (!st.step()) {
+            return std::nullopt;
+        }
+        return st.opt_text(0);
+    } catch (const DbError&) {
+        return std::nullopt;
+    }
+}
+
+std::int64_t active_minutes(std::int64_t gap_seconds, std::int64_t session_gap_minutes) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    if (gap_seconds <= 0 || session_gap_minutes <= 0) {
+        return 0;
+    }
+    std::int64_t limit = session_gap_minutes > kMax / 60 ? kMax : session_gap_minutes * 60;
+    if (gap_seconds >= limit) {
+        return 0;
+    }
+    std::int64_t minutes = gap_seconds > kMax - 30 ? kMax / 60 : (gap_seconds + 30) / 60;
+    return minutes < 1 ? 1 : minutes;
+}
+
+bool lists_id(std::string_view list, const std::string& id) {
+    if (!list.empty() && list.front() == '[') {
+        list.remove_prefix(1);
+    }
+    if (!list.empty() && list.back() == ']') {
+        list.remove_suffix(1);
+    }
+    while (true) {
+        auto comma = list.find(',');
+        std::string item;
+        for (char c : list.substr(0, comma)) {
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+                item += c;
+            }
+        }
+        if (item == id) {
+            return true;
+        }
+        if (comma == std::string_view::npos) {
+            return false;
+        }
+        list.remove_prefix(comma + 1);
+    }
+}
+
+}  // namespace
+
+std::string local_today(Connection& conn) {
+    Statement st(conn, "SELECT strftime('%Y-%m-%d', 'now', 'localtime')");
+    st.step_one();
+    return st.text(0);
+}
+
+std::string add_touched_chapter(std::string_view list, std::int64_t chapter_id) {
+    std::string id = std::to_string(chapter_id);
+    if (lists_id(list, id)) {
+        return std::string(list);
+    }
+    if (list == "[]" || list.empty()) {
+        return "[" + id + "]";
+    }
+    return std::string(list.substr(0, list.size() - 1)) + ", " + id + "]";
+}
+
+void log_writing_activity(Connection& conn, std::optional<std::int64_t> chapter_id, std::int64_t chapter_words,
+                          std::int64_t manuscript_words, std::int64_t words_delta) {
+    execute(conn,
+            "INSERT INTO writing_activity (chapter_id, chapter_words, manuscript_words, words_delta) "
+            "VALUES (?1, ?2, ?3, ?4)",
+            chapter_id, chapter_words, manuscript_words, words_delta);
+    std::int64_t activity_id = conn.last_insert_rowid();
+    std::string today = local_today(conn);
+
+    std::int64_t added = words_delta > 0 ? words_delta : 0;
+    // -INT64_MIN does not exist; such a delta counts the largest deletion that does.
+    std::int64_t deleted = words_delta >= 0                                     ? 0
+                           : words_delta == std::numeric_limits<std::int64_t>::min() ? std::numeric_limits<std::int64_t>::max()
+                                                                                    : -words_delta;
+    execute(conn,
+            "INSERT INTO daily_stats (date, words_added, words_deleted, net_words, active_minutes, chapters_touched) "
+            "VALUES (?1, ?2, ?3, ?4, 0, '[]') "
+            "ON CONFLICT(date) DO UPDATE SET words_added = words_added + ?2, words_deleted = words_deleted + ?3, "
+            "net_words = net_words + ?4",
+            today, added, deleted, words_delta);
+
+    std::optional<std::int64_t> gap;
+    if (auto stamp = previous_stamp(conn, activity_id)) {
+        try {
+            gap = seconds_since(conn, *stamp);
+        } catch (const DbError&) {
+            gap.reset();
+        }
+    }
+    if (gap) {
+        WritingSettings settings = get_writing_settings(conn);
+        if (std::int64_t minutes = active_minutes(*gap, settings.session_gap_minutes); minutes > 0) {
+            execute(conn, "UPDATE daily_stats SET active_minutes = active_minutes + ?1 WHERE date = ?2", minutes,
+                    today);
+        }
+    }
+
+    if (!chapter_id) {
+        return;
+    }
+    std::string list = "[]";
+    try {
+        Statement st(conn, "SELECT chapters_touched FROM daily_stats WHERE date = ?1");
+        st.bind(1, today);
+        st.step_one();
+        list = st.text(0);
+    } catch (const DbError&) {
+        list = "[]";
+    }
+    std::string updated = add_touched_chapter(list, *chapter_id);
+    if (updated != list) {
+        execute(conn, "UPDATE daily_stats SET chapters_touched = ?1 WHERE date = ?2", updated, today);
+    }
+}
+
+void log_typed_words(Connection& conn, std::int64_t count) {
+    if (count <= 0) {
+        return;
+    }
+    std::string today = local_today(conn);
+    execute(conn,
+            "INSERT INTO daily_stats (date, words_added, words_deleted, net_words, active_minutes, chapters_touched, "
+            "words_typed) VALUES (?1, 0, 0, 0, 0, '[]', ?2) "
+            "ON CONFLICT(date) DO UPDATE SET words_typed = words_typed + ?2",
+            today, count);
+}
+
+}  // namespace tlw::db

@@ -1,0 +1,33 @@
+#pragma once
+// Writing activity: the editor's reports after its saves. Each word-count change becomes one
+// `writing_activity` row and is folded into the local day's `daily_stats` row (words added, deleted
+// and net, active minutes, chapters touched); typed words are added to the same row. The local day
+// and the local time always come from the database ('now', 'localtime'), so the process clock and
+// time zone decide them. Statements are not wrapped in a transaction: what an earlier step wrote
+// stays when a later one fails.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "db/connection.hpp"
+
+namespace tlw::db {
+
+/// Records one word-count change of a chapter (or of none). Active minutes: the whole seconds since
+/// the previous report of any chapter, when above 0 and below the session gap, give
+/// max(1, (seconds + 30) / 60) minutes. Throws DbError.
+void log_writing_activity(Connection& conn, std::optional<std::int64_t> chapter_id, std::int64_t chapter_words,
+                          std::int64_t manuscript_words, std::int64_t words_delta);
+
+/// Adds typed words to today's row; a count of 0 or less writes nothing. Throws DbError.
+void log_typed_words(Connection& conn, std::int64_t count);
+
+/// The local date, "YYYY-MM-DD".
+std::string local_today(Connection& conn);
+
+/// `chapters_touched` text with `chapter_id` appended when it is not already listed: "[]" -> "[5]",
+/// "[13]" -> "[13, 3]". An empty text counts as the empty list.
+std::string add_touched_chapter(std::string_view list, std::int64_t chapter_id);
+
+}  // namespace tlw::db

@@ -1,0 +1,112 @@
+// Chapter commands: list, read, add, rename, move to the bin and back, reorder and describe the
+// chapters of the active book, and the chapter save, which stores the editor's whole document and
+// then starts a timed backup when one is due.
+#include "db/backup.hpp"
+#include "db/chapters.hpp"
+#include "lib/commands/project_frame.hpp"
+#include "lib/dispatcher.hpp"
+
+namespace tlw {
+namespace {
+
+json chapter_list(const std::vector<db::Chapter>& chapters) {
+    json out = json::array();
+    for (const auto& chapter : chapters) {
+        out.push_back(db::to_json(chapter));
+    }
+    return out;
+}
+
+Reply get_chapters(const States& s, const Args&) {
+    auto project = lock_project(s);
+    return chapter_list(db::list_chapters(*project));
+}
+
+Reply get_chapters_meta(const States& s, const Args&) {
+    auto project = lock_project(s);
+    return chapter_list(db::list_chapters_meta(*project));
+}
+
+Reply get_chapter(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    auto chapter = db::get_chapter(*project, a.integer("id"));
+    return chapter ? db::to_json(*chapter) : json(nullptr);
+}
+
+Reply get_deleted_chapters(const States& s, const Args&) {
+    auto project = lock_project(s);
+    return chapter_list(db::list_deleted_chapters(*project));
+}
+
+Reply add_chapter(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    return json(db::add_chapter(*project, a.string("title")));
+}
+
+Reply rename_chapter(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    db::rename_chapter(*project, a.integer("id"), a.string("title"));
+    return json(nullptr);
+}
+
+Reply delete_chapter(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    db::set_chapter_deleted(*project, a.integer("id"), true);
+    return json(nullptr);
+}
+
+Reply restore_chapter(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    db::set_chapter_deleted(*project, a.integer("id"), false);
+    return json(nullptr);
+}
+
+Reply reorder_chapters(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    db::reorder_chapters(*project, a.integers("ids"));
+    return json(nullptr);
+}
+
+Reply update_chapter_metadata(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    db::update_chapter_metadata(*project, a.integer("id"),
+                                db::ChapterMetadata{a.string("title"), a.string("subtitle"),
+                                                    a.opt_integer("chapterImageId"), a.boolean("excludeFromNumbering"),
+                                                    a.boolean("useTitleAsNumber")});
+    return json(nullptr);
+}
+
+Reply update_chapter_outline(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    db::update_chapter_outline(*project, a.integer("id"), a.string("status"), a.string("synopsis"),
+                               a.opt_integer("wordCountTarget"));
+    return json(nullptr);
+}
+
+// The only place a backup starts: after a stored save, when the interval has passed. The path lock
+// is taken under the connection lock (the same order as opening) and only to copy the path.
+Reply update_chapter_content(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    db::update_chapter_content(*project, a.integer("id"), a.bytes("content"));
+    db::maybe_start_backup(*project, [&s] { return copy_project_path(s); });
+    return json(nullptr);
+}
+
+}  // namespace
+
+void register_chapters_commands(CommandRegistry& r) {
+    r.add("get_chapters", get_chapters);
+    r.add("get_chapters_meta", get_chapters_meta);
+    r.add("get_chapter", get_chapter);
+    r.add("get_deleted_chapters", get_deleted_chapters);
+    r.add("add_chapter", add_chapter);
+    r.add("rename_chapter", rename_chapter);
+    r.add("delete_chapter", delete_chapter);
+    r.add("restore_chapter", restore_chapter);
+    r.add("reorder_chapters", reorder_chapters);
+    r.add("update_chapter_metadata", update_chapter_metadata);
+    r.add("update_chapter_outline", update_chapter_outline);
+    r.add("update_chapter_content", update_chapter_content);
+}
+
+}  // namespace tlw

@@ -1,0 +1,37 @@
+// Word counts: of a text (no project needed), of one stored chapter, and of every live chapter of
+// the active book, all by the same word rule.
+#include "db/word_counts.hpp"
+#include "lib/commands/project_frame.hpp"
+#include "lib/dispatcher.hpp"
+#include "ydoc/text.hpp"
+
+namespace tlw {
+namespace {
+
+Reply count_words(const States&, const Args& a) {
+    return json(ydoc::count_words_in_text(a.string("text")));
+}
+
+Reply get_chapter_word_count(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    return json(db::chapter_word_count(*project, a.integer("id")));
+}
+
+Reply get_all_chapter_word_counts(const States& s, const Args&) {
+    auto project = lock_project(s);
+    json out = json::array();
+    for (const auto& [id, words] : db::all_chapter_word_counts(*project)) {
+        out.push_back(json::array({id, words}));
+    }
+    return out;
+}
+
+}  // namespace
+
+void register_word_counts_commands(CommandRegistry& r) {
+    r.add("count_words", count_words);
+    r.add("get_chapter_word_count", get_chapter_word_count);
+    r.add("get_all_chapter_word_counts", get_all_chapter_word_counts);
+}
+
+}  // namespace tlw
