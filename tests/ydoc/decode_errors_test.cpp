@@ -4,7 +4,7 @@
 #include <random>
 
 #include "lib/errors.hpp"
-#include "tests/ydoc/fixtures.hpp"
+#include "fixtures.hpp"
 #include "ydoc/ydoc.hpp"
 
 namespace tlw::ydoc {

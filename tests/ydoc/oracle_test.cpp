@@ -2,7 +2,7 @@
 // same bytes: the plain text, and the whole element tree with attributes and text deltas.
 #include <gtest/gtest.h>
 
-#include "tests/ydoc/fixtures.hpp"
+#include "fixtures.hpp"
 #include "ydoc/ydoc.hpp"
 
 namespace tlw::ydoc {

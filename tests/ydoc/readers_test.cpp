@@ -2,7 +2,7 @@
 // come from the real editor schema through scripts/gen-fixtures.sh.
 #include <gtest/gtest.h>
 
-#include "tests/ydoc/fixtures.hpp"
+#include "fixtures.hpp"
 #include "ydoc/ydoc.hpp"
 
 namespace tlw::ydoc {
