@@ -5,11 +5,19 @@ namespace tlw {
 
 void register_project_commands(CommandRegistry& r);
 void register_settings_commands(CommandRegistry& r);
+void register_chapters_commands(CommandRegistry& r);
+void register_word_counts_commands(CommandRegistry& r);
+void register_writing_activity_commands(CommandRegistry& r);
+void register_books_commands(CommandRegistry& r);
 
 void register_all_commands(CommandRegistry& registry) {
     (void)registry;
     register_project_commands(registry);
     register_settings_commands(registry);
+    register_chapters_commands(registry);
+    register_word_counts_commands(registry);
+    register_writing_activity_commands(registry);
+    register_books_commands(registry);
 }
 
 }  // namespace tlw
