@@ -190,18 +190,24 @@ std::optional<std::vector<std::uint8_t>> Statement::opt_blob(int col) const {
     return blob(col);
 }
 
-Transaction::Transaction(Connection& conn, Mode mode) : conn_(&conn) {
-    conn.exec(mode == Mode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
-}
-
-Transaction::~Transaction() {
-    if (!done_ && conn_->in_transaction()) {
-        sqlite3_exec(conn_->get(), "ROLLBACK", nullptr, nullptr, nullptr);
+Transaction::Transaction(Connection& conn, Mode mode) : conn_(&conn), nested_(conn.in_transaction()) {
+    if (nested_) {
+        conn.exec("SAVEPOINT tlw_nested");
+    } else {
+        conn.exec(mode == Mode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
     }
 }
 
+Transaction::~Transaction() {
+    if (done_ || !conn_->in_transaction()) {
+        return;
+    }
+    const char* undo = nested_ ? "ROLLBACK TO tlw_nested; RELEASE tlw_nested;" : "ROLLBACK";
+    sqlite3_exec(conn_->get(), undo, nullptr, nullptr, nullptr);
+}
+
 void Transaction::commit() {
-    conn_->exec("COMMIT");
+    conn_->exec(nested_ ? "RELEASE tlw_nested" : "COMMIT");
     done_ = true;
 }
 

@@ -189,23 +189,27 @@ std::int64_t query_int64(Connection& conn, std::string_view sql, const A&... arg
     return st.int64(0);
 }
 
-/// A transaction that rolls back unless committed.
+/// A transaction that rolls back unless committed. Inside an open transaction it is a savepoint of
+/// that transaction instead, so functions that need all-or-nothing can be called from a command that
+/// already holds a transaction.
 class Transaction {
 public:
     enum class Mode { Deferred, Immediate };
-    /// Runs "BEGIN" (or "BEGIN IMMEDIATE"); throws DbError.
+    /// Runs "BEGIN" (or "BEGIN IMMEDIATE"), or "SAVEPOINT" when a transaction is open; throws DbError.
     explicit Transaction(Connection& conn, Mode mode = Mode::Deferred);
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     /// Rolls back when not committed; a failing rollback is ignored.
     ~Transaction();
-    /// Runs "COMMIT"; throws DbError (the transaction then rolls back with the object).
+    /// Runs "COMMIT" (or releases the savepoint); throws DbError (the transaction then rolls back
+    /// with the object).
     void commit();
     Connection& connection() const { return *conn_; }
     operator Connection&() const { return *conn_; }
 
 private:
     Connection* conn_;
+    bool nested_ = false;
     bool done_ = false;
 };
 

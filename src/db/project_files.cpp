@@ -119,7 +119,9 @@ bool same_project_file(const std::string& a, const std::string& b) {
 Connection open_project_file(const std::string& path) {
     Connection conn = open_database(path, OpenMode::Create);
     init_schema(conn);
+    Transaction tx(conn);
     ensure_books(conn, file_stem_or(path, "Book 1"));
+    tx.commit();
     return conn;
 }
 

@@ -47,8 +47,7 @@ constexpr const char* kCoreTables =
     "CREATE TABLE IF NOT EXISTS writing_settings (id INTEGER PRIMARY KEY CHECK (id = 1), "
     "daily_goal INTEGER NOT NULL DEFAULT 1000, session_gap_minutes INTEGER NOT NULL DEFAULT 30);\n"
     "INSERT OR IGNORE INTO writing_settings (id) VALUES (1);\n"
-    "CREATE INDEX IF NOT EXISTS idx_aliases_entity ON aliases(entity_id);\n"
-    "PRAGMA foreign_keys = ON;";
+    "CREATE INDEX IF NOT EXISTS idx_aliases_entity ON aliases(entity_id);";
 
 constexpr const char* kEntityPhotos =
     "CREATE TABLE IF NOT EXISTS entity_photos (id INTEGER PRIMARY KEY AUTOINCREMENT, "
@@ -252,6 +251,9 @@ void drop_format_pages_profile(Connection& conn) {
     tx.commit();
 }
 
+void create_core_tables(Connection& conn);
+void upgrade_after_entities(Connection& conn);
+
 }  // namespace
 
 bool has_column(Connection& conn, std::string_view table, std::string_view column) {
@@ -263,7 +265,24 @@ bool has_column(Connection& conn, std::string_view table, std::string_view colum
 }
 
 void init_schema(Connection& conn) {
-    // 1. The oldest tables, the settings row, foreign keys on.
+    // Steps 1-2, then rebuild 1 on its own (it must switch foreign keys off, which only works outside
+    // a transaction), then the rest in one transaction: a current file costs one commit per open.
+    {
+        Transaction first(conn);
+        create_core_tables(conn);
+        first.commit();
+    }
+    conn.exec("PRAGMA foreign_keys = ON;");
+    remove_entities_check(conn);
+    Transaction rest(conn);
+    upgrade_after_entities(conn);
+    rest.commit();
+}
+
+namespace {
+
+void create_core_tables(Connection& conn) {
+    // 1. The oldest tables and the settings row.
     conn.exec(kCoreTables);
 
     // 2. Later columns of entities.
@@ -275,10 +294,10 @@ void init_schema(Connection& conn) {
                      {add_column("entities", "sort_order INTEGER NOT NULL DEFAULT 0"),
                       "UPDATE entities SET sort_order = (SELECT COUNT(*) FROM entities e2 WHERE e2.name < entities.name);"});
     add_when_missing(conn, "entities", "age", {add_column("entities", "age TEXT NOT NULL DEFAULT ''")});
+}
 
-    // 3. Rebuild 1.
-    remove_entities_check(conn);
-
+// Step 3 is `remove_entities_check`; steps 4 to 19 follow.
+void upgrade_after_entities(Connection& conn) {
     // 4.
     add_when_missing(conn, "entities", "custom_fields",
                      {add_column("entities", "custom_fields TEXT NOT NULL DEFAULT '{}'")});
@@ -368,4 +387,5 @@ void init_schema(Connection& conn) {
                       "CREATE INDEX IF NOT EXISTS idx_format_pages_book ON format_pages(book_id);"});
 }
 
+}  // namespace
 }  // namespace tlw::db

@@ -6,9 +6,9 @@
 // The file carries no version number. `init_schema` runs at every open: it creates what is missing,
 // probes each later column with "SELECT <column> FROM <table> LIMIT 0" and adds it when the probe
 // fails, and rebuilds two tables of older layouts. A current file is left as it is, apart from the
-// version numbering repair. Steps that write more than one statement for one probe, and the two
-// rebuilds, run in a transaction each, so an interrupted open leaves the file as before that step and
-// the next open resumes there.
+// version numbering repair. The steps run in three transactions (the oldest tables, the entities
+// rebuild, everything after it), so an interrupted or failing open leaves the file as it was before
+// that part and the next open resumes there, and a current file costs one commit.
 #include <string_view>
 
 #include "db/connection.hpp"

@@ -1,0 +1,42 @@
+#include "db/words.hpp"
+
+namespace tlw::db {
+namespace {
+
+std::vector<std::string> first_column(Connection& conn, const char* sql) {
+    Statement st(conn, sql);
+    std::vector<std::string> out;
+    while (st.step()) {
+        out.push_back(st.text(0));
+    }
+    return out;
+}
+
+}  // namespace
+
+json to_json(const CustomWord& word) {
+    json out = json::object();
+    out["id"] = word.id;
+    out["word"] = word.word;
+    out["source"] = word.source;
+    return out;
+}
+
+std::vector<std::string> list_custom_words(Connection& conn) {
+    return first_column(conn, "SELECT word FROM custom_words ORDER BY word ASC");
+}
+
+std::vector<std::string> list_ignored_words(Connection& conn) {
+    return first_column(conn, "SELECT word FROM ignored_words ORDER BY word ASC");
+}
+
+std::vector<CustomWord> get_custom_words_full(Connection& conn) {
+    Statement st(conn, "SELECT id, word, source FROM custom_words ORDER BY word ASC");
+    std::vector<CustomWord> out;
+    while (st.step()) {
+        out.push_back(CustomWord{st.int64(0), st.text(1), st.text(2)});
+    }
+    return out;
+}
+
+}  // namespace tlw::db

@@ -1,0 +1,211 @@
+// Connections, statements and transactions: opening modes, the names SQLite is given, strict column
+// readers, SQLite's messages passed through unchanged, and rollback unless committed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "db/connection.hpp"
+#include "support.hpp"
+
+namespace tlw::db {
+namespace {
+
+using testing::TempDir;
+using testing::sqlite_lines;
+
+TEST(Connection, OpenModesCreateOnlyWhenAsked) {
+    TempDir dir;
+    EXPECT_THROW(
+        {
+            try {
+                open_database(dir.file("missing.tlw"), OpenMode::Existing);
+            } catch (const DbError& e) {
+                EXPECT_STREQ(e.what(), "unable to open database file");
+                throw;
+            }
+        },
+        DbError);
+    EXPECT_THROW(open_database(dir.file("missing.tlw"), OpenMode::ReadOnly), DbError);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing.tlw")));
+
+    Connection created = open_database(dir.file("new.tlw"), OpenMode::Create);
+    created.exec("CREATE TABLE t (x INTEGER)");
+    Connection reader = open_database(dir.file("new.tlw"), OpenMode::ReadOnly);
+    try {
+        reader.exec("INSERT INTO t VALUES (1)");
+        FAIL() << "a read-only connection wrote";
+    } catch (const DbError& e) {
+        EXPECT_STREQ(e.what(), "attempt to write a readonly database");
+        EXPECT_EQ(e.code, SQLITE_READONLY);
+    }
+}
+
+TEST(Connection, RelativeNamesAreNeverUrisOrSpecialNames) {
+    // SQLite reads "file:..." as a URI whose query can change the mode or the VFS; a plain
+    // relative file of that name must be created instead, in the current folder.
+    TempDir dir;
+    auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    struct Row {
+        std::string name;
+    };
+    for (const Row& row : {Row{"file:novel.tlw?mode=memory"}, Row{":memory:"}, Row{"file:x.tlw?vfs=unix-none&immutable=1"}}) {
+        SCOPED_TRACE(row.name);
+        {
+            Connection conn = open_database(row.name, OpenMode::Create);
+            conn.exec("CREATE TABLE kept (x INTEGER); INSERT INTO kept VALUES (42);");
+        }
+        ASSERT_TRUE(std::filesystem::exists(dir.path() / row.name));
+        EXPECT_EQ(sqlite_lines("./" + row.name, "SELECT x FROM kept"), std::vector<std::string>{"42"});
+    }
+    EXPECT_EQ(sqlite_file_name("/abs/a.tlw"), "/abs/a.tlw");
+    EXPECT_EQ(sqlite_file_name(""), "./");
+    std::filesystem::current_path(cwd);
+}
+
+TEST(Connection, OutsideFilesCannotRunUnsafeSchema) {
+    // A project file is outside input: a view in it may not reach a virtual table that is not marked
+    // innocuous (the sqlite3 tool with its defaults runs the same view), and the connection refuses
+    // to write the schema table directly.
+    TempDir dir;
+    std::string path = dir.file("shared.tlw");
+    testing::shell("sqlite3 " + path + " \"CREATE TABLE t (x); CREATE VIEW v AS SELECT name FROM pragma_table_info('t');\"");
+    EXPECT_EQ(sqlite_lines(path, "PRAGMA trusted_schema = ON; SELECT * FROM v"), std::vector<std::string>{"x"});
+    Connection conn = open_database(path, OpenMode::Existing);
+    try {
+        Statement st(conn, "SELECT * FROM v");
+        FAIL() << "the view ran";
+    } catch (const DbError& e) {
+        EXPECT_STREQ(e.what(), "unsafe use of virtual table \"pragma_table_info\"");
+    }
+    try {
+        conn.exec("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = '' WHERE name = 't';");
+        FAIL() << "the schema table was written";
+    } catch (const DbError& e) {
+        EXPECT_STREQ(e.what(), "table sqlite_master may not be modified");
+    }
+}
+
+TEST(Statement, BindsAndReadsEveryStorageClass) {
+    TempDir dir;
+    Connection conn = open_database(dir.file("t.db"), OpenMode::Create);
+    conn.exec("CREATE TABLE t (i INTEGER, r REAL, s TEXT, b BLOB, n)");
+    std::vector<std::uint8_t> bytes{0, 1, 255};
+    std::optional<std::int64_t> none;
+    Statement insert(conn, "INSERT INTO t VALUES (?1, ?2, ?3, ?4, ?5)");
+    insert.bind_all(std::int64_t{-9007199254740993}, 2.5, std::string("a\0b", 3), bytes, none);
+    insert.run();
+    EXPECT_EQ(conn.last_insert_rowid(), 1);
+    EXPECT_EQ(conn.changes(), 1);
+    // An empty byte vector is an empty BLOB, never NULL.
+    execute(conn, "INSERT INTO t (b) VALUES (?1)", std::vector<std::uint8_t>{});
+    EXPECT_EQ(sqlite_lines(dir.file("t.db"), "SELECT typeof(b), length(b) FROM t WHERE rowid = 2"),
+              std::vector<std::string>{"blob|0"});
+
+    Statement st(conn, "SELECT i, r, s, b, n FROM t WHERE rowid = 1");
+    st.step_one();
+    EXPECT_EQ(st.int64(0), -9007199254740993);
+    EXPECT_EQ(st.real(1), 2.5);
+    EXPECT_EQ(st.real(0), -9007199254740993.0);  // an integer reads as a real
+    EXPECT_EQ(st.text(2), std::string("a\0b", 3));
+    EXPECT_EQ(st.blob(3), bytes);
+    EXPECT_EQ(st.opt_int64(4), std::nullopt);
+    EXPECT_EQ(st.opt_text(2), std::string("a\0b", 3));
+    EXPECT_FALSE(st.step());
+}
+
+TEST(Statement, ReadersAreStrictAboutStorageClasses) {
+    TempDir dir;
+    Connection conn = open_database(dir.file("t.db"), OpenMode::Create);
+    conn.exec("CREATE TABLE t (created_at, n INTEGER); INSERT INTO t VALUES (NULL, 5);");
+    Statement st(conn, "SELECT created_at, n FROM t");
+    st.step_one();
+    struct Row {
+        const char* what;
+        std::function<void()> read;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"null as text", [&] { (void)st.text(0); }, "column 0 (created_at) holds null, expected text"},
+        {"null as integer", [&] { (void)st.int64(0); }, "column 0 (created_at) holds null, expected integer"},
+        {"integer as text", [&] { (void)st.text(1); }, "column 1 (n) holds integer, expected text"},
+        {"integer as blob", [&] { (void)st.blob(1); }, "column 1 (n) holds integer, expected blob"},
+        {"integer as optional text", [&] { (void)st.opt_text(1); }, "column 1 (n) holds integer, expected text"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        try {
+            row.read();
+            ADD_FAILURE() << "no error";
+        } catch (const DbError& e) {
+            EXPECT_STREQ(e.what(), row.text);
+        }
+    }
+}
+
+TEST(Statement, PassesSqliteMessagesThroughAndNamesMissingRows) {
+    TempDir dir;
+    Connection conn = open_database(dir.file("t.db"), OpenMode::Create);
+    conn.exec("CREATE TABLE t (x INTEGER NOT NULL UNIQUE)");
+    struct Row {
+        std::function<void()> run;
+        const char* text;
+    };
+    const Row rows[] = {
+        {[&] { Statement st(conn, "SELECT nope FROM t"); }, "no such column: nope"},
+        {[&] { execute(conn, "INSERT INTO t VALUES (NULL)"); }, "NOT NULL constraint failed: t.x"},
+        {[&] { execute(conn, "INSERT INTO t VALUES (1)"); execute(conn, "INSERT INTO t VALUES (1)"); },
+         "UNIQUE constraint failed: t.x"},
+        {[&] { query_int64(conn, "SELECT x FROM t WHERE x = 99"); }, "Query returned no rows"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        try {
+            row.run();
+            ADD_FAILURE() << "no error";
+        } catch (const DbError& e) {
+            EXPECT_STREQ(e.what(), row.text);
+        }
+    }
+}
+
+TEST(Connection, ForeignFileFailsOnFirstStatementAndStaysUnchanged) {
+    TempDir dir;
+    std::string path = dir.file("notes.tlw");
+    std::ofstream(path) << "these are not pages of a database, just a long enough line of text";
+    auto before = std::filesystem::file_size(path);
+    Connection conn = open_database(path, OpenMode::Create);
+    try {
+        conn.exec("CREATE TABLE IF NOT EXISTS t (x)");
+        FAIL() << "no error";
+    } catch (const DbError& e) {
+        EXPECT_STREQ(e.what(), "file is not a database");
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), before);
+}
+
+TEST(Transaction, RollsBackUnlessCommitted) {
+    TempDir dir;
+    Connection conn = open_database(dir.file("t.db"), OpenMode::Create);
+    conn.exec("CREATE TABLE t (x INTEGER)");
+    try {
+        Transaction tx(conn);
+        execute(conn, "INSERT INTO t VALUES (1)");
+        execute(conn, "INSERT INTO nope VALUES (2)");
+        tx.commit();
+    } catch (const DbError& e) {
+        EXPECT_STREQ(e.what(), "no such table: nope");
+    }
+    EXPECT_FALSE(conn.in_transaction());
+    EXPECT_EQ(query_int64(conn, "SELECT COUNT(*) FROM t"), 0);
+    {
+        Transaction tx(conn, Transaction::Mode::Immediate);
+        execute(static_cast<Connection&>(tx), "INSERT INTO t VALUES (3)");
+        tx.commit();
+    }
+    EXPECT_EQ(sqlite_lines(dir.file("t.db"), "SELECT x FROM t"), std::vector<std::string>{"3"});
+}
+
+}  // namespace
+}  // namespace tlw::db

@@ -1,0 +1,257 @@
+// The project schema: a new file against the reference written out in tests/db/reference_schema.sql,
+// upgrades of the committed legacy layouts (tests/fixtures/legacy/*.sql, built with the sqlite3 tool)
+// to the same schema with their data moved, second opens that change nothing, and interrupted or
+// failing rebuilds that do not leave the file unopenable.
+#include <gtest/gtest.h>
+
+#include "db/project_files.hpp"
+#include "db/schema.hpp"
+#include "support.hpp"
+
+namespace tlw::db {
+namespace {
+
+using testing::LogCapture;
+using testing::TempDir;
+using testing::build_with_sqlite;
+using testing::describe_schema;
+using testing::source_file;
+using testing::sqlite_lines;
+
+using Lines = std::vector<std::string>;
+
+std::string reference_db(const TempDir& dir) {
+    std::string path = dir.file("reference.db");
+    build_with_sqlite(path, source_file("tests/db/reference_schema.sql"));
+    return path;
+}
+
+std::string legacy(const TempDir& dir, const std::string& fixture) {
+    std::string path = dir.file(fixture + ".tlw");
+    build_with_sqlite(path, source_file("tests/fixtures/legacy/" + fixture + ".sql"));
+    return path;
+}
+
+void open_once(const std::string& path) {
+    Connection conn = open_project_file(path);
+}
+
+std::string dump(const std::string& path) {
+    return testing::shell("sqlite3 '" + path + "' .dump");
+}
+
+TEST(Schema, NewFileMatchesTheReferenceExactly) {
+    TempDir dir;
+    std::string ref = reference_db(dir);
+    std::string path = dir.file("Harbour.tlw");
+    open_once(path);
+    for (const char* mode : {"ordered", "text"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(describe_schema(path, mode), describe_schema(ref, mode));
+    }
+    EXPECT_EQ(sqlite_lines(path, "SELECT id, title, sort_order FROM books"), Lines{"1|Harbour|0"});
+    EXPECT_EQ(sqlite_lines(path, "SELECT key, value FROM project_settings"), Lines{"active_book_id|1"});
+    EXPECT_EQ(sqlite_lines(path, "SELECT * FROM writing_settings"), Lines{"1|1000|30|60|"});
+    EXPECT_EQ(sqlite_lines(path, "PRAGMA integrity_check"), Lines{"ok"});
+}
+
+TEST(Schema, ForeignKeysAndTheSettingsRowAreEnforced) {
+    TempDir dir;
+    Connection conn = open_project_file(dir.file("p.tlw"));
+    conn.exec(
+        "INSERT INTO entities (id, name, entity_type) VALUES (1, 'Mara', 'character'), (2, 'Port', 'place');"
+        "INSERT INTO aliases (entity_id, alias) VALUES (1, 'cap');"
+        "INSERT INTO state_markers (id, entity_id, chapter_id) VALUES (5, 1, 3), (6, 2, 3);"
+        "INSERT INTO state_marker_values (marker_id, ref_entity_id) VALUES (5, 2), (6, 1);"
+        "INSERT INTO chapters (id, title, sort_order) VALUES (3, 'c', 0);"
+        "INSERT INTO chapter_planning_notes (chapter_id) VALUES (3);"
+        "INSERT INTO comments (chapter_id) VALUES (3);");
+    conn.exec("DELETE FROM entities WHERE id = 1; DELETE FROM chapters WHERE id = 3;");
+    EXPECT_EQ(query_int64(conn, "SELECT COUNT(*) FROM aliases"), 0);
+    EXPECT_EQ(query_int64(conn, "SELECT COUNT(*) FROM state_markers"), 1);
+    Statement values(conn, "SELECT marker_id, ref_entity_id FROM state_marker_values");
+    values.step_one();
+    EXPECT_EQ(values.int64(0), 6);
+    EXPECT_EQ(values.opt_int64(1), std::nullopt);  // set null, not cascaded
+    EXPECT_EQ(query_int64(conn, "SELECT COUNT(*) FROM chapter_planning_notes"), 0);
+    EXPECT_EQ(query_int64(conn, "SELECT COUNT(*) FROM comments"), 1);  // no foreign key
+    try {
+        conn.exec("INSERT INTO writing_settings (id) VALUES (2)");
+        FAIL() << "a second settings row";
+    } catch (const DbError& e) {
+        EXPECT_STREQ(e.what(), "CHECK constraint failed: id = 1");
+    }
+}
+
+TEST(Schema, LegacyLayoutsUpgradeToTheSameSchemaAndASecondOpenChangesNothing) {
+    for (const char* fixture : {"oldest", "entities_check", "format_pages_profile", "pre_books"}) {
+        SCOPED_TRACE(fixture);
+        TempDir dir;
+        std::string ref = reference_db(dir);
+        std::string path = legacy(dir, fixture);
+        open_once(path);
+        EXPECT_EQ(describe_schema(path, "unordered"), describe_schema(ref, "unordered"));
+        EXPECT_EQ(sqlite_lines(path, "PRAGMA integrity_check"), Lines{"ok"});
+        EXPECT_EQ(sqlite_lines(path, "PRAGMA foreign_key_check"), Lines{});
+        std::string after_first = dump(path);
+        LogCapture log;
+        open_once(path);
+        EXPECT_EQ(dump(path), after_first);
+        EXPECT_EQ(log.lines(), Lines{});
+    }
+}
+
+TEST(Schema, OldestLayoutGetsItsColumnsDefaultsAndFirstBook) {
+    TempDir dir;
+    std::string path = legacy(dir, "oldest");
+    open_once(path);
+    // Entities numbered by name from 0; equal names share a number.
+    EXPECT_EQ(sqlite_lines(path, "SELECT id, sort_order, visible, color, custom_fields FROM entities ORDER BY id"),
+              (Lines{"1|1|1||{}", "2|0|1||{}", "3|1|1||{}"}));
+    EXPECT_EQ(sqlite_lines(path, "SELECT id, deleted, status, version_seq, book_id, hex(content) FROM chapters"),
+              (Lines{"1|0|Outline|1|1|0102", "2|0|Outline|1|1|", "3|0|Outline|1|1|03"}));
+    EXPECT_EQ(sqlite_lines(path, "SELECT title FROM books"), Lines{"oldest"});
+    EXPECT_EQ(sqlite_lines(path, "SELECT * FROM writing_settings"), Lines{"1|750|30|60|"});
+    EXPECT_EQ(sqlite_lines(path, "SELECT date, net_words, words_typed FROM daily_stats"), Lines{"2024-05-01|100|0"});
+}
+
+TEST(Schema, EntitiesCheckIsRemovedOnceKeepingIdsAndDependentRows) {
+    TempDir dir;
+    std::string path = legacy(dir, "entities_check");
+    {
+        LogCapture log;
+        open_once(path);
+        EXPECT_EQ(log.lines(), Lines{"INFO [migration] entities: removing entity_type CHECK constraint"});
+    }
+    EXPECT_EQ(sqlite_lines(path, "SELECT instr(sql, 'CHECK') FROM sqlite_master WHERE name = 'entities'"), Lines{"0"});
+    EXPECT_EQ(sqlite_lines(path, "SELECT id, name, entity_type, color, sort_order, age, custom_fields FROM entities"),
+              (Lines{"7|Mara|character|#aa0000|1|34|{}", "12|Port Elen|place||0||{}"}));
+    EXPECT_EQ(sqlite_lines(path,
+                           "SELECT (SELECT COUNT(*) FROM aliases WHERE entity_id = 7), "
+                           "(SELECT COUNT(*) FROM entity_fields WHERE entity_id = 7), "
+                           "(SELECT COUNT(*) FROM entity_notes WHERE entity_id = 12), "
+                           "(SELECT COUNT(*) FROM entity_free_notes WHERE entity_id = 7), "
+                           "(SELECT COUNT(*) FROM entity_photos WHERE entity_id = 12), "
+                           "(SELECT ref_entity_id FROM state_marker_values WHERE marker_id = 1)"),
+              Lines{"1|1|1|1|1|12"});
+    // A type outside the old list is now accepted.
+    Connection conn = open_project_file(path);
+    execute(conn, "INSERT INTO entities (name, entity_type) VALUES ('Compass', 'other')");
+}
+
+TEST(Schema, FormatPagesKeepOnlyTheFirstProfilesPagesWithNewRolesAndTags) {
+    TempDir dir;
+    std::string path = legacy(dir, "format_pages_profile");
+    {
+        LogCapture log;
+        open_once(path);
+        EXPECT_EQ(log.lines(), Lines{"INFO [migration] format_pages: dropping profile_id column, deduplicating"});
+    }
+    EXPECT_EQ(sqlite_lines(path, "SELECT id, page_role, title, vertical_align, ebook_metadata_tag, book_id "
+                                 "FROM format_pages ORDER BY id"),
+              (Lines{"1|toc|Contents|top|toc|1", "2|free-form|Epigraph|top||1", "3|free-form|Title page|top|title|1"}));
+    EXPECT_EQ(sqlite_lines(path, "SELECT id, chapter_headings_json, trim_json, book_id FROM format_profiles ORDER BY id"),
+              (Lines{"3|{}|{}|1", "7|{\"size\":14}|{}|1"}));
+    EXPECT_EQ(sqlite_lines(path, "SELECT name FROM sqlite_master WHERE name LIKE 'semantic%'"), Lines{});
+}
+
+TEST(Schema, RebuildWithoutProfilesLeavesNoPage) {
+    TempDir dir;
+    std::string path = legacy(dir, "format_pages_profile");
+    testing::shell("sqlite3 '" + path + "' 'DELETE FROM format_profiles'");
+    open_once(path);
+    EXPECT_EQ(sqlite_lines(path, "SELECT COUNT(*) FROM format_pages"), Lines{"0"});
+}
+
+TEST(Schema, PreBooksLayoutMovesRowsAndSettingsIntoTheFirstBook) {
+    TempDir dir;
+    std::string path = legacy(dir, "pre_books");
+    open_once(path);
+    EXPECT_EQ(sqlite_lines(path, "SELECT id, title, sort_order FROM books"), Lines{"1|The Long Road|0"});
+    EXPECT_EQ(sqlite_lines(path, "SELECT DISTINCT book_id FROM chapters UNION ALL SELECT DISTINCT book_id FROM "
+                                 "format_profiles UNION ALL SELECT DISTINCT book_id FROM format_pages"),
+              (Lines{"1", "1", "1"}));
+    EXPECT_EQ(sqlite_lines(path, "SELECT key, value FROM project_settings ORDER BY key"),
+              (Lines{"active_book_id|1", "book:1:author_name|Book Author", "book:1:cover_image_id|9", "book:1:isbn|",
+                     "editor_view_state:1|{\"chapter\":9}", "format_active_profile:1|4",
+                     "jot_pad|remember the tide tables", "series_title|Sea Cycle"}));
+    // Version families renumbered 1..n: positions first (ties by id), then rows without one.
+    EXPECT_EQ(sqlite_lines(path, "SELECT id, version_seq FROM chapters ORDER BY id"),
+              (Lines{"9|4", "10|1", "11|2", "12|3", "20|1", "21|7", "30|2", "31|1"}));
+    EXPECT_EQ(sqlite_lines(path, "SELECT * FROM writing_settings"), Lines{"1|1000|45|60|"});
+}
+
+TEST(Schema, BookTitleOfSpacesGivesTheDefaultTitle) {
+    TempDir dir;
+    std::string path = legacy(dir, "pre_books");
+    testing::shell("sqlite3 '" + path + "' \"UPDATE project_settings SET value = ' \t ' WHERE key = 'book_title'\"");
+    open_once(path);
+    EXPECT_EQ(sqlite_lines(path, "SELECT title FROM books"), Lines{"pre_books"});
+    EXPECT_EQ(sqlite_lines(path, "SELECT COUNT(*) FROM project_settings WHERE key = 'book_title'"), Lines{"0"});
+}
+
+TEST(Schema, VersionGapLeftByADeletionClosesAtTheNextOpen) {
+    TempDir dir;
+    std::string path = dir.file("p.tlw");
+    {
+        Connection conn = open_project_file(path);
+        conn.exec(
+            "INSERT INTO chapters (id, title, sort_order, version_of, version_seq, deleted) VALUES "
+            "(1, 'a', 0, NULL, 1, 0), (2, 'a', 0, 1, 2, 0), (3, 'a', 0, 1, 3, 1);"
+            "DELETE FROM chapters WHERE id = 2;");
+    }
+    open_once(path);
+    EXPECT_EQ(sqlite_lines(path, "SELECT id, version_seq FROM chapters ORDER BY id"), (Lines{"1|1", "3|2"}));
+}
+
+TEST(Schema, LeftoverTablesOfAnInterruptedRebuildDoNotBlockTheOpen) {
+    // An older release could stop between creating the new table and renaming it; the old table
+    // still holds every row then.
+    TempDir dir;
+    std::string entities = legacy(dir, "entities_check");
+    testing::shell("sqlite3 '" + entities + "' 'CREATE TABLE entities_new (id INTEGER PRIMARY KEY, name TEXT)'");
+    open_once(entities);
+    EXPECT_EQ(sqlite_lines(entities, "SELECT COUNT(*) FROM entities"), Lines{"2"});
+    EXPECT_EQ(sqlite_lines(entities, "SELECT name FROM sqlite_master WHERE name = 'entities_new'"), Lines{});
+
+    std::string pages = legacy(dir, "format_pages_profile");
+    testing::shell("sqlite3 '" + pages + "' 'CREATE TABLE format_pages_new (id INTEGER PRIMARY KEY)'");
+    open_once(pages);
+    EXPECT_EQ(sqlite_lines(pages, "SELECT COUNT(*) FROM format_pages"), Lines{"3"});
+}
+
+TEST(Schema, AFailingRebuildLeavesTheFileAsItWasAndTheNextOpenResumes) {
+    TempDir dir;
+    std::string path = legacy(dir, "entities_check");
+    // A row the rebuilt table refuses (an old definition without NOT NULL on the type): the copy
+    // fails inside the rebuild's transaction.
+    testing::shell("sqlite3 '" + path + "' \"PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                   "replace(sql, 'entity_type TEXT NOT NULL CHECK', 'entity_type TEXT CHECK') WHERE name = 'entities'\"");
+    testing::shell("sqlite3 '" + path + "' 'UPDATE entities SET entity_type = NULL WHERE id = 12'");
+    try {
+        open_once(path);
+        FAIL() << "the open succeeded";
+    } catch (const DbError& e) {
+        EXPECT_STREQ(e.what(), "NOT NULL constraint failed: entities_new.entity_type");
+    }
+    EXPECT_EQ(sqlite_lines(path, "SELECT name FROM sqlite_master WHERE name LIKE 'entities%' ORDER BY name"),
+              Lines{"entities"});
+    EXPECT_EQ(sqlite_lines(path, "SELECT COUNT(*) FROM entities"), Lines{"2"});
+    testing::shell("sqlite3 '" + path + "' \"UPDATE entities SET entity_type = 'place' WHERE id = 12\"");
+    open_once(path);
+    EXPECT_EQ(sqlite_lines(path, "SELECT id, entity_type FROM entities ORDER BY id"), (Lines{"7|character", "12|place"}));
+    EXPECT_EQ(sqlite_lines(path, "PRAGMA foreign_key_check"), Lines{});
+}
+
+TEST(Schema, ProbeIsAPrepareThatNeverFails) {
+    TempDir dir;
+    Connection conn = open_project_file(dir.file("p.tlw"));
+    EXPECT_TRUE(has_column(conn, "chapters", "book_id"));
+    EXPECT_FALSE(has_column(conn, "chapters", "nope"));
+    EXPECT_FALSE(has_column(conn, "no_table", "id"));
+    EXPECT_FALSE(has_column(conn, "chapters", "id; DROP TABLE books"));
+    EXPECT_TRUE(has_column(conn, "books", "id"));
+}
+
+}  // namespace
+}  // namespace tlw::db
