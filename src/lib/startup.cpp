@@ -2,12 +2,105 @@
 
 #include <system_error>
 
-namespace tlw {
+#include "famous_books/library_db.hpp"
+#include "lib/errors.hpp"
+#include "lib/panic.hpp"
+#include "log/log.hpp"
+#include "palettes/palette_db.hpp"
 
-void run_headless_setup(OwnedStates& states) {
-    // A directory that cannot be made shows up in the step that first needs it.
-    std::error_code ec;
-    std::filesystem::create_directories(states.handle.data_dir, ec);
+namespace tlw {
+namespace {
+
+constexpr const char* kTarget = "tlw::startup";
+
+bool valid_utf8(const std::string& s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (n == 0 || i + n > s.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < n; ++k) {
+            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) {
+                return false;
+            }
+        }
+        // Overlong forms and surrogates are not text either.
+        unsigned cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+        for (std::size_t k = 1; k < n; ++k) {
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        }
+        if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return false;
+        }
+        i += n;
+    }
+    return true;
 }
+
+// The path as text, or a panic with `invalid_text` when it is not UTF-8.
+std::string path_text(const std::filesystem::path& p, const char* invalid_text) {
+    std::string s = p.string();
+    if (!valid_utf8(s)) {
+        panic(invalid_text);
+    }
+    return s;
+}
+
+}  // namespace
+
+std::filesystem::path log_file_path(const AppHandle& handle) { return handle.log_dir / "Tallowby.log"; }
+
+void run_setup(OwnedStates& states, const SetupOptions& options) {
+    const AppHandle& handle = states.handle;
+
+    log::Settings settings;
+    settings.file = log_file_path(handle);
+    settings.to_stdout = options.log_to_stdout;
+    // Without its file the log still reaches standard output: a folder that cannot be made is
+    // reported by the store that needs it next, with that store's own message.
+    auto installed = log::install(settings);
+    if (!installed.file_error.empty()) {
+        log::warn(kTarget, "[log] " + installed.file_error);
+    }
+
+    if (handle.data_dir.empty()) {
+        panic("Failed to get app data dir: no user data directory");
+    }
+    std::error_code ignored;
+    std::filesystem::create_directories(handle.data_dir, ignored);
+
+    std::string palette_path = path_text(handle.data_dir / "palettes.db", "Invalid palette path");
+    try {
+        *states.palette.db.lock() = palettes::init_palette_db(palette_path);
+    } catch (const Error& e) {
+        panic(std::string("Failed to init palettes DB: ") + e.what());
+    }
+
+    if (handle.resource_dir.empty()) {
+        panic("Failed to resolve famous_books seed: no resource directory");
+    }
+    std::string seed_path = path_text(handle.resource_dir / "famous_books_seed.db", "Invalid library path");
+    db::Connection seed;
+    try {
+        seed = famous_books::open_seed_library(seed_path);
+    } catch (const Error& e) {
+        panic(std::string("Failed to open bundled seed library DB: ") + e.what());
+    }
+    std::string user_path = path_text(handle.data_dir / "famous_books_user.db", "Invalid user library path");
+    db::Connection user;
+    try {
+        user = famous_books::init_library_db(user_path);
+    } catch (const Error& e) {
+        panic(std::string("Failed to init user library DB: ") + e.what());
+    }
+    *states.library.seed.lock() = std::move(seed);
+    *states.library.user.lock() = std::move(user);
+    log::info(kTarget, "[startup] application data in " + handle.data_dir.string());
+}
+
+void run_headless_setup(OwnedStates& states) { run_setup(states, SetupOptions{false}); }
 
 }  // namespace tlw

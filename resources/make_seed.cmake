@@ -1,0 +1,17 @@
+# Builds the seed library from its SQL script into a fresh file, then copies it to every output.
+# Called as: cmake -DSQLITE3=... -DSQL=... -DOUTPUTS="a;b" -P make_seed.cmake
+list(GET OUTPUTS 0 first)
+get_filename_component(dir ${first} DIRECTORY)
+file(MAKE_DIRECTORY ${dir})
+set(tmp ${first}.tmp)
+file(REMOVE ${tmp})
+execute_process(COMMAND ${SQLITE3} -bail ${tmp} INPUT_FILE ${SQL} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "sqlite3 failed on ${SQL}")
+endif()
+foreach(out IN LISTS OUTPUTS)
+  get_filename_component(d ${out} DIRECTORY)
+  file(MAKE_DIRECTORY ${d})
+  file(COPY_FILE ${tmp} ${out})
+endforeach()
+file(REMOVE ${tmp})

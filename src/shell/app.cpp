@@ -1,0 +1,116 @@
+#include "shell/app.hpp"
+
+#include <gtk/gtk.h>
+#include <sys/random.h>
+#include <webkit2/webkit2.h>
+
+#include "lib/panic.hpp"
+#include "lib/startup.hpp"
+#include "log/log.hpp"
+#include "shell/context.hpp"
+#include "shell/manifest.hpp"
+
+extern "C" const unsigned char tlw_bridge_js[];
+extern "C" const std::size_t tlw_bridge_js_size;
+
+namespace tlw::shell {
+namespace {
+
+std::string random_key() {
+    unsigned char bytes[24];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n <= 0) {
+            panic("no randomness for the launch key");
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    return out;
+}
+
+void set_default_icon(const std::vector<unsigned char>& rgba) {
+    GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
+    GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4);
+    g_bytes_unref(bytes);
+    gtk_window_set_default_icon(icon);
+    g_object_unref(icon);
+}
+
+}  // namespace
+
+int run(const RunHooks& hooks) {
+    // Shared states, in their order: the open project (none), typesetting, spelling, synonyms.
+    auto owned = std::make_unique<OwnedStates>();
+    owned->handle = platform_directories(std::filesystem::canonical("/proc/self/exe").parent_path());
+
+    Shell shell;
+    shell.owned = owned.get();
+    shell.states = owned->registry();
+    shell.dialogs = make_native_dialogs();
+    shell.desktop = make_native_desktop();
+
+    // Plug-ins: opener (its link interception lives in the page side of the bridge), dialog, file
+    // system, process; then the core areas and the log plug-in.
+    register_opener_ops(shell);
+    register_dialog_ops(shell);
+    register_fs_ops(shell);
+    register_process_ops(shell);
+    register_app_ops(shell);
+    register_event_ops(shell);
+    register_window_ops(shell);
+    register_webview_ops(shell);
+    register_path_ops(shell);
+    register_resources_ops(shell);
+    register_log_ops(shell);
+
+    fill_scheme_slots(shell.schemes);
+    register_all_commands(shell.commands);
+
+    AppContext context = build_context_on_thread(std::make_unique<AssetTable>(AssetTable::embedded()), owned->handle);
+    shell.assets = std::move(context.assets);
+    shell.capability = context.capability;
+    shell.fs_scope = std::move(context.fs_scope);
+    shell.launch_key = random_key();
+    shell.bridge_script.assign(reinterpret_cast<const char*>(tlw_bridge_js), tlw_bridge_js_size);
+
+    g_set_prgname(std::string(manifest::kPackageName).c_str());
+    g_set_application_name(std::string(manifest::kProductName).c_str());
+    if (!gtk_init_check(nullptr, nullptr)) {
+        panic("running the application failed: cannot open the display");
+    }
+    set_default_icon(context.window_icon);
+    shell.context = webkit_web_context_new();
+    webkit_web_context_set_cache_model(shell.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    register_schemes(shell);
+    if (hooks.before_windows) {
+        hooks.before_windows(shell);
+    }
+
+    WindowOptions main;
+    main.label = std::string(manifest::kMainLabel);
+    main.url = std::string(manifest::kMainUrl);
+    main.title = std::string(manifest::kProductName);
+    main.width = manifest::kMainWidth;
+    main.height = manifest::kMainHeight;
+    main.maximized = manifest::kMainMaximized;
+    shell.open_window(main);
+
+    // The page is loading, but no command or scheme request is served before the loop runs.
+    run_setup(*owned, SetupOptions{true});
+
+    gtk_main();
+    log::info("tlw::shell", "[shell] quit");
+    int code = shell.exit_code;
+    shell.windows.clear();
+    g_object_unref(shell.context);
+    return code;
+}
+
+}  // namespace tlw::shell

@@ -1,0 +1,159 @@
+// The command bridge: requests from a window's page arrive through its content manager's "tlw"
+// message handler and are answered through the message's reply. Only the application's own pages
+// are served: a request must come from a view showing the application origin and carry the
+// launch key. Names beginning "plugin:" are shell operations, checked against the capability;
+// every other name goes to the dispatcher.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+
+#include "lib/errors.hpp"
+#include "lib/panic.hpp"
+#include "shell/bridge_codec.hpp"
+#include "shell/gobject.hpp"
+#include "shell/shell.hpp"
+
+namespace tlw::shell {
+namespace {
+
+std::string property_text(JSCValue* object, const char* name) {
+    GRef<JSCValue> v(jsc_value_object_get_property(object, name));
+    if (!v || !jsc_value_is_string(v.get())) {
+        return {};
+    }
+    GString_ s(jsc_value_to_string(v.get()));
+    return s ? std::string(s.get()) : std::string();
+}
+
+// Keeps the reply (and its JavaScript context) alive until a plug-in answers, maybe later.
+struct PendingReply {
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+    bool answered = false;
+    PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
+        : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+    ~PendingReply() {
+        if (!answered) {
+            webkit_script_message_reply_return_error_message(reply, "the request was dropped");
+        }
+        webkit_script_message_reply_unref(reply);
+        g_object_unref(context);
+    }
+    void value(const std::string& text) {
+        if (answered) {
+            return;
+        }
+        answered = true;
+        GRef<JSCValue> v(jsc_value_new_string_from_bytes(
+            context, g_bytes_new_take(g_memdup2(text.data(), text.size()), text.size())));
+        webkit_script_message_reply_return_value(reply, v.get());
+    }
+    void error(const std::string& text) {
+        if (answered) {
+            return;
+        }
+        answered = true;
+        webkit_script_message_reply_return_error_message(reply, text.c_str());
+    }
+};
+
+std::string reply_text(const Reply& r) { return r.is_raw ? encode_raw_reply(r.raw) : encode_reply(r.value); }
+
+void run_plugin(Window& w, const std::string& name, Payload payload, const std::shared_ptr<PendingReply>& pending) {
+    Shell& shell = *w.shell;
+    if (!shell.capability->allows(name, w.label, true)) {
+        pending->error(acl_refusal_text(name));
+        return;
+    }
+    auto op = shell.plugins.find(name);
+    if (op == shell.plugins.end()) {
+        pending->error(not_found_text(name));
+        return;
+    }
+    auto call = std::make_shared<PluginCall>();
+    call->shell = &shell;
+    call->operation = name;
+    call->window_label = w.label;
+    call->args = payload.value.is_object() ? std::move(payload.value) : json::object();
+    call->resolve = [pending](Reply r) { pending->value(reply_text(r)); };
+    call->reject = [pending](std::string e) { pending->error(e); };
+    try {
+        op->second(call);
+    } catch (const Error& e) {
+        call->reject(e.what());
+    }
+}
+
+void run_command(Window& w, const std::string& name, const Payload& payload,
+                 const std::shared_ptr<PendingReply>& pending) {
+    Outcome o = dispatch(w.shell->commands, w.shell->states, name, payload);
+    switch (o.kind) {
+        case Outcome::Kind::NotFound:
+            pending->error(not_found_text(name));
+            return;
+        case Outcome::Kind::Err:
+            pending->error(o.error);
+            return;
+        case Outcome::Kind::Ok:
+            pending->value(o.is_raw ? encode_raw_reply(o.raw) : encode_reply(o.value));
+            return;
+    }
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+    auto* w = static_cast<Window*>(data);
+    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
+    try {
+        const char* page = webkit_web_view_get_uri(w->view);
+        std::string_view page_uri = page ? page : "";
+        bool from_app = page_uri.starts_with(kAppOrigin) &&
+                        (page_uri.size() == kAppOrigin.size() || page_uri[kAppOrigin.size()] == '/');
+        if (!from_app || !jsc_value_is_object(message) || property_text(message, "k") != w->shell->launch_key) {
+            std::fprintf(stderr, "tallowby: dropped a request without the launch key from %s\n",
+                         page_uri.empty() ? "an unknown page" : std::string(page_uri).c_str());
+            pending->answered = true;  // never answered
+            return TRUE;
+        }
+        std::string name = property_text(message, "c");
+        std::string args = property_text(message, "a");
+        std::string paths = property_text(message, "p");
+        std::vector<std::string> blob_store;
+        GRef<JSCValue> blobs(jsc_value_object_get_property(message, "b"));
+        if (blobs && jsc_value_is_array(blobs.get())) {
+            GRef<JSCValue> length(jsc_value_object_get_property(blobs.get(), "length"));
+            int n = jsc_value_to_int32(length.get());
+            for (int i = 0; i < n; ++i) {
+                GRef<JSCValue> item(jsc_value_object_get_property_at_index(blobs.get(), static_cast<guint>(i)));
+                GString_ s(jsc_value_to_string(item.get()));
+                blob_store.emplace_back(s ? s.get() : "");
+            }
+        }
+        std::vector<std::string_view> blob_views(blob_store.begin(), blob_store.end());
+        Payload payload;
+        try {
+            payload = decode_payload(args, paths, blob_views);
+        } catch (const Error& e) {
+            pending->error(e.what());
+            return TRUE;
+        }
+        if (name.starts_with("plugin:")) {
+            run_plugin(*w, name, std::move(payload), pending);
+        } else {
+            run_command(*w, name, payload, pending);
+        }
+    } catch (...) {
+        pending->error(handle_caught_panic());
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+void attach_bridge(Window& w, void* content_manager) {
+    auto* ucm = static_cast<WebKitUserContentManager*>(content_manager);
+    webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "tlw", nullptr);
+    g_signal_connect(ucm, "script-message-with-reply-received::tlw", G_CALLBACK(on_message), &w);
+}
+
+}  // namespace tlw::shell

@@ -1,0 +1,166 @@
+#include "shell/bridge_codec.hpp"
+
+#include <array>
+
+#include "lib/errors.hpp"
+
+namespace tlw::shell {
+namespace {
+
+void write_value(std::string& out, std::string& blobs, json& path, const json& v) {
+    switch (v.type()) {
+        case json::value_t::object: {
+            out += '{';
+            bool first = true;
+            for (const auto& [k, item] : v.items()) {
+                if (!first) {
+                    out += ',';
+                }
+                first = false;
+                append_json_text(out, json(k));
+                out += ':';
+                path.push_back(k);
+                write_value(out, blobs, path, item);
+                path.erase(path.size() - 1);
+            }
+            out += '}';
+            return;
+        }
+        case json::value_t::array: {
+            out += '[';
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                if (i) {
+                    out += ',';
+                }
+                path.push_back(i);
+                write_value(out, blobs, path, v[i]);
+                path.erase(path.size() - 1);
+            }
+            out += ']';
+            return;
+        }
+        case json::value_t::binary:
+            out += "null";
+            if (!blobs.empty()) {
+                blobs += ',';
+            }
+            blobs += '[';
+            append_json_text(blobs, path);
+            blobs += ",\"";
+            blobs += base64_encode(v.get_binary());
+            blobs += "\"]";
+            return;
+        default:
+            append_json_text(out, v);
+            return;
+    }
+}
+
+[[noreturn]] void malformed(const std::string& why) { throw Error("malformed bridge request: " + why); }
+
+}  // namespace
+
+std::vector<std::uint8_t> base64_decode(std::string_view text) {
+    static const auto table = [] {
+        std::array<signed char, 256> t{};
+        t.fill(-1);
+        const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i) {
+            t[static_cast<unsigned char>(a[i])] = static_cast<signed char>(i);
+        }
+        return t;
+    }();
+    if (text.size() % 4 != 0) {
+        malformed("base64 length");
+    }
+    std::size_t pad = 0;
+    if (!text.empty() && text.back() == '=') {
+        ++pad;
+        if (text.size() >= 2 && text[text.size() - 2] == '=') {
+            ++pad;
+        }
+    }
+    std::vector<std::uint8_t> out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        bool last = i + 4 == text.size();
+        int v[4];
+        for (int k = 0; k < 4; ++k) {
+            unsigned char c = static_cast<unsigned char>(text[i + k]);
+            if (last && c == '=' && k >= 4 - static_cast<int>(pad)) {
+                v[k] = 0;
+                continue;
+            }
+            v[k] = table[c];
+            if (v[k] < 0) {
+                malformed("base64 character");
+            }
+        }
+        unsigned n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
+        out.push_back(static_cast<std::uint8_t>(n >> 16));
+        if (!(last && pad == 2)) {
+            out.push_back(static_cast<std::uint8_t>(n >> 8));
+        }
+        if (!(last && pad >= 1)) {
+            out.push_back(static_cast<std::uint8_t>(n));
+        }
+    }
+    return out;
+}
+
+Payload decode_payload(std::string_view args_text, std::string_view paths_text,
+                       const std::vector<std::string_view>& blobs) {
+    Payload payload;
+    payload.value = args_text.empty() ? json::object() : parse_json(args_text);
+    if (paths_text.empty()) {
+        if (!blobs.empty()) {
+            malformed("bytes without paths");
+        }
+        return payload;
+    }
+    json paths = plain_json(parse_json(paths_text));
+    if (!paths.is_array() || paths.size() != blobs.size()) {
+        malformed("paths and bytes differ");
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const json& path = paths[i];
+        if (!path.is_array() || path.empty()) {
+            malformed("empty path");
+        }
+        json* at = &payload.value;
+        for (const auto& step : path) {
+            if (step.is_string() && at->is_object() && at->contains(step.get<std::string>())) {
+                at = &(*at)[step.get<std::string>()];
+            } else if (step.is_number_unsigned() && at->is_array() && step.get<std::size_t>() < at->size()) {
+                at = &(*at)[step.get<std::size_t>()];
+            } else {
+                malformed("path leads nowhere");
+            }
+        }
+        if (!at->is_null()) {
+            malformed("bytes over a value");
+        }
+        *at = json::binary(base64_decode(blobs[i]));
+    }
+    return payload;
+}
+
+std::string encode_reply(const json& value) {
+    std::string out = "{\"v\":";
+    std::string blobs;
+    json path = json::array();
+    write_value(out, blobs, path, value);
+    if (!blobs.empty()) {
+        out += ",\"b\":[";
+        out += blobs;
+        out += ']';
+    }
+    out += '}';
+    return out;
+}
+
+std::string encode_raw_reply(const std::vector<std::uint8_t>& bytes) {
+    return "{\"r\":\"" + base64_encode(bytes) + "\"}";
+}
+
+}  // namespace tlw::shell

@@ -1,0 +1,99 @@
+#include "shell/context.hpp"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstring>
+#include <regex>
+
+#include "lib/panic.hpp"
+#include "shell/dirs.hpp"
+#include "shell/manifest.hpp"
+
+namespace tlw::shell {
+namespace {
+
+void check_manifest() {
+    static const std::regex semver(R"(^(0|[1-9]\d*)\.(0|[1-9]\d*)\.(0|[1-9]\d*)(-[0-9A-Za-z.-]+)?(\+[0-9A-Za-z.-]+)?$)");
+    if (!std::regex_match(std::string(manifest::kVersion), semver)) {
+        panic("the manifest's version is not a semantic version: " + std::string(manifest::kVersion));
+    }
+    static const std::regex endpoint(R"(^https://[A-Za-z0-9.-]+(:\d+)?/latest\.json$)");
+    if (!std::regex_match(std::string(manifest::kUpdateEndpoint), endpoint)) {
+        panic("the manifest's update endpoint is not an address: " + std::string(manifest::kUpdateEndpoint));
+    }
+}
+
+// The default window icon: a rounded ink-blue square with a light page edge.
+std::vector<unsigned char> draw_icon() {
+    std::vector<unsigned char> px(32 * 32 * 4, 0);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            int dx = x < 4 ? 4 - x : x > 27 ? x - 27 : 0;
+            int dy = y < 4 ? 4 - y : y > 27 ? y - 27 : 0;
+            if (dx * dx + dy * dy > 16) {
+                continue;
+            }
+            unsigned char* p = &px[(y * 32 + x) * 4];
+            bool page = x >= 9 && x <= 22 && y >= 7 && y <= 24 && !(x >= 11 && x <= 20 && y >= 9 && y <= 22);
+            p[0] = page ? 0xf4 : 0x2b;
+            p[1] = page ? 0xef : 0x3a;
+            p[2] = page ? 0xe4 : 0x55;
+            p[3] = 0xff;
+        }
+    }
+    return px;
+}
+
+struct ThreadJob {
+    std::unique_ptr<AssetTable> assets;
+    const AppHandle* handle;
+    AppContext result;
+    bool panicked = false;
+};
+
+void* context_thread(void* data) {
+    auto* job = static_cast<ThreadJob*>(data);
+    try {
+        job->result = build_context(std::move(job->assets), *job->handle);
+    } catch (...) {
+        handle_caught_panic();
+        job->panicked = true;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+AppContext build_context(std::unique_ptr<AssetTable> assets, const AppHandle& handle) {
+    check_manifest();
+    AppContext c;
+    c.assets = std::move(assets);
+    c.capability = &Capability::standard();
+    c.fs_scope = std::make_unique<FsScope>(FsScope::standard_patterns(), scope_dirs(handle));
+    c.window_icon = draw_icon();
+    return c;
+}
+
+AppContext build_context_on_thread(std::unique_ptr<AssetTable> assets, const AppHandle& handle) {
+    ThreadJob job{std::move(assets), &handle, {}, false};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 8u << 20);
+    pthread_t thread;
+    int rc = pthread_create(&thread, &attr, context_thread, &job);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        panic(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+    }
+    pthread_setname_np(thread, "build-context");
+    pthread_join(thread, nullptr);
+    if (job.panicked) {
+        std::fputs("tallowby: building the generated application context panicked\n", stderr);
+        std::fflush(stderr);
+        std::_Exit(101);
+    }
+    return std::move(job.result);
+}
+
+}  // namespace tlw::shell

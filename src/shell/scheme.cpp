@@ -1,0 +1,137 @@
+// URL schemes of the web context: the application origin, served from the embedded asset table,
+// and the back end's "tlw" and "tlw-image", served by the handlers in their slots. Each request is
+// answered on the main thread before the next one.
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include "lib/panic.hpp"
+#include "shell/gobject.hpp"
+#include "shell/shell.hpp"
+
+namespace tlw::shell {
+namespace {
+
+const char* reason_for(int status) {
+    switch (status) {
+        case 200: return "OK";
+        case 204: return "No Content";
+        case 304: return "Not Modified";
+        case 400: return "Bad Request";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        default: return status >= 500 ? "Internal Server Error" : "";
+    }
+}
+
+void finish(WebKitURISchemeRequest* request, int status, const std::string& content_type,
+            const std::vector<std::pair<std::string, std::string>>& headers, std::vector<std::uint8_t> body) {
+    gsize size = body.size();
+    auto* heap = new std::vector<std::uint8_t>(std::move(body));
+    GBytes* bytes = g_bytes_new_with_free_func(heap->data(), heap->size(),
+                                               [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
+                                               heap);
+    GRef<GInputStream> in(g_memory_input_stream_new_from_bytes(bytes));
+    g_bytes_unref(bytes);
+    GRef<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(in.get(), static_cast<gint64>(size)));
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), reason_for(status));
+    webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
+    SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(h, "Content-Type", content_type.c_str());
+    for (const auto& [name, value] : headers) {
+        soup_message_headers_append(h, name.c_str(), value.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(response.get(), h);
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void finish_panic(WebKitURISchemeRequest* request, const std::string& message) {
+    finish(request, 500, "text/plain", {}, std::vector<std::uint8_t>(message.begin(), message.end()));
+}
+
+void on_app_scheme(WebKitURISchemeRequest* request, gpointer data) {
+    auto* shell = static_cast<Shell*>(data);
+    try {
+        AssetAnswer a = resolve_asset(*shell->assets, webkit_uri_scheme_request_get_uri(request));
+        std::vector<std::pair<std::string, std::string>> headers = {
+            {"Access-Control-Allow-Origin", std::string(kAppOrigin)}};
+        if (!a.content_security_policy.empty()) {
+            headers.emplace_back("Content-Security-Policy", a.content_security_policy);
+        }
+        finish(request, a.status, a.content_type, headers, std::move(a.body));
+    } catch (...) {
+        finish_panic(request, handle_caught_panic());
+    }
+}
+
+SchemeRequest read_request(WebKitURISchemeRequest* request) {
+    SchemeRequest r;
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    r.method = method ? method : "GET";
+    r.uri = webkit_uri_scheme_request_get_uri(request);
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    r.path = path ? path : "";
+    if (SoupMessageHeaders* h = webkit_uri_scheme_request_get_http_headers(request)) {
+        SoupMessageHeadersIter it;
+        soup_message_headers_iter_init(&it, h);
+        const char* name = nullptr;
+        const char* value = nullptr;
+        while (soup_message_headers_iter_next(&it, &name, &value)) {
+            r.headers.emplace_back(name, value);
+        }
+    }
+    if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
+        std::uint8_t buf[65536];
+        gssize n;
+        while ((n = g_input_stream_read(body, buf, sizeof buf, nullptr, nullptr)) > 0) {
+            r.body.insert(r.body.end(), buf, buf + n);
+        }
+        g_object_unref(body);
+    }
+    return r;
+}
+
+void serve_backend(WebKitURISchemeRequest* request, Shell* shell, const SchemeHandler& handler, bool cross_origin) {
+    try {
+        SchemeResponse r = handler ? handler(shell->states, read_request(request))
+                                   : SchemeResponse::text(404, "Not found");
+        if (cross_origin) {
+            // Pages of the application origin fetch these addresses across schemes.
+            bool has_origin = false;
+            for (const auto& [k, v] : r.headers) {
+                has_origin = has_origin || g_ascii_strcasecmp(k.c_str(), "Access-Control-Allow-Origin") == 0;
+            }
+            if (!has_origin) {
+                r.headers.emplace_back("Access-Control-Allow-Origin", std::string(kAppOrigin));
+            }
+        }
+        finish(request, r.status, r.content_type, r.headers, std::move(r.body));
+    } catch (...) {
+        finish_panic(request, handle_caught_panic());
+    }
+}
+
+void on_tlw_scheme(WebKitURISchemeRequest* request, gpointer data) {
+    auto* shell = static_cast<Shell*>(data);
+    serve_backend(request, shell, shell->schemes.preview_page, true);
+}
+
+void on_image_scheme(WebKitURISchemeRequest* request, gpointer data) {
+    auto* shell = static_cast<Shell*>(data);
+    serve_backend(request, shell, shell->schemes.image, true);
+}
+
+}  // namespace
+
+void register_schemes(Shell& s) {
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(s.context);
+    for (const char* scheme : {kAppScheme, "tlw", "tlw-image"}) {
+        webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+    }
+    webkit_web_context_register_uri_scheme(s.context, kAppScheme, on_app_scheme, &s, nullptr);
+    webkit_web_context_register_uri_scheme(s.context, "tlw", on_tlw_scheme, &s, nullptr);
+    webkit_web_context_register_uri_scheme(s.context, "tlw-image", on_image_scheme, &s, nullptr);
+}
+
+}  // namespace tlw::shell

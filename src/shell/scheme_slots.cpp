@@ -1,0 +1,8 @@
+// The handlers of the back end's URL schemes: each subsystem that serves one adds its line here.
+#include "lib/scheme.hpp"
+
+namespace tlw {
+
+void fill_scheme_slots(SchemeSlots& slots) { (void)slots; }
+
+}  // namespace tlw

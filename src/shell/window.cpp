@@ -1,0 +1,232 @@
+// Windows: one GtkWindow holding one web view per label. Every view gets the bridge (through its
+// own content manager, which knows the window), the navigation policy that keeps foreign pages
+// out, and a close handler that destroys the window.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "lib/errors.hpp"
+#include "lib/panic.hpp"
+#include "log/log.hpp"
+#include "shell/gobject.hpp"
+#include "shell/shell.hpp"
+
+namespace tlw::shell {
+namespace {
+
+constexpr const char* kTarget = "tlw::shell";
+
+bool is_app_address(std::string_view uri) {
+    return uri.starts_with(kAppOrigin) && (uri.size() == kAppOrigin.size() || uri[kAppOrigin.size()] == '/' ||
+                                           uri[kAppOrigin.size()] == '?' || uri[kAppOrigin.size()] == '#');
+}
+
+// Loads of the back end's schemes (images, preview pages) stay inside the page.
+bool is_backend_address(std::string_view uri) {
+    return uri.starts_with("tlw://") || uri.starts_with("tlw-image://") || uri == "about:blank" ||
+           uri.starts_with("data:") || uri.starts_with("blob:tlw-app://localhost/");
+}
+
+// Keeps every window on the application's pages: a page of another origin is handed to the
+// desktop (web and mail addresses) or refused (files, other schemes, dropped files).
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+    auto* w = static_cast<Window*>(data);
+    try {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+            return FALSE;
+        }
+        auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        std::string uri = webkit_uri_request_get_uri(request);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && (is_app_address(uri) || is_backend_address(uri))) {
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        }
+        webkit_policy_decision_ignore(decision);
+        if (opener_url_allowed(uri) && webkit_navigation_action_is_user_gesture(action)) {
+            try {
+                w->shell->desktop->open_uri(uri);
+            } catch (const Error& e) {
+                log::warn(kTarget, std::string("[opener] ") + e.what());
+            }
+        } else {
+            log::info(kTarget, "[navigation] refused " + uri);
+        }
+        return TRUE;
+    } catch (...) {
+        handle_caught_panic();
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+}
+
+// window.open and links with a target never create views of their own.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+    auto* w = static_cast<Window*>(data);
+    try {
+        std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (opener_url_allowed(uri)) {
+            w->shell->desktop->open_uri(uri);
+        }
+    } catch (...) {
+        handle_caught_panic();
+    }
+    return nullptr;
+}
+
+void on_close(WebKitWebView*, gpointer data) {
+    auto* w = static_cast<Window*>(data);
+    gtk_widget_destroy(w->gtk);
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+    auto* w = static_cast<Window*>(data);
+    try {
+        Shell* shell = w->shell;
+        std::string label = w->label;
+        shell->events.forget_window(label);
+        shell->windows.erase(label);  // frees w
+        if (shell->windows.empty()) {
+            shell->quit(shell->exit_code);
+        }
+    } catch (...) {
+        handle_caught_panic();
+    }
+}
+
+gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+    // The page may read the clipboard it writes to; every other permission is refused.
+    if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {
+        webkit_permission_request_allow(request);
+    } else {
+        webkit_permission_request_deny(request);
+    }
+    return TRUE;
+}
+
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+    log::error(kTarget, std::string("[webview] web process ended (") +
+                            (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory") + "), reloading");
+    webkit_web_view_reload(view);
+}
+
+bool valid_label(std::string_view label) {
+    return !label.empty() && std::all_of(label.begin(), label.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '-' || c == '/' || c == ':' || c == '_';
+    });
+}
+
+std::string json_string(const std::string& s) { return to_json_text(json(s)); }
+
+}  // namespace
+
+std::string window_address(const std::string& url) {
+    if (is_app_address(url)) {
+        return url;
+    }
+    if (url.find("://") != std::string::npos || url.starts_with("//") || url.find(':') < url.find('/')) {
+        throw Error("a window can only show the application's pages: " + url);
+    }
+    if (url.empty() || url == "index.html") {
+        return std::string(kAppOrigin) + "/";
+    }
+    return std::string(kAppOrigin) + (url.front() == '/' ? "" : "/") + url;
+}
+
+Window* Shell::window(std::string_view label) {
+    auto it = windows.find(label);
+    return it == windows.end() ? nullptr : it->second.get();
+}
+
+Window& Shell::open_window(const WindowOptions& o) {
+    if (!valid_label(o.label)) {
+        throw Error("window labels can only include alphanumeric characters, `-`, `/`, `:` and `_`.");
+    }
+    if (windows.count(o.label)) {
+        throw Error("a webview with label `" + o.label + "` already exists");
+    }
+    std::string address = window_address(o.url);
+
+    auto owned = std::make_unique<Window>();
+    Window& w = *owned;
+    w.label = o.label;
+    w.shell = this;
+
+    WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+    std::string init = "{\"label\":" + json_string(o.label) + ",\"key\":" + json_string(launch_key) + "}";
+    std::string source = bridge_script + "(" + init + ");";
+    const char* allow[] = {"tlw-app://localhost/*", nullptr};
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(ucm, script);
+    webkit_user_script_unref(script);
+    if (!test_page_script.empty()) {
+        WebKitUserScript* extra = webkit_user_script_new(test_page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+        webkit_user_content_manager_add_script(ucm, extra);
+        webkit_user_script_unref(extra);
+    }
+    attach_bridge(w, ucm);
+
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, log_console);
+    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+
+    Window* main = window("main");
+    w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", ucm, "settings", settings,
+                                          "is-controlled-by-automation", automation ? TRUE : FALSE,
+                                          main ? "related-view" : "web-context",
+                                          main ? static_cast<gpointer>(main->view) : static_cast<gpointer>(context),
+                                          nullptr));
+    g_object_unref(ucm);
+    g_object_unref(settings);
+
+    w.gtk = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(w.gtk), o.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(w.gtk), o.width, o.height);
+    gtk_window_set_resizable(GTK_WINDOW(w.gtk), o.resizable);
+    gtk_window_set_focus_on_map(GTK_WINDOW(w.gtk), o.focus);
+    if (o.center) {
+        gtk_window_set_position(GTK_WINDOW(w.gtk), GTK_WIN_POS_CENTER);
+    }
+    if (o.maximized) {
+        gtk_window_maximize(GTK_WINDOW(w.gtk));
+    }
+    gtk_container_add(GTK_CONTAINER(w.gtk), GTK_WIDGET(w.view));
+
+    g_signal_connect(w.view, "decide-policy", G_CALLBACK(on_decide_policy), &w);
+    g_signal_connect(w.view, "create", G_CALLBACK(on_create), &w);
+    g_signal_connect(w.view, "close", G_CALLBACK(on_close), &w);
+    g_signal_connect(w.view, "permission-request", G_CALLBACK(on_permission), &w);
+    g_signal_connect(w.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &w);
+    g_signal_connect(w.gtk, "destroy", G_CALLBACK(on_destroy), &w);
+
+    windows.emplace(o.label, std::move(owned));
+    webkit_web_view_load_uri(w.view, address.c_str());
+    if (o.visible) {
+        gtk_widget_show_all(w.gtk);
+    }
+    return w;
+}
+
+void Shell::quit(int code) {
+    exit_code = code;
+    if (gtk_main_level() > 0) {
+        gtk_main_quit();
+    }
+}
+
+void Shell::deliver(Window& w, const std::string& event_json) {
+    GVariantBuilder b;
+    g_variant_builder_init(&b, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&b, "{sv}", "m", g_variant_new_string(event_json.c_str()));
+    webkit_web_view_call_async_javascript_function(
+        w.view, "if (window.__TLW_DELIVER__) window.__TLW_DELIVER__(m);", -1, g_variant_builder_end(&b), nullptr,
+        nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace tlw::shell
