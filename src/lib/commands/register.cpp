@@ -9,6 +9,11 @@ void register_chapters_commands(CommandRegistry& r);
 void register_word_counts_commands(CommandRegistry& r);
 void register_writing_activity_commands(CommandRegistry& r);
 void register_books_commands(CommandRegistry& r);
+void register_versions_commands(CommandRegistry& r);
+void register_comments_commands(CommandRegistry& r);
+void register_planning_commands(CommandRegistry& r);
+void register_stats_commands(CommandRegistry& r);
+void register_sprints_commands(CommandRegistry& r);
 
 void register_all_commands(CommandRegistry& registry) {
     (void)registry;
@@ -18,6 +23,11 @@ void register_all_commands(CommandRegistry& registry) {
     register_word_counts_commands(registry);
     register_writing_activity_commands(registry);
     register_books_commands(registry);
+    register_versions_commands(registry);
+    register_comments_commands(registry);
+    register_planning_commands(registry);
+    register_stats_commands(registry);
+    register_sprints_commands(registry);
 }
 
 }  // namespace tlw

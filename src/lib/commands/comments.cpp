@@ -1,0 +1,44 @@
+// Comment commands: the rows behind the notes the author pins into a chapter's text.
+#include "db/comments.hpp"
+#include "lib/commands/project_frame.hpp"
+#include "lib/dispatcher.hpp"
+
+namespace tlw {
+namespace {
+
+Reply get_chapter_comments(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    json out = json::array();
+    for (const auto& c : db::get_chapter_comments(*project, a.integer("chapterId"))) {
+        out.push_back(db::to_json(c));
+    }
+    return out;
+}
+
+Reply add_comment(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    return json(db::add_comment(*project, a.integer("chapterId"), a.string("noteText")));
+}
+
+Reply update_comment(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    db::update_comment(*project, a.integer("id"), a.string("noteText"));
+    return json(nullptr);
+}
+
+Reply delete_comment(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    db::delete_comment(*project, a.integer("id"));
+    return json(nullptr);
+}
+
+}  // namespace
+
+void register_comments_commands(CommandRegistry& r) {
+    r.add("get_chapter_comments", get_chapter_comments);
+    r.add("add_comment", add_comment);
+    r.add("update_comment", update_comment);
+    r.add("delete_comment", delete_comment);
+}
+
+}  // namespace tlw
