@@ -55,6 +55,7 @@ public:
     /// The chunks of a text node exactly as the writer's library computes its delta.
     std::vector<Chunk> delta() const;
 
+    /// The internal type behind the node (null for plain content); for this module's readers.
     const detail::Branch* branch() const { return branch_; }
 
 private:
@@ -67,6 +68,7 @@ private:
 /// A chapter document decoded from one update; movable, not copyable.
 class Doc {
 public:
+    /// An empty document.
     Doc();
     ~Doc();
     Doc(Doc&&) noexcept;
@@ -77,7 +79,9 @@ public:
     /// The root type of that name read as an XML fragment, or nullopt when the document has none.
     std::optional<Node> root(std::string_view name) const;
 
+    /// The internal records; for this module's decoder and readers.
     detail::Store& store() { return *store_; }
+    /// The internal records, read-only.
     const detail::Store& store() const { return *store_; }
 
 private:
