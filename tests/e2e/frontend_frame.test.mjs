@@ -70,7 +70,7 @@ describe('home with the default look', { skip }, () => {
     const texts = [];
     for (const h of handles) {
       await app.switchTo(h);
-      texts.push(await waitFor(app, "return location.pathname + ' ' + (document.querySelector('h1')?.textContent ?? '')"));
+      texts.push(await waitFor(app, "const h = document.querySelector('h1'); return h && location.pathname + ' ' + h.textContent"));
     }
     assert.ok(texts.includes('/chapters Chapter Analysis'), JSON.stringify(texts));
   });
