@@ -213,7 +213,14 @@ bool FsScope::match(const Pattern& pattern, const std::vector<std::string>& name
         }
         const Part& part = pattern[pi];
         if (!part.literal && part.text == "**") {
-            for (std::size_t k = ni;; ++k) {
+            // A final "**" reaches below its folder, not the folder itself.
+            std::size_t first = pi + 1 == pattern.size() ? ni + 1 : ni;
+            for (std::size_t k = ni; k < first; ++k) {
+                if (k == names.size() || names[k].starts_with('.')) {
+                    return false;
+                }
+            }
+            for (std::size_t k = first;; ++k) {
                 if (go(pi + 1, k)) {
                     return true;
                 }
