@@ -13,5 +13,6 @@ stamp="$ydoc/out/.stamp"
 if [[ ! -f "$stamp" ]] || [[ -n "$(find "$ydoc" -maxdepth 1 \( -name '*.mjs' -o -name 'package-lock.json' \) -newer "$stamp")" ]]; then
   rm -rf "$ydoc/out"
   (cd "$ydoc" && node generate.mjs "$ydoc/out")
+  (cd "$ydoc" && node manuscript-fixtures.mjs "$ydoc/out/manuscript-bench")
   touch "$stamp"
 fi

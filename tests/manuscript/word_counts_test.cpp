@@ -1,5 +1,6 @@
 // Stored chapter word counts agree with the word rule applied to the text that yjs itself reads from
-// the same documents: every fixture document and the 60 chapters of the benchmark manuscript.
+// the same documents: every fixture document, the 60 chapters of the benchmark manuscript and its
+// large chapter.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -53,12 +54,14 @@ std::vector<Fixture> all_fixtures() {
         out.push_back({stem, read_bytes(dir / "manuscript" / (std::string(stem) + ".bin")),
                        read_file(dir / "manuscript" / (std::string(stem) + ".txt"))});
     }
+    out.push_back({"large_chapter", read_bytes(dir / "manuscript-bench" / "large_chapter.bin"),
+                   read_file(dir / "manuscript-bench" / "large_chapter.txt")});
     return out;
 }
 
 TEST(WordCounts, AgreeWithYjsOnEveryFixture) {
     std::vector<Fixture> fixtures = all_fixtures();
-    ASSERT_GT(fixtures.size(), 60u);
+    ASSERT_GT(fixtures.size(), 61u);
     testing::TempProject project;
     std::map<std::int64_t, const Fixture*> by_id;
     {
@@ -81,8 +84,7 @@ TEST(WordCounts, AgreeWithYjsOnEveryFixture) {
         EXPECT_EQ(db::chapter_word_count(project.conn(), id), words);
         total += words;
     }
-    // The benchmark manuscript is about 150,000 words by this rule too.
-    EXPECT_GT(total, 140000u);
+    EXPECT_GT(total, 190000u);
 }
 
 TEST(WordCounts, OneDamagedChapterFailsTheBookUntilItIsBinned) {
