@@ -16,6 +16,7 @@ PACKAGES=(
   glib-networking openssl minisign python3
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth webkit2gtk-driver
+  openbox x11-utils  # end-to-end: a window manager so windows maximise, xprop to wait for it
   faketime  # fixed clocks and time zones for the command cases (local day, session gaps)
   clang libclang-rt-14-dev  # libFuzzer for the chapter document reader's fuzz harness (run by hand)
   # front end: the typing sounds are generated with sox
