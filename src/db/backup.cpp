@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "db/backup_copy.hpp"
 #include "db/log.hpp"
 #include "db/settings.hpp"
 #include "db/text.hpp"
@@ -192,7 +191,9 @@ std::filesystem::path run_backup(const std::string& project_path, const Clock& c
     }
     bool existed = std::filesystem::exists(destination, ec);
     try {
-        copy_compacted(source, target, CopyForm::Snapshot);
+        Statement vacuum(source, "VACUUM INTO ?1");
+        vacuum.bind(1, sqlite_file_name(target));
+        vacuum.run();
     } catch (const DbError& e) {
         if (!existed) {
             std::filesystem::remove(destination, ec);

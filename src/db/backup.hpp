@@ -9,10 +9,9 @@
 // 365-day years and 30-day months (day number = y*365 + m*30 + d; seconds ignored), so 31 January
 // and 1 February are the same rough day. The clock is injected everywhere for tests.
 //
-// The copy never holds the project's read lock for the length of the compaction: the job first
-// takes a page-for-page snapshot of the file (one short read transaction), then compacts the
-// snapshot into the final copy with VACUUM INTO. A save on the main connection waits at most for the
-// snapshot, well inside its busy timeout.
+// The copy is SQLite's VACUUM INTO on a connection of the job's own, opened without the create flag
+// so that a project deleted meanwhile is never made again. It reads one consistent state of the file;
+// because the open project runs with write-ahead logging, that read never holds up a chapter save.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

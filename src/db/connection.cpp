@@ -29,6 +29,27 @@ void Connection::exec(std::string_view batch) {
     }
 }
 
+void Connection::use_wal_while_open() {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(handle_, "PRAGMA journal_mode = WAL", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        wal_while_open_ = mode && std::string_view(mode) == "wal";
+    }
+    sqlite3_finalize(stmt);
+    if (wal_while_open_) {
+        sqlite3_exec(handle_, "PRAGMA wal_autocheckpoint = 1", nullptr, nullptr, nullptr);
+    }
+}
+
+void Connection::leave_wal() noexcept {
+    // Another connection still open (a running backup, the next connection to the same file) keeps
+    // the file in write-ahead mode; the last one to close folds the log back in.
+    sqlite3_busy_timeout(handle_, 0);
+    sqlite3_exec(handle_, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+    wal_while_open_ = false;
+}
+
 std::string sqlite_file_name(const std::string& path) {
     if (!path.empty() && path.front() == '/') {
         return path;

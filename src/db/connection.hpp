@@ -52,11 +52,13 @@ class Connection {
 public:
     Connection() = default;
     explicit Connection(sqlite3* handle) : handle_(handle) {}
-    Connection(Connection&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+    Connection(Connection&& other) noexcept
+        : handle_(std::exchange(other.handle_, nullptr)), wal_while_open_(std::exchange(other.wal_while_open_, false)) {}
     Connection& operator=(Connection&& other) noexcept {
         if (this != &other) {
             close();
             handle_ = std::exchange(other.handle_, nullptr);
+            wal_while_open_ = std::exchange(other.wal_while_open_, false);
         }
         return *this;
     }
@@ -68,13 +70,24 @@ public:
     sqlite3* get() const { return handle_; }
     explicit operator bool() const { return handle_ != nullptr; }
 
-    /// Closes the handle; closing twice is harmless.
+    /// Closes the handle (returning the file to its rollback journal first, see `use_wal_while_open`);
+    /// closing twice is harmless.
     void close() {
         if (handle_) {
+            if (wal_while_open_) {
+                leave_wal();
+            }
             sqlite3_close_v2(handle_);
             handle_ = nullptr;
         }
     }
+
+    /// Switches the file to write-ahead logging for as long as this connection is open, so that a
+    /// reader on another connection (a backup copying the file) never holds up a write here; every
+    /// commit is checkpointed into the main file at once. Closing returns the file to its rollback
+    /// journal when no other connection is open, leaving a single file at rest. A file system that
+    /// cannot do write-ahead logging keeps the rollback journal; nothing fails.
+    void use_wal_while_open();
 
     /// Runs a batch of statements without parameters; throws DbError at the first failure.
     void exec(std::string_view batch);
@@ -86,7 +99,9 @@ public:
     bool in_transaction() const { return sqlite3_get_autocommit(handle_) == 0; }
 
 private:
+    void leave_wal() noexcept;
     sqlite3* handle_ = nullptr;
+    bool wal_while_open_ = false;
 };
 
 /// How a database file is opened.

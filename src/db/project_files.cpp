@@ -122,6 +122,7 @@ Connection open_project_file(const std::string& path) {
     Transaction tx(conn);
     ensure_books(conn, file_stem_or(path, "Book 1"));
     tx.commit();
+    conn.use_wal_while_open();
     return conn;
 }
 

@@ -38,8 +38,9 @@ std::optional<BookCoverData> project_cover(const std::string& path);
 /// or both exist and are the same file.
 bool same_project_file(const std::string& a, const std::string& b);
 
-/// Opens (creating when missing) the project at `path`, brings its schema up to date and makes sure
-/// it holds a book, titled after the file name ("Book 1" when there is none). Throws DbError.
+/// Opens (creating when missing) the project at `path`, brings its schema up to date, makes sure it
+/// holds a book, titled after the file name ("Book 1" when there is none), and switches it to
+/// write-ahead logging while it is open (so a running backup never blocks a save). Throws DbError.
 Connection open_project_file(const std::string& path);
 
 /// Throws Error("not a project file: <path>") unless the file name ends in ".tlw".

@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "db/backup.hpp"
-#include "db/backup_copy.hpp"
 #include "db/project_files.hpp"
 #include "db/settings.hpp"
 #include "support.hpp"
@@ -198,27 +197,30 @@ TEST_F(Job, CopyIsNamedStampedCompactAndComplete) {
     EXPECT_FALSE(std::filesystem::exists(copy.string() + ".partial"));
 }
 
-TEST_F(Job, BothCopyFormsGiveTheSameDatabase) {
-    Connection source = open_database(path, OpenMode::Existing);
-    for (CopyForm form : {CopyForm::Direct, CopyForm::Snapshot}) {
-        std::string target = dir.file(form == CopyForm::Direct ? "direct.tlw" : "snapshot.tlw");
-        copy_compacted(source, target, form);
-        EXPECT_EQ(sqlite_lines(target, "PRAGMA integrity_check"), Lines{"ok"});
-        EXPECT_EQ(testing::shell("sqlite3 '" + target + "' .dump"), testing::shell("sqlite3 '" + path + "' .dump"));
-    }
-}
+TEST_F(Job, ASaveDuringTheCopysReadNeverWaits) {
+    // The copy holds one read of the file for its whole length. The open project runs with
+    // write-ahead logging, so a save commits at once even with no busy timeout at all; under a
+    // rollback journal the same save fails with "database is locked".
+    Connection project = open_project_file(path);
+    sqlite3_busy_timeout(project.get(), 0);
+    Connection copy_reader = open_database(path, OpenMode::Existing);
+    Transaction read(copy_reader);
+    EXPECT_EQ(query_int64(copy_reader, "SELECT COUNT(*) FROM chapters"), 1);
+    execute(project, "UPDATE chapters SET content = x'07', updated_at = CURRENT_TIMESTAMP WHERE title = 'Two'");
+    EXPECT_EQ(query_int64(copy_reader, "SELECT length(content) FROM chapters"), 2);  // its own snapshot
+    read.commit();
 
-TEST_F(Job, SnapshotWaitsForAWriterAndCopiesOneConsistentState) {
-    // A write transaction open on another connection: the job's read waits (busy timeout) and then
-    // fails, or succeeds once the writer is done; it never copies half a change.
-    Connection writer = open_database(path, OpenMode::Existing);
-    writer.exec("BEGIN IMMEDIATE; UPDATE chapters SET title = 'Changed'");
-    Connection source = open_database(path, OpenMode::Existing, 0);
-    std::string target = dir.file("copy.tlw");
-    // A reserved lock lets readers in: the copy sees the state before the change.
-    copy_compacted(source, target, CopyForm::Snapshot);
-    EXPECT_EQ(sqlite_lines(target, "SELECT title FROM chapters"), Lines{"Two"});
-    writer.exec("COMMIT");
+    Connection rollback = open_database(dir.file("plain.tlw"), OpenMode::Create, 0);
+    rollback.exec("CREATE TABLE t (x)");
+    Connection reader = open_database(dir.file("plain.tlw"), OpenMode::Existing);
+    Transaction hold(reader);
+    query_int64(reader, "SELECT COUNT(*) FROM t");
+    try {
+        execute(rollback, "INSERT INTO t VALUES (1)");
+        FAIL() << "the write went through";
+    } catch (const DbError& e) {
+        EXPECT_STREQ(e.what(), "database is locked");
+    }
 }
 
 TEST_F(Job, SameStampTwiceFailsAndKeepsTheFirstCopy) {

@@ -185,6 +185,31 @@ TEST(Connection, ForeignFileFailsOnFirstStatementAndStaysUnchanged) {
     EXPECT_EQ(std::filesystem::file_size(path), before);
 }
 
+TEST(Connection, WriteAheadLoggingOnlyWhileOpen) {
+    TempDir dir;
+    std::string path = dir.file("w.tlw");
+    {
+        Connection conn = open_database(path, OpenMode::Create);
+        conn.exec("CREATE TABLE t (x); INSERT INTO t VALUES (1);");
+        conn.use_wal_while_open();
+        EXPECT_EQ(sqlite_lines(path, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
+        conn.exec("INSERT INTO t VALUES (2)");
+        // Checkpointed at each commit: the main file alone already holds the row.
+        std::filesystem::copy_file(path, dir.file("copy.tlw"));
+        EXPECT_EQ(sqlite_lines(dir.file("copy.tlw"), "SELECT COUNT(*) FROM t"), std::vector<std::string>{"2"});
+
+        // A second connection open at close time keeps the log; the last one folds it in.
+        Connection second = open_database(path, OpenMode::Existing);
+        second.use_wal_while_open();
+        Connection moved = std::move(conn);
+        moved.close();
+        EXPECT_TRUE(std::filesystem::exists(path + "-wal"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(path + "-shm"));
+    EXPECT_EQ(sqlite_lines(path, "PRAGMA journal_mode; SELECT COUNT(*) FROM t"), (std::vector<std::string>{"delete", "2"}));
+}
+
 TEST(Transaction, RollsBackUnlessCommitted) {
     TempDir dir;
     Connection conn = open_database(dir.file("t.db"), OpenMode::Create);
