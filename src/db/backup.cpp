@@ -185,6 +185,9 @@ std::filesystem::path run_backup(const std::string& project_path, const Clock& c
     } catch (const DbError& e) {
         throw Error(std::string("open source: ") + e.what());
     }
+    // When the project is closed while the copy runs, this is the last connection: it returns the
+    // file to its rollback journal on closing, as the project's own connection would have.
+    source.use_wal_while_open();
     std::string target = destination.string();
     if (!is_valid_utf8(target)) {
         throw Error("backup path not valid UTF-8");
