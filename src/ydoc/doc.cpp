@@ -71,9 +71,12 @@ nlohmann::json entry_value(const detail::Store& s, const Item* it) {
         case ContentKind::Any:
         case ContentKind::Json: return s.values[it->off + it->length - 1];
         case ContentKind::String: {
-            std::string out;
-            detail::append_utf16_as_utf8(std::u16string_view(s.text).substr(it->off + it->length - 1, 1), out);
-            return out;
+            // The last UTF-16 unit; the low half of a pair alone reads as U+FFFD.
+            size_t start = it->bytes;
+            while (start > 0 && (static_cast<unsigned char>(s.text[it->off + start - 1]) & 0xC0) == 0x80) --start;
+            if (start > 0) --start;
+            if (it->bytes - start == 4) return "\uFFFD";
+            return s.text.substr(it->off + start, it->bytes - start);
         }
         case ContentKind::Embed: return s.embeds[it->off];
         default: return nullptr;
@@ -157,7 +160,7 @@ std::vector<Chunk> Node::delta() const {
         if (it->deleted) continue;
         switch (it->kind) {
             case ContentKind::String:
-                detail::append_utf16_as_utf8(std::u16string_view(s.text).substr(it->off, it->length), pending);
+                pending.append(s.text, it->off, it->bytes);
                 has_pending = true;
                 break;
             case ContentKind::Type:
@@ -174,12 +177,12 @@ std::vector<Chunk> Node::delta() const {
                 pack();
                 const detail::FormatEntry& f = s.formats[it->off];
                 auto pos = std::find_if(current.begin(), current.end(), [&](const auto& e) { return e.first == f.key; });
-                if (f.value.is_null()) {
+                if (f.is_null()) {
                     if (pos != current.end()) current.erase(pos);
                 } else if (pos != current.end()) {
-                    pos->second = &f.value;
+                    pos->second = &f.value();
                 } else {
-                    current.emplace_back(f.key, &f.value);
+                    current.emplace_back(f.key, &f.value());
                 }
                 break;
             }

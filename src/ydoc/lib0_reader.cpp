@@ -9,54 +9,26 @@ namespace {
 
 constexpr int kMaxValueDepth = 1000;
 
-bool validate_utf8(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
-    while (p < end) {
-        unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        size_t need;
-        uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            need = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            need = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            need = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (static_cast<size_t>(end - p) <= need) return false;
-        for (size_t k = 1; k <= need; ++k) {
-            if ((p[k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (p[k] & 0x3F);
-        }
-        if (need == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return false;
-        if (need == 3 && (cp < 0x10000 || cp > 0x10FFFF)) return false;
-        p += need + 1;
-    }
-    return true;
-}
-
 }  // namespace
 
-bool utf8_to_utf16(std::string_view in, std::u16string& out) {
-    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-    const auto* end = p + in.size();
-    const size_t start = out.size();
-    out.resize(start + in.size());  // UTF-16 never needs more units than UTF-8 has bytes
-    char16_t* w = out.data() + start;
+int64_t utf16_length(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    int64_t units = 0;
     while (p < end) {
+        // ASCII runs are the common case; take eight bytes at a time when they are all ASCII.
+        while (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ull) break;
+            p += 8;
+            units += 8;
+        }
+        if (p == end) break;
         unsigned char c = *p;
         if (c < 0x80) {
-            *w++ = c;
             ++p;
+            ++units;
             continue;
         }
         size_t need;
@@ -71,61 +43,19 @@ bool utf8_to_utf16(std::string_view in, std::u16string& out) {
             need = 3;
             cp = c & 0x07;
         } else {
-            return false;
+            return -1;
         }
-        if (static_cast<size_t>(end - p) <= need) return false;
+        if (static_cast<size_t>(end - p) <= need) return -1;
         for (size_t k = 1; k <= need; ++k) {
-            if ((p[k] & 0xC0) != 0x80) return false;
+            if ((p[k] & 0xC0) != 0x80) return -1;
             cp = (cp << 6) | (p[k] & 0x3F);
         }
-        if (need == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return false;
-        if (need == 3 && (cp < 0x10000 || cp > 0x10FFFF)) return false;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            *w++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-            *w++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            *w++ = static_cast<char16_t>(cp);
-        }
+        if (need == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return -1;
+        if (need == 3 && (cp < 0x10000 || cp > 0x10FFFF)) return -1;
+        units += need == 3 ? 2 : 1;
         p += need + 1;
     }
-    out.resize(static_cast<size_t>(w - out.data()));
-    return true;
-}
-
-void append_utf16_as_utf8(std::u16string_view in, std::string& out) {
-    const size_t n = in.size();
-    size_t ascii = 0;
-    while (ascii < n && in[ascii] < 0x80) ++ascii;
-    const size_t at = out.size();
-    out.resize(at + ascii);
-    for (size_t i = 0; i < ascii; ++i) out[at + i] = static_cast<char>(in[i]);
-    for (size_t i = ascii; i < n; ++i) {
-        uint32_t cp = in[i];
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-            continue;
-        }
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
-        }
-        if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
+    return units;
 }
 
 void Lib0Reader::fail(std::string message) { throw DecodeFailure{std::move(message)}; }
@@ -184,19 +114,17 @@ std::span<const uint8_t> Lib0Reader::read_var_bytes() {
 std::string Lib0Reader::read_var_string() {
     auto bytes = read_var_bytes();
     std::string s(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!validate_utf8(s)) fail("invalid UTF-8 in string");
+    if (utf16_length(s) < 0) fail("invalid UTF-8 in string");
     return s;
 }
 
-size_t Lib0Reader::read_var_string_utf16(std::u16string& out) {
+size_t Lib0Reader::read_var_string_into(std::string& out) {
     auto bytes = read_var_bytes();
-    const size_t before = out.size();
     std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!utf8_to_utf16(view, out)) {
-        out.resize(before);
-        fail("invalid UTF-8 in string");
-    }
-    return out.size() - before;
+    const int64_t units = utf16_length(view);
+    if (units < 0) fail("invalid UTF-8 in string");
+    out.append(view);
+    return static_cast<size_t>(units);
 }
 
 double Lib0Reader::read_f32() {

@@ -34,8 +34,8 @@ public:
     std::span<const uint8_t> read_var_bytes();
     /// A length-prefixed UTF-8 string, validated strictly.
     std::string read_var_string();
-    /// A length-prefixed UTF-8 string appended to out as UTF-16; returns the units appended.
-    size_t read_var_string_utf16(std::u16string& out);
+    /// A length-prefixed UTF-8 string, validated, appended to out; returns its length in UTF-16 units.
+    size_t read_var_string_into(std::string& out);
     /// Big-endian IEEE floats and a big-endian signed 64-bit integer.
     double read_f32();
     double read_f64();
@@ -53,9 +53,11 @@ private:
     const uint8_t* end_;
 };
 
-/// Decodes strict UTF-8 into UTF-16; false on any malformed sequence.
-bool utf8_to_utf16(std::string_view in, std::u16string& out);
-/// Appends UTF-16 text as UTF-8; an unpaired surrogate becomes U+FFFD.
-void append_utf16_as_utf8(std::u16string_view in, std::string& out);
+/// Length of strict UTF-8 in UTF-16 units, or -1 for a malformed sequence.
+int64_t utf16_length(std::string_view utf8);
+/// Byte length of the UTF-8 sequence that starts with this byte (valid text only).
+inline size_t utf8_sequence_length(unsigned char lead) {
+    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
 
 }  // namespace tlw::ydoc::detail

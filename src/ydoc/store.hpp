@@ -40,7 +40,8 @@ struct Item {
     Id parent_id;                          // valid when parent_ref is Id
     Branch* parent = nullptr;              // valid when parent_ref is Resolved or Root
     const std::string* parent_sub = nullptr;  // interned map key, null for sequence items
-    uint64_t off = 0;                      // String: arena offset; Any/Json: value offset; Format/Embed: index
+    uint64_t off = 0;                      // String: arena byte offset; Any/Json: value offset; Format/Embed: index
+    uint64_t bytes = 0;                    // String: UTF-8 bytes in the arena
     Branch* type = nullptr;                // Type content
     uint32_t before_mark = 0;              // conflict-scan generations, see integrate()
     uint32_t conflict_mark = 0;
@@ -79,9 +80,45 @@ struct Branch {
     }
 };
 
+// A formatting value. Nearly all are an empty object (a mark without attributes) or null (its
+// end), kept without building a JSON value.
 struct FormatEntry {
+    enum class Shape : uint8_t { Parsed, EmptyObject, Null };
     const std::string* key = nullptr;
-    nlohmann::json value;
+    Shape shape = Shape::Parsed;
+    nlohmann::json parsed;  // when shape is Parsed
+
+    bool is_null() const { return shape == Shape::Null || (shape == Shape::Parsed && parsed.is_null()); }
+    const nlohmann::json& value() const {
+        static const nlohmann::json empty_object = nlohmann::json::object();
+        static const nlohmann::json null_value = nullptr;
+        switch (shape) {
+            case Shape::EmptyObject: return empty_object;
+            case Shape::Null: return null_value;
+            default: return parsed;
+        }
+    }
+};
+
+// The structs of one client in clock order. Their clock ranges touch without gaps, so the start
+// clocks alone locate a clock; they are kept in their own array to search it without touching
+// the items.
+struct ClientStructs {
+    std::vector<Item*> items;
+    std::vector<uint64_t> clocks;
+
+    bool empty() const { return items.empty(); }
+    size_t size() const { return items.size(); }
+    Item* operator[](size_t i) const { return items[i]; }
+    Item* back() const { return items.back(); }
+    void push_back(Item* it) {
+        items.push_back(it);
+        clocks.push_back(it->id.clock);
+    }
+    void insert(size_t index, Item* it) {
+        items.insert(items.begin() + static_cast<std::ptrdiff_t>(index), it);
+        clocks.insert(clocks.begin() + static_cast<std::ptrdiff_t>(index), it->id.clock);
+    }
 };
 
 // Everything a decoded document owns; items and branches have stable addresses.
@@ -91,8 +128,8 @@ struct Store {
     std::deque<std::string> interned;
     std::unordered_map<std::string_view, const std::string*> intern_index;
     std::unordered_map<std::string, Branch*> roots;
-    std::unordered_map<uint64_t, std::vector<Item*>> clients;
-    std::u16string text;                 // string contents, UTF-16 as the writer counts them
+    std::unordered_map<uint64_t, ClientStructs> clients;
+    std::string text;                    // string contents as UTF-8; items count them in UTF-16 units
     std::vector<nlohmann::json> values;  // Any and Json contents
     std::vector<FormatEntry> formats;
     std::vector<nlohmann::json> embeds;

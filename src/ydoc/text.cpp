@@ -23,11 +23,10 @@ void append_text_node(const Branch& text, std::string& out) {
     for (const Item* it = text.start; it; it = it->right) {
         if (it->deleted) continue;
         if (it->kind == ContentKind::String) {
-            if (!inserted)
-                detail::append_utf16_as_utf8(std::u16string_view(s.text).substr(it->off, it->length), out);
+            if (!inserted) out.append(s.text, it->off, it->bytes);
         } else if (it->kind == ContentKind::Format) {
             const detail::FormatEntry& f = s.formats[it->off];
-            if (f.key == insertion) inserted = !f.value.is_null();
+            if (f.key == insertion) inserted = !f.is_null();
         }
     }
 }

@@ -116,7 +116,8 @@ void read_content(Lib0Reader& r, Store& s, Item& it, uint8_t ref) {
         case 4:
             it.kind = ContentKind::String;
             it.off = s.text.size();
-            it.length = r.read_var_string_utf16(s.text);
+            it.length = r.read_var_string_into(s.text);
+            it.bytes = s.text.size() - it.off;
             return;
         case 5:
             it.kind = ContentKind::Embed;
@@ -126,10 +127,18 @@ void read_content(Lib0Reader& r, Store& s, Item& it, uint8_t ref) {
             return;
         case 6: {
             it.kind = ContentKind::Format;
-            const std::string* key = s.intern(r.read_var_string());
-            nlohmann::json value = parse_json_text(r.read_var_string());
+            FormatEntry entry;
+            entry.key = s.intern(r.read_var_string());
+            const std::string text = r.read_var_string();
+            if (text == "{}") {
+                entry.shape = FormatEntry::Shape::EmptyObject;
+            } else if (text == "null") {
+                entry.shape = FormatEntry::Shape::Null;
+            } else {
+                entry.parsed = parse_json_text(text);
+            }
             it.off = s.formats.size();
-            s.formats.push_back(FormatEntry{key, std::move(value)});
+            s.formats.push_back(std::move(entry));
             it.length = 1;
             return;
         }
@@ -247,28 +256,35 @@ public:
     void apply_delete_set(const DecodedUpdate& u);
 
 private:
-    // Structs of a client; the last answer is kept because consecutive lookups mostly ask for
-    // the same client. Vectors inside the map keep their address when the map grows.
-    std::vector<Item*>* lookup(uint64_t client) const {
-        if (cached_ && cached_client_ == client) return cached_;
+    // Structs of a client; the last two answers are kept because lookups alternate between an
+    // item's own client and its origin's. Vectors inside the map keep their address as it grows.
+    ClientStructs* lookup(uint64_t client) const {
+        if (cached_[0] && cached_client_[0] == client) return cached_[0];
+        if (cached_[1] && cached_client_[1] == client) {
+            std::swap(cached_[0], cached_[1]);
+            std::swap(cached_client_[0], cached_client_[1]);
+            return cached_[0];
+        }
         auto found = s_.clients.find(client);
         if (found == s_.clients.end()) return nullptr;
-        cached_client_ = client;
-        cached_ = &found->second;
-        return cached_;
+        cached_[1] = cached_[0];
+        cached_client_[1] = cached_client_[0];
+        cached_client_[0] = client;
+        cached_[0] = &found->second;
+        return cached_[0];
     }
     uint64_t state(uint64_t client) const {
-        const std::vector<Item*>* structs = lookup(client);
+        const ClientStructs* structs = lookup(client);
         if (!structs || structs->empty()) return 0;
         const Item* last = structs->back();
         return last->id.clock + last->length;
     }
-    std::vector<Item*>& structs_of(uint64_t client) {
-        std::vector<Item*>* structs = lookup(client);
+    ClientStructs& structs_of(uint64_t client) {
+        ClientStructs* structs = lookup(client);
         if (!structs) throw ApplyFailure{"reference to an unknown client"};
         return *structs;
     }
-    static size_t find_index(const std::vector<Item*>& structs, uint64_t clock);
+    static size_t find_index(const ClientStructs& structs, uint64_t clock);
     Item* get_item(const Id& id) {
         auto& structs = structs_of(id.client);
         return structs[find_index(structs, id.clock)];
@@ -280,55 +296,66 @@ private:
     void integrate(Item& it, uint64_t offset);
     void add_struct(Item& it);
     void delete_item(Item* it);
-    void splice_front(Item& it, uint64_t offset);
+    void splice_front(Item& it, uint64_t offset, Item* left);
 
     Store& s_;
     std::vector<Item*> delete_stack_;
-    mutable uint64_t cached_client_ = 0;
-    mutable std::vector<Item*>* cached_ = nullptr;
+    mutable uint64_t cached_client_[2] = {0, 0};
+    mutable ClientStructs* cached_[2] = {nullptr, nullptr};
 };
 
-size_t Integrator::find_index(const std::vector<Item*>& structs, uint64_t clock) {
+size_t Integrator::find_index(const ClientStructs& structs, uint64_t clock) {
     if (structs.empty()) throw ApplyFailure{"reference to a missing struct"};
-    // Most references point at a client's newest struct; then guess by clock before bisecting.
-    size_t hi = structs.size() - 1;
-    const Item* last = structs[hi];
-    if (last->id.clock <= clock) {
-        if (clock < last->id.clock + last->length) return hi;
-        throw ApplyFailure{"reference to a missing struct"};
-    }
-    size_t lo = 0;
-    size_t mid = static_cast<size_t>(static_cast<double>(clock) / static_cast<double>(last->id.clock + last->length) * hi);
-    while (lo <= hi) {
-        const Item* m = structs[mid];
-        if (m->id.clock <= clock) {
-            if (clock < m->id.clock + m->length) return mid;
-            lo = mid + 1;
-        } else {
-            if (mid == 0) break;
-            hi = mid - 1;
-        }
-        mid = lo + (hi - lo) / 2;
-    }
-    throw ApplyFailure{"reference to a missing struct"};
+    const Item* last = structs.back();
+    if (clock >= last->id.clock + last->length) throw ApplyFailure{"reference to a missing struct"};
+    // Most references point at a client's newest struct.
+    if (clock >= last->id.clock) return structs.size() - 1;
+    auto after = std::upper_bound(structs.clocks.begin(), structs.clocks.end(), clock);
+    if (after == structs.clocks.begin()) throw ApplyFailure{"reference to a missing struct"};
+    return static_cast<size_t>(after - structs.clocks.begin()) - 1;
 }
 
-void Integrator::splice_front(Item& it, uint64_t offset) {
+void Integrator::splice_front(Item& it, uint64_t offset, Item* left) {
     switch (it.kind) {
         case ContentKind::String: {
-            // A cut inside a surrogate pair leaves U+FFFD on both sides, as the writer does.
-            char16_t& before = s_.text[it.off + offset - 1];
-            if (before >= 0xD800 && before <= 0xDBFF) {
-                before = u'\uFFFD';
-                s_.text[it.off + offset] = u'\uFFFD';
+            // Walk to the byte where the UTF-16 offset falls. A cut inside a surrogate pair leaves
+            // U+FFFD on both sides, as the writer does; those two pieces are written anew.
+            const char* base = s_.text.data() + it.off;
+            uint64_t pos = 0;
+            uint64_t units = 0;
+            while (units < offset && pos < it.bytes) {
+                const size_t n = utf8_sequence_length(static_cast<unsigned char>(base[pos]));
+                const uint64_t u = n == 4 ? 2 : 1;
+                if (units + u > offset) break;
+                units += u;
+                pos += n;
             }
-            it.off += offset;
-            break;
+            if (units == offset) {
+                if (left) left->bytes = pos;
+                it.off += pos;
+                it.bytes -= pos;
+                return;
+            }
+            if (pos + 4 > it.bytes) throw ApplyFailure{"split outside a string"};
+            static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+            std::string left_text(base, pos);
+            left_text += kReplacement;
+            std::string right_text(kReplacement);
+            right_text.append(base + pos + 4, it.bytes - pos - 4);
+            if (left) {
+                left->off = s_.text.size();
+                left->bytes = left_text.size();
+                s_.text += left_text;
+            }
+            it.off = s_.text.size();
+            it.bytes = right_text.size();
+            s_.text += right_text;
+            return;
         }
         case ContentKind::Any:
-        case ContentKind::Json: it.off += offset; break;
+        case ContentKind::Json: it.off += offset; return;
         case ContentKind::Deleted:
-        case ContentKind::Gc: break;
+        case ContentKind::Gc: return;
         default: throw ApplyFailure{"split of an unsplittable struct"};
     }
 }
@@ -347,8 +374,9 @@ Item* Integrator::split_item(Item* left, uint64_t diff) {
     right.parent_sub = left->parent_sub;
     right.kind = left->kind;
     right.off = left->off;
+    right.bytes = left->bytes;
     right.length = left->length - diff;
-    splice_front(right, diff);
+    splice_front(right, diff, left);
     right.deleted = left->deleted;
     left->right = &right;
     if (right.right) right.right->left = &right;
@@ -363,7 +391,7 @@ Item* Integrator::get_item_clean_start(const Id& id) {
     Item* st = structs[index];
     if (st->id.clock < id.clock && !st->is_gc()) {
         Item* right = split_item(st, id.clock - st->id.clock);
-        structs.insert(structs.begin() + static_cast<std::ptrdiff_t>(index) + 1, right);
+        structs.insert(index + 1, right);
         return right;
     }
     return st;
@@ -375,7 +403,7 @@ Item* Integrator::get_item_clean_end(const Id& id) {
     Item* st = structs[index];
     if (id.clock != st->id.clock + st->length - 1 && !st->is_gc()) {
         Item* right = split_item(st, id.clock - st->id.clock + 1);
-        structs.insert(structs.begin() + static_cast<std::ptrdiff_t>(index) + 1, right);
+        structs.insert(index + 1, right);
     }
     return st;
 }
@@ -418,7 +446,7 @@ std::optional<uint64_t> Integrator::get_missing(Item& it) {
 }
 
 void Integrator::add_struct(Item& it) {
-    std::vector<Item*>* found = lookup(it.id.client);
+    ClientStructs* found = lookup(it.id.client);
     auto& structs = found ? *found : s_.clients[it.id.client];
     if (!structs.empty()) {
         const Item* last = structs.back();
@@ -462,7 +490,7 @@ void Integrator::integrate(Item& it, uint64_t offset) {
         it.left = get_item_clean_end(Id{it.id.client, it.id.clock - 1});
         it.origin = it.left->last_id();
         it.has_origin = true;
-        splice_front(it, offset);
+        splice_front(it, offset, nullptr);
         it.length -= offset;
     }
     if (!it.parent) {
@@ -624,7 +652,7 @@ void Integrator::apply_delete_set(const DecodedUpdate& u) {
     for (const auto& [client, ranges] : u.deletes) {
         auto found = s_.clients.find(client);
         if (found == s_.clients.end()) continue;
-        std::vector<Item*>& structs = found->second;
+        ClientStructs& structs = found->second;
         const uint64_t client_state = state(client);
         for (const DeleteRange& range : ranges) {
             const uint64_t clock = range.clock;
@@ -634,7 +662,7 @@ void Integrator::apply_delete_set(const DecodedUpdate& u) {
             Item* st = structs[index];
             if (!st->deleted && st->id.clock < clock) {
                 Item* right = split_item(st, clock - st->id.clock);
-                structs.insert(structs.begin() + static_cast<std::ptrdiff_t>(index) + 1, right);
+                structs.insert(index + 1, right);
                 ++index;
             }
             while (index < structs.size()) {
@@ -643,7 +671,7 @@ void Integrator::apply_delete_set(const DecodedUpdate& u) {
                 if (!st->deleted) {
                     if (clock_end < st->id.clock + st->length) {
                         Item* right = split_item(st, clock_end - st->id.clock);
-                        structs.insert(structs.begin() + static_cast<std::ptrdiff_t>(index), right);
+                        structs.insert(index, right);
                     }
                     delete_item(st);
                 }
