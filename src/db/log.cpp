@@ -1,24 +1,22 @@
 #include "db/log.hpp"
 
 #include <atomic>
-#include <cstdio>
-#include <string>
+
+#include "log/log.hpp"
 
 namespace tlw::db {
 namespace {
 
-void stderr_sink(LogLevel level, std::string_view target, std::string_view message) {
-    std::string line = level == LogLevel::Warn ? "WARN " : "INFO ";
-    line.append(target).append(": ").append(message).append("\n");
-    std::fwrite(line.data(), 1, line.size(), stderr);
+void facility_sink(LogLevel level, std::string_view target, std::string_view message) {
+    tlw::log::write(level == LogLevel::Warn ? tlw::log::Level::Warn : tlw::log::Level::Info, target, message);
 }
 
-std::atomic<LogSink> g_sink{stderr_sink};
+std::atomic<LogSink> g_sink{facility_sink};
 
 }  // namespace
 
 void set_log_sink(LogSink sink) {
-    g_sink.store(sink ? sink : stderr_sink);
+    g_sink.store(sink ? sink : facility_sink);
 }
 
 void log(LogLevel level, std::string_view target, std::string_view message) {
