@@ -13,7 +13,10 @@
 //     `while (st.step()) { ... st.text(0) ... }`; `st.run()` steps a write to its end; `st.step_one()`
 //     requires a row ("Query returned no rows" otherwise). `db::execute(conn, sql, args...)` and
 //     `db::query_int64(conn, sql, args...)` are the one-line forms.
-//   - `db::Transaction tx(conn); ...; tx.commit();` rolls back unless committed.
+//   - `db::Transaction tx(conn); ...; tx.commit();` rolls back unless committed; inside a transaction
+//     that is already open it is a savepoint, so storage functions may use one whoever calls them.
+//   - The project file itself is opened by `db::open_project_file` (db/project_files.hpp: schema,
+//     first book, write-ahead logging while open); its tables are all created in db/schema.cpp.
 //   - Errors: every failure throws `db::DbError` (a `tlw::Error`); its text is SQLite's own message
 //     (sqlite3_errmsg) unchanged, or "Query returned no rows". Commands let it pass through.
 //   - Column readers are strict about storage classes: `text(i)` on NULL or an integer throws; use the
