@@ -15,7 +15,9 @@ void normalize_version_seqs(Connection& conn, std::int64_t live_id) {
             ids.push_back(st.int64(0));
         }
     }
-    Statement update(conn, "UPDATE chapters SET version_seq = ?1 WHERE id = ?2");
+    // A row already at its position is left alone: rewriting it would rewrite its whole document, and
+    // this runs at every open.
+    Statement update(conn, "UPDATE chapters SET version_seq = ?1 WHERE id = ?2 AND version_seq IS NOT ?1");
     std::int64_t position = 0;
     for (std::int64_t id : ids) {
         update.reset();
