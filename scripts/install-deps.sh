@@ -18,6 +18,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth webkit2gtk-driver
   openbox x11-utils  # end-to-end: a window manager so windows maximise, xprop to wait for it
   faketime  # fixed clocks and time zones for the command cases (local day, session gaps)
+  imagemagick libimage-exiftool-perl webp  # image fixtures made and checked at test time (convert, identify, exiftool, cwebp)
   clang libclang-rt-14-dev  # libFuzzer for the chapter document reader's fuzz harness (run by hand)
   # front end: the typing sounds are generated with sox
   sox

@@ -1,8 +1,12 @@
 // The handlers of the back end's URL schemes: each subsystem that serves one adds its line here.
+#include "lib/commands/image_scheme.hpp"
 #include "lib/scheme.hpp"
 
 namespace tlw {
 
-void fill_scheme_slots(SchemeSlots& slots) { (void)slots; }
+void fill_scheme_slots(SchemeSlots& slots) {
+    (void)slots;
+    slots.image = serve_image;
+}
 
 }  // namespace tlw

@@ -14,6 +14,8 @@ void register_comments_commands(CommandRegistry& r);
 void register_planning_commands(CommandRegistry& r);
 void register_stats_commands(CommandRegistry& r);
 void register_sprints_commands(CommandRegistry& r);
+void register_images_commands(CommandRegistry& r);
+void register_book_settings_commands(CommandRegistry& r);
 
 void register_all_commands(CommandRegistry& registry) {
     (void)registry;
@@ -28,6 +30,8 @@ void register_all_commands(CommandRegistry& registry) {
     register_planning_commands(registry);
     register_stats_commands(registry);
     register_sprints_commands(registry);
+    register_images_commands(registry);
+    register_book_settings_commands(registry);
 }
 
 }  // namespace tlw

@@ -1,0 +1,77 @@
+#pragma once
+// The picture codecs of the image store: format detection by leading bytes, the EXIF orientation
+// of JPEG, PNG and WebP files, decoding within a pixel-memory limit (JPEG, PNG and GIF through
+// stb_image, WebP through libwebp), turning and mirroring, triangle-filter scaling, and encoding
+// to PNG (libpng) and baseline JPEG (libjpeg-turbo). Pure functions over byte buffers; nothing here
+// touches a database or the log.
+//
+// Decoded pixel layouts follow the file: grey, grey + alpha, RGB or RGBA, at 8 or 16 bits per
+// sample. A PNG with a tRNS chunk decodes with alpha; GIF decodes to RGBA; WebP to RGBA when it
+// says it has alpha, else RGB. 16-bit PNG stays 16-bit.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tlw::images {
+
+/// Decoded pixel memory a picture may need: 512 MiB.
+inline constexpr std::uint64_t kDecodeMemoryLimit = 536'870'912;
+
+enum class Format { Jpeg, Png, Gif, Webp };
+
+/// Decoded pixels, rows top to bottom without padding; 16-bit samples in native byte order.
+struct Picture {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int channels = 0;          // 1 grey, 2 grey + alpha, 3 RGB, 4 RGBA
+    int bytes_per_sample = 1;  // 1 or 2
+    std::vector<std::uint8_t> pixels;
+
+    bool empty() const { return width == 0 || height == 0; }
+    bool has_alpha() const { return channels == 2 || channels == 4; }
+    std::size_t pixel_size() const { return static_cast<std::size_t>(channels) * bytes_per_sample; }
+    std::size_t row_size() const { return pixel_size() * width; }
+};
+
+/// A picture that could not be decoded; what() says why.
+struct DecodeError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+/// The format named by the leading bytes, none when they name no supported format.
+std::optional<Format> detect_format(std::span<const std::uint8_t> bytes);
+
+/// The EXIF orientation (1–8) recorded in a JPEG APP1, PNG eXIf or WebP EXIF block; none when
+/// there is none, it cannot be read or its value is outside 1–8.
+std::optional<int> read_orientation(std::span<const std::uint8_t> bytes, Format format);
+
+/// Orientation from a bare TIFF-structured EXIF block (the part after "Exif\0\0").
+std::optional<int> orientation_from_tiff(std::span<const std::uint8_t> tiff);
+
+/// Decodes the whole picture (the first frame of an animation). Throws DecodeError when the format
+/// is not supported, the file is unreadable, or the pixels would need more than `memory_limit`
+/// bytes; the limit is checked from the header before any pixel is decoded.
+Picture decode(std::span<const std::uint8_t> bytes, std::uint64_t memory_limit = kDecodeMemoryLimit);
+
+/// PNG of the picture in its own layout, zlib's fastest level with adaptive filters; none on failure.
+std::optional<std::vector<std::uint8_t>> encode_png(const Picture& picture);
+
+/// Baseline JPEG of the picture's 8-bit RGB form (alpha dropped, 16-bit scaled); none on failure.
+std::optional<std::vector<std::uint8_t>> encode_jpeg(const Picture& picture, int quality);
+
+/// The picture turned upright for an EXIF orientation (1–8): 2 mirror, 3 rotate 180°, 4 flip,
+/// 5 transpose, 6 rotate 90° clockwise, 7 transverse, 8 rotate 270° clockwise.
+Picture apply_orientation(const Picture& picture, int orientation);
+
+/// Width and height that fit inside a box of `box` × `box`, keeping the aspect ratio (the longer
+/// side becomes `box`), each at least 1.
+std::pair<std::uint32_t, std::uint32_t> fit_inside(std::uint32_t width, std::uint32_t height, std::uint32_t box);
+
+/// The picture scaled to the given size with a triangle filter, alpha-weighted; same layout.
+Picture resize(const Picture& picture, std::uint32_t width, std::uint32_t height);
+
+}  // namespace tlw::images

@@ -1,0 +1,53 @@
+// Commands of the image store: upload, read and delete one image, and list or delete the images
+// that nothing in the project refers to.
+#include "images/images.hpp"
+#include "lib/commands/project_frame.hpp"
+#include "lib/dispatcher.hpp"
+
+namespace tlw {
+namespace {
+
+Reply upload_image(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    return json(images::upload_image(*project, a.bytes("bytes"), a.string("mime")));
+}
+
+Reply get_image_blob(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    auto blob = images::get_image_blob(*project, a.integer("id"));
+    return blob ? images::to_json(*blob) : json(nullptr);
+}
+
+Reply delete_image_blob(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    images::delete_image_blob(*project, a.integer("id"));
+    return json(nullptr);
+}
+
+Reply list_orphan_images(const States& s, const Args&) {
+    auto project = lock_project(s);
+    return json(images::list_orphan_images(*project));
+}
+
+// Deletes in listing order without a transaction: a failure part-way keeps what was deleted, and
+// running it again continues with the rest.
+Reply cleanup_orphan_images(const States& s, const Args&) {
+    auto project = lock_project(s);
+    auto orphans = images::list_orphan_images(*project);
+    for (std::int64_t id : orphans) {
+        images::delete_image_blob(*project, id);
+    }
+    return json(orphans.size());
+}
+
+}  // namespace
+
+void register_images_commands(CommandRegistry& r) {
+    r.add("upload_image", upload_image);
+    r.add("get_image_blob", get_image_blob);
+    r.add("delete_image_blob", delete_image_blob);
+    r.add("list_orphan_images", list_orphan_images);
+    r.add("cleanup_orphan_images", cleanup_orphan_images);
+}
+
+}  // namespace tlw
