@@ -12,7 +12,8 @@
 //   test_desktop_opened    the addresses and folders handed to the desktop so far
 //   test_first_frame       prints "tlw-test: first-frame" on standard output (benchmarks)
 // Environment (test build only): TLW_TEST_FIRST_FRAME=1 makes every page call test_first_frame
-// after its second animation frame; TLW_TEST_QUIT_AFTER_FIRST_FRAME=1 then quits.
+// at its second animation frame, once its first frame was painted; TLW_TEST_QUIT_AFTER_FIRST_FRAME=1
+// then quits.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -224,9 +225,9 @@ int main(int argc, char** argv) {
             shell.log_console = true;
             tlw::shell::register_test_commands(shell, record);
             if (const char* f = std::getenv("TLW_TEST_FIRST_FRAME"); f && *f == '1') {
+                // The second animation frame after the document began: the first frame is painted.
                 shell.test_page_script =
-                    "addEventListener('DOMContentLoaded', () => requestAnimationFrame(() => requestAnimationFrame("
-                    "() => window.__TLW__.invoke('test_first_frame'))));";
+                    "requestAnimationFrame(() => requestAnimationFrame(() => window.__TLW__.invoke('test_first_frame')));";
             }
             if (automation) {
                 shell.automation = true;
