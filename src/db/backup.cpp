@@ -187,7 +187,14 @@ std::filesystem::path run_backup(const std::string& project_path, const Clock& c
     }
     // When the project is closed while the copy runs, this is the last connection: it returns the
     // file to its rollback journal on closing, as the project's own connection would have.
-    source.use_wal_while_open();
+    try {
+        Statement mode(source, "PRAGMA journal_mode");
+        if (mode.step() && mode.opt_text(0) == std::optional<std::string>("wal")) {
+            source.use_wal_while_open(10000);
+        }
+    } catch (const DbError&) {
+        // An unreadable file fails the copy below with its own message.
+    }
     std::string target = destination.string();
     if (!is_valid_utf8(target)) {
         throw Error("backup path not valid UTF-8");

@@ -29,14 +29,29 @@ void Connection::exec(std::string_view batch) {
     }
 }
 
-void Connection::use_wal_while_open() {
+namespace {
+
+std::string journal_mode(sqlite3* handle, const char* pragma) {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(handle_, "PRAGMA journal_mode = WAL", -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW) {
-        const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        wal_while_open_ = mode && std::string_view(mode) == "wal";
+    std::string mode;
+    if (sqlite3_prepare_v2(handle, pragma, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        mode = text ? text : "";
     }
     sqlite3_finalize(stmt);
+    return mode;
+}
+
+}  // namespace
+
+void Connection::use_wal_while_open(int busy_timeout_ms) {
+    if (journal_mode(handle_, "PRAGMA journal_mode") != "wal") {
+        // Switching needs the file to itself: never wait for another connection to let go.
+        sqlite3_busy_timeout(handle_, 0);
+        journal_mode(handle_, "PRAGMA journal_mode = WAL");
+        sqlite3_busy_timeout(handle_, busy_timeout_ms);
+    }
+    wal_while_open_ = journal_mode(handle_, "PRAGMA journal_mode") == "wal";
     if (wal_while_open_) {
         sqlite3_exec(handle_, "PRAGMA wal_autocheckpoint = 1", nullptr, nullptr, nullptr);
     }

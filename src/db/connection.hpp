@@ -89,8 +89,9 @@ public:
     /// reader on another connection (a backup copying the file) never holds up a write here; every
     /// commit is checkpointed into the main file at once. Closing returns the file to its rollback
     /// journal when no other connection is open, leaving a single file at rest. A file system that
-    /// cannot do write-ahead logging keeps the rollback journal; nothing fails.
-    void use_wal_while_open();
+    /// cannot do write-ahead logging, or a file another connection holds in its rollback journal,
+    /// keeps the rollback journal; nothing fails or waits. `busy_timeout_ms` is the connection's.
+    void use_wal_while_open(int busy_timeout_ms = 5000);
 
     /// Runs a batch of statements without parameters; throws DbError at the first failure.
     void exec(std::string_view batch);
