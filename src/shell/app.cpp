@@ -73,7 +73,8 @@ int run(const RunHooks& hooks) {
     fill_scheme_slots(shell.schemes);
     register_all_commands(shell.commands);
 
-    AppContext context = build_context_on_thread(std::make_unique<AssetTable>(AssetTable::embedded()), owned->handle);
+    AppContext context = build_context_on_thread(std::make_unique<AssetTable>(AssetTable::embedded()), owned->handle,
+                                                 hooks.on_context_thread);
     shell.assets = std::move(context.assets);
     shell.capability = context.capability;
     shell.fs_scope = std::move(context.fs_scope);
@@ -108,7 +109,10 @@ int run(const RunHooks& hooks) {
     gtk_main();
     log::info("tlw::shell", "[shell] quit");
     int code = shell.exit_code;
-    shell.windows.clear();
+    // Windows still open when the page asked to exit go the usual way, so their handlers run.
+    while (!shell.windows.empty()) {
+        gtk_widget_destroy(shell.windows.begin()->second->gtk);
+    }
     g_object_unref(shell.context);
     return code;
 }

@@ -11,6 +11,7 @@ namespace tlw::shell {
 /// passes none.
 struct RunHooks {
     std::function<void(Shell&)> before_windows;  // the web context exists, no window yet
+    std::function<void()> on_context_thread;     // runs first on the configuration thread
 };
 
 /// Runs the application until it quits; returns the exit status the page asked for (0 otherwise).

@@ -48,6 +48,7 @@ std::vector<unsigned char> draw_icon() {
 struct ThreadJob {
     std::unique_ptr<AssetTable> assets;
     const AppHandle* handle;
+    const std::function<void()>* first;
     AppContext result;
     bool panicked = false;
 };
@@ -55,6 +56,9 @@ struct ThreadJob {
 void* context_thread(void* data) {
     auto* job = static_cast<ThreadJob*>(data);
     try {
+        if (*job->first) {
+            (*job->first)();
+        }
         job->result = build_context(std::move(job->assets), *job->handle);
     } catch (...) {
         handle_caught_panic();
@@ -75,8 +79,9 @@ AppContext build_context(std::unique_ptr<AssetTable> assets, const AppHandle& ha
     return c;
 }
 
-AppContext build_context_on_thread(std::unique_ptr<AssetTable> assets, const AppHandle& handle) {
-    ThreadJob job{std::move(assets), &handle, {}, false};
+AppContext build_context_on_thread(std::unique_ptr<AssetTable> assets, const AppHandle& handle,
+                                   const std::function<void()>& first) {
+    ThreadJob job{std::move(assets), &handle, &first, {}, false};
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, 8u << 20);

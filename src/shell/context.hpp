@@ -1,6 +1,7 @@
 #pragma once
 // context — what the shell is configured with, built once per process before any window exists:
 // the manifest's values, the grant table, the file-system scope and the embedded assets.
+#include <functional>
 #include <memory>
 
 #include "lib/states.hpp"
@@ -21,6 +22,7 @@ AppContext build_context(std::unique_ptr<AssetTable> assets, const AppHandle& ha
 
 /// Builds the context on a thread of its own with an 8 MiB stack and waits for it. A panic there
 /// ends the process with status 101 after one line on standard error.
-AppContext build_context_on_thread(std::unique_ptr<AssetTable> assets, const AppHandle& handle);
+AppContext build_context_on_thread(std::unique_ptr<AssetTable> assets, const AppHandle& handle,
+                                   const std::function<void()>& first = {});
 
 }  // namespace tlw::shell

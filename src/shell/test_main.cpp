@@ -11,7 +11,8 @@
 //   test_dialog_requests   the dialogs asked for so far
 //   test_desktop_opened    the addresses and folders handed to the desktop so far
 //   test_first_frame       prints "tlw-test: first-frame" on standard output (benchmarks)
-// Environment (test build only): TLW_TEST_FIRST_FRAME=1 makes every page call test_first_frame
+// Environment (test build only): TLW_TEST_CONTEXT_PANIC=1 panics while the configuration is built;
+// TLW_TEST_FIRST_FRAME=1 makes every page call test_first_frame
 // at its second animation frame, once its first frame was painted; TLW_TEST_QUIT_AFTER_FIRST_FRAME=1
 // then quits.
 #include <gtk/gtk.h>
@@ -219,6 +220,9 @@ int main(int argc, char** argv) {
     int code = 0;
     int status = tlw::run_main([&] {
         tlw::shell::RunHooks hooks;
+        if (const char* p = std::getenv("TLW_TEST_CONTEXT_PANIC"); p && *p == '1') {
+            hooks.on_context_thread = [] { tlw::panic("test panic while building the context"); };
+        }
         hooks.before_windows = [&](tlw::shell::Shell& shell) {
             shell.dialogs = std::make_unique<tlw::shell::ScriptedDialogs>(record);
             shell.desktop = std::make_unique<tlw::shell::RecordingDesktop>(record);

@@ -8,6 +8,7 @@ import { dirname, join } from 'node:path';
 import { freshHome } from './driver.mjs';
 
 const APP = process.env.TLW_APP_BIN;
+const TEST_APP = process.env.TLW_TEST_BIN;
 
 function start(binary, env) {
   return spawnSync(binary, [], { env: { ...process.env, ...env }, encoding: 'utf8', timeout: 60_000 });
@@ -37,5 +38,16 @@ describe('start-up failures', { skip: !APP && 'TLW_APP_BIN names the shipped exe
     const report = readFileSync(join(env.TMPDIR, 'tallowby-panic.log'), 'utf8');
     assert.match(report, /\nmessage: Failed to init palettes DB: unable to open database file\n\nbacktrace:\n/);
     assert.match(r.stdout, /\[WARN\]\[tlw::startup\] \[log\] cannot open log file /);
+  });
+
+  it('ends at once, with one line on standard error, when building the configuration panics', () => {
+    const { env } = freshHome();
+    const r = start(TEST_APP, { ...env, TLW_TEST_CONTEXT_PANIC: '1' });
+    assert.equal(r.status, 101);
+    assert.equal(r.stderr, 'tallowby: building the generated application context panicked\n');
+    const report = readFileSync(join(env.TMPDIR, 'tallowby-panic.log'), 'utf8');
+    assert.match(report, /\nmessage: test panic while building the context\n\nbacktrace:\n/);
+    // No window came up, so the setup step never ran.
+    assert.throws(() => statSync(join(env.XDG_DATA_HOME, 'com.tallowby.app')));
   });
 });
