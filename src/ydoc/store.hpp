@@ -121,9 +121,27 @@ struct ClientStructs {
     }
 };
 
+// Stable storage for many small records, allocated in large blocks (a deque's blocks hold only
+// a few items of this size).
+template <class T, size_t BlockSize = 1024>
+class Arena {
+public:
+    T& emplace_back() {
+        if (blocks_.empty() || used_ == BlockSize) {
+            blocks_.push_back(std::make_unique<T[]>(BlockSize));
+            used_ = 0;
+        }
+        return blocks_.back()[used_++];
+    }
+
+private:
+    std::vector<std::unique_ptr<T[]>> blocks_;
+    size_t used_ = 0;
+};
+
 // Everything a decoded document owns; items and branches have stable addresses.
 struct Store {
-    std::deque<Item> items;
+    Arena<Item> items;
     std::deque<Branch> branches;
     std::deque<std::string> interned;
     std::unordered_map<std::string_view, const std::string*> intern_index;
