@@ -4,6 +4,8 @@
 #include <sys/random.h>
 #include <webkit2/webkit2.h>
 
+#include <cstring>
+
 #include "lib/panic.hpp"
 #include "lib/startup.hpp"
 #include "log/log.hpp"
@@ -33,6 +35,26 @@ std::string random_key() {
         out += hex[b & 15];
     }
     return out;
+}
+
+// Records of the libraries underneath (GLib, GTK, WebKit) join the application's log, their
+// log domain as the target.
+GLogWriterOutput write_library_record(GLogLevelFlags level, const GLogField* fields, gsize n, gpointer) {
+    const char* domain = "glib";
+    const char* message = "";
+    for (gsize i = 0; i < n; ++i) {
+        if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0 && fields[i].length < 0) {
+            domain = static_cast<const char*>(fields[i].value);
+        } else if (std::strcmp(fields[i].key, "MESSAGE") == 0 && fields[i].length < 0) {
+            message = static_cast<const char*>(fields[i].value);
+        }
+    }
+    log::Level l = (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL)) ? log::Level::Error
+                   : (level & G_LOG_LEVEL_WARNING)                     ? log::Level::Warn
+                   : (level & (G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO)) ? log::Level::Info
+                                                                         : log::Level::Debug;
+    log::write(l, domain, message);
+    return G_LOG_WRITER_HANDLED;
 }
 
 void set_default_icon(const std::vector<unsigned char>& rgba) {
@@ -105,6 +127,7 @@ int run(const RunHooks& hooks) {
 
     // The page is loading, but no command or scheme request is served before the loop runs.
     run_setup(*owned, SetupOptions{true});
+    g_log_set_writer_func(write_library_record, nullptr, nullptr);
 
     gtk_main();
     log::info("tlw::shell", "[shell] quit");
