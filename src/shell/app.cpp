@@ -110,7 +110,6 @@ int run(const RunHooks& hooks) {
     }
     set_default_icon(context.window_icon);
     shell.context = webkit_web_context_new();
-    webkit_web_context_set_cache_model(shell.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_schemes(shell);
     if (hooks.before_windows) {
         hooks.before_windows(shell);
