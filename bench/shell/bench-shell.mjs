@@ -39,6 +39,8 @@ const starts = [];
 const firsts = [];
 for (let i = 0; i < 7; i++) {
   starts.push(await coldStart('0,1', home));
+}
+for (let i = 0; i < 7; i++) {
   firsts.push(await coldStart('0,1', freshHome().env));
 }
 console.log(`cold start to first frame, 2 cores: ${fmt(starts)}`);
