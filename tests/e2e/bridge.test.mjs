@@ -103,6 +103,42 @@ describe('bridge', () => {
     assert.deepEqual(bytes, { ok: { bytes: [5, 6] } });
   });
 
+  it('resolves paths and walks folders, lines and open files', async () => {
+    const dataDir = join(home.env.XDG_DATA_HOME, 'com.tallowby.app');
+    const docs = join(home.env.HOME, 'Documents/book');
+    const rows = [
+      [['plugin:path|resolve_directory', { directory: 'AppData' }], { ok: dataDir }],
+      [['plugin:path|resolve_directory', { directory: 'AppLog', path: 'Tallowby.log' }], { ok: join(dataDir, 'logs/Tallowby.log') }],
+      [['plugin:path|resolve_directory', { directory: 'Nowhere' }], { err: 'unknown path' }],
+      [['plugin:path|join', { paths: ['/a', 'b/../c', 'd.tlw'] }], { ok: '/a/c/d.tlw' }],
+      [['plugin:path|basename', { path: '/a/b/My Book.tlw', ext: '.tlw' }], { ok: 'My Book' }],
+      [['plugin:path|extname', { path: '/a/b.epub' }], { ok: 'epub' }],
+      [['plugin:path|dirname', { path: '/a/b.epub' }], { ok: '/a' }],
+      [['plugin:path|is_absolute', { path: 'a/b' }], { ok: false }],
+      [['plugin:fs|mkdir', { path: docs, options: { recursive: true } }], { ok: null }],
+      [['plugin:fs|exists', { path: docs }], { ok: true }],
+      [['plugin:fs|write_text_file', { path: join(docs, 'notes.txt'), data: 'one\ntwo\r\n' }], { ok: null }],
+      [['plugin:fs|write_text_file', { path: join(docs, 'notes.txt'), data: 'three', options: { append: true } }], { ok: null }],
+      [['plugin:fs|read_text_file', { path: join(docs, 'notes.txt') }], { ok: 'one\ntwo\r\nthree' }],
+      [['plugin:fs|read_text_file_lines', { path: join(docs, 'notes.txt') }], { ok: 1 }],
+      [['plugin:fs|read_text_file_lines_next', { rid: 1 }], { ok: { line: 'one' } }],
+      [['plugin:fs|read_text_file_lines_next', { rid: 1 }], { ok: { line: 'two' } }],
+      [['plugin:fs|read_text_file_lines_next', { rid: 1 }], { ok: { line: 'three' } }],
+      [['plugin:fs|read_text_file_lines_next', { rid: 1 }], { ok: { line: null } }],
+      [['plugin:fs|read_text_file_lines_next', { rid: 1 }], { err: 'resource id 1 is invalid' }],
+      [['plugin:fs|open', { path: join(docs, 'log.txt'), options: { write: true, create: true } }], { ok: 2 }],
+      [['plugin:fs|write', { rid: 2, data: [104, 105] }], { ok: 2 }],
+      [['plugin:resources|close', { rid: 2 }], { ok: null }],
+      [['plugin:fs|read_text_file', { path: join(docs, 'log.txt') }], { ok: 'hi' }],
+      [['plugin:fs|remove', { path: docs }], { err: `failed to remove path: ${docs}: Directory not empty` }],
+      [['plugin:fs|remove', { path: docs, options: { recursive: true } }], { ok: null }],
+      [['plugin:fs|exists', { path: docs }], { ok: false }],
+    ];
+    for (const [[cmd, args], expected] of rows) {
+      assert.deepEqual(await call(cmd, args), expected, `${cmd} ${JSON.stringify(args)}`);
+    }
+  });
+
   it('answers dialogs through the dialog service and widens the scope to the choice', async () => {
     const outside = join(home.root, 'mnt/projects');
     mkdirSync(outside, { recursive: true });

@@ -121,7 +121,7 @@ export async function startApp({ env = {}, args = [] } = {}) {
         break;
       }
     } catch {
-      if (i > 200) {
+      if (i > 800) {
         driver.kill();
         throw new Error('WebKitWebDriver did not start');
       }
