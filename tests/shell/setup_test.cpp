@@ -45,8 +45,7 @@ struct Account {
         states.handle.resource_dir = tmp.path / "app/resources";
         states.handle.temp_dir = tmp.path;
         std::filesystem::create_directories(states.handle.resource_dir);
-        std::filesystem::copy_file(std::filesystem::path(std::getenv("TLW_BINARY_DIR")) / "resources/famous_books_seed.db",
-                                   states.handle.resource_dir / "famous_books_seed.db");
+        std::filesystem::copy_file(TLW_SEED_DB, states.handle.resource_dir / "famous_books_seed.db");
         ::setenv("TMPDIR", tmp.path.c_str(), 1);
     }
     ~Account() {
