@@ -83,6 +83,10 @@ void on_close(WebKitWebView*, gpointer data) {
 void on_destroy(GtkWidget*, gpointer data) {
     auto* w = static_cast<Window*>(data);
     try {
+        // The view and its content manager outlive this moment a little; nothing of theirs may
+        // reach the window record once it is gone.
+        g_signal_handlers_disconnect_by_data(w->view, w);
+        g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(w->view), w);
         Shell* shell = w->shell;
         std::string label = w->label;
         shell->events.forget_window(label);
