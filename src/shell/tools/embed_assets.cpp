@@ -1,8 +1,8 @@
 // embed_assets — build tool: turns a front-end build directory into the executable's asset table.
 // Every file below the directory (hidden files too) becomes one entry keyed "/" + its relative path,
 // stored as one Brotli stream. Writes OUT/assets.S (the streams, by .incbin) and OUT/assets_table.cpp
-// (the entries sorted by key, for binary search), and rewrites a file only when its content changed
-// so an unchanged front end recompiles nothing. HTML entries also carry the hashes of their inline
+// (the entries sorted by key, for binary search). A file's stream is compressed again only when the
+// file changed. HTML entries also carry the hashes of their inline
 // scripts, from which the shell builds the pages' content security policy.
 //
 // Usage: embed_assets SOURCE_DIR OUT_DIR
@@ -10,6 +10,8 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -149,8 +151,20 @@ int main(int argc, char** argv) {
         std::string rows;
         for (std::size_t i = 0; i < files.size(); ++i) {
             std::string data = read_file(files[i].second);
-            fs::path stream = out / "streams" / (std::to_string(i) + ".br");
-            write_if_changed(stream, compress(data));
+            // Streams are named after their key and kept while their file is unchanged, so a
+            // rebuild compresses only what changed.
+            std::uint64_t h = 1469598103934665603ull;
+            for (unsigned char c : files[i].first) {
+                h = (h ^ c) * 1099511628211ull;
+            }
+            char name[32];
+            std::snprintf(name, sizeof name, "%016llx.br", static_cast<unsigned long long>(h));
+            fs::path stream = out / "streams" / name;
+            std::error_code ec;
+            if (!fs::exists(stream) || fs::last_write_time(stream, ec) < fs::last_write_time(files[i].second, ec)) {
+                write_if_changed(stream, compress(data));
+                fs::last_write_time(stream, fs::file_time_type::clock::now(), ec);
+            }
             std::string sym = "tlw_asset_" + std::to_string(i);
             asm_text += ".global " + sym + "\n.global " + sym + "_end\n.balign 16\n" + sym + ":\n.incbin \"" + stream.string() + "\"\n" + sym + "_end:\n";
             table += "extern \"C\" const unsigned char " + sym + "[], " + sym + "_end[];\n";
@@ -170,6 +184,10 @@ int main(int argc, char** argv) {
         }
         write_if_changed(out / "assets.S", asm_text);
         write_if_changed(out / "assets_table.cpp", table);
+        // Newer than every input now, so the build runs this again only when the front end changes.
+        std::error_code ec;
+        fs::last_write_time(out / "assets.S", fs::file_time_type::clock::now(), ec);
+        fs::last_write_time(out / "assets_table.cpp", fs::file_time_type::clock::now(), ec);
     } catch (const std::exception& e) {
         std::cerr << "embed_assets: " << e.what() << "\n";
         return 1;
