@@ -160,10 +160,12 @@ int main(int argc, char** argv) {
             char name[32];
             std::snprintf(name, sizeof name, "%016llx.br", static_cast<unsigned long long>(h));
             fs::path stream = out / "streams" / name;
+            // The stream carries its file's modification time: any other time means another file.
             std::error_code ec;
-            if (!fs::exists(stream) || fs::last_write_time(stream, ec) < fs::last_write_time(files[i].second, ec)) {
+            auto source_time = fs::last_write_time(files[i].second, ec);
+            if (!fs::exists(stream) || fs::last_write_time(stream, ec) != source_time) {
                 write_if_changed(stream, compress(data));
-                fs::last_write_time(stream, fs::file_time_type::clock::now(), ec);
+                fs::last_write_time(stream, source_time, ec);
             }
             std::string sym = "tlw_asset_" + std::to_string(i);
             asm_text += ".global " + sym + "\n.global " + sym + "_end\n.balign 16\n" + sym + ":\n.incbin \"" + stream.string() + "\"\n" + sym + "_end:\n";
