@@ -501,7 +501,7 @@ json plain_json(const json& v) {
     }
 }
 
-json bytes_value(std::vector<std::uint8_t> bytes) { return json::binary(std::move(bytes)); }
+json bytes_value(std::vector<std::uint8_t> bytes) { return json::binary(std::move(bytes), kByteArraySubtype); }
 
 std::string base64_encode(const std::vector<std::uint8_t>& bytes) {
     static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

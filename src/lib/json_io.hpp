@@ -27,8 +27,17 @@ void append_json_text(std::string& out, const json& value);
 /// The same value with every binary value turned back into a plain array of numbers.
 json plain_json(const json& value);
 
-/// A byte vector as a JSON value (answered as an array of numbers).
+/// The binary subtype that marks a command's byte answer, as opposed to parsed JSON that merely
+/// held an array of small numbers; the page receives only marked values as bytes.
+inline constexpr std::uint64_t kByteArraySubtype = 0x62;
+
+/// A byte vector as a JSON value (answered as an array of numbers, and as bytes to the page).
 json bytes_value(std::vector<std::uint8_t> bytes);
+
+/// True for a value made by `bytes_value`.
+inline bool is_byte_array(const json& v) {
+    return v.is_binary() && v.get_binary().has_subtype() && v.get_binary().subtype() == kByteArraySubtype;
+}
 
 /// Standard base64 of bytes.
 std::string base64_encode(const std::vector<std::uint8_t>& bytes);

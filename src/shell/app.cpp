@@ -77,12 +77,17 @@ int run(const RunHooks& hooks) {
     shell.states = owned->registry();
     shell.dialogs = make_native_dialogs();
     shell.desktop = make_native_desktop();
+    shell.update_settings.endpoints = {std::string(manifest::kUpdateEndpoint)};
+    shell.update_settings.pubkey = std::string(manifest::kUpdatePublicKey);
+    shell.app_version = std::string(manifest::kVersion);
+    shell.install_target = std::filesystem::canonical("/proc/self/exe");
 
     // Plug-ins: opener (its link interception lives in the page side of the bridge), dialog, file
-    // system, process; then the core areas and the log plug-in.
+    // system, updater, process; then the core areas and the log plug-in.
     register_opener_ops(shell);
     register_dialog_ops(shell);
     register_fs_ops(shell);
+    register_updater_ops(shell);
     register_process_ops(shell);
     register_app_ops(shell);
     register_event_ops(shell);

@@ -40,6 +40,11 @@ void write_value(std::string& out, std::string& blobs, json& path, const json& v
             return;
         }
         case json::value_t::binary:
+            if (!is_byte_array(v)) {
+                // Stored JSON that merely looks like bytes stays a plain array for the page.
+                append_json_text(out, v);
+                return;
+            }
             out += "null";
             if (!blobs.empty()) {
                 blobs += ',';

@@ -19,9 +19,10 @@ inline constexpr bool kMainMaximized = true;
 
 // The updater's settings, read by the updater plug-in.
 inline constexpr std::string_view kUpdateEndpoint = "https://updates.tallowby.app/latest.json";
-// The update signature public key (base64 of a signing tool's public-key file) comes with the
-// updater; until then no update can be verified, so none is offered.
-inline constexpr std::string_view kUpdatePublicKey = "";
+// The update signature public key: base64 of the minisign public-key file whose secret key signs
+// releases (the secret key is kept by the release maker, never in the repository).
+inline constexpr std::string_view kUpdatePublicKey =
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgMjEzNzFBRDc0Mjg0NkQwNgpSV1FHYllSQzF4bzNJU1dRcmdzOThaaHY3bHAzaGtOdVg4M0RoenRjcFZRazlDTi9hNzJXRzBYSQo=";
 inline constexpr std::string_view kUpdateInstallMode = "passive";
 
 }  // namespace tlw::shell::manifest

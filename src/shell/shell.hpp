@@ -2,6 +2,7 @@
 // shell — the running application's shell: its windows, the command bridge, the plug-in
 // operations, events between windows and the services they use. One object, owned by `run`, used
 // only on the main thread.
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "shell/capability.hpp"
 #include "shell/events.hpp"
 #include "shell/services.hpp"
+#include "updater/updater.hpp"
 
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitWebView WebKitWebView;
@@ -86,6 +88,13 @@ struct Shell {
     bool log_console = false;        // test build: page console to standard output
     std::string test_page_script;    // test build: a script added to every page (empty otherwise)
     int exit_code = 0;
+    /// The updater's settings (from the manifest; test builds may point them elsewhere), the running
+    /// version, the file an update replaces, and the releases offered so far by id.
+    updater::UpdaterSettings update_settings;
+    std::string app_version;
+    std::filesystem::path install_target;
+    std::map<std::int64_t, updater::UpdateRecord> offered_updates;
+    std::int64_t next_update_id = 1;
 
     /// Adds a plug-in operation under its full name.
     void add_plugin(const std::string& area, const std::string& op, PluginOp fn);
@@ -113,6 +122,7 @@ void register_path_ops(Shell& s);
 void register_fs_ops(Shell& s);
 void register_dialog_ops(Shell& s);
 void register_opener_ops(Shell& s);
+void register_updater_ops(Shell& s);
 void register_process_ops(Shell& s);
 void register_resources_ops(Shell& s);
 void register_log_ops(Shell& s);

@@ -228,6 +228,19 @@ int main(int argc, char** argv) {
             shell.desktop = std::make_unique<tlw::shell::RecordingDesktop>(record);
             shell.log_console = true;
             tlw::shell::register_test_commands(shell, record);
+            // The updater against a test server, a test key and a scratch installation.
+            if (const char* e = std::getenv("TLW_TEST_UPDATE_ENDPOINT"); e && *e) {
+                shell.update_settings.endpoints = {e};
+            }
+            if (const char* k = std::getenv("TLW_TEST_UPDATE_PUBKEY"); k && *k) {
+                shell.update_settings.pubkey = k;
+            }
+            if (const char* ca = std::getenv("TLW_TEST_UPDATE_CA"); ca && *ca) {
+                shell.update_settings.fetch.ca_file = ca;
+            }
+            if (const char* t = std::getenv("TLW_TEST_INSTALL_TARGET"); t && *t) {
+                shell.install_target = t;
+            }
             if (const char* f = std::getenv("TLW_TEST_FIRST_FRAME"); f && *f == '1') {
                 // The second animation frame after the document began: the first frame is painted.
                 shell.test_page_script =
