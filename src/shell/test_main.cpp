@@ -12,7 +12,9 @@
 //   test_desktop_opened    the addresses and folders handed to the desktop so far
 //   test_first_frame       prints "tlw-test: first-frame" on standard output (benchmarks)
 // Environment (test build only): TLW_TEST_CONTEXT_PANIC=1 panics while the configuration is built;
-// TLW_TEST_FIRST_FRAME=1 makes every page call test_first_frame
+// TLW_TEST_DIALOG_ANSWERS='[...]' queues dialog answers from the start; TLW_TEST_UPDATE_ENDPOINT,
+// TLW_TEST_UPDATE_PUBKEY, TLW_TEST_UPDATE_CA and TLW_TEST_INSTALL_TARGET point the updater at a
+// test server, key, authority and installation; TLW_TEST_FIRST_FRAME=1 makes every page call test_first_frame
 // at its second animation frame, once its first frame was painted; TLW_TEST_QUIT_AFTER_FIRST_FRAME=1
 // then quits.
 #include <gtk/gtk.h>
@@ -228,6 +230,12 @@ int main(int argc, char** argv) {
             shell.desktop = std::make_unique<tlw::shell::RecordingDesktop>(record);
             shell.log_console = true;
             tlw::shell::register_test_commands(shell, record);
+            // Answers for dialogs asked before a test can script them (the update question at load).
+            if (const char* d = std::getenv("TLW_TEST_DIALOG_ANSWERS"); d && *d) {
+                for (const auto& a : tlw::json::parse(d)) {
+                    record.answers.push_back(a);
+                }
+            }
             // The updater against a test server, a test key and a scratch installation.
             if (const char* e = std::getenv("TLW_TEST_UPDATE_ENDPOINT"); e && *e) {
                 shell.update_settings.endpoints = {e};
