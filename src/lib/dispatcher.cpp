@@ -87,9 +87,10 @@ json decode_scalar(ArgKind kind, const json& v) {
     }
 }
 
+// A byte argument is a byte array from here on, wherever its value goes.
 json decode_bytes(const json& v) {
     if (v.is_binary()) {
-        return v;
+        return bytes_value(v.get_binary());
     }
     if (!v.is_array()) {
         mismatch(v, expected_text(ArgKind::Bytes));
@@ -105,7 +106,7 @@ json decode_bytes(const json& v) {
             mismatch(item, "a byte (0 to 255)");
         }
     }
-    return json::binary(std::move(bytes));
+    return bytes_value(std::move(bytes));
 }
 
 json decode_list(ArgKind element, const json& v, ArgKind list_kind) {
