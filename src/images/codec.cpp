@@ -1,4 +1,5 @@
-// Decoding (stb_image for JPEG, PNG and GIF; libwebp for WebP) and encoding (libpng, libjpeg-turbo).
+// Decoding (stb_image for PNG, GIF and CMYK JPEG; libwebp for WebP; libjpeg-turbo's JPEG decoder is
+// in jpeg_decode.cpp) and encoding (libpng, libjpeg-turbo).
 // The pixel layout of a PNG is read from its own header (colour type, bit depth, tRNS) because
 // stb_image reports the file's channel count without the transparency it expands; the decoder is
 // then asked for exactly that layout. The memory limit is checked from the header before decoding.
@@ -351,7 +352,21 @@ Picture decode(std::span<const std::uint8_t> bytes, std::uint64_t memory_limit) 
     if (*format == Format::Webp) {
         return decode_webp(bytes, memory_limit);
     }
+    if (*format == Format::Jpeg) {
+        if (auto picture = decode_jpeg(bytes, memory_limit)) {
+            return std::move(*picture);
+        }
+    }
     return decode_stb(bytes, *format, memory_limit);
+}
+
+Picture decode_upright(std::span<const std::uint8_t> bytes, int orientation, std::uint64_t memory_limit) {
+    if (detect_format(bytes) == Format::Jpeg) {
+        if (auto picture = decode_jpeg(bytes, memory_limit, orientation)) {
+            return std::move(*picture);
+        }
+    }
+    return apply_orientation(decode(bytes, memory_limit), orientation);
 }
 
 std::optional<std::vector<std::uint8_t>> encode_png(const Picture& picture) {
@@ -378,14 +393,24 @@ std::optional<std::vector<std::uint8_t>> encode_jpeg(const Picture& picture, int
         return std::nullopt;
     }
     std::vector<std::uint8_t> scratch(static_cast<std::size_t>(picture.width) * 3);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
+    // Room for a typical result up front, so the encoder does not grow its buffer step by step
+    // (pages that stay unused are never touched).
+    unsigned long size = static_cast<unsigned long>(picture.width) * picture.height * 3 / 2 + 65536;
+    auto* const initial = static_cast<unsigned char*>(std::malloc(size));
+    if (!initial) {
+        size = 0;
+    }
+    unsigned char* buffer = initial;
     bool ok = write_jpeg(picture, quality, scratch.data(), &buffer, &size);
     std::optional<std::vector<std::uint8_t>> out;
     if (ok && buffer) {
         out.emplace(buffer, buffer + size);
     }
-    std::free(buffer);
+    // When the result outgrew the first buffer, libjpeg moved to one of its own and left ours.
+    if (buffer != initial) {
+        std::free(buffer);
+    }
+    std::free(initial);
     return out;
 }
 

@@ -46,7 +46,7 @@ std::optional<EncodedImage> upright_form(const std::vector<std::uint8_t>& bytes,
         return std::nullopt;
     }
     try {
-        Picture turned = apply_orientation(decode(bytes), *orientation);
+        Picture turned = decode_upright(bytes, *orientation);
         auto encoded = encode_image(turned, mime, kUprightJpegQuality);
         if (encoded && upright) {
             *upright = std::move(turned);

@@ -14,7 +14,8 @@ using testing::Bytes;
 
 Picture grey(std::uint32_t w, std::uint32_t h, std::vector<std::uint8_t> values) {
     Picture p;
-    p.width = w, p.height = h, p.channels = 1, p.bytes_per_sample = 1, p.pixels = std::move(values);
+    p.width = w, p.height = h, p.channels = 1, p.bytes_per_sample = 1;
+    p.pixels.assign(values.begin(), values.end());
     return p;
 }
 
@@ -86,6 +87,26 @@ TEST(Orientation, LargePicturesOfEveryLayoutMatchTheOracle) {
             EXPECT_TRUE(got.pixels == want.pixels);
         }
     }
+}
+
+TEST(Orientation, JpegTurnedWhileDecodingMatchesTurningAfterwards) {
+    // Sizes that leave a partial 16-row band and a partial tile, grey and colour.
+    for (int channels : {1, 3}) {
+        Picture src = testing::noise(203, 77, channels, 11);
+        const Bytes jpeg = *encode_jpeg(src, 90);
+        const Picture plain = decode(jpeg);
+        for (int o = 1; o <= 8; ++o) {
+            SCOPED_TRACE(::testing::Message() << channels << " channels, orientation " << o);
+            Picture fused = decode_upright(jpeg, o);
+            Picture after = apply_orientation(plain, o);
+            ASSERT_EQ(fused.width, after.width);
+            ASSERT_EQ(fused.height, after.height);
+            EXPECT_TRUE(fused.pixels == after.pixels);
+        }
+    }
+    // Other formats are turned after decoding.
+    Picture rgba = testing::pattern(9, 4, 4, 1);
+    EXPECT_TRUE(decode_upright(*encode_png(rgba), 6).pixels == apply_orientation(rgba, 6).pixels);
 }
 
 TEST(Exif, OrientationInEachContainerAndByteOrder) {
@@ -284,6 +305,27 @@ TEST(Scale, KeepsLayoutAndAverages) {
     auto* o = reinterpret_cast<const std::uint16_t*>(small.pixels.data());
     for (std::size_t i = 0; i < small.pixels.size() / 2; ++i) {
         EXPECT_NEAR(o[i], (i % 4 == 3) ? 65535 : 40000, 2);
+    }
+}
+
+TEST(Scale, OpaqueEightBitMatchesStbResize) {
+    // The fixed-point filter of opaque 8-bit pictures against stb_image_resize's triangle filter.
+    struct Row {
+        std::uint32_t w, h, out_w, out_h;
+        int channels;
+    } rows[] = {{600, 400, 100, 67, 3}, {1000, 1003, 333, 334, 1}, {97, 61, 40, 25, 3}, {50, 40, 1, 1, 3}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(::testing::Message() << r.w << "x" << r.h << " -> " << r.out_w << "x" << r.out_h);
+        Picture src = testing::noise(r.w, r.h, r.channels, 5);
+        Picture ours = resize(src, r.out_w, r.out_h);
+        std::vector<std::uint8_t> theirs(static_cast<std::size_t>(r.out_w) * r.out_h * r.channels);
+        ASSERT_TRUE(testing::stb_triangle_resize(src, r.out_w, r.out_h, theirs.data()));
+        ASSERT_EQ(ours.pixels.size(), theirs.size());
+        int worst = 0;
+        for (std::size_t i = 0; i < theirs.size(); ++i) {
+            worst = std::max(worst, std::abs(int(ours.pixels[i]) - int(theirs[i])));
+        }
+        EXPECT_LE(worst, 1);
     }
 }
 

@@ -10,6 +10,16 @@
 #include <webp/encode.h>
 #include <zlib.h>
 
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#define STB_IMAGE_RESIZE_STATIC
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#include <stb/stb_image_resize.h>
+#pragma GCC diagnostic pop
+
 #include "db/active_book.hpp"
 #include "db/schema.hpp"
 
@@ -155,6 +165,14 @@ Bytes encode_webp(const Picture& picture) {
     Bytes out(output, output + size);
     WebPFree(output);
     return out;
+}
+
+bool stb_triangle_resize(const Picture& picture, std::uint32_t width, std::uint32_t height, std::uint8_t* out) {
+    return stbir_resize_uint8_generic(picture.pixels.data(), picture.width, picture.height,
+                                      static_cast<int>(picture.row_size()), out, width, height,
+                                      static_cast<int>(width * picture.channels), picture.channels,
+                                      STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE,
+                                      STBIR_COLORSPACE_LINEAR, nullptr) != 0;
 }
 
 Bytes read_file(const std::filesystem::path& path) {
