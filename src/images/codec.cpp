@@ -201,6 +201,8 @@ Picture decode_webp(Bytes b, std::uint64_t limit) {
         throw DecodeError(webp_status_text(status));
     }
     if (features.has_animation) {
+        // The animation decoder allocates its canvas when it is made: check the canvas first.
+        checked_size(features.width, features.height, 4, 1, limit);
         return decode_webp_animation(b, limit);
     }
     Picture pic;

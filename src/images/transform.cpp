@@ -81,7 +81,7 @@ void move_band(const std::uint8_t* band, std::uint32_t y0, std::uint32_t rows, s
 struct Taps {
     std::vector<std::uint32_t> first;
     std::vector<std::uint32_t> count;
-    std::vector<std::int32_t> weights;  // `stride` per output position
+    std::vector<std::int16_t> weights;  // `stride` per output position (Q14 fits 16 bits)
     std::uint32_t stride = 0;
 };
 
@@ -118,26 +118,34 @@ Taps triangle_taps(std::uint32_t in, std::uint32_t out) {
         }
         t.first[o] = static_cast<std::uint32_t>(lo_clamped);
         t.count[o] = std::min<std::uint32_t>(used, in - t.first[o]);
-        std::int32_t* q = &t.weights[static_cast<std::size_t>(o) * t.stride];
+        std::int16_t* q = &t.weights[static_cast<std::size_t>(o) * t.stride];
         std::int32_t sum = 0;
         std::uint32_t largest = 0;
         for (std::uint32_t k = 0; k < t.count[o]; ++k) {
-            q[k] = static_cast<std::int32_t>(std::lround(w[k] / total * (1 << kWeightBits)));
+            q[k] = static_cast<std::int16_t>(std::lround(w[k] / total * (1 << kWeightBits)));
             sum += q[k];
             if (q[k] > q[largest]) {
                 largest = k;
             }
         }
-        q[largest] += (1 << kWeightBits) - sum;  // rounding left over goes to the heaviest tap
+        q[largest] = static_cast<std::int16_t>(q[largest] + (1 << kWeightBits) - sum);  // rounding left over
     }
     return t;
+}
+
+// acc += w * row: a 16 × 16 → 32-bit multiply, which the compiler turns into vector code.
+void add_weighted_row(std::int32_t* __restrict acc, const std::uint8_t* __restrict row, std::int16_t w,
+                      std::size_t n) {
+    for (std::size_t j = 0; j < n; ++j) {
+        acc[j] += static_cast<std::int32_t>(w) * static_cast<std::int16_t>(row[j]);
+    }
 }
 
 // One output row of the horizontal pass: Q8 intermediates to 8-bit samples.
 template <int C>
 void narrow_row(const std::uint16_t* mid, const Taps& taps, std::uint32_t width, std::uint8_t* dst) {
     for (std::uint32_t ox = 0; ox < width; ++ox, dst += C) {
-        const std::int32_t* w = &taps.weights[static_cast<std::size_t>(ox) * taps.stride];
+        const std::int16_t* w = &taps.weights[static_cast<std::size_t>(ox) * taps.stride];
         const std::uint16_t* m = mid + static_cast<std::size_t>(taps.first[ox]) * C;
         std::int32_t sum[C] = {};
         for (std::uint32_t k = 0; k < taps.count[ox]; ++k, m += C) {
@@ -167,13 +175,9 @@ Picture resize_opaque8(const Picture& p, std::uint32_t width, std::uint32_t heig
     std::vector<std::uint16_t> mid(in_row);
     for (std::uint32_t oy = 0; oy < height; ++oy) {
         std::fill(acc.begin(), acc.end(), 0);
-        const std::int32_t* wv = &vertical.weights[static_cast<std::size_t>(oy) * vertical.stride];
+        const std::int16_t* wv = &vertical.weights[static_cast<std::size_t>(oy) * vertical.stride];
         for (std::uint32_t k = 0; k < vertical.count[oy]; ++k) {
-            const std::uint8_t* src = p.pixels.data() + in_row * (vertical.first[oy] + k);
-            const std::int32_t w = wv[k];
-            for (std::size_t j = 0; j < in_row; ++j) {
-                acc[j] += w * src[j];
-            }
+            add_weighted_row(acc.data(), p.pixels.data() + in_row * (vertical.first[oy] + k), wv[k], in_row);
         }
         for (std::size_t j = 0; j < in_row; ++j) {
             mid[j] = static_cast<std::uint16_t>(std::clamp((acc[j] + 32) >> 6, 0, 0xFFFF));

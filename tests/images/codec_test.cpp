@@ -202,6 +202,29 @@ TEST(Codec, JpegAndWebpLayouts) {
     EXPECT_TRUE(webp_rgb.pixels == rgb.pixels);  // lossless
 }
 
+TEST(Codec, AnimatedWebpGivesItsFirstFrame) {
+    Picture first = testing::pattern(12, 7, 4, 1);
+    for (std::size_t i = 3; i < first.pixels.size(); i += 4) {
+        first.pixels[i] = 255;  // opaque, so the colours survive exactly
+    }
+    Bytes animation = testing::encode_webp_animation(first);
+    Picture p = decode(animation);
+    ASSERT_EQ(p.channels, 4);
+    ASSERT_EQ(p.width, 12u);
+    EXPECT_TRUE(p.pixels == first.pixels);
+
+    // A canvas claimed to be 16384 x 16384 is refused before the animation decoder makes it.
+    ASSERT_TRUE(std::equal(animation.begin() + 12, animation.begin() + 16, "VP8X"));
+    const std::uint8_t canvas[6] = {0xFF, 0x3F, 0, 0xFF, 0x3F, 0};  // width - 1 and height - 1, 24 bits each
+    std::copy(canvas, canvas + 6, animation.begin() + 24);
+    try {
+        decode(animation);
+        FAIL() << "decoded";
+    } catch (const DecodeError& e) {
+        EXPECT_STREQ(e.what(), "image needs more than 536870912 bytes of pixel memory");
+    }
+}
+
 TEST(Codec, GifDecodesToRgba) {
     // A 2×1 GIF: a red and a transparent pixel.
     const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0,

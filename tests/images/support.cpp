@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include <webp/encode.h>
+#include <webp/mux.h>
 #include <zlib.h>
 
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
@@ -164,6 +165,39 @@ Bytes encode_webp(const Picture& picture) {
                            : WebPEncodeLosslessRGB(picture.pixels.data(), picture.width, picture.height, stride, &output);
     Bytes out(output, output + size);
     WebPFree(output);
+    return out;
+}
+
+Bytes encode_webp_animation(const Picture& first) {
+    WebPAnimEncoderOptions options;
+    WebPAnimEncoderOptionsInit(&options);
+    WebPAnimEncoder* enc = WebPAnimEncoderNew(first.width, first.height, &options);
+    WebPConfig config;
+    WebPConfigInit(&config);
+    config.lossless = 1;
+    Picture second = first;
+    for (auto& b : second.pixels) {
+        b = static_cast<std::uint8_t>(255 - b);
+    }
+    int timestamp = 0;
+    for (const Picture* frame : {&first, static_cast<const Picture*>(&second)}) {
+        WebPPicture pic;
+        WebPPictureInit(&pic);
+        pic.use_argb = 1;
+        pic.width = static_cast<int>(frame->width);
+        pic.height = static_cast<int>(frame->height);
+        WebPPictureImportRGBA(&pic, frame->pixels.data(), static_cast<int>(frame->row_size()));
+        WebPAnimEncoderAdd(enc, &pic, timestamp, &config);
+        WebPPictureFree(&pic);
+        timestamp += 100;
+    }
+    WebPAnimEncoderAdd(enc, nullptr, timestamp, nullptr);
+    WebPData data;
+    WebPDataInit(&data);
+    WebPAnimEncoderAssemble(enc, &data);
+    Bytes out(data.bytes, data.bytes + data.size);
+    WebPDataClear(&data);
+    WebPAnimEncoderDelete(enc);
     return out;
 }
 

@@ -47,6 +47,9 @@ Bytes webp_with_exif(const Bytes& webp, const Bytes& tiff);
 /// A lossless WebP of an RGB or RGBA picture.
 Bytes encode_webp(const Picture& picture);
 
+/// A lossless two-frame animated WebP of RGBA pictures (first frame `first`, then its inverse).
+Bytes encode_webp_animation(const Picture& first);
+
 /// stb_image_resize's triangle filter on an 8-bit picture without alpha (an oracle for `resize`).
 bool stb_triangle_resize(const Picture& picture, std::uint32_t width, std::uint32_t height, std::uint8_t* out);
 
