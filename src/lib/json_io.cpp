@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lib/errors.hpp"
+#include "text_utils/unicode.hpp"
 
 namespace tlw {
 namespace {
@@ -142,24 +143,6 @@ private:
         return json(d);
     }
 
-    static void append_utf8(std::string& out, std::uint32_t cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-
     std::uint32_t read_hex4() {
         if (pos_ + 4 > s_.size()) {
             fail("truncated \\u escape");
@@ -226,7 +209,7 @@ private:
                     } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                         fail("unpaired surrogate in \\u escape");
                     }
-                    append_utf8(out, cp);
+                    text_utils::append_utf8(static_cast<char32_t>(cp), out);
                     break;
                 }
                 default: fail("invalid escape");

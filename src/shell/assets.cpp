@@ -1,4 +1,5 @@
 #include "shell/assets.hpp"
+#include "text_utils/unicode.hpp"
 
 #include <brotli/decode.h>
 
@@ -76,24 +77,6 @@ std::string by_ending(std::string_view path) {
     return "text/html";
 }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // Replaces every ill-formed sequence with U+FFFD (one per maximal bad prefix).
 std::string utf8_lossy(std::string_view in) {
     std::string out;
@@ -122,7 +105,7 @@ std::string utf8_lossy(std::string_view in) {
             out.append(in.substr(i, n));
             i += n;
         } else {
-            append_utf8(out, 0xFFFD);
+            text_utils::append_utf8(U'\uFFFD', out);
             i += std::max<std::size_t>(1, k);
         }
     }
