@@ -2,7 +2,8 @@
 // through the `upload_image` command (the request's JSON text parsed, the argument decoded, the
 // picture turned upright, re-encoded at quality 95, its preview made, hashed and inserted), and the
 // same with the bytes already binary (the in-app bridge carries them as base64, not numbers);
-// then each step on its own. The photo is made once with ImageMagick and exiftool (install-deps).
+// then each step on its own. Run with --benchmark_repetitions=3 on a quiet machine; the log
+// lines of each upload (its normalise and preview times) appear with TLW_BENCH_LOG=1. The photo is made once with ImageMagick and exiftool (install-deps).
 // Each upload runs on an empty image table: the row of the previous one is deleted untimed.
 #include <benchmark/benchmark.h>
 
@@ -29,6 +30,11 @@ std::filesystem::path work_dir() {
         if (!::mkdtemp(tmpl.data())) {
             throw std::runtime_error("mkdtemp failed");
         }
+        static const std::string* made = new std::string(tmpl);  // outlives every static destructor
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(*made, ignored);
+        });
         return std::filesystem::path(tmpl);
     }();
     return dir;
@@ -122,16 +128,15 @@ void BM_RepeatedUploadFindsTheRow(benchmark::State& state) {
     report(state);
 }
 
-void BM_StepDecode(benchmark::State& state) {
+void BM_StepDecodePlain(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(tlw::images::decode(photo()));
     }
 }
 
-void BM_StepTurn(benchmark::State& state) {
-    auto picture = tlw::images::decode(photo());
+void BM_StepDecodeUpright(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(tlw::images::apply_orientation(picture, 6));
+        benchmark::DoNotOptimize(tlw::images::decode_upright(photo(), 6));
     }
 }
 
@@ -167,12 +172,12 @@ void BM_StepHash(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_UploadCommandFromJsonText)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_UploadCommandBinaryBytes)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_RepeatedUploadFindsTheRow)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StepDecode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StepTurn)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StepEncodeJpeg95)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StepPreviewFromPicture)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StepPreviewFromBytes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StepHash)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UploadCommandFromJsonText)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_UploadCommandBinaryBytes)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RepeatedUploadFindsTheRow)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_StepDecodePlain)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_StepDecodeUpright)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_StepEncodeJpeg95)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_StepPreviewFromPicture)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_StepPreviewFromBytes)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_StepHash)->Unit(benchmark::kMillisecond)->MinTime(3);
