@@ -94,6 +94,15 @@ std::optional<EncodedImage> preview_of(const std::vector<std::uint8_t>& bytes, c
     return preview_of_picture(picture, mime);
 }
 
+// Binds bytes that stay alive and unchanged until the statement has run, without SQLite's copy.
+void bind_blob_in_place(db::Statement& st, int index, const std::vector<std::uint8_t>& bytes) {
+    static const std::uint8_t empty = 0;  // a null pointer would bind NULL, not an empty BLOB
+    const void* data = bytes.empty() ? &empty : bytes.data();
+    if (sqlite3_bind_blob64(st.get(), index, data, bytes.size(), SQLITE_STATIC) != SQLITE_OK) {
+        db::throw_last_error(sqlite3_db_handle(st.get()));
+    }
+}
+
 }  // namespace
 
 json to_json(const ImageBlobData& blob) {
@@ -204,11 +213,16 @@ std::int64_t upload_image(db::Connection& conn, const std::vector<std::uint8_t>&
                   mb(bytes.size()), mime.c_str(), mb(canonical.size()), canonical_mime.c_str(),
                   mb(preview_bytes.size()), preview_mime.c_str(), normalise_ms, preview_ms, ms_since(start)));
 
-    db::execute(conn,
-                "INSERT INTO image_blobs (data, mime, byte_size, hash, preview_data, preview_mime) "
-                "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                db::Blob{canonical}, canonical_mime, static_cast<std::int64_t>(canonical.size()), hash,
-                db::Blob{preview_bytes}, preview_mime);
+    {
+        db::Statement st(conn,
+                         "INSERT INTO image_blobs (data, mime, byte_size, hash, preview_data, preview_mime) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        st.bind_all(nullptr, canonical_mime, static_cast<std::int64_t>(canonical.size()), hash, nullptr, preview_mime);
+        // The two blobs are bound without a copy (a photo's are tens of MB); both outlive the step.
+        bind_blob_in_place(st, 1, canonical);
+        bind_blob_in_place(st, 5, preview_bytes);
+        st.run();
+    }
     const std::int64_t id = conn.last_insert_rowid();
     log::info(kTarget, fmt("[images] upload NEW row -> id=%lld hash=%s bytes=%zu mime=%s", static_cast<long long>(id),
                            short_hash.c_str(), canonical.size(), canonical_mime.c_str()));
