@@ -51,7 +51,8 @@ describe('stored images', () => {
        const img = document.createElement('img');
        img.id = 'stored';
        img.style.cssText = 'position:fixed;left:0;top:0;z-index:99999;image-rendering:pixelated';
-       img.onload = () => done([img.naturalWidth, img.naturalHeight]);
+       // Answer once the loaded picture has been painted.
+       img.onload = () => requestAnimationFrame(() => requestAnimationFrame(() => done([img.naturalWidth, img.naturalHeight])));
        img.onerror = () => done('error');
        img.src = 'tlw-image://localhost/v1/' + arguments[0];
        document.body.appendChild(img);`,
@@ -60,6 +61,7 @@ describe('stored images', () => {
     assert.deepEqual(size, [120, 80]);
     // The whole view, cropped to the picture (placed at the top left); element screenshots of
     // the driver come out black under a virtual display.
+    assert.equal(await app.execute('return document.getElementById("stored")?.isConnected === true'), true);
     const page = join(home.root, 'page.png');
     writeFileSync(page, Buffer.from(await app.call('GET', '/screenshot'), 'base64'));
     const shot = join(home.root, 'stored-image.png');
