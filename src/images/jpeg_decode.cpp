@@ -44,8 +44,9 @@ bool read_header(jpeg_decompress_struct* cinfo, JpegError* err, const std::uint8
     return true;
 }
 
-// Rows decoded before a band is placed: whole cache lines per destination row even for a turn.
-constexpr JDIMENSION kBandRows = 64;
+// Rows decoded before a band is placed: long runs per destination row even for a quarter turn
+// (see transform.cpp); the band of a 6000-pixel-wide photo is 4.6 MB.
+constexpr JDIMENSION kBandRows = 256;
 
 // Decodes into `out` row by row, or — when `turned` is given — into a band of up to kBandRows rows
 // that is placed turned into `turned` before the next band is decoded. 0: failed (message in `err`);

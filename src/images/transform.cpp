@@ -24,7 +24,11 @@
 namespace tlw::images {
 namespace {
 
-constexpr std::uint32_t kTile = 64;
+// Source rows and columns walked together. A quarter turn writes each source row down a column of
+// the destination; taking many rows per column tile makes every destination row receive a long
+// run (kTileRows pixels) at once, so each destination page is visited few times.
+constexpr std::uint32_t kTileRows = 256;
+constexpr std::uint32_t kTileColumns = 64;
 
 // Where source pixel (x, y) lands: dx = ax*x + bx*y + cx, dy = ay*x + by*y + cy.
 struct Mapping {
@@ -58,10 +62,10 @@ void move_band(const std::uint8_t* band, std::uint32_t y0, std::uint32_t rows, s
     auto* out = reinterpret_cast<P*>(dst.pixels.data());
     const std::int64_t dw = dst.width;
     const std::int64_t step = m.ax + m.ay * dw;  // destination advance per source x
-    for (std::uint32_t ty = 0; ty < rows; ty += kTile) {
-        const std::uint32_t y_end = std::min(rows, ty + kTile);
-        for (std::uint32_t tx = 0; tx < src_width; tx += kTile) {
-            const std::uint32_t x_end = std::min(src_width, tx + kTile);
+    for (std::uint32_t ty = 0; ty < rows; ty += kTileRows) {
+        const std::uint32_t y_end = std::min(rows, ty + kTileRows);
+        for (std::uint32_t tx = 0; tx < src_width; tx += kTileColumns) {
+            const std::uint32_t x_end = std::min(src_width, tx + kTileColumns);
             for (std::uint32_t r = ty; r < y_end; ++r) {
                 const std::int64_t y = y0 + r;
                 const P* s = in + static_cast<std::size_t>(r) * src_width + tx;
