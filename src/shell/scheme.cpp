@@ -35,9 +35,12 @@ void finish(WebKitURISchemeRequest* request, int status, const std::string& cont
     g_bytes_unref(bytes);
     GRef<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(in.get(), static_cast<gint64>(size)));
     webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), reason_for(status));
-    webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
     SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_replace(h, "Content-Type", content_type.c_str());
+    // A bodiless answer (304) names no type rather than an empty one.
+    if (!content_type.empty()) {
+        webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
+        soup_message_headers_replace(h, "Content-Type", content_type.c_str());
+    }
     for (const auto& [name, value] : headers) {
         soup_message_headers_append(h, name.c_str(), value.c_str());
     }
