@@ -9,7 +9,7 @@ export default defineConfig({
 		environment: 'jsdom',
 		include: ['src/**/*.spec.ts', 'scripts/**/*.spec.ts'],
 		setupFiles: ['src/test-setup.ts'],
-		// The specs run against an in-memory stand-in for the shell bridge.
+		// The tests run against an in-memory stand-in for the shell bridge.
 		alias: {
 			'$lib/shell/bridge': fileURLToPath(new URL('./src/test/fake-bridge.ts', import.meta.url))
 		}

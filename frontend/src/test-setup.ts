@@ -1,4 +1,4 @@
-// Shared set-up for the front-end specs: nothing leaks from one test into the next.
+// Shared set-up for the front-end tests: nothing leaks from one test into the next.
 import { afterEach, beforeEach, vi } from 'vitest';
 import { fakeBridge } from './test/fake-bridge';
 

@@ -1,4 +1,4 @@
-// Stand-in for the shell bridge in the front-end specs (aliased in vite.config.ts): records every
+// Stand-in for the shell bridge in the front-end tests (aliased in vite.config.ts): records every
 // command call, answers through a replaceable handler, and keeps files in memory.
 
 type Handler = (cmd: string, args: Record<string, unknown>) => unknown;
