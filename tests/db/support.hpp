@@ -6,22 +6,11 @@
 #include <vector>
 
 #include "db/log.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tlw::db::testing {
 
-/// A fresh folder under the temporary directory, removed with the object.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
+using tlw::testing::TempDir;
 
 /// Runs a shell command; returns its standard output. Fails the test when it exits non-zero.
 std::string shell(const std::string& command);

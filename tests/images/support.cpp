@@ -47,20 +47,6 @@ void put_be32(Bytes& b, std::uint32_t v) { put32(b, v, true); }
 
 }  // namespace
 
-TempDir::TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/tlw-images-XXXXXX";
-    if (!::mkdtemp(tmpl.data())) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 db::Connection open_project(const std::string& path) {
     auto conn = db::open_database(path, db::OpenMode::Create);
     db::init_schema(conn);

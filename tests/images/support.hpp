@@ -7,25 +7,14 @@
 #include <vector>
 
 #include "db/connection.hpp"
+#include "support/temp_dir.hpp"
 #include "images/codec.hpp"
 
 namespace tlw::images::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-/// A fresh folder, removed with the object.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
+using tlw::testing::TempDir;
 
 /// A project database with the full schema and one book.
 db::Connection open_project(const std::string& path);

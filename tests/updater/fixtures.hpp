@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/temp_dir.hpp"
+
 namespace updater_fixtures {
 
 inline std::string sh(const std::string& command) {
@@ -33,14 +35,7 @@ inline void write_file(const std::filesystem::path& p, const std::string& text) 
     out << text;
 }
 
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/tlw-updater-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-};
+using tlw::testing::TempDir;
 
 /// A key pair made with the minisign tool: `pub` is base64 of the public-key file, as configured.
 struct KeyPair {

@@ -25,15 +25,15 @@ protected:
 
     static void SetUpTestSuite() {
         tmp = new TempDir();
-        auto d = tmp->path.string();
-        std::filesystem::create_directories(tmp->path / "www");
+        auto d = tmp->path().string();
+        std::filesystem::create_directories(tmp->path() / "www");
         // A throwaway authority and a server certificate for 127.0.0.1.
         sh("cd '" + d + "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj '/CN=Tallowby Test CA'"
            " && openssl req -newkey rsa:2048 -nodes -keyout srv.key -out srv.csr -subj '/CN=127.0.0.1'"
            " && printf 'subjectAltName=IP:127.0.0.1\\n' > ext.cnf"
            " && openssl x509 -req -in srv.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out srv.pem -days 2 -extfile ext.cnf");
-        keys = new KeyPair(tmp->path, "release");
-        other_keys = new KeyPair(tmp->path, "intruder");
+        keys = new KeyPair(tmp->path(), "release");
+        other_keys = new KeyPair(tmp->path(), "intruder");
         std::string script = std::string(std::getenv("TLW_SOURCE_DIR")) + "/tests/updater/https_server.py";
         server = popen(("python3 '" + script + "' '" + d + "/www' '" + d + "/srv.pem' '" + d + "/srv.key' 120").c_str(), "r");
         char line[32] = {};
@@ -42,7 +42,7 @@ protected:
     }
 
     static void TearDownTestSuite() {
-        sh("pkill -f '" + tmp->path.string() + "/www'");
+        sh("pkill -f '" + tmp->path().string() + "/www'");
         pclose(server);
         delete keys;
         delete other_keys;
@@ -53,7 +53,7 @@ protected:
         up::UpdaterSettings s;
         s.endpoints = {base + "/latest.json"};
         s.pubkey = keys->pub;
-        s.fetch.ca_file = (tmp->path / "ca.pem").string();
+        s.fetch.ca_file = (tmp->path() / "ca.pem").string();
         s.fetch.timeout_s = 10;
         return s;
     }
@@ -61,23 +61,23 @@ protected:
     // Publishes a package and a manifest that points at `path_prefix` + its name.
     std::string publish(const std::string& name, const std::string& content, const std::string& signature,
                         const std::string& version = "0.1.24", const std::string& path_prefix = "/") const {
-        write_file(tmp->path / "www" / name, content);
+        write_file(tmp->path() / "www" / name, content);
         tlw::json manifest = {{"version", version},
                               {"notes", "Faster saves"},
                               {"pub_date", "2026-12-01T10:00:00Z"},
                               {"platforms", {{"linux-x86_64", {{"url", base + path_prefix + name}, {"signature", signature}}}}}};
-        write_file(tmp->path / "www" / "latest.json", manifest.dump());
+        write_file(tmp->path() / "www" / "latest.json", manifest.dump());
         return content;
     }
 
     std::string signed_by(const KeyPair& kp, const std::string& content) const {
-        auto f = tmp->path / "to-sign";
+        auto f = tmp->path() / "to-sign";
         write_file(f, content);
         return kp.sign(f);
     }
 
     std::filesystem::path installed(const std::string& content) const {
-        auto target = tmp->path / "install" / "tallowby";
+        auto target = tmp->path() / "install" / "tallowby";
         std::filesystem::create_directories(target.parent_path());
         write_file(target, content);
         return target;
@@ -195,7 +195,7 @@ TEST_F(UpdateServer, UnwritableInstallationFails) {
     std::string content = "new";
     publish("pkg-w", content, signed_by(*keys, content));
     auto record = up::check_for_update(settings(), "0.1.23");
-    auto target = tmp->path / "no-such-dir" / "tallowby";
+    auto target = tmp->path() / "no-such-dir" / "tallowby";
     std::string err = failure_of([&] { up::download_and_install(settings(), *record, target, {}); });
     EXPECT_EQ(err.rfind("update failed: the installation at ", 0), 0u) << err;
     EXPECT_EQ(class_of(err), "failed");

@@ -27,15 +27,15 @@ std::string error_of(const std::function<void()>& f) {
 
 TEST(Minisign, AcceptsBothFormsAndRefusesEveryTampering) {
     TempDir tmp;
-    KeyPair good(tmp.path, "good");
-    KeyPair other(tmp.path, "other");
+    KeyPair good(tmp.path(), "good");
+    KeyPair other(tmp.path(), "other");
     ASSERT_EQ(good.pub.size(), 152u);
     auto key = parse_public_key(good.pub);
     const std::string content = "the new executable\n";
-    write_file(tmp.path / "pkg", content);
-    std::string prehashed = good.sign(tmp.path / "pkg");
-    std::string legacy = good.sign(tmp.path / "pkg", true);
-    std::string by_other = other.sign(tmp.path / "pkg");
+    write_file(tmp.path() / "pkg", content);
+    std::string prehashed = good.sign(tmp.path() / "pkg");
+    std::string legacy = good.sign(tmp.path() / "pkg", true);
+    std::string by_other = other.sign(tmp.path() / "pkg");
 
     EXPECT_EQ(verify_signature(key, bytes(content), prehashed), "tallowby test release");
     EXPECT_EQ(verify_signature(key, bytes(content), legacy), "tallowby test release");
@@ -67,7 +67,7 @@ TEST(Minisign, AcceptsBothFormsAndRefusesEveryTampering) {
 
 TEST(Minisign, PublicKeyForms) {
     TempDir tmp;
-    KeyPair kp(tmp.path, "k");
+    KeyPair kp(tmp.path(), "k");
     std::string file = read_file(kp.dir / "k.pub");
     auto a = parse_public_key(kp.pub);
     auto b = parse_public_key(file);
