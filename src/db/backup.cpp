@@ -13,8 +13,8 @@
 #include "db/log.hpp"
 #include "db/settings.hpp"
 #include "db/text.hpp"
-#include "lib/errors.hpp"
-#include "lib/panic.hpp"
+#include "base/errors.hpp"
+#include "base/panic.hpp"
 
 namespace tlw::db {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "db/connection.hpp"
-#include "lib/json_io.hpp"
+#include "base/json_io.hpp"
 
 namespace tlw::db {
 

@@ -33,7 +33,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/errors.hpp"
+#include "base/errors.hpp"
 
 namespace tlw::db {
 

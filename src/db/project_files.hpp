@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "db/cover.hpp"
-#include "lib/json_io.hpp"
+#include "base/json_io.hpp"
 
 namespace tlw::db {
 

@@ -2,7 +2,7 @@
 
 #include "db/chapters.hpp"
 #include "db/log.hpp"
-#include "lib/errors.hpp"
+#include "base/errors.hpp"
 #include "ydoc/doc.hpp"
 #include "ydoc/text.hpp"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "db/connection.hpp"
-#include "lib/json_io.hpp"
+#include "base/json_io.hpp"
 
 namespace tlw::db {
 

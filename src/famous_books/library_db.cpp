@@ -1,6 +1,6 @@
 #include "famous_books/library_db.hpp"
 
-#include "lib/errors.hpp"
+#include "base/errors.hpp"
 
 namespace tlw::famous_books {
 namespace {

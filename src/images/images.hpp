@@ -21,7 +21,7 @@
 
 #include "db/connection.hpp"
 #include "images/codec.hpp"
-#include "lib/json_io.hpp"
+#include "base/json_io.hpp"
 
 namespace tlw::images {
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lib/panic.hpp"
+#include "base/panic.hpp"
 
 extern "C" const unsigned char tlw_command_table_json[];
 extern "C" const std::size_t tlw_command_table_json_size;

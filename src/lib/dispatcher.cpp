@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "lib/errors.hpp"
-#include "lib/panic.hpp"
+#include "base/errors.hpp"
+#include "base/panic.hpp"
 
 namespace tlw {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "lib/command_table.hpp"
-#include "lib/json_io.hpp"
+#include "base/json_io.hpp"
 #include "lib/states.hpp"
 
 namespace tlw {

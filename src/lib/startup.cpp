@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "famous_books/library_db.hpp"
-#include "lib/errors.hpp"
-#include "lib/panic.hpp"
+#include "base/errors.hpp"
+#include "base/panic.hpp"
 #include "log/log.hpp"
 #include "palettes/palette_db.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "db/connection.hpp"
-#include "lib/locked.hpp"
+#include "base/locked.hpp"
 
 namespace tlw {
 

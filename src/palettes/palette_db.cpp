@@ -1,6 +1,6 @@
 #include "palettes/palette_db.hpp"
 
-#include "lib/errors.hpp"
+#include "base/errors.hpp"
 
 namespace tlw::palettes {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "lib/panic.hpp"
+#include "base/panic.hpp"
 #include "lib/startup.hpp"
 #include "log/log.hpp"
 #include "shell/context.hpp"

@@ -8,8 +8,8 @@
 
 #include <cstdio>
 
-#include "lib/errors.hpp"
-#include "lib/panic.hpp"
+#include "base/errors.hpp"
+#include "base/panic.hpp"
 #include "shell/bridge_codec.hpp"
 #include "shell/gobject.hpp"
 #include "shell/shell.hpp"

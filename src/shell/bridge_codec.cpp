@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "lib/errors.hpp"
+#include "base/errors.hpp"
 
 namespace tlw::shell {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "lib/dispatcher.hpp"
-#include "lib/json_io.hpp"
+#include "base/json_io.hpp"
 
 namespace tlw::shell {
 

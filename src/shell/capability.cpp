@@ -4,7 +4,7 @@
 #include <functional>
 #include <initializer_list>
 
-#include "lib/errors.hpp"
+#include "base/errors.hpp"
 
 namespace tlw::shell {
 namespace {

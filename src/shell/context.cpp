@@ -6,7 +6,7 @@
 #include <cstring>
 #include <regex>
 
-#include "lib/panic.hpp"
+#include "base/panic.hpp"
 #include "shell/dirs.hpp"
 #include "shell/manifest.hpp"
 

@@ -3,8 +3,8 @@
 // interface, else by opening the folder that holds them).
 #include <gtk/gtk.h>
 
-#include "lib/errors.hpp"
-#include "lib/panic.hpp"
+#include "base/errors.hpp"
+#include "base/panic.hpp"
 #include "shell/gobject.hpp"
 #include "shell/services.hpp"
 

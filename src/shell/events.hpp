@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/json_io.hpp"
+#include "base/json_io.hpp"
 
 namespace tlw::shell {
 

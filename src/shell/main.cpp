@@ -1,6 +1,6 @@
 // tallowby — the application's entry: the panic hook, then the start-up sequence. Reads no
 // arguments and no variables of its own.
-#include "lib/panic.hpp"
+#include "base/panic.hpp"
 #include "shell/app.hpp"
 
 int main() {

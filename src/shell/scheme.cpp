@@ -5,7 +5,7 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
-#include "lib/panic.hpp"
+#include "base/panic.hpp"
 #include "shell/gobject.hpp"
 #include "shell/shell.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/json_io.hpp"
+#include "base/json_io.hpp"
 
 typedef struct _GtkWindow GtkWindow;
 

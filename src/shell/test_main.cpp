@@ -25,8 +25,8 @@
 #include <deque>
 #include <string>
 
-#include "lib/errors.hpp"
-#include "lib/panic.hpp"
+#include "base/errors.hpp"
+#include "base/panic.hpp"
 #include "shell/app.hpp"
 #include "shell/manifest.hpp"
 

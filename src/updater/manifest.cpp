@@ -3,7 +3,7 @@
 #include <charconv>
 #include <vector>
 
-#include "lib/errors.hpp"
+#include "base/errors.hpp"
 
 namespace tlw::updater {
 namespace {

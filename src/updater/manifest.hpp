@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/json_io.hpp"
+#include "base/json_io.hpp"
 
 namespace tlw::updater {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "lib/errors.hpp"
+#include "base/errors.hpp"
 
 namespace tlw::updater {
 namespace {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "lib/errors.hpp"
+#include "base/errors.hpp"
 #include "updater/minisign.hpp"
 
 namespace tlw::updater {

@@ -1,6 +1,6 @@
 #include "ydoc/blocks.hpp"
 
-#include "lib/errors.hpp"
+#include "base/errors.hpp"
 #include "ydoc/text.hpp"
 
 namespace tlw::ydoc {

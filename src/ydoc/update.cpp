@@ -10,7 +10,7 @@
 #include <map>
 #include <optional>
 
-#include "lib/errors.hpp"
+#include "base/errors.hpp"
 #include "ydoc/doc.hpp"
 #include "ydoc/lib0_reader.hpp"
 #include "ydoc/store.hpp"

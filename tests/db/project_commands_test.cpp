@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "lib/dispatcher.hpp"
-#include "lib/panic.hpp"
+#include "base/panic.hpp"
 #include "support.hpp"
 
 namespace tlw {

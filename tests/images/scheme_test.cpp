@@ -6,7 +6,7 @@
 
 #include "images/images.hpp"
 #include "lib/commands/image_scheme.hpp"
-#include "lib/panic.hpp"
+#include "base/panic.hpp"
 #include "support.hpp"
 
 namespace tlw {

@@ -11,7 +11,7 @@
 
 #include "db/chapters.hpp"
 #include "db/word_counts.hpp"
-#include "lib/errors.hpp"
+#include "base/errors.hpp"
 #include "project.hpp"
 #include "ydoc/text.hpp"
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "lib/dispatcher.hpp"
-#include "lib/errors.hpp"
-#include "lib/panic.hpp"
+#include "base/errors.hpp"
+#include "base/panic.hpp"
 #include "lib/startup.hpp"
 
 namespace {

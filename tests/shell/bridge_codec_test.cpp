@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "lib/errors.hpp"
+#include "base/errors.hpp"
 #include "shell/bridge_codec.hpp"
 
 namespace tlw::shell {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/errors.hpp"
+#include "base/errors.hpp"
 #include "shell/capability.hpp"
 #include "temp_dir.hpp"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "lib/panic.hpp"
+#include "base/panic.hpp"
 #include "lib/startup.hpp"
 #include "log/log.hpp"
 #include "temp_dir.hpp"

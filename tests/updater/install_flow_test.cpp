@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "fixtures.hpp"
-#include "lib/errors.hpp"
+#include "base/errors.hpp"
 #include "updater/updater.hpp"
 
 using namespace updater_fixtures;

@@ -1,7 +1,7 @@
 // Version comparison and the choice of release from a manifest.
 #include <gtest/gtest.h>
 
-#include "lib/errors.hpp"
+#include "base/errors.hpp"
 #include "updater/manifest.hpp"
 
 using tlw::updater::compare_versions;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fixtures.hpp"
-#include "lib/errors.hpp"
+#include "base/errors.hpp"
 #include "updater/minisign.hpp"
 
 using namespace updater_fixtures;

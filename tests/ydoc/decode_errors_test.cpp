@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "lib/errors.hpp"
+#include "base/errors.hpp"
 #include "fixtures.hpp"
 #include "ydoc/ydoc.hpp"
 

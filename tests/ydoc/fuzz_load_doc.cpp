@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "lib/errors.hpp"
+#include "base/errors.hpp"
 #include "ydoc/ydoc.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

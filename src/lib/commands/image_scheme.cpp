@@ -11,9 +11,9 @@
 #include <string>
 
 #include "images/images.hpp"
-#include "lib/errors.hpp"
-#include "lib/locked.hpp"
-#include "lib/panic.hpp"
+#include "base/errors.hpp"
+#include "base/locked.hpp"
+#include "base/panic.hpp"
 #include "log/log.hpp"
 
 namespace tlw {

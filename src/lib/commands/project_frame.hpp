@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "db/connection.hpp"
-#include "lib/errors.hpp"
-#include "lib/locked.hpp"
+#include "base/errors.hpp"
+#include "base/locked.hpp"
 #include "lib/states.hpp"
 
 namespace tlw {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/errors.hpp"
+#include "base/errors.hpp"
 #include "shell/shell.hpp"
 
 namespace tlw::shell::plugin_args {

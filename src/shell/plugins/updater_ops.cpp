@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "lib/panic.hpp"
+#include "base/panic.hpp"
 #include "log/log.hpp"
 #include "shell/plugins/args.hpp"
 

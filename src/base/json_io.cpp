@@ -1,10 +1,10 @@
-#include "lib/json_io.hpp"
+#include "base/json_io.hpp"
 
 #include <array>
 #include <charconv>
 #include <cstring>
 
-#include "lib/errors.hpp"
+#include "base/errors.hpp"
 #include "text_utils/unicode.hpp"
 
 namespace tlw {

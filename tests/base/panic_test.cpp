@@ -9,7 +9,7 @@
 #include <regex>
 #include <sstream>
 
-#include "lib/panic.hpp"
+#include "base/panic.hpp"
 
 namespace {
 

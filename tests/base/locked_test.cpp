@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "lib/locked.hpp"
+#include "base/locked.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <mutex>
 
-#include "lib/errors.hpp"
-#include "lib/panic.hpp"
+#include "base/errors.hpp"
+#include "base/panic.hpp"
 
 namespace tlw {
 

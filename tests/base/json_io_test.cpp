@@ -1,8 +1,8 @@
 // JSON in and out: byte-like arrays become compact binary values and come back as the same text.
 #include <gtest/gtest.h>
 
-#include "lib/errors.hpp"
-#include "lib/json_io.hpp"
+#include "base/errors.hpp"
+#include "base/json_io.hpp"
 
 namespace {
 

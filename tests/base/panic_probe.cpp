@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "lib/panic.hpp"
+#include "base/panic.hpp"
 
 int main(int argc, char** argv) {
     tlw::install_panic_hook();
