@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the front end's unit tests (Vitest with jsdom).
+# Lints the front end (ESLint) and runs its unit tests (Vitest with jsdom).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root/frontend"
@@ -9,4 +9,5 @@ if [[ ! -d node_modules || ! -f $stamp || $(cat "$stamp") != "$lock_sum" ]]; the
   npm ci --no-audit --no-fund
   echo "$lock_sum" >"$stamp"
 fi
+npm run lint
 npm test

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: C++ (CTest), front end, end to end.
+# Installs what is missing, builds, checks the formatting, and runs every test: C++ (CTest), front
+# end, end to end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
+"$root/scripts/format.sh" --check
 ctest --test-dir "$root/build" --output-on-failure -j"$(nproc)"
 for extra in "$root"/scripts/test-*.sh; do
   [[ -x "$extra" ]] || continue
