@@ -122,9 +122,10 @@ void BM_SavesDuringBackup(benchmark::State& state, bool wal) {
     std::filesystem::remove(target);
 }
 BENCHMARK_CAPTURE(BM_SavesDuringBackup, rollback_journal, false)
-    ->Unit(benchmark::kSecond)->UseRealTime()->Iterations(5);
-BENCHMARK_CAPTURE(BM_SavesDuringBackup, write_ahead_log, true)
-    ->Unit(benchmark::kSecond)->UseRealTime()->Iterations(5);
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_SavesDuringBackup, write_ahead_log, true)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(5);
 
 void BM_SavesWithoutBackup(benchmark::State& state, bool wal) {
     std::string path = big_project();
@@ -139,7 +140,10 @@ void BM_SavesWithoutBackup(benchmark::State& state, bool wal) {
     }
     report(state, totals);
 }
-BENCHMARK_CAPTURE(BM_SavesWithoutBackup, rollback_journal, false)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_SavesWithoutBackup, rollback_journal, false)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_SavesWithoutBackup, write_ahead_log, true)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -38,8 +38,9 @@ std::string project(const std::string& name, const Shape& shape) {
     {
         Connection conn = open_project_file(building);
         Transaction tx(conn);
-        Statement chapter(conn, "INSERT INTO chapters (title, content, sort_order, book_id, version_of, version_label) "
-                                "VALUES (?1, ?2, ?3, 1, ?4, ?5)");
+        Statement chapter(conn,
+                          "INSERT INTO chapters (title, content, sort_order, book_id, version_of, version_label) "
+                          "VALUES (?1, ?2, ?3, 1, ?4, ?5)");
         for (int i = 0; i < shape.chapters; ++i) {
             chapter.reset();
             chapter.bind_all("Chapter " + std::to_string(i + 1), noise(shape.chapter_bytes, rng), i, nullptr, nullptr);
@@ -52,8 +53,9 @@ std::string project(const std::string& name, const Shape& shape) {
                 chapter.run();
             }
         }
-        Statement activity(conn, "INSERT INTO writing_activity (timestamp, chapter_id, chapter_words, manuscript_words, "
-                                 "words_delta) VALUES (?1, ?2, ?3, ?4, ?5)");
+        Statement activity(conn,
+                           "INSERT INTO writing_activity (timestamp, chapter_id, chapter_words, manuscript_words, "
+                           "words_delta) VALUES (?1, ?2, ?3, ?4, ?5)");
         for (int i = 0; i < shape.activity_rows; ++i) {
             char ts[32];
             std::snprintf(ts, sizeof ts, "2025-%02d-%02dT%02d:%02d:00", 1 + i % 12, 1 + i % 28, i % 24, i % 60);
@@ -61,8 +63,9 @@ std::string project(const std::string& name, const Shape& shape) {
             activity.bind_all(std::string(ts), 1 + i % 60, 1000 + i % 500, 90000 + i, i % 40 - 10);
             activity.run();
         }
-        Statement image(conn, "INSERT INTO image_blobs (data, mime, width, height, byte_size, hash, preview_data, "
-                              "preview_mime) VALUES (?1, 'image/jpeg', 4000, 3000, ?2, ?3, ?4, 'image/jpeg')");
+        Statement image(conn,
+                        "INSERT INTO image_blobs (data, mime, width, height, byte_size, hash, preview_data, "
+                        "preview_mime) VALUES (?1, 'image/jpeg', 4000, 3000, ?2, ?3, ?4, 'image/jpeg')");
         for (int i = 0; i < shape.images; ++i) {
             image.reset();
             image.bind_all(noise(shape.image_bytes, rng), shape.image_bytes, "hash" + std::to_string(i),

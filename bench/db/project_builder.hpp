@@ -7,7 +7,7 @@ namespace tlw::db::bench {
 
 struct Shape {
     int chapters = 60;
-    int versions_per_chapter = 0;      // extra version rows per chapter
+    int versions_per_chapter = 0;  // extra version rows per chapter
     std::int64_t chapter_bytes = 100'000;
     int activity_rows = 20'000;
     int images = 25;

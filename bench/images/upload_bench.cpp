@@ -3,8 +3,9 @@
 // picture turned upright, re-encoded at quality 95, its preview made, hashed and inserted), and the
 // same with the bytes already binary (the in-app bridge carries them as base64, not numbers);
 // then each step on its own. Run with --benchmark_repetitions=3 on a quiet machine; the log
-// lines of each upload (its normalise and preview times) appear with TLW_BENCH_LOG=1. The photo is made once with ImageMagick and exiftool (install-deps).
-// Each upload runs on an empty image table: the row of the previous one is deleted untimed.
+// lines of each upload (its normalise and preview times) appear with TLW_BENCH_LOG=1. The photo is made once with
+// ImageMagick and exiftool (install-deps). Each upload runs on an empty image table: the row of the previous one is
+// deleted untimed.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -71,9 +72,7 @@ struct Project {
     void clear() { (*app.db.lock())->exec("DELETE FROM image_blobs"); }
 };
 
-void report(benchmark::State& state) {
-    state.counters["MB"] = static_cast<double>(photo().size()) / 1e6;
-}
+void report(benchmark::State& state) { state.counters["MB"] = static_cast<double>(photo().size()) / 1e6; }
 
 void check(const tlw::Outcome& out) {
     if (out.kind != tlw::Outcome::Kind::Ok) {

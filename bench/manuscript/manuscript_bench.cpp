@@ -163,8 +163,8 @@ void BM_AllChapterWordCounts(benchmark::State& state) {
     }
     auto states = project.states();
     for (auto _ : state) {
-        tlw::Outcome out =
-            tlw::dispatch(project.registry(), states, "get_all_chapter_word_counts", tlw::Payload{tlw::json::object(), false});
+        tlw::Outcome out = tlw::dispatch(project.registry(), states, "get_all_chapter_word_counts",
+                                         tlw::Payload{tlw::json::object(), false});
         benchmark::DoNotOptimize(out.value);
     }
     state.counters["chapters"] = 60;

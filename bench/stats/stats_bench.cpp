@@ -24,8 +24,8 @@ std::string day_text(std::int64_t day) {
     using namespace std::chrono;
     year_month_day ymd{sys_days{2020y / January / 1} + days{day}};
     char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                  static_cast<unsigned>(ymd.day()));
     return text;
 }
 
@@ -77,9 +77,7 @@ Connection& project(std::int64_t rows, std::int64_t days) {
     return open[key] = std::move(conn);
 }
 
-std::string middle_day(const benchmark::State& state) {
-    return day_text(state.range(1) / 2);
-}
+std::string middle_day(const benchmark::State& state) { return day_text(state.range(1) / 2); }
 
 void BM_HourlyBreakdown(benchmark::State& state) {
     Connection& conn = project(state.range(0), state.range(1));
@@ -166,7 +164,8 @@ void BM_WordHistoryGroupBy(benchmark::State& state) {
 
 // 100,000 saves over two years (about 137 a day), 1,000,000 over the same two years (about 1,370 a
 // day) and over twenty years (about 137 a day, ten times the days).
-#define STATS_SHAPES ->Args({100'000, 730})->Args({1'000'000, 730})->Args({1'000'000, 7300})->Unit(benchmark::kMillisecond)
+#define STATS_SHAPES \
+    ->Args({100'000, 730})->Args({1'000'000, 730})->Args({1'000'000, 7300})->Unit(benchmark::kMillisecond)
 
 BENCHMARK(BM_HourlyBreakdown) STATS_SHAPES;
 BENCHMARK(BM_HourlyBreakdownLike) STATS_SHAPES;

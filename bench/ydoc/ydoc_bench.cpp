@@ -29,8 +29,9 @@ std::vector<uint8_t> read_bytes(const std::filesystem::path& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-const char* const kDocuments[] = {"schema_everything", "history_long", "history_single_nogc", "concurrent_many",
-                                  "same_spot_twelve_clients", "manuscript/chapter_00", "manuscript/chapter_01"};
+const char* const kDocuments[] = {
+    "schema_everything",        "history_long",          "history_single_nogc",  "concurrent_many",
+    "same_spot_twelve_clients", "manuscript/chapter_00", "manuscript/chapter_01"};
 
 void BM_DecodeAndText(benchmark::State& state) {
     const std::string name = kDocuments[state.range(0)];
@@ -79,7 +80,8 @@ void BM_Manuscript60ChaptersTextOnly(benchmark::State& state) {
     }
     for (auto _ : state) {
         size_t chars = 0;
-        for (const auto& bytes : chapters) chars += tlw::ydoc::extract_text_with_breaks(tlw::ydoc::load_doc(bytes)).size();
+        for (const auto& bytes : chapters)
+            chars += tlw::ydoc::extract_text_with_breaks(tlw::ydoc::load_doc(bytes)).size();
         benchmark::DoNotOptimize(chars);
     }
 }

@@ -9,7 +9,8 @@ import { brotliCompressSync, gzipSync, constants } from 'node:zlib';
 const dir = process.argv[2] ?? 'build';
 const html = readFileSync(join(dir, 'index.html'), 'utf8');
 const refs = new Set();
-for (const m of html.matchAll(/<link href="([^"]+)" rel="(modulepreload|stylesheet)"/g)) refs.add(m[1]);
+for (const m of html.matchAll(/<link href="([^"]+)" rel="(modulepreload|stylesheet)"/g))
+	refs.add(m[1]);
 for (const m of html.matchAll(/import\("([^"]+)"\)/g)) refs.add(m[1]);
 
 const rows = [];
@@ -22,10 +23,18 @@ for (const ref of refs) {
 		brotli: brotliCompressSync(bytes, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length
 	});
 }
-const sum = (kind, key) => rows.filter((r) => r.file.endsWith(kind)).reduce((n, r) => n + r[key], 0);
-for (const r of rows) console.log(`${String(r.raw).padStart(9)} ${String(r.gzip).padStart(8)} ${String(r.brotli).padStart(8)}  ${r.file}`);
+const sum = (kind, key) =>
+	rows.filter((r) => r.file.endsWith(kind)).reduce((n, r) => n + r[key], 0);
+for (const r of rows)
+	console.log(
+		`${String(r.raw).padStart(9)} ${String(r.gzip).padStart(8)} ${String(r.brotli).padStart(8)}  ${r.file}`
+	);
 for (const kind of ['.js', '.css']) {
-	console.log(`${kind.slice(1).toUpperCase().padEnd(4)} raw ${sum(kind, 'raw')} B, gzip ${sum(kind, 'gzip')} B, brotli ${sum(kind, 'brotli')} B`);
+	console.log(
+		`${kind.slice(1).toUpperCase().padEnd(4)} raw ${sum(kind, 'raw')} B, gzip ${sum(kind, 'gzip')} B, brotli ${sum(kind, 'brotli')} B`
+	);
 }
 const total = (key) => rows.reduce((n, r) => n + r[key], 0);
-console.log(`all  raw ${total('raw')} B, gzip ${total('gzip')} B, brotli ${total('brotli')} B (${rows.length} files)`);
+console.log(
+	`all  raw ${total('raw')} B, gzip ${total('gzip')} B, brotli ${total('brotli')} B (${rows.length} files)`
+);

@@ -18,7 +18,10 @@ const recordsPath = join(frontend, 'src', 'lib', 'api', 'records.ts');
 /** Commands the pages send through the bridge directly, or that no page sends. */
 const WITHOUT_FUNCTION = new Set(['close_project', 'export_pdf', 'debug_spell_check']);
 /** Commands whose function name is not the camel-case form of the command name. */
-const RENAMED = { delete_project_file: 'deleteProject', list_chapter_versions: 'getChapterVersions' };
+const RENAMED = {
+	delete_project_file: 'deleteProject',
+	list_chapter_versions: 'getChapterVersions'
+};
 
 export function camel(name) {
 	return name.replace(/_([a-z0-9])/g, (_, c) => c.toUpperCase());
@@ -45,7 +48,11 @@ export function tsType(t, records) {
 	const rows = /^rows\((.*)\)$/.exec(t);
 	if (rows) return `${tsType(`(${rows[1]})`, records)}[]`;
 	const tuple = /^\((.*)\)$/.exec(t);
-	if (tuple) return `[${tuple[1].split(',').map((p) => tsType(p.trim(), records)).join(', ')}]`;
+	if (tuple)
+		return `[${tuple[1]
+			.split(',')
+			.map((p) => tsType(p.trim(), records))
+			.join(', ')}]`;
 	if (t === 'bytes') return 'ByteInput';
 	if (t === 'raw') return 'unknown';
 	if (t in SCALARS) return SCALARS[t];

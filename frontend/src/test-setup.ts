@@ -18,7 +18,9 @@ if (typeof Element !== 'undefined' && !Element.prototype.animate) {
 				queueMicrotask(() => f?.());
 			}
 		};
-		return Object.assign(animation, { finished: Promise.resolve(animation) }) as unknown as Animation;
+		return Object.assign(animation, {
+			finished: Promise.resolve(animation)
+		}) as unknown as Animation;
 	};
 }
 

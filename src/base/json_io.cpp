@@ -151,10 +151,14 @@ private:
         for (int i = 0; i < 4; ++i) {
             char c = s_[pos_++];
             v <<= 4;
-            if (c >= '0' && c <= '9') v |= static_cast<std::uint32_t>(c - '0');
-            else if (c >= 'a' && c <= 'f') v |= static_cast<std::uint32_t>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') v |= static_cast<std::uint32_t>(c - 'A' + 10);
-            else fail("invalid \\u escape");
+            if (c >= '0' && c <= '9')
+                v |= static_cast<std::uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                v |= static_cast<std::uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                v |= static_cast<std::uint32_t>(c - 'A' + 10);
+            else
+                fail("invalid \\u escape");
         }
         return v;
     }
@@ -430,21 +434,16 @@ void append_json_text(std::string& out, const json& v) {
             out.resize(static_cast<std::size_t>(p - out.data()));
             return;
         }
-        case json::value_t::string:
-            append_string(out, v.get_ref<const std::string&>());
-            return;
+        case json::value_t::string: append_string(out, v.get_ref<const std::string&>()); return;
         case json::value_t::number_integer:
         case json::value_t::number_unsigned: {
             char buf[32];
-            auto r = v.is_number_unsigned()
-                         ? std::to_chars(buf, buf + sizeof buf, v.get<json::number_unsigned_t>())
-                         : std::to_chars(buf, buf + sizeof buf, v.get<json::number_integer_t>());
+            auto r = v.is_number_unsigned() ? std::to_chars(buf, buf + sizeof buf, v.get<json::number_unsigned_t>())
+                                            : std::to_chars(buf, buf + sizeof buf, v.get<json::number_integer_t>());
             out.append(buf, r.ptr);
             return;
         }
-        default:
-            out += v.dump(-1, ' ', false, json::error_handler_t::replace);
-            return;
+        default: out += v.dump(-1, ' ', false, json::error_handler_t::replace); return;
     }
 }
 
@@ -479,8 +478,7 @@ json plain_json(const json& v) {
             }
             return obj;
         }
-        default:
-            return v;
+        default: return v;
     }
 }
 

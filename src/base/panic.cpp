@@ -34,8 +34,8 @@ std::string demangle(const char* name) {
         return "<unknown>";
     }
     int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> pretty(
-        abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
+    std::unique_ptr<char, decltype(&std::free)> pretty(abi::__cxa_demangle(name, nullptr, nullptr, &status),
+                                                       &std::free);
     return status == 0 && pretty ? std::string(pretty.get()) : std::string(name);
 }
 
@@ -76,8 +76,7 @@ long long unix_seconds() {
 
 void append_to_report(const std::string& block) {
     // Created private and never through a planted link: the file sits in a shared directory.
-    int fd = ::open(panic_report_path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                    0600);
+    int fd = ::open(panic_report_path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         return;
     }

@@ -21,8 +21,7 @@ struct Panic : std::exception {
 };
 
 /// Writes the report block, marks the thread as panicking and throws `Panic`.
-[[noreturn]] void panic(std::string message,
-                        std::source_location where = std::source_location::current());
+[[noreturn]] void panic(std::string message, std::source_location where = std::source_location::current());
 
 /// Appends one report block; never throws, never takes a lock. Used by `panic` and by catch sites
 /// that meet an exception that was not raised through `panic`.

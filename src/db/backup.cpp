@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/errors.hpp"
+#include "base/panic.hpp"
 #include "db/log.hpp"
 #include "db/settings.hpp"
 #include "db/text.hpp"
-#include "base/errors.hpp"
-#include "base/panic.hpp"
 
 namespace tlw::db {
 namespace {
@@ -67,9 +67,7 @@ std::optional<std::int64_t> rough_day(std::int64_t year, std::int64_t month, std
     return rough({{year, 365}, {month, 30}, {day, 1}});
 }
 
-void log_warning(const std::string& text) {
-    log(LogLevel::Warn, kTarget, text);
-}
+void log_warning(const std::string& text) { log(LogLevel::Warn, kTarget, text); }
 
 void start_detached(std::function<void()> job) {
     try {
@@ -82,9 +80,8 @@ void start_detached(std::function<void()> job) {
 }  // namespace
 
 std::int64_t system_unix_seconds() {
-    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
+    auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     return seconds < 0 ? 0 : seconds;
 }
 
@@ -114,9 +111,7 @@ std::string format_time_stamp(std::int64_t unix_seconds) {
     return out;
 }
 
-std::string chrono_now(const Clock& clock) {
-    return format_time_stamp(clock());
-}
+std::string chrono_now(const Clock& clock) { return format_time_stamp(clock()); }
 
 std::optional<std::int64_t> parse_ts(std::string_view stamp) {
     auto pieces = split_hyphens(stamp);
@@ -246,8 +241,8 @@ void cleanup_old_backups(const std::filesystem::path& folder, const Clock& clock
             continue;
         }
         auto n = pieces.size();
-        std::string date = std::string(pieces[n - 6]) + "-" + std::string(pieces[n - 5]) + "-" +
-                           std::string(pieces[n - 4]);
+        std::string date =
+            std::string(pieces[n - 6]) + "-" + std::string(pieces[n - 5]) + "-" + std::string(pieces[n - 4]);
         std::string key = date + "-" + std::string(pieces[n - 3]) + "-" + std::string(pieces[n - 2]) + "-" +
                           std::string(pieces[n - 1]);
         auto file_day = parse_date(date);
@@ -264,8 +259,7 @@ void cleanup_old_backups(const std::filesystem::path& folder, const Clock& clock
         if (copies.size() < 2) {
             continue;
         }
-        std::stable_sort(copies.begin(), copies.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (std::size_t i = 1; i < copies.size(); ++i) {
             const auto& path = copies[i].second;
             std::error_code rm;
@@ -293,7 +287,8 @@ bool maybe_start_backup(Connection& conn, const std::function<std::optional<std:
         return false;
     }
     std::string now = chrono_now(env.clock);
-    if (!settings.last_backup_at.empty() && time_diff_minutes(settings.last_backup_at, now) < settings.interval_minutes) {
+    if (!settings.last_backup_at.empty() &&
+        time_diff_minutes(settings.last_backup_at, now) < settings.interval_minutes) {
         return false;
     }
     try {

@@ -13,9 +13,7 @@ constexpr const char* kBookSelect =
     "(SELECT COUNT(*) FROM chapters c WHERE c.book_id = b.id AND COALESCE(c.deleted, 0) = 0 "
     "AND c.version_of IS NULL) FROM books b";
 
-Book read_book(const Statement& st) {
-    return Book{st.int64(0), st.text(1), st.int64(2), st.int64(4), st.text(3)};
-}
+Book read_book(const Statement& st) { return Book{st.int64(0), st.text(1), st.int64(2), st.int64(4), st.text(3)}; }
 
 // Rows that hang on the book's chapters without a cascading reference, deleted before the chapters.
 constexpr const char* kChapterDependents[] = {

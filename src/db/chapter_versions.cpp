@@ -148,8 +148,8 @@ VersionSnapshot create_chapter_version(Connection& conn, std::int64_t chapter_id
     }
 
     normalize_version_seqs(conn, chapter_id);
-    std::int64_t seq = query_int64(conn, "SELECT MAX(version_seq) + 1 FROM chapters WHERE id = ?1 OR version_of = ?1",
-                                   chapter_id);
+    std::int64_t seq =
+        query_int64(conn, "SELECT MAX(version_seq) + 1 FROM chapters WHERE id = ?1 OR version_of = ?1", chapter_id);
     std::set<std::string> labels;
     {
         Statement st(conn, "SELECT COALESCE(version_label, '') FROM chapters WHERE id = ?1 OR version_of = ?1");
@@ -227,10 +227,10 @@ void delete_chapter_version(Connection& conn, std::int64_t version_id) {
     if (!read_version_of(conn, version_id)) {
         throw DbError(kCannotDeleteLive, 0);
     }
-    for (const char* sql : {"DELETE FROM comments WHERE chapter_id = ?1", "DELETE FROM state_markers WHERE chapter_id = ?1",
-                            "DELETE FROM entity_notes WHERE chapter_id = ?1",
-                            "DELETE FROM project_settings WHERE key = 'branch:' || ?1",
-                            "DELETE FROM chapters WHERE id = ?1"}) {
+    for (const char* sql :
+         {"DELETE FROM comments WHERE chapter_id = ?1", "DELETE FROM state_markers WHERE chapter_id = ?1",
+          "DELETE FROM entity_notes WHERE chapter_id = ?1", "DELETE FROM project_settings WHERE key = 'branch:' || ?1",
+          "DELETE FROM chapters WHERE id = ?1"}) {
         execute(conn, sql, version_id);
     }
     tx.commit();
@@ -241,14 +241,15 @@ void rename_chapter_version(Connection& conn, std::int64_t version_id, std::stri
 }
 
 json to_json(const ChapterVersion& version) {
-    return json{{"id", version.id},           {"label", version.label},
-                {"is_live", version.is_live}, {"word_count", version.word_count},
-                {"updated_at", version.updated_at}, {"has_branch", version.has_branch}};
+    return json{{"id", version.id},
+                {"label", version.label},
+                {"is_live", version.is_live},
+                {"word_count", version.word_count},
+                {"updated_at", version.updated_at},
+                {"has_branch", version.has_branch}};
 }
 
-json to_json(const IdRemap& remap) {
-    return json{{"old_id", remap.old_id}, {"new_id", remap.new_id}};
-}
+json to_json(const IdRemap& remap) { return json{{"old_id", remap.old_id}, {"new_id", remap.new_id}}; }
 
 json to_json(const VersionSnapshot& snapshot) {
     json comments = json::array();

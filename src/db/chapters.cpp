@@ -80,9 +80,7 @@ Chapter map_chapter_meta_row(const Statement& st) {
     return c;
 }
 
-std::vector<Chapter> list_chapters(Connection& conn) {
-    return list_of_book(conn, kChapterColumns, kLiveOfBook, false);
-}
+std::vector<Chapter> list_chapters(Connection& conn) { return list_of_book(conn, kChapterColumns, kLiveOfBook, false); }
 
 std::vector<Chapter> list_chapters_meta(Connection& conn) {
     return list_of_book(conn, kChapterMetaColumns, kLiveOfBook, true);

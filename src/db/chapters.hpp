@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "db/connection.hpp"
 #include "base/json_io.hpp"
+#include "db/connection.hpp"
 
 namespace tlw::db {
 
@@ -33,15 +33,15 @@ struct Chapter {
     bool deleted = false;               // in the bin
     std::string subtitle;
     std::optional<std::int64_t> chapter_image_id;  // an image_blobs id
-    std::string status;                 // free text; "Outline" when never set
+    std::string status;                            // free text; "Outline" when never set
     std::string synopsis;
     std::optional<std::int64_t> word_count_target;
     bool exclude_from_numbering = false;
     bool use_title_as_number = false;
-    std::string created_at;             // CURRENT_TIMESTAMP text (UTC)
-    std::string updated_at;             // CURRENT_TIMESTAMP text (UTC)
-    bool has_branch = false;            // project setting "branch:<id>" holds a non-empty value
-    std::int64_t version_count = 0;     // version rows of this chapter not in the bin
+    std::string created_at;          // CURRENT_TIMESTAMP text (UTC)
+    std::string updated_at;          // CURRENT_TIMESTAMP text (UTC)
+    bool has_branch = false;         // project setting "branch:<id>" holds a non-empty value
+    std::int64_t version_count = 0;  // version rows of this chapter not in the bin
 };
 
 /// The JSON object of a chapter, keys in field order; `content` is an array of numbers.

@@ -23,9 +23,7 @@ void update_comment(Connection& conn, std::int64_t id, std::string_view note_tex
     execute(conn, "UPDATE comments SET note_text = ?1, updated_at = CURRENT_TIMESTAMP WHERE id = ?2", note_text, id);
 }
 
-void delete_comment(Connection& conn, std::int64_t id) {
-    execute(conn, "DELETE FROM comments WHERE id = ?1", id);
-}
+void delete_comment(Connection& conn, std::int64_t id) { execute(conn, "DELETE FROM comments WHERE id = ?1", id); }
 
 json to_json(const Comment& comment) {
     return json{{"id", comment.id},

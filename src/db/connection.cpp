@@ -160,9 +160,7 @@ void Statement::run() {
     }
 }
 
-void Statement::reset() {
-    sqlite3_reset(stmt_);
-}
+void Statement::reset() { sqlite3_reset(stmt_); }
 
 void Statement::require_type(int col, int wanted) const {
     int type = sqlite3_column_type(stmt_, col);
@@ -170,8 +168,8 @@ void Statement::require_type(int col, int wanted) const {
         return;
     }
     const char* name = sqlite3_column_name(stmt_, col);
-    throw DbError("column " + std::to_string(col) + " (" + (name ? name : "?") + ") holds " +
-                      storage_class_name(type) + ", expected " + storage_class_name(wanted),
+    throw DbError("column " + std::to_string(col) + " (" + (name ? name : "?") + ") holds " + storage_class_name(type) +
+                      ", expected " + storage_class_name(wanted),
                   0);
 }
 

@@ -56,7 +56,8 @@ public:
     Connection() = default;
     explicit Connection(sqlite3* handle) : handle_(handle) {}
     Connection(Connection&& other) noexcept
-        : handle_(std::exchange(other.handle_, nullptr)), wal_while_open_(std::exchange(other.wal_while_open_, false)) {}
+        : handle_(std::exchange(other.handle_, nullptr)),
+          wal_while_open_(std::exchange(other.wal_while_open_, false)) {}
     Connection& operator=(Connection&& other) noexcept {
         if (this != &other) {
             close();

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "db/connection.hpp"
 #include "base/json_io.hpp"
+#include "db/connection.hpp"
 
 namespace tlw::db {
 

@@ -43,9 +43,10 @@ void seed_default_profiles(Connection& conn, std::int64_t book_id) {
     }
     order = 0;
     for (const auto& page : kFrontPages) {
-        execute(conn,
-                "INSERT INTO format_pages (page_role, title, position, sort_order, book_id) VALUES (?1, ?2, ?3, ?4, ?5)",
-                page.role, page.title, "front", order++, book_id);
+        execute(
+            conn,
+            "INSERT INTO format_pages (page_role, title, position, sort_order, book_id) VALUES (?1, ?2, ?3, ?4, ?5)",
+            page.role, page.title, "front", order++, book_id);
     }
 }
 

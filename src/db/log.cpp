@@ -15,12 +15,8 @@ std::atomic<LogSink> g_sink{facility_sink};
 
 }  // namespace
 
-void set_log_sink(LogSink sink) {
-    g_sink.store(sink ? sink : facility_sink);
-}
+void set_log_sink(LogSink sink) { g_sink.store(sink ? sink : facility_sink); }
 
-void log(LogLevel level, std::string_view target, std::string_view message) {
-    g_sink.load()(level, target, message);
-}
+void log(LogLevel level, std::string_view target, std::string_view message) { g_sink.load()(level, target, message); }
 
 }  // namespace tlw::db

@@ -3,14 +3,15 @@
 namespace tlw::db {
 namespace {
 
-constexpr const char* kColumns = "SELECT id, chapter_id, title, description, sort_order, created_at, status "
-                                 "FROM chapter_planning_notes ";
+constexpr const char* kColumns =
+    "SELECT id, chapter_id, title, description, sort_order, created_at, status "
+    "FROM chapter_planning_notes ";
 
 std::vector<ChapterPlanningNote> read_notes(Statement& st) {
     std::vector<ChapterPlanningNote> out;
     while (st.step()) {
-        out.push_back(ChapterPlanningNote{st.int64(0), st.int64(1), st.text(2), st.text(3), st.int64(4), st.text(5),
-                                          st.text(6)});
+        out.push_back(
+            ChapterPlanningNote{st.int64(0), st.int64(1), st.text(2), st.text(3), st.int64(4), st.text(5), st.text(6)});
     }
     return out;
 }

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "db/cover.hpp"
 #include "base/json_io.hpp"
+#include "db/cover.hpp"
 
 namespace tlw::db {
 

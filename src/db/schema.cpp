@@ -19,7 +19,8 @@ constexpr const char* kCoreTables =
     "content BLOB NOT NULL DEFAULT x'', sort_order INTEGER NOT NULL, created_at DATETIME DEFAULT CURRENT_TIMESTAMP, "
     "updated_at DATETIME DEFAULT CURRENT_TIMESTAMP);\n"
     "CREATE TABLE IF NOT EXISTS entities (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
-    "entity_type TEXT NOT NULL, description TEXT DEFAULT '', color TEXT DEFAULT '', visible INTEGER NOT NULL DEFAULT 1, "
+    "entity_type TEXT NOT NULL, description TEXT DEFAULT '', color TEXT DEFAULT '', visible INTEGER NOT NULL DEFAULT "
+    "1, "
     "created_at DATETIME DEFAULT CURRENT_TIMESTAMP, updated_at DATETIME DEFAULT CURRENT_TIMESTAMP);\n"
     "CREATE TABLE IF NOT EXISTS aliases (id INTEGER PRIMARY KEY AUTOINCREMENT, "
     "entity_id INTEGER NOT NULL REFERENCES entities(id) ON DELETE CASCADE, alias TEXT NOT NULL);\n"
@@ -113,11 +114,13 @@ constexpr const char* kKanbanCards =
     "CREATE INDEX IF NOT EXISTS idx_kanban_cards_column ON kanban_cards(column_id);";
 
 constexpr const char* kBoards =
-    "CREATE TABLE IF NOT EXISTS flowcharts (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL DEFAULT 'Untitled', "
+    "CREATE TABLE IF NOT EXISTS flowcharts (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL DEFAULT "
+    "'Untitled', "
     "data TEXT NOT NULL DEFAULT '{\"nodes\":[],\"edges\":[],\"viewport\":{\"x\":0,\"y\":0,\"zoom\":1}}', "
     "sort_order INTEGER NOT NULL DEFAULT 0, created_at DATETIME DEFAULT CURRENT_TIMESTAMP, "
     "updated_at DATETIME DEFAULT CURRENT_TIMESTAMP);\n"
-    "CREATE TABLE IF NOT EXISTS family_trees (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL DEFAULT 'Untitled', "
+    "CREATE TABLE IF NOT EXISTS family_trees (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL DEFAULT "
+    "'Untitled', "
     "data TEXT NOT NULL DEFAULT '{\"nodes\":[],\"edges\":[],\"viewport\":{\"x\":0,\"y\":0,\"zoom\":1}}', "
     "sort_order INTEGER NOT NULL DEFAULT 0, created_at DATETIME DEFAULT CURRENT_TIMESTAMP, "
     "updated_at DATETIME DEFAULT CURRENT_TIMESTAMP);";
@@ -163,7 +166,8 @@ constexpr const char* kBooks =
 constexpr const char* kEntitiesRebuild =
     "DROP TABLE IF EXISTS entities_new;\n"
     "CREATE TABLE entities_new (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
-    "entity_type TEXT NOT NULL, description TEXT DEFAULT '', color TEXT DEFAULT '', visible INTEGER NOT NULL DEFAULT 1, "
+    "entity_type TEXT NOT NULL, description TEXT DEFAULT '', color TEXT DEFAULT '', visible INTEGER NOT NULL DEFAULT "
+    "1, "
     "subtitle TEXT NOT NULL DEFAULT '', primary_photo_id INTEGER, sort_order INTEGER NOT NULL DEFAULT 0, "
     "age TEXT NOT NULL DEFAULT '', created_at DATETIME DEFAULT CURRENT_TIMESTAMP, "
     "updated_at DATETIME DEFAULT CURRENT_TIMESTAMP);\n"
@@ -290,9 +294,10 @@ void create_core_tables(Connection& conn) {
     add_when_missing(conn, "entities", "visible", {add_column("entities", "visible INTEGER NOT NULL DEFAULT 1")});
     add_when_missing(conn, "entities", "subtitle", {add_column("entities", "subtitle TEXT NOT NULL DEFAULT ''")});
     add_when_missing(conn, "entities", "primary_photo_id", {add_column("entities", "primary_photo_id INTEGER")});
-    add_when_missing(conn, "entities", "sort_order",
-                     {add_column("entities", "sort_order INTEGER NOT NULL DEFAULT 0"),
-                      "UPDATE entities SET sort_order = (SELECT COUNT(*) FROM entities e2 WHERE e2.name < entities.name);"});
+    add_when_missing(
+        conn, "entities", "sort_order",
+        {add_column("entities", "sort_order INTEGER NOT NULL DEFAULT 0"),
+         "UPDATE entities SET sort_order = (SELECT COUNT(*) FROM entities e2 WHERE e2.name < entities.name);"});
     add_when_missing(conn, "entities", "age", {add_column("entities", "age TEXT NOT NULL DEFAULT ''")});
 }
 

@@ -5,18 +5,17 @@
 namespace tlw::db {
 namespace {
 
-constexpr const char* kColumns = "SELECT id, created_at, started_at, completed_at, target_minutes, target_words, "
-                                 "actual_seconds, paused_seconds, words_written, pace_samples, chapter_breakdown, "
-                                 "status FROM sprints ";
+constexpr const char* kColumns =
+    "SELECT id, created_at, started_at, completed_at, target_minutes, target_words, "
+    "actual_seconds, paused_seconds, words_written, pace_samples, chapter_breakdown, "
+    "status FROM sprints ";
 
 Sprint read_sprint(const Statement& st) {
-    return Sprint{st.int64(0), st.int64(1),  st.opt_int64(2), st.opt_int64(3), st.int64(4), st.opt_int64(5),
-                  st.int64(6), st.int64(7),  st.int64(8),     st.text(9),      st.text(10), st.text(11)};
+    return Sprint{st.int64(0), st.int64(1), st.opt_int64(2), st.opt_int64(3), st.int64(4), st.opt_int64(5),
+                  st.int64(6), st.int64(7), st.int64(8),     st.text(9),      st.text(10), st.text(11)};
 }
 
-json optional_value(const std::optional<std::int64_t>& v) {
-    return v ? json(*v) : json(nullptr);
-}
+json optional_value(const std::optional<std::int64_t>& v) { return v ? json(*v) : json(nullptr); }
 
 }  // namespace
 
@@ -68,9 +67,7 @@ void finalize_sprint(Connection& conn, std::int64_t id, std::string_view final_s
             p.chapter_breakdown, id);
 }
 
-void delete_sprint(Connection& conn, std::int64_t id) {
-    execute(conn, "DELETE FROM sprints WHERE id = ?1", id);
-}
+void delete_sprint(Connection& conn, std::int64_t id) { execute(conn, "DELETE FROM sprints WHERE id = ?1", id); }
 
 Sprint get_sprint(Connection& conn, std::int64_t id) {
     Statement st(conn, std::string(kColumns) + "WHERE id = ?1");
@@ -91,7 +88,8 @@ std::vector<Sprint> list_sprints(Connection& conn) {
 }
 
 std::optional<Sprint> get_active_sprint(Connection& conn) {
-    Statement st(conn, std::string(kColumns) + "WHERE status IN ('running', 'paused') ORDER BY created_at DESC, id DESC LIMIT 1");
+    Statement st(conn, std::string(kColumns) +
+                           "WHERE status IN ('running', 'paused') ORDER BY created_at DESC, id DESC LIMIT 1");
     if (!st.step()) {
         return std::nullopt;
     }

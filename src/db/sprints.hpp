@@ -13,24 +13,24 @@
 #include <string_view>
 #include <vector>
 
-#include "db/connection.hpp"
 #include "base/json_io.hpp"
+#include "db/connection.hpp"
 
 namespace tlw::db {
 
 /// One sprint row, fields in the order the page reads them.
 struct Sprint {
     std::int64_t id = 0;
-    std::int64_t created_at = 0;                // Unix ms
-    std::optional<std::int64_t> started_at;     // Unix ms of the first start; none while pending
-    std::optional<std::int64_t> completed_at;   // Unix ms of the (last) finalisation
+    std::int64_t created_at = 0;               // Unix ms
+    std::optional<std::int64_t> started_at;    // Unix ms of the first start; none while pending
+    std::optional<std::int64_t> completed_at;  // Unix ms of the (last) finalisation
     std::int64_t target_minutes = 0;
-    std::optional<std::int64_t> target_words;   // none: no word target
+    std::optional<std::int64_t> target_words;  // none: no word target
     std::int64_t actual_seconds = 0;
     std::int64_t paused_seconds = 0;
     std::int64_t words_written = 0;
-    std::string pace_samples = "{}";            // JSON object text, never parsed here
-    std::string chapter_breakdown = "[]";       // JSON array text, never parsed here
+    std::string pace_samples = "{}";       // JSON object text, never parsed here
+    std::string chapter_breakdown = "[]";  // JSON array text, never parsed here
     std::string status = "pending";
 };
 

@@ -3,14 +3,15 @@
 namespace tlw::db {
 namespace {
 
-constexpr const char* kDayColumns = "SELECT date, words_added, words_deleted, net_words, active_minutes, "
-                                    "chapters_touched, words_typed FROM daily_stats ";
+constexpr const char* kDayColumns =
+    "SELECT date, words_added, words_deleted, net_words, active_minutes, "
+    "chapters_touched, words_typed FROM daily_stats ";
 
 std::vector<DailyStats> read_days(Statement& st) {
     std::vector<DailyStats> out;
     while (st.step()) {
-        out.push_back(DailyStats{st.text(0), st.int64(1), st.int64(2), st.int64(3), st.int64(4), st.text(5),
-                                 st.int64(6)});
+        out.push_back(
+            DailyStats{st.text(0), st.int64(1), st.int64(2), st.int64(3), st.int64(4), st.text(5), st.int64(6)});
     }
     return out;
 }
@@ -18,9 +19,7 @@ std::vector<DailyStats> read_days(Statement& st) {
 /// Above every time stamp that begins with a prefix: no UTF-8 text holds the byte 0xFF, so a text
 /// starting with the prefix sorts below prefix + "\xFF" and every other text above the prefix
 /// sorts above it.
-std::string prefix_upper_bound(std::string_view prefix) {
-    return std::string(prefix) + '\xFF';
-}
+std::string prefix_upper_bound(std::string_view prefix) { return std::string(prefix) + '\xFF'; }
 
 /// A day is picked as the time stamps that match `date` followed by "%" under LIKE. LIKE ignores
 /// ASCII case and the time-stamp index is case-sensitive, so SQLite scans the whole table for it.
@@ -46,8 +45,7 @@ DayFilter day_filter(std::string_view date) {
     return {"timestamp LIKE ?1", {std::string(date) + "%"}};
 }
 
-Statement prepare_day_query(Connection& conn, const std::string& head, std::string_view date,
-                            const std::string& tail) {
+Statement prepare_day_query(Connection& conn, const std::string& head, std::string_view date, const std::string& tail) {
     DayFilter filter = day_filter(date);
     Statement st(conn, head + " WHERE " + filter.sql + " " + tail);
     for (std::size_t i = 0; i < filter.params.size(); ++i) {
@@ -91,13 +89,13 @@ std::vector<DailyStats> get_all_daily_stats(Connection& conn) {
 }
 
 std::vector<HourlyStats> get_hourly_breakdown(Connection& conn, std::string_view date) {
-    Statement st = prepare_day_query(
-        conn,
-        "SELECT CAST(strftime('%H', timestamp) AS INTEGER) AS hour, "
-        "SUM(CASE WHEN words_delta > 0 THEN words_delta ELSE 0 END), "
-        "SUM(CASE WHEN words_delta < 0 THEN -words_delta ELSE 0 END), SUM(words_delta), COUNT(*) "
-        "FROM writing_activity",
-        date, "GROUP BY hour ORDER BY hour ASC");
+    Statement st =
+        prepare_day_query(conn,
+                          "SELECT CAST(strftime('%H', timestamp) AS INTEGER) AS hour, "
+                          "SUM(CASE WHEN words_delta > 0 THEN words_delta ELSE 0 END), "
+                          "SUM(CASE WHEN words_delta < 0 THEN -words_delta ELSE 0 END), SUM(words_delta), COUNT(*) "
+                          "FROM writing_activity",
+                          date, "GROUP BY hour ORDER BY hour ASC");
     std::vector<HourlyStats> out;
     while (st.step()) {
         out.push_back(HourlyStats{st.int64(0), st.int64(1), st.int64(2), st.int64(3), st.int64(4)});

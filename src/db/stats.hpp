@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "db/connection.hpp"
 #include "base/json_io.hpp"
+#include "db/connection.hpp"
 
 namespace tlw::db {
 
@@ -36,7 +36,7 @@ struct HourlyStats {
     std::int64_t words_added = 0;    // sum of positive deltas
     std::int64_t words_deleted = 0;  // sum of the magnitudes of negative deltas
     std::int64_t net_words = 0;
-    std::int64_t events = 0;         // number of saves
+    std::int64_t events = 0;  // number of saves
 };
 
 /// One recorded save.

@@ -7,8 +7,7 @@ namespace {
 
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 // Length of the UTF-8 sequence starting at `i` and its code point; 0 when malformed.
@@ -64,8 +63,8 @@ bool is_valid_utf8(std::string_view text) {
         char32_t c = 0;
         std::size_t n = decode_at(text, i, c);
         // Overlong forms, surrogates and values past U+10FFFF are not well-formed.
-        if (n == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || (n == 2 && c < 0x80) ||
-            (n == 3 && c < 0x800) || (n == 4 && c < 0x10000)) {
+        if (n == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || (n == 2 && c < 0x80) || (n == 3 && c < 0x800) ||
+            (n == 4 && c < 0x10000)) {
             return false;
         }
         i += n;

@@ -1,8 +1,8 @@
 #include "db/word_counts.hpp"
 
+#include "base/errors.hpp"
 #include "db/chapters.hpp"
 #include "db/log.hpp"
-#include "base/errors.hpp"
 #include "ydoc/doc.hpp"
 #include "ydoc/text.hpp"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "db/connection.hpp"
 #include "base/json_io.hpp"
+#include "db/connection.hpp"
 
 namespace tlw::db {
 

@@ -103,9 +103,10 @@ void log_writing_activity(Connection& conn, std::optional<std::int64_t> chapter_
 
     std::int64_t added = words_delta > 0 ? words_delta : 0;
     // -INT64_MIN does not exist; such a delta counts the largest deletion that does.
-    std::int64_t deleted = words_delta >= 0                                     ? 0
-                           : words_delta == std::numeric_limits<std::int64_t>::min() ? std::numeric_limits<std::int64_t>::max()
-                                                                                    : -words_delta;
+    std::int64_t deleted = words_delta >= 0 ? 0
+                           : words_delta == std::numeric_limits<std::int64_t>::min()
+                               ? std::numeric_limits<std::int64_t>::max()
+                               : -words_delta;
     execute(conn,
             "INSERT INTO daily_stats (date, words_added, words_deleted, net_words, active_minutes, chapters_touched) "
             "VALUES (?1, ?2, ?3, ?4, 0, '[]') "

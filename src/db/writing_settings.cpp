@@ -9,8 +9,8 @@ WritingSettings get_writing_settings(Connection& conn) {
 }
 
 void update_writing_settings(Connection& conn, std::int64_t daily_goal, std::int64_t session_gap_minutes) {
-    execute(conn, "UPDATE writing_settings SET daily_goal = ?1, session_gap_minutes = ?2 WHERE id = 1",
-            daily_goal, session_gap_minutes);
+    execute(conn, "UPDATE writing_settings SET daily_goal = ?1, session_gap_minutes = ?2 WHERE id = 1", daily_goal,
+            session_gap_minutes);
 }
 
 json to_json(const WritingSettings& settings) {

@@ -4,8 +4,8 @@
 // here reads or writes those columns.
 #include <cstdint>
 
-#include "db/connection.hpp"
 #include "base/json_io.hpp"
+#include "db/connection.hpp"
 
 namespace tlw::db {
 

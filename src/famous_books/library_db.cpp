@@ -36,8 +36,6 @@ db::Connection init_library_db(const std::string& path) {
     return conn;
 }
 
-db::Connection open_seed_library(const std::string& path) {
-    return open(path, SQLITE_OPEN_READONLY);
-}
+db::Connection open_seed_library(const std::string& path) { return open(path, SQLITE_OPEN_READONLY); }
 
 }  // namespace tlw::famous_books

@@ -212,9 +212,8 @@ Picture decode_webp(Bytes b, std::uint64_t limit) {
     pic.height = static_cast<std::uint32_t>(features.height);
     pic.pixels.resize(size);
     int stride = static_cast<int>(pic.row_size());
-    std::uint8_t* out = features.has_alpha
-                            ? WebPDecodeRGBAInto(b.data(), b.size(), pic.pixels.data(), size, stride)
-                            : WebPDecodeRGBInto(b.data(), b.size(), pic.pixels.data(), size, stride);
+    std::uint8_t* out = features.has_alpha ? WebPDecodeRGBAInto(b.data(), b.size(), pic.pixels.data(), size, stride)
+                                           : WebPDecodeRGBInto(b.data(), b.size(), pic.pixels.data(), size, stride);
     if (!out) {
         throw DecodeError("WebP: corrupt bitstream");
     }
@@ -257,8 +256,8 @@ bool write_png(const Picture& picture, const std::vector<png_bytep>& rows, std::
     png_set_write_fn(png, out, png_write_to_vector, png_flush_nothing);
     png_set_compression_level(png, 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
-    png_set_IHDR(png, info, picture.width, picture.height, picture.bytes_per_sample * 8, colour,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, picture.width, picture.height, picture.bytes_per_sample * 8, colour, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     if (picture.bytes_per_sample == 2) {
         png_set_swap(png);  // samples are in native (little-endian) order; PNG stores big-endian

@@ -106,8 +106,7 @@ std::optional<std::vector<std::uint8_t>> encode_jpeg(const Picture& picture, int
 Picture apply_orientation(const Picture& picture, int orientation);
 
 /// An uninitialised picture of the shape `apply_orientation` gives for a `width` × `height` source.
-Picture oriented_shape(std::uint32_t width, std::uint32_t height, int channels, int bytes_per_sample,
-                       int orientation);
+Picture oriented_shape(std::uint32_t width, std::uint32_t height, int channels, int bytes_per_sample, int orientation);
 
 /// Puts `count` source rows starting at row `y0` (packed, row `y0` first) of a `src_width` ×
 /// `src_height` picture where `orientation` moves them in `dst` (made by `oriented_shape`).

@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_io.hpp"
 #include "db/connection.hpp"
 #include "images/codec.hpp"
-#include "base/json_io.hpp"
 
 namespace tlw::images {
 
@@ -80,7 +80,8 @@ void delete_image_blob(db::Connection& conn, std::int64_t id);
 std::string sha256_hex(const std::vector<std::uint8_t>& bytes);
 
 /// The ids of `image_blobs` rows that no store of the project refers to (chapter images, entity
-/// photos, cover settings, format profiles and pages, flow-chart cards), by ascending id. Throws db::DbError; unreadable JSON and non-numeric settings are skipped.
+/// photos, cover settings, format profiles and pages, flow-chart cards), by ascending id. Throws db::DbError;
+/// unreadable JSON and non-numeric settings are skipped.
 std::vector<std::int64_t> list_orphan_images(db::Connection& conn);
 
 /// Adds every JSON integer held by a member named "imageId", "image_id" or "image_default_id" at

@@ -52,8 +52,8 @@ constexpr JDIMENSION kBandRows = 256;
 // that is placed turned into `turned` before the next band is decoded. 0: failed (message in `err`);
 // 1: every row decoded; 2: the decoder stopped early (the buffers start uninitialised, so such a
 // picture must not be used).
-int read_pixels(jpeg_decompress_struct* cinfo, JpegError* err, std::uint8_t* out, std::size_t row_size,
-                 Picture* turned, int orientation) {
+int read_pixels(jpeg_decompress_struct* cinfo, JpegError* err, std::uint8_t* out, std::size_t row_size, Picture* turned,
+                int orientation) {
     if (setjmp(err->jump)) {
         return 0;
     }
@@ -98,8 +98,7 @@ struct Decompressor {
 
 }  // namespace
 
-std::optional<Picture> decode_jpeg(std::span<const std::uint8_t> bytes, std::uint64_t memory_limit,
-                                   int orientation) {
+std::optional<Picture> decode_jpeg(std::span<const std::uint8_t> bytes, std::uint64_t memory_limit, int orientation) {
     Decompressor d;
     d.cinfo.err = jpeg_std_error(&d.err.mgr);
     d.err.mgr.error_exit = error_exit;
@@ -122,8 +121,7 @@ std::optional<Picture> decode_jpeg(std::span<const std::uint8_t> bytes, std::uin
             d.cinfo.out_color_space = JCS_RGB;
             channels = 3;
             break;
-        default:
-            return std::nullopt;  // CMYK and YCCK: stb_image turns those into RGB
+        default: return std::nullopt;  // CMYK and YCCK: stb_image turns those into RGB
     }
     const std::uint32_t width = d.cinfo.image_width, height = d.cinfo.image_height;
     const std::uint64_t row = std::uint64_t(width) * channels;

@@ -102,8 +102,9 @@ std::vector<std::int64_t> list_orphan_images(db::Connection& conn) {
         }
     }
 
-    for (const auto& value : text_column(conn, "SELECT value FROM project_settings WHERE key = 'cover_image_id' "
-                                               "OR key LIKE 'book:%:cover_image_id'")) {
+    for (const auto& value : text_column(conn,
+                                         "SELECT value FROM project_settings WHERE key = 'cover_image_id' "
+                                         "OR key LIKE 'book:%:cover_image_id'")) {
         if (auto id = setting_integer(value)) {
             used.insert(*id);
         }

@@ -182,8 +182,8 @@ std::int64_t upload_image(db::Connection& conn, const std::vector<std::uint8_t>&
     if (existing) {
         bool has_preview = false;
         try {
-            has_preview = db::query_int64(conn, "SELECT preview_data IS NOT NULL FROM image_blobs WHERE id = ?1",
-                                          *existing) != 0;
+            has_preview =
+                db::query_int64(conn, "SELECT preview_data IS NOT NULL FROM image_blobs WHERE id = ?1", *existing) != 0;
         } catch (const db::DbError&) {
             // Treated as "no preview": the backfill below writes one.
         }

@@ -55,8 +55,8 @@ struct Pixel {
 
 // Moves source rows [y0, y0 + rows) — held in `band`, row y0 first — to their places in `dst`.
 template <std::size_t N>
-void move_band(const std::uint8_t* band, std::uint32_t y0, std::uint32_t rows, std::uint32_t src_width,
-               Picture& dst, const Mapping& m) {
+void move_band(const std::uint8_t* band, std::uint32_t y0, std::uint32_t rows, std::uint32_t src_width, Picture& dst,
+               const Mapping& m) {
     using P = Pixel<N>;
     const auto* in = reinterpret_cast<const P*>(band);
     auto* out = reinterpret_cast<P*>(dst.pixels.data());
@@ -138,8 +138,7 @@ Taps triangle_taps(std::uint32_t in, std::uint32_t out) {
 }
 
 // acc += w * row: a 16 × 16 → 32-bit multiply, which the compiler turns into vector code.
-void add_weighted_row(std::int32_t* __restrict acc, const std::uint8_t* __restrict row, std::int16_t w,
-                      std::size_t n) {
+void add_weighted_row(std::int32_t* __restrict acc, const std::uint8_t* __restrict row, std::int16_t w, std::size_t n) {
     for (std::size_t j = 0; j < n; ++j) {
         acc[j] += static_cast<std::int32_t>(w) * static_cast<std::int16_t>(row[j]);
     }
@@ -198,8 +197,7 @@ Picture resize_opaque8(const Picture& p, std::uint32_t width, std::uint32_t heig
 
 }  // namespace
 
-Picture oriented_shape(std::uint32_t width, std::uint32_t height, int channels, int bytes_per_sample,
-                       int orientation) {
+Picture oriented_shape(std::uint32_t width, std::uint32_t height, int channels, int bytes_per_sample, int orientation) {
     const bool swaps = orientation >= 5 && orientation <= 8;
     Picture out;
     out.channels = channels;
@@ -228,8 +226,8 @@ Picture apply_orientation(const Picture& picture, int orientation) {
     if (orientation < 2 || orientation > 8) {
         return picture;
     }
-    Picture out = oriented_shape(picture.width, picture.height, picture.channels, picture.bytes_per_sample,
-                                 orientation);
+    Picture out =
+        oriented_shape(picture.width, picture.height, picture.channels, picture.bytes_per_sample, orientation);
     place_rows(picture.pixels.data(), 0, picture.height, picture.width, picture.height, orientation, out);
     return out;
 }
@@ -265,16 +263,16 @@ Picture resize(const Picture& picture, std::uint32_t width, std::uint32_t height
     const int alpha = picture.has_alpha() ? picture.channels - 1 : STBIR_ALPHA_CHANNEL_NONE;
     int ok;
     if (picture.bytes_per_sample == 2) {
-        ok = stbir_resize_uint16_generic(
-            reinterpret_cast<const stbir_uint16*>(picture.pixels.data()), picture.width, picture.height,
-            static_cast<int>(picture.row_size()), reinterpret_cast<stbir_uint16*>(out.pixels.data()), width,
-            height, static_cast<int>(out.row_size()), picture.channels, alpha, 0, STBIR_EDGE_CLAMP,
-            STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr);
+        ok = stbir_resize_uint16_generic(reinterpret_cast<const stbir_uint16*>(picture.pixels.data()), picture.width,
+                                         picture.height, static_cast<int>(picture.row_size()),
+                                         reinterpret_cast<stbir_uint16*>(out.pixels.data()), width, height,
+                                         static_cast<int>(out.row_size()), picture.channels, alpha, 0, STBIR_EDGE_CLAMP,
+                                         STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr);
     } else {
         ok = stbir_resize_uint8_generic(picture.pixels.data(), picture.width, picture.height,
                                         static_cast<int>(picture.row_size()), out.pixels.data(), width, height,
-                                        static_cast<int>(out.row_size()), picture.channels, alpha, 0,
-                                        STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr);
+                                        static_cast<int>(out.row_size()), picture.channels, alpha, 0, STBIR_EDGE_CLAMP,
+                                        STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr);
     }
     if (!ok) {
         throw std::runtime_error("scaling failed");

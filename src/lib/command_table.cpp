@@ -14,11 +14,9 @@ namespace {
 
 ArgKind scalar_kind(std::string_view t) {
     static const std::pair<std::string_view, ArgKind> kinds[] = {
-        {"integer", ArgKind::Integer},      {"unsigned", ArgKind::Unsigned},
-        {"number", ArgKind::Number},        {"boolean", ArgKind::Boolean},
-        {"string", ArgKind::String},        {"bytes", ArgKind::Bytes},
-        {"integer[]", ArgKind::IntegerList}, {"string[]", ArgKind::StringList},
-        {"json", ArgKind::Json},
+        {"integer", ArgKind::Integer},       {"unsigned", ArgKind::Unsigned},   {"number", ArgKind::Number},
+        {"boolean", ArgKind::Boolean},       {"string", ArgKind::String},       {"bytes", ArgKind::Bytes},
+        {"integer[]", ArgKind::IntegerList}, {"string[]", ArgKind::StringList}, {"json", ArgKind::Json},
     };
     for (const auto& [name, kind] : kinds) {
         if (name == t) {
@@ -97,9 +95,8 @@ const std::vector<CommandSpec>& command_table() {
 
 const CommandSpec* find_command_spec(std::string_view name) {
     const auto& t = command_table();
-    auto it = std::lower_bound(t.begin(), t.end(), name, [](const CommandSpec& c, std::string_view n) {
-        return std::string_view(c.name) < n;
-    });
+    auto it = std::lower_bound(t.begin(), t.end(), name,
+                               [](const CommandSpec& c, std::string_view n) { return std::string_view(c.name) < n; });
     return it != t.end() && it->name == name ? &*it : nullptr;
 }
 

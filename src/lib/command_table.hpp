@@ -13,11 +13,11 @@ enum class StateKind { App, Palette, Library, Spell, Format, Synonym, Handle };
 enum class ArgKind { Integer, Unsigned, Number, Boolean, String, Bytes, IntegerList, StringList, Json, Record, Rows };
 
 struct ArgSpec {
-    std::string key;             // camelCase, as the page sends it
+    std::string key;  // camelCase, as the page sends it
     ArgKind kind = ArgKind::Json;
-    bool optional = false;       // null or a missing key mean "none"
-    std::string type_text;       // as written in the table, e.g. "?integer"
-    std::vector<ArgKind> row;    // element kinds of one row (Rows only)
+    bool optional = false;     // null or a missing key mean "none"
+    std::string type_text;     // as written in the table, e.g. "?integer"
+    std::vector<ArgKind> row;  // element kinds of one row (Rows only)
 };
 
 struct CommandSpec {

@@ -82,8 +82,7 @@ json decode_scalar(ArgKind kind, const json& v) {
                 return v;
             }
             mismatch(v, expected_text(kind));
-        default:
-            panic("scalar decoding asked for a compound kind");
+        default: panic("scalar decoding asked for a compound kind");
     }
 }
 
@@ -220,8 +219,7 @@ json decode_argument(const CommandSpec& spec, const ArgSpec& arg, const Payload&
     }
 }
 
-Outcome dispatch(const CommandRegistry& registry, const States& states, std::string_view name,
-                 const Payload& payload) {
+Outcome dispatch(const CommandRegistry& registry, const States& states, std::string_view name, const Payload& payload) {
     Outcome out;
     const auto* entry = registry.find(name);
     if (!entry) {
@@ -321,7 +319,9 @@ std::optional<std::uint64_t> Args::opt_uinteger(std::string_view key) const {
     return opt_get<std::uint64_t>(slot(key, ArgKind::Unsigned));
 }
 double Args::number(std::string_view key) const { return slot(key, ArgKind::Number).get<double>(); }
-std::optional<double> Args::opt_number(std::string_view key) const { return opt_get<double>(slot(key, ArgKind::Number)); }
+std::optional<double> Args::opt_number(std::string_view key) const {
+    return opt_get<double>(slot(key, ArgKind::Number));
+}
 bool Args::boolean(std::string_view key) const { return slot(key, ArgKind::Boolean).get<bool>(); }
 std::optional<bool> Args::opt_boolean(std::string_view key) const { return opt_get<bool>(slot(key, ArgKind::Boolean)); }
 const std::string& Args::string(std::string_view key) const {

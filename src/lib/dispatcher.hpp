@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/command_table.hpp"
 #include "base/json_io.hpp"
+#include "lib/command_table.hpp"
 #include "lib/states.hpp"
 
 namespace tlw {
@@ -73,10 +73,10 @@ struct Payload {
 struct Outcome {
     enum class Kind { NotFound, Ok, Err };
     Kind kind = Kind::NotFound;
-    json value;                       // Ok, unless is_raw
+    json value;  // Ok, unless is_raw
     bool is_raw = false;
-    std::vector<std::uint8_t> raw;    // Ok and is_raw
-    std::string error;                // Err
+    std::vector<std::uint8_t> raw;  // Ok and is_raw
+    std::string error;              // Err
 };
 
 /// Command functions by name. Only built commands are added; an unknown name answers not found.
@@ -102,8 +102,7 @@ private:
 json decode_argument(const CommandSpec& spec, const ArgSpec& arg, const Payload& payload);
 
 /// Handles one request: not found, or the command's answer or error.
-Outcome dispatch(const CommandRegistry& registry, const States& states, std::string_view name,
-                 const Payload& payload);
+Outcome dispatch(const CommandRegistry& registry, const States& states, std::string_view name, const Payload& payload);
 
 /// The refusal text for a name no command bears.
 std::string not_found_text(std::string_view name);

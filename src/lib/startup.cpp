@@ -2,9 +2,9 @@
 
 #include <system_error>
 
-#include "famous_books/library_db.hpp"
 #include "base/errors.hpp"
 #include "base/panic.hpp"
+#include "famous_books/library_db.hpp"
 #include "log/log.hpp"
 #include "palettes/palette_db.hpp"
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "db/connection.hpp"
 #include "base/locked.hpp"
+#include "db/connection.hpp"
 
 namespace tlw {
 
@@ -21,7 +21,7 @@ struct WordNet;
 namespace format {
 struct CompiledDocument;
 struct FontCache;
-}
+}  // namespace format
 
 /// The open project: its path and its connection, each behind its own lock; both empty until a
 /// project is opened.
@@ -66,10 +66,10 @@ struct LibraryState {
 
 /// What the application handle offers commands: the platform directories.
 struct AppHandle {
-    std::filesystem::path data_dir;   // user data dir joined with the identifier
-    std::filesystem::path log_dir;    // local data dir / identifier / "logs"
-    std::filesystem::path cache_dir;  // user cache dir
-    std::filesystem::path temp_dir;   // $TMPDIR or /tmp
+    std::filesystem::path data_dir;      // user data dir joined with the identifier
+    std::filesystem::path log_dir;       // local data dir / identifier / "logs"
+    std::filesystem::path cache_dir;     // user cache dir
+    std::filesystem::path temp_dir;      // $TMPDIR or /tmp
     std::filesystem::path resource_dir;  // beside the executable: resources/
 };
 
@@ -102,9 +102,7 @@ struct OwnedStates {
     AppHandle handle;
 
     /// A registry pointing at every owned state.
-    States registry() {
-        return States{&app, &format, &spell, &synonym, &palette, &library, &handle};
-    }
+    States registry() { return States{&app, &format, &spell, &synonym, &palette, &library, &handle}; }
 };
 
 }  // namespace tlw

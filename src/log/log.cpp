@@ -92,9 +92,11 @@ std::string format_line(std::chrono::system_clock::time_point when, Level level,
 }
 
 bool parse_level(std::string_view name, Level& out) {
-    static const std::pair<std::string_view, Level> names[] = {
-        {"error", Level::Error}, {"warn", Level::Warn}, {"info", Level::Info},
-        {"debug", Level::Debug}, {"trace", Level::Trace}};
+    static const std::pair<std::string_view, Level> names[] = {{"error", Level::Error},
+                                                               {"warn", Level::Warn},
+                                                               {"info", Level::Info},
+                                                               {"debug", Level::Debug},
+                                                               {"trace", Level::Trace}};
     for (const auto& [n, l] : names) {
         if (n == name) {
             out = l;

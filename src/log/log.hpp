@@ -18,8 +18,8 @@ enum class Level { Error, Warn, Info, Debug, Trace };
 
 struct Settings {
     Level level = Level::Info;
-    std::uint64_t max_file_size = 5'000'000;      // bytes; a write never takes the file past it
-    std::filesystem::path file;                    // empty: no file target
+    std::uint64_t max_file_size = 5'000'000;  // bytes; a write never takes the file past it
+    std::filesystem::path file;               // empty: no file target
     bool to_stdout = true;
     std::function<std::chrono::system_clock::time_point()> clock;  // empty: the system clock
 };

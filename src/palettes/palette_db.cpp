@@ -50,9 +50,9 @@ CREATE INDEX IF NOT EXISTS idx_word_sections_group ON word_sections(group_id);
 
 db::Connection init_palette_db(const std::string& path) {
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &raw,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
     db::Connection conn(raw);
     if (rc != SQLITE_OK) {
         throw Error(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));

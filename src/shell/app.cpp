@@ -50,9 +50,9 @@ GLogWriterOutput write_library_record(GLogLevelFlags level, const GLogField* fie
         }
     }
     log::Level l = (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL)) ? log::Level::Error
-                   : (level & G_LOG_LEVEL_WARNING)                     ? log::Level::Warn
+                   : (level & G_LOG_LEVEL_WARNING)                      ? log::Level::Warn
                    : (level & (G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO)) ? log::Level::Info
-                                                                         : log::Level::Debug;
+                                                                        : log::Level::Debug;
     log::write(l, domain, message);
     return G_LOG_WRITER_HANDLED;
 }

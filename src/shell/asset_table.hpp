@@ -7,10 +7,10 @@
 namespace tlw::shell {
 
 struct EmbeddedAsset {
-    const char* key;                 // "/index.html", "/_app/immutable/…"
-    const unsigned char* begin;      // the Brotli stream
+    const char* key;             // "/index.html", "/_app/immutable/…"
+    const unsigned char* begin;  // the Brotli stream
     const unsigned char* end;
-    const char* script_hashes;       // HTML only: "'sha256-…'" of each inline script, space-separated
+    const char* script_hashes;  // HTML only: "'sha256-…'" of each inline script, space-separated
 };
 
 extern const EmbeddedAsset kEmbeddedAssets[];

@@ -52,15 +52,31 @@ std::optional<std::string> sniff(std::span<const std::uint8_t> b) {
 }
 
 std::string by_ending(std::string_view path) {
-    static const std::pair<std::string_view, std::string_view> endings[] = {
-        {".js", "text/javascript"}, {".mjs", "text/javascript"}, {".css", "text/css"},
-        {".json", "application/json"}, {".map", "application/json"}, {".txt", "text/plain"},
-        {".html", "text/html"}, {".htm", "text/html"}, {".svg", "image/svg+xml"}, {".png", "image/png"},
-        {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".gif", "image/gif"}, {".webp", "image/webp"},
-        {".ico", "image/vnd.microsoft.icon"}, {".woff", "application/font-woff"},
-        {".woff2", "application/font-woff"}, {".ttf", "font/ttf"}, {".otf", "font/otf"},
-        {".wav", "audio/x-wav"}, {".mp3", "audio/mpeg"}, {".ogg", "audio/ogg"}, {".wasm", "application/wasm"},
-        {".xml", "application/xml"}, {".pdf", "application/pdf"}};
+    static const std::pair<std::string_view, std::string_view> endings[] = {{".js", "text/javascript"},
+                                                                            {".mjs", "text/javascript"},
+                                                                            {".css", "text/css"},
+                                                                            {".json", "application/json"},
+                                                                            {".map", "application/json"},
+                                                                            {".txt", "text/plain"},
+                                                                            {".html", "text/html"},
+                                                                            {".htm", "text/html"},
+                                                                            {".svg", "image/svg+xml"},
+                                                                            {".png", "image/png"},
+                                                                            {".jpg", "image/jpeg"},
+                                                                            {".jpeg", "image/jpeg"},
+                                                                            {".gif", "image/gif"},
+                                                                            {".webp", "image/webp"},
+                                                                            {".ico", "image/vnd.microsoft.icon"},
+                                                                            {".woff", "application/font-woff"},
+                                                                            {".woff2", "application/font-woff"},
+                                                                            {".ttf", "font/ttf"},
+                                                                            {".otf", "font/otf"},
+                                                                            {".wav", "audio/x-wav"},
+                                                                            {".mp3", "audio/mpeg"},
+                                                                            {".ogg", "audio/ogg"},
+                                                                            {".wasm", "application/wasm"},
+                                                                            {".xml", "application/xml"},
+                                                                            {".pdf", "application/pdf"}};
     auto slash = path.rfind('/');
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     auto dot = name.rfind('.');

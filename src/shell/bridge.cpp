@@ -89,15 +89,9 @@ void run_command(Window& w, const std::string& name, const Payload& payload,
                  const std::shared_ptr<PendingReply>& pending) {
     Outcome o = dispatch(w.shell->commands, w.shell->states, name, payload);
     switch (o.kind) {
-        case Outcome::Kind::NotFound:
-            pending->error(not_found_text(name));
-            return;
-        case Outcome::Kind::Err:
-            pending->error(o.error);
-            return;
-        case Outcome::Kind::Ok:
-            pending->value(o.is_raw ? encode_raw_reply(o.raw) : encode_reply(o.value));
-            return;
+        case Outcome::Kind::NotFound: pending->error(not_found_text(name)); return;
+        case Outcome::Kind::Err: pending->error(o.error); return;
+        case Outcome::Kind::Ok: pending->value(o.is_raw ? encode_raw_reply(o.raw) : encode_reply(o.value)); return;
     }
 }
 

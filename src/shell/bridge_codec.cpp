@@ -55,9 +55,7 @@ void write_value(std::string& out, std::string& blobs, json& path, const json& v
             blobs += base64_encode(v.get_binary());
             blobs += "\"]";
             return;
-        default:
-            append_json_text(out, v);
-            return;
+        default: append_json_text(out, v); return;
     }
 }
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/dispatcher.hpp"
 #include "base/json_io.hpp"
+#include "lib/dispatcher.hpp"
 
 namespace tlw::shell {
 

@@ -21,20 +21,62 @@ const Permission kPermissions[] = {
     {"app", {"bundle_type", "identifier", "name", "register_listener", "remove_listener", "version", "shell_version"}},
     {"event", {"emit", "emit_to", "listen", "unlisten"}},
     {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
-    {"menu", {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new", "popup",
-              "prepend", "remove", "remove_at", "set_accelerator", "set_as_app_menu", "set_as_help_menu_for_nsapp",
-              "set_as_window_menu", "set_as_windows_menu_for_nsapp", "set_checked", "set_enabled", "set_icon",
-              "set_text", "text"}},
+    {"menu",
+     {"append",
+      "create_default",
+      "get",
+      "insert",
+      "is_checked",
+      "is_enabled",
+      "items",
+      "new",
+      "popup",
+      "prepend",
+      "remove",
+      "remove_at",
+      "set_accelerator",
+      "set_as_app_menu",
+      "set_as_help_menu_for_nsapp",
+      "set_as_window_menu",
+      "set_as_windows_menu_for_nsapp",
+      "set_checked",
+      "set_enabled",
+      "set_icon",
+      "set_text",
+      "text"}},
     {"path", {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve", "resolve_directory"}},
     {"resources", {"close"}},
-    {"tray", {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu",
-              "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
+    {"tray",
+     {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_menu", "set_show_menu_on_left_click",
+      "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
     {"webview", {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
-    {"window", {"available_monitors", "current_monitor", "cursor_position", "get_all_windows", "inner_position",
-                "inner_size", "internal_toggle_maximize", "is_always_on_top", "is_closable", "is_decorated",
-                "is_enabled", "is_focused", "is_fullscreen", "is_maximizable", "is_maximized", "is_minimizable",
-                "is_minimized", "is_resizable", "is_visible", "monitor_from_point", "outer_position", "outer_size",
-                "primary_monitor", "scale_factor", "theme", "title"}},
+    {"window",
+     {"available_monitors",
+      "current_monitor",
+      "cursor_position",
+      "get_all_windows",
+      "inner_position",
+      "inner_size",
+      "internal_toggle_maximize",
+      "is_always_on_top",
+      "is_closable",
+      "is_decorated",
+      "is_enabled",
+      "is_focused",
+      "is_fullscreen",
+      "is_maximizable",
+      "is_maximized",
+      "is_minimizable",
+      "is_minimized",
+      "is_resizable",
+      "is_visible",
+      "monitor_from_point",
+      "outer_position",
+      "outer_size",
+      "primary_monitor",
+      "scale_factor",
+      "theme",
+      "title"}},
     // core:window:allow-create, allow-close, allow-minimize; core:webview:allow-create-webview-window
     {"window", {"create"}},
     {"window", {"close"}},
@@ -44,8 +86,9 @@ const Permission kPermissions[] = {
     {"dialog", {"message", "open", "save"}},
     // fs:default, then fs:allow-exists, -mkdir, -read-dir, -read-text-file, -write-text-file,
     // -write-file and -remove
-    {"fs", {"exists", "mkdir", "read_dir", "read_file", "read_text_file", "read_text_file_lines",
-            "read_text_file_lines_next"}},
+    {"fs",
+     {"exists", "mkdir", "read_dir", "read_file", "read_text_file", "read_text_file_lines",
+      "read_text_file_lines_next"}},
     {"fs", {"exists"}},
     {"fs", {"mkdir"}},
     {"fs", {"read_dir"}},
@@ -59,8 +102,8 @@ const Permission kPermissions[] = {
     {"updater", {"check", "download", "download_and_install", "install"}},
 };
 
-const char* kWindowPatterns[] = {"analyse*", "chapters*", "heatmap*", "import*", "main", "pacing*",
-                                 "paragraphs*", "print*", "readability*", "stats*", "timeflow*"};
+const char* kWindowPatterns[] = {"analyse*",    "chapters*", "heatmap*",     "import*", "main",     "pacing*",
+                                 "paragraphs*", "print*",    "readability*", "stats*",  "timeflow*"};
 
 std::vector<std::string> split_names(const std::filesystem::path& p) {
     std::vector<std::string> names;
@@ -170,8 +213,8 @@ FsScope::FsScope(const std::vector<std::string>& allow_patterns, const ScopeDirs
 }
 
 std::vector<std::string> FsScope::standard_patterns() {
-    return {"$APPDATA",    "$APPDATA/**", "$APPLOCALDATA", "$APPLOCALDATA/**", "$APPCONFIG",
-            "$APPCONFIG/**", "$DOCUMENT/**", "$HOME/**",     "$DESKTOP/**",      "$DOWNLOAD/**"};
+    return {"$APPDATA",      "$APPDATA/**",  "$APPLOCALDATA", "$APPLOCALDATA/**", "$APPCONFIG",
+            "$APPCONFIG/**", "$DOCUMENT/**", "$HOME/**",      "$DESKTOP/**",      "$DOWNLOAD/**"};
 }
 
 FsScope::Pattern FsScope::literal_path(const std::filesystem::path& p) {
@@ -183,10 +226,13 @@ FsScope::Pattern FsScope::literal_path(const std::filesystem::path& p) {
 }
 
 FsScope::Pattern FsScope::compile(const std::string& pattern, const ScopeDirs& dirs) {
-    const std::pair<std::string_view, const std::filesystem::path*> vars[] = {
-        {"$APPLOCALDATA", &dirs.app_local_data}, {"$APPCONFIG", &dirs.app_config}, {"$APPDATA", &dirs.app_data},
-        {"$DOCUMENT", &dirs.document},           {"$DESKTOP", &dirs.desktop},       {"$DOWNLOAD", &dirs.download},
-        {"$HOME", &dirs.home}};
+    const std::pair<std::string_view, const std::filesystem::path*> vars[] = {{"$APPLOCALDATA", &dirs.app_local_data},
+                                                                              {"$APPCONFIG", &dirs.app_config},
+                                                                              {"$APPDATA", &dirs.app_data},
+                                                                              {"$DOCUMENT", &dirs.document},
+                                                                              {"$DESKTOP", &dirs.desktop},
+                                                                              {"$DOWNLOAD", &dirs.download},
+                                                                              {"$HOME", &dirs.home}};
     Pattern out;
     std::string_view rest = pattern;
     for (const auto& [name, dir] : vars) {
@@ -244,8 +290,7 @@ bool FsScope::allows(const std::filesystem::path& absolute) const {
     return std::any_of(allow_.begin(), allow_.end(), [&](const Pattern& p) { return match(p, names); });
 }
 
-std::filesystem::path FsScope::check(const std::string& given,
-                                     const std::optional<std::filesystem::path>& base) const {
+std::filesystem::path FsScope::check(const std::string& given, const std::optional<std::filesystem::path>& base) const {
     std::filesystem::path p(given);
     if (p.is_relative() && base) {
         p = *base / p;

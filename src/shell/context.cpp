@@ -14,7 +14,8 @@ namespace tlw::shell {
 namespace {
 
 void check_manifest() {
-    static const std::regex semver(R"(^(0|[1-9]\d*)\.(0|[1-9]\d*)\.(0|[1-9]\d*)(-[0-9A-Za-z.-]+)?(\+[0-9A-Za-z.-]+)?$)");
+    static const std::regex semver(
+        R"(^(0|[1-9]\d*)\.(0|[1-9]\d*)\.(0|[1-9]\d*)(-[0-9A-Za-z.-]+)?(\+[0-9A-Za-z.-]+)?$)");
     if (!std::regex_match(std::string(manifest::kVersion), semver)) {
         panic("the manifest's version is not a semantic version: " + std::string(manifest::kVersion));
     }

@@ -29,7 +29,8 @@ struct Pending {
 
 class NativeDialogs final : public DialogService {
 public:
-    void open(GtkWindow* parent, const OpenDialogRequest& r, std::function<void(std::vector<std::string>)> done) override {
+    void open(GtkWindow* parent, const OpenDialogRequest& r,
+              std::function<void(std::vector<std::string>)> done) override {
         GtkFileChooserNative* d = gtk_file_chooser_native_new(
             r.title.empty() ? nullptr : r.title.c_str(), parent,
             r.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
@@ -63,7 +64,8 @@ public:
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(d));
     }
 
-    void save(GtkWindow* parent, const SaveDialogRequest& r, std::function<void(std::optional<std::string>)> done) override {
+    void save(GtkWindow* parent, const SaveDialogRequest& r,
+              std::function<void(std::optional<std::string>)> done) override {
         GtkFileChooserNative* d = gtk_file_chooser_native_new(r.title.empty() ? nullptr : r.title.c_str(), parent,
                                                               GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
         gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(d), TRUE);
@@ -79,7 +81,8 @@ public:
         add_filters(GTK_FILE_CHOOSER(d), r.filters);
         auto* p = new Pending<decltype(done)>{std::move(done)};
         g_signal_connect(d, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
-                             auto* pending = static_cast<Pending<std::function<void(std::optional<std::string>)>>*>(data);
+                             auto* pending =
+                                 static_cast<Pending<std::function<void(std::optional<std::string>)>>*>(data);
                              std::optional<std::string> path;
                              if (response == GTK_RESPONSE_ACCEPT) {
                                  GString_ f(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
@@ -101,10 +104,12 @@ public:
     }
 
     void message(GtkWindow* parent, const MessageDialogRequest& r, std::function<void(bool)> done) override {
-        GtkMessageType type = r.kind == "error" ? GTK_MESSAGE_ERROR : r.kind == "warning" ? GTK_MESSAGE_WARNING
-                                                                                          : GTK_MESSAGE_INFO;
-        GtkWidget* d = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
-                                              GTK_BUTTONS_NONE, "%s", r.message.c_str());
+        GtkMessageType type = r.kind == "error"     ? GTK_MESSAGE_ERROR
+                              : r.kind == "warning" ? GTK_MESSAGE_WARNING
+                                                    : GTK_MESSAGE_INFO;
+        GtkWidget* d = gtk_message_dialog_new(
+            parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
+            GTK_BUTTONS_NONE, "%s", r.message.c_str());
         if (!r.title.empty()) {
             gtk_window_set_title(GTK_WINDOW(d), r.title.c_str());
         }

@@ -22,7 +22,8 @@ inline constexpr std::string_view kUpdateEndpoint = "https://updates.tallowby.ap
 // The update signature public key: base64 of the minisign public-key file whose secret key signs
 // releases (the secret key is kept by the release maker, never in the repository).
 inline constexpr std::string_view kUpdatePublicKey =
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgMjEzNzFBRDc0Mjg0NkQwNgpSV1FHYllSQzF4bzNJU1dRcmdzOThaaHY3bHAzaGtOdVg4M0RoenRjcFZRazlDTi9hNzJXRzBYSQo=";
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgMjEzNzFBRDc0Mjg0NkQwNgpSV1FHYllSQzF4bzNJU1dRcmdzOThaaHY3bHAzaG"
+    "tOdVg4M0RoenRjcFZRazlDTi9hNzJXRzBYSQo=";
 inline constexpr std::string_view kUpdateInstallMode = "passive";
 
 }  // namespace tlw::shell::manifest

@@ -28,9 +28,8 @@ void finish(WebKitURISchemeRequest* request, int status, const std::string& cont
             const std::vector<std::pair<std::string, std::string>>& headers, std::vector<std::uint8_t> body) {
     gsize size = body.size();
     auto* heap = new std::vector<std::uint8_t>(std::move(body));
-    GBytes* bytes = g_bytes_new_with_free_func(heap->data(), heap->size(),
-                                               [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
-                                               heap);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        heap->data(), heap->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, heap);
     GRef<GInputStream> in(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
     GRef<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(in.get(), static_cast<gint64>(size)));
@@ -96,8 +95,8 @@ SchemeRequest read_request(WebKitURISchemeRequest* request) {
 
 void serve_backend(WebKitURISchemeRequest* request, Shell* shell, const SchemeHandler& handler, bool cross_origin) {
     try {
-        SchemeResponse r = handler ? handler(shell->states, read_request(request))
-                                   : SchemeResponse::text(404, "Not found");
+        SchemeResponse r =
+            handler ? handler(shell->states, read_request(request)) : SchemeResponse::text(404, "Not found");
         if (cross_origin) {
             // Pages of the application origin fetch these addresses across schemes.
             bool has_origin = false;

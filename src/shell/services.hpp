@@ -34,7 +34,7 @@ struct SaveDialogRequest {
 struct MessageDialogRequest {
     std::string title;
     std::string message;
-    std::string kind = "info";            // "info", "warning", "error"
+    std::string kind = "info";  // "info", "warning", "error"
     std::string ok_label = "OK";
     std::optional<std::string> cancel_label;  // a second button when set
 };

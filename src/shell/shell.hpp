@@ -46,7 +46,7 @@ using PluginOp = std::function<void(const std::shared_ptr<PluginCall>&)>;
 /// Options of a window the page opens (or the declared main window).
 struct WindowOptions {
     std::string label;
-    std::string url;      // a path of the application origin ("/import?x=1") or the full address
+    std::string url;  // a path of the application origin ("/import?x=1") or the full address
     std::string title;
     int width = 800;
     int height = 600;
@@ -60,7 +60,7 @@ struct WindowOptions {
 /// One window with its web view.
 struct Window {
     std::string label;
-    GtkWidget* gtk = nullptr;        // the GtkWindow
+    GtkWidget* gtk = nullptr;  // the GtkWindow
     WebKitWebView* view = nullptr;
     Shell* shell = nullptr;
 };
@@ -83,10 +83,10 @@ struct Shell {
     std::unique_ptr<DesktopService> desktop;
     WebKitWebContext* context = nullptr;
     std::string launch_key;
-    std::string bridge_script;       // the page side of the bridge, injected into every app page
-    bool automation = false;         // test build under WebDriver
-    bool log_console = false;        // test build: page console to standard output
-    std::string test_page_script;    // test build: a script added to every page (empty otherwise)
+    std::string bridge_script;     // the page side of the bridge, injected into every app page
+    bool automation = false;       // test build under WebDriver
+    bool log_console = false;      // test build: page console to standard output
+    std::string test_page_script;  // test build: a script added to every page (empty otherwise)
     int exit_code = 0;
     /// The updater's settings (from the manifest; test builds may point them elsewhere), the running
     /// version, the file an update replaces, and the releases offered so far by id.

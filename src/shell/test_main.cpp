@@ -51,8 +51,11 @@ class ScriptedDialogs final : public DialogService {
 public:
     explicit ScriptedDialogs(TestRecord& r) : r_(r) {}
     void open(GtkWindow*, const OpenDialogRequest& q, std::function<void(std::vector<std::string>)> done) override {
-        r_.requests.push_back(json{{"dialog", "open"}, {"title", q.title}, {"directory", q.directory},
-                                   {"multiple", q.multiple}, {"filters", filters_json(q.filters)}});
+        r_.requests.push_back(json{{"dialog", "open"},
+                                   {"title", q.title},
+                                   {"directory", q.directory},
+                                   {"multiple", q.multiple},
+                                   {"filters", filters_json(q.filters)}});
         json a = next();
         std::vector<std::string> paths;
         if (a.contains("paths")) {
@@ -72,8 +75,11 @@ public:
         later([done, path] { done(path); });
     }
     void message(GtkWindow*, const MessageDialogRequest& q, std::function<void(bool)> done) override {
-        r_.requests.push_back(json{{"dialog", "message"}, {"title", q.title}, {"message", q.message},
-                                   {"kind", q.kind}, {"okLabel", q.ok_label},
+        r_.requests.push_back(json{{"dialog", "message"},
+                                   {"title", q.title},
+                                   {"message", q.message},
+                                   {"kind", q.kind},
+                                   {"okLabel", q.ok_label},
                                    {"cancelLabel", q.cancel_label ? json(*q.cancel_label) : json(nullptr)}});
         json a = next();
         bool confirmed = a.contains("confirmed") && a["confirmed"].is_boolean() && a["confirmed"].get<bool>();
@@ -92,15 +98,18 @@ private:
     // Answers from the main loop, as a real dialog would.
     static void later(std::function<void()> fn) {
         auto* f = new std::function<void()>(std::move(fn));
-        g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer d) -> gboolean {
-            auto* fn = static_cast<std::function<void()>*>(d);
-            try {
-                (*fn)();
-            } catch (...) {
-                handle_caught_panic();
-            }
-            return G_SOURCE_REMOVE;
-        }, f, [](gpointer d) { delete static_cast<std::function<void()>*>(d); });
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            [](gpointer d) -> gboolean {
+                auto* fn = static_cast<std::function<void()>*>(d);
+                try {
+                    (*fn)();
+                } catch (...) {
+                    handle_caught_panic();
+                }
+                return G_SOURCE_REMOVE;
+            },
+            f, [](gpointer d) { delete static_cast<std::function<void()>*>(d); });
     }
     TestRecord& r_;
 };
@@ -137,18 +146,15 @@ void register_test_commands(Shell& shell, TestRecord& record) {
             return Reply(out);
         });
     }
-    r.add_with_spec("test_error", spec_with({}), [](const States&, const Args&) -> Reply {
-        throw Error("test error text");
-    });
-    r.add_with_spec("test_panic", spec_with({}), [](const States&, const Args&) -> Reply {
-        panic("test panic inside a command");
-    });
+    r.add_with_spec("test_error", spec_with({}),
+                    [](const States&, const Args&) -> Reply { throw Error("test error text"); });
+    r.add_with_spec("test_panic", spec_with({}),
+                    [](const States&, const Args&) -> Reply { panic("test panic inside a command"); });
     r.add_with_spec("test_raw", spec_with({}), [](const States&, const Args&) {
         return Reply::raw_bytes({0, 1, 2, 250, 255});
     });
-    r.add_with_spec("test_bytes_length", spec_with({{"bytes", ArgKind::Bytes}}), [](const States&, const Args& a) {
-        return Reply(json(a.bytes("bytes").size()));
-    });
+    r.add_with_spec("test_bytes_length", spec_with({{"bytes", ArgKind::Bytes}}),
+                    [](const States&, const Args& a) { return Reply(json(a.bytes("bytes").size())); });
     r.add_with_spec("test_make_bytes", spec_with({{"n", ArgKind::Integer}}), [](const States&, const Args& a) {
         std::vector<std::uint8_t> out(static_cast<std::size_t>(std::max<std::int64_t>(0, a.integer("n"))));
         for (std::size_t i = 0; i < out.size(); ++i) {
@@ -156,18 +162,17 @@ void register_test_commands(Shell& shell, TestRecord& record) {
         }
         return Reply(bytes_value(std::move(out)));
     });
-    r.add_with_spec("test_dialog_script", spec_with({{"answers", ArgKind::Json}}), [&record](const States&, const Args& a) {
+    r.add_with_spec("test_dialog_script", spec_with({{"answers", ArgKind::Json}}),
+                    [&record](const States&, const Args& a) {
         for (const auto& answer : plain_json(a.value("answers"))) {
             record.answers.push_back(answer);
         }
         return Reply(json(nullptr));
     });
-    r.add_with_spec("test_dialog_requests", spec_with({}), [&record](const States&, const Args&) {
-        return Reply(record.requests);
-    });
-    r.add_with_spec("test_desktop_opened", spec_with({}), [&record](const States&, const Args&) {
-        return Reply(record.opened);
-    });
+    r.add_with_spec("test_dialog_requests", spec_with({}),
+                    [&record](const States&, const Args&) { return Reply(record.requests); });
+    r.add_with_spec("test_desktop_opened", spec_with({}),
+                    [&record](const States&, const Args&) { return Reply(record.opened); });
     r.add_with_spec("test_first_frame", spec_with({}), [&shell](const States&, const Args&) {
         std::fputs("tlw-test: first-frame\n", stdout);
         std::fflush(stdout);
@@ -252,13 +257,14 @@ int main(int argc, char** argv) {
             if (const char* f = std::getenv("TLW_TEST_FIRST_FRAME"); f && *f == '1') {
                 // The second animation frame after the document began: the first frame is painted.
                 shell.test_page_script =
-                    "requestAnimationFrame(() => requestAnimationFrame(() => window.__TLW__.invoke('test_first_frame')));";
+                    "requestAnimationFrame(() => requestAnimationFrame(() => "
+                    "window.__TLW__.invoke('test_first_frame')));";
             }
             if (automation) {
                 shell.automation = true;
                 webkit_web_context_set_automation_allowed(shell.context, TRUE);
-                g_signal_connect(shell.context, "automation-started",
-                                 G_CALLBACK(tlw::shell::on_automation_started), &shell);
+                g_signal_connect(shell.context, "automation-started", G_CALLBACK(tlw::shell::on_automation_started),
+                                 &shell);
             }
         };
         code = tlw::shell::run(hooks);

@@ -181,11 +181,10 @@ Window& Shell::open_window(const WindowOptions& o) {
     webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
 
     Window* main = window("main");
-    w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", ucm, "settings", settings,
-                                          "is-controlled-by-automation", automation ? TRUE : FALSE,
-                                          main ? "related-view" : "web-context",
-                                          main ? static_cast<gpointer>(main->view) : static_cast<gpointer>(context),
-                                          nullptr));
+    w.view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", ucm, "settings", settings,
+                     "is-controlled-by-automation", automation ? TRUE : FALSE, main ? "related-view" : "web-context",
+                     main ? static_cast<gpointer>(main->view) : static_cast<gpointer>(context), nullptr));
     g_object_unref(ucm);
     g_object_unref(settings);
 
@@ -228,9 +227,9 @@ void Shell::deliver(Window& w, const std::string& event_json) {
     GVariantBuilder b;
     g_variant_builder_init(&b, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&b, "{sv}", "m", g_variant_new_string(event_json.c_str()));
-    webkit_web_view_call_async_javascript_function(
-        w.view, "if (window.__TLW_DELIVER__) window.__TLW_DELIVER__(m);", -1, g_variant_builder_end(&b), nullptr,
-        nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_call_async_javascript_function(w.view, "if (window.__TLW_DELIVER__) window.__TLW_DELIVER__(m);", -1,
+                                                   g_variant_builder_end(&b), nullptr, nullptr, nullptr, nullptr,
+                                                   nullptr);
 }
 
 }  // namespace tlw::shell

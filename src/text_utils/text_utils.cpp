@@ -42,35 +42,55 @@ constexpr size_t kDialogueWindow = 2001;
 
 bool closes_before_apostrophe(char32_t prev) {
     switch (prev) {
-        case U'!': case U',': case U'.': case U':': case U';': case U'?':
-        case U'\u2013': case U'\u2014': return true;
+        case U'!':
+        case U',':
+        case U'.':
+        case U':':
+        case U';':
+        case U'?':
+        case U'\u2013':
+        case U'\u2014': return true;
         default: return false;
     }
 }
 
 bool is_closing_quote(char32_t c) {
     switch (c) {
-        case U'"': case U'\'': case U'\u00AB': case U'\u00BB': case U'\u2019': case U'\u201D':
-        case U'\u300D': case U'\u300F': return true;
+        case U'"':
+        case U'\'':
+        case U'\u00AB':
+        case U'\u00BB':
+        case U'\u2019':
+        case U'\u201D':
+        case U'\u300D':
+        case U'\u300F': return true;
         default: return false;
     }
 }
 
 bool opens_next_sentence(char32_t c) {
     switch (c) {
-        case U'"': case U'\'': case U'\u00AB': case U'\u00BB': case U'\u2013': case U'\u2014':
-        case U'\u2018': case U'\u201C': case U'\u201E': case U'\u300C': case U'\u300E': return true;
+        case U'"':
+        case U'\'':
+        case U'\u00AB':
+        case U'\u00BB':
+        case U'\u2013':
+        case U'\u2014':
+        case U'\u2018':
+        case U'\u201C':
+        case U'\u201E':
+        case U'\u300C':
+        case U'\u300E': return true;
         default: return false;
     }
 }
 
 constexpr std::array<std::u32string_view, 59> kAbbreviations = {
-    U"mr", U"mrs", U"ms", U"dr", U"prof", U"sr", U"jr", U"st", U"ave", U"blvd", U"gen", U"gov",
-    U"sgt", U"cpl", U"pvt", U"lt", U"col", U"capt", U"maj", U"cmdr", U"adm", U"rev", U"hon",
-    U"pres", U"dept", U"est", U"approx", U"vs", U"etc", U"inc", U"ltd", U"co", U"corp", U"assn",
-    U"jan", U"feb", U"mar", U"apr", U"jun", U"jul", U"aug", U"sep", U"oct", U"nov", U"dec",
-    U"mon", U"tue", U"wed", U"thu", U"fri", U"sat", U"sun", U"vol", U"ch", U"fig", U"no", U"op",
-    U"ed", U"trans"};
+    U"mr",   U"mrs", U"ms",     U"dr",  U"prof", U"sr",   U"jr",  U"st",   U"ave",  U"blvd", U"gen",  U"gov",
+    U"sgt",  U"cpl", U"pvt",    U"lt",  U"col",  U"capt", U"maj", U"cmdr", U"adm",  U"rev",  U"hon",  U"pres",
+    U"dept", U"est", U"approx", U"vs",  U"etc",  U"inc",  U"ltd", U"co",   U"corp", U"assn", U"jan",  U"feb",
+    U"mar",  U"apr", U"jun",    U"jul", U"aug",  U"sep",  U"oct", U"nov",  U"dec",  U"mon",  U"tue",  U"wed",
+    U"thu",  U"fri", U"sat",    U"sun", U"vol",  U"ch",   U"fig", U"no",   U"op",   U"ed",   U"trans"};
 
 // Written with their inner periods; compared with the word's periods kept.
 constexpr std::array<std::u32string_view, 4> kDottedAbbreviations = {U"i.e", U"e.g", U"a.m", U"p.m"};
@@ -149,7 +169,8 @@ std::vector<DialogueSpan> extract_dialogue(std::string_view text) {
             continue;
         }
         if (c == U'"') {
-            const bool opens = p + 1 < n && (is_letter(chars[p + 1]) || chars[p + 1] == U'\u2014' || chars[p + 1] == U'\'');
+            const bool opens =
+                p + 1 < n && (is_letter(chars[p + 1]) || chars[p + 1] == U'\u2014' || chars[p + 1] == U'\'');
             if (!opens) {
                 ++p;
                 continue;
@@ -174,8 +195,8 @@ std::vector<DialogueSpan> extract_dialogue(std::string_view text) {
         }
         std::u32string_view inner = std::u32string_view(chars).substr(p + 1, close - p - 1);
         if (to_utf8(trim_white(inner)).size() > 1) {
-            out.push_back(DialogueSpan{to_utf8(std::u32string_view(chars).substr(p, close - p + 1)),
-                                       to_utf8(inner), p, close + 1});
+            out.push_back(DialogueSpan{to_utf8(std::u32string_view(chars).substr(p, close - p + 1)), to_utf8(inner), p,
+                                       close + 1});
         }
         p = close + 1;
     }

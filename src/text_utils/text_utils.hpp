@@ -14,18 +14,18 @@ namespace tlw::text_utils {
 
 /// One piece of quoted dialogue.
 struct DialogueSpan {
-    std::string text;   // the quotation with its opening and closing marks
-    std::string inner;  // the characters between the marks, untrimmed
-    uint64_t start = 0; // position of the opening mark
-    uint64_t end = 0;   // position just after the closing mark
+    std::string text;    // the quotation with its opening and closing marks
+    std::string inner;   // the characters between the marks, untrimmed
+    uint64_t start = 0;  // position of the opening mark
+    uint64_t end = 0;    // position just after the closing mark
 };
 
 /// One sentence of a text.
 struct Sentence {
-    std::string text;        // trimmed of white space at both ends
-    uint64_t start = 0;      // position of its first character
-    uint64_t end = 0;        // just after its last end mark or closing quote, or the text's length
-    uint64_t word_count = 0; // count_words(text); never 0
+    std::string text;         // trimmed of white space at both ends
+    uint64_t start = 0;       // position of its first character
+    uint64_t end = 0;         // just after its last end mark or closing quote, or the text's length
+    uint64_t word_count = 0;  // count_words(text); never 0
 };
 
 /// Number of maximal runs of letters, digits and apostrophes (U+0027).

@@ -50,8 +50,8 @@ std::vector<std::uint8_t> https_get(const std::string& url, const FetchOptions& 
         throw Error("insecure update address refused: " + url);
     }
     ThreadContext context;
-    GPtr<SoupSession> session(soup_session_new_with_options("timeout", options.timeout_s, "idle-timeout",
-                                                            options.timeout_s, nullptr));
+    GPtr<SoupSession> session(
+        soup_session_new_with_options("timeout", options.timeout_s, "idle-timeout", options.timeout_s, nullptr));
     if (!options.ca_file.empty()) {
         ErrorOwner err;
         GTlsDatabase* db = g_tls_file_database_new(options.ca_file.c_str(), &err.error);

@@ -106,8 +106,11 @@ int compare_versions(std::string_view a, std::string_view b) {
 }
 
 json to_json(const UpdateRecord& r) {
-    return json{{"version", r.version}, {"current_version", r.current_version}, {"notes", r.notes},
-                {"date", r.date}, {"raw", r.raw}};
+    return json{{"version", r.version},
+                {"current_version", r.current_version},
+                {"notes", r.notes},
+                {"date", r.date},
+                {"raw", r.raw}};
 }
 
 std::optional<UpdateRecord> select_update(const json& manifest, std::string_view current_version,

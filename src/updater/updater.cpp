@@ -49,8 +49,8 @@ void install_file(const std::filesystem::path& target, const std::vector<std::ui
     std::string tmpl = (dir / ("." + target.filename().string() + ".update-XXXXXX")).string();
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) {
-        throw Error("update failed: the installation at " + dir.string() + " is not writable (" +
-                    std::strerror(errno) + ")");
+        throw Error("update failed: the installation at " + dir.string() + " is not writable (" + std::strerror(errno) +
+                    ")");
     }
     auto fail = [&](const std::string& what) {
         int saved = errno;

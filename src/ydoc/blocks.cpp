@@ -46,12 +46,18 @@ std::vector<FmtSpan> extract_spans_from_xmltext(const Node& text) {
         FmtSpan span;
         span.text = chunk.text;
         for (const auto& [key, value] : chunk.attributes) {
-            if (key == "bold" || key == "strong") span.bold = flag_value(value);
-            else if (key == "italic" || key == "em") span.italic = flag_value(value);
-            else if (key == "underline") span.underline = flag_value(value);
-            else if (key == "strike" || key == "s") span.strike = flag_value(value);
-            else if (key == "superscript") span.superscript = flag_value(value);
-            else if (key == "subscript") span.subscript = flag_value(value);
+            if (key == "bold" || key == "strong")
+                span.bold = flag_value(value);
+            else if (key == "italic" || key == "em")
+                span.italic = flag_value(value);
+            else if (key == "underline")
+                span.underline = flag_value(value);
+            else if (key == "strike" || key == "s")
+                span.strike = flag_value(value);
+            else if (key == "superscript")
+                span.superscript = flag_value(value);
+            else if (key == "subscript")
+                span.subscript = flag_value(value);
             else if (key == "textStyle" && value.is_object()) {
                 auto size = value.find("fontSize");
                 if (size != value.end() && size->is_string()) span.font_size = size->get<std::string>();
@@ -125,7 +131,8 @@ void collect_blocks_from_node(const Node& node, std::vector<ChapterBlock>& out) 
     if (is_inserted_block(node)) return;
     const std::string_view name = node.name();
     if (name == "paragraph") {
-        out.push_back(ChapterBlock{ChapterBlock::Kind::Paragraph, extract_spans_from_element(node), read_block_align(node)});
+        out.push_back(
+            ChapterBlock{ChapterBlock::Kind::Paragraph, extract_spans_from_element(node), read_block_align(node)});
     } else if (name == "horizontalRule") {
         out.push_back(ChapterBlock{ChapterBlock::Kind::Separator, {}, 0});
     } else if (name == "noteMarker" || name == "stateMarker") {
@@ -151,7 +158,8 @@ void collect_pdf_blocks_from_node(const Node& node, std::vector<PdfBlock>& out) 
     if (is_inserted_block(node)) return;
     const std::string_view name = node.name();
     if (name == "paragraph" || name == "heading") {
-        out.push_back(PdfBlock{PdfBlock::Kind::Paragraph, extract_spans_from_element(node), read_block_align(node), {}});
+        out.push_back(
+            PdfBlock{PdfBlock::Kind::Paragraph, extract_spans_from_element(node), read_block_align(node), {}});
     } else if (name == "bulletList") {
         out.push_back(PdfBlock{PdfBlock::Kind::BulletList, {}, 0, extract_list_items(node)});
     } else if (name == "orderedList") {

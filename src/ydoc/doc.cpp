@@ -176,7 +176,8 @@ std::vector<Chunk> Node::delta() const {
             case ContentKind::Format: {
                 pack();
                 const detail::FormatEntry& f = s.formats[it->off];
-                auto pos = std::find_if(current.begin(), current.end(), [&](const auto& e) { return e.first == f.key; });
+                auto pos =
+                    std::find_if(current.begin(), current.end(), [&](const auto& e) { return e.first == f.key; });
                 if (f.is_null()) {
                     if (pos != current.end()) current.erase(pos);
                 } else if (pos != current.end()) {

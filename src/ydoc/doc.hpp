@@ -25,9 +25,9 @@ enum class NodeKind { Element, Fragment, Text, Other };
 
 /// One chunk of a text node: a run of text (or an embedded value) with one set of formatting keys.
 struct Chunk {
-    bool is_string = true;   // false for embedded values and nested types
-    std::string text;        // UTF-8; empty unless is_string
-    nlohmann::json embed;    // the embedded value when !is_string (null for a nested type)
+    bool is_string = true;  // false for embedded values and nested types
+    std::string text;       // UTF-8; empty unless is_string
+    nlohmann::json embed;   // the embedded value when !is_string (null for a nested type)
     std::vector<std::pair<std::string, nlohmann::json>> attributes;  // in the writer's order
 
     /// True when the formatting holds the key.

@@ -20,8 +20,7 @@ inline constexpr uint64_t kMaxSafeInteger = (uint64_t{1} << 53) - 1;
 
 class Lib0Reader {
 public:
-    explicit Lib0Reader(std::span<const uint8_t> bytes)
-        : pos_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+    explicit Lib0Reader(std::span<const uint8_t> bytes) : pos_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
     size_t remaining() const { return static_cast<size_t>(end_ - pos_); }
     /// One byte.

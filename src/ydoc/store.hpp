@@ -37,13 +37,13 @@ struct Item {
     Item* right = nullptr;
     Id origin;
     Id right_origin;
-    Id parent_id;                          // valid when parent_ref is Id
-    Branch* parent = nullptr;              // valid when parent_ref is Resolved or Root
+    Id parent_id;                             // valid when parent_ref is Id
+    Branch* parent = nullptr;                 // valid when parent_ref is Resolved or Root
     const std::string* parent_sub = nullptr;  // interned map key, null for sequence items
-    uint64_t off = 0;                      // String: arena byte offset; Any/Json: value offset; Format/Embed: index
-    uint64_t bytes = 0;                    // String: UTF-8 bytes in the arena
-    Branch* type = nullptr;                // Type content
-    uint32_t before_mark = 0;              // conflict-scan generations, see integrate()
+    uint64_t off = 0;                         // String: arena byte offset; Any/Json: value offset; Format/Embed: index
+    uint64_t bytes = 0;                       // String: UTF-8 bytes in the arena
+    Branch* type = nullptr;                   // Type content
+    uint32_t before_mark = 0;                 // conflict-scan generations, see integrate()
     uint32_t conflict_mark = 0;
     ContentKind kind = ContentKind::Gc;
     ParentRef parent_ref = ParentRef::Infer;
@@ -57,13 +57,13 @@ struct Item {
 };
 
 struct Branch {
-    Item* item = nullptr;   // the item holding this type; null for a root
-    Item* start = nullptr;  // first item of the sequence
+    Item* item = nullptr;                                   // the item holding this type; null for a root
+    Item* start = nullptr;                                  // first item of the sequence
     std::vector<std::pair<const std::string*, Item*>> map;  // key -> newest entry
     TypeRef ref = TypeRef::Root;
-    uint32_t depth = 0;     // nesting below a root
+    uint32_t depth = 0;  // nesting below a root
     const Store* store = nullptr;
-    std::string name;       // element or hook name; root name for roots
+    std::string name;  // element or hook name; root name for roots
 
     Item* map_get(const std::string* key) const {
         for (const auto& [k, v] : map)

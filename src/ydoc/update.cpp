@@ -64,8 +64,10 @@ int json_depth(const std::string& text) {
     for (size_t k = 0; k < text.size(); ++k) {
         const char c = text[k];
         if (in_string) {
-            if (c == '\\') ++k;
-            else if (c == '"') in_string = false;
+            if (c == '\\')
+                ++k;
+            else if (c == '"')
+                in_string = false;
         } else if (c == '"') {
             in_string = true;
         } else if (c == '[' || c == '{') {

@@ -36,8 +36,12 @@ TEST(JsonIo, MalformedTextIsAnError) {
 }
 
 TEST(JsonIo, InvalidUtf8IsReplacedNotRefused) {
-    tlw::json v = std::string("a\xff" "b");
-    EXPECT_EQ(tlw::to_json_text(v), "\"a\xEF\xBF\xBD" "b\"");
+    tlw::json v = std::string(
+        "a\xff"
+        "b");
+    EXPECT_EQ(tlw::to_json_text(v),
+              "\"a\xEF\xBF\xBD"
+              "b\"");
 }
 
 TEST(JsonIo, Base64) {
@@ -57,11 +61,33 @@ namespace {
 // The reader against the JSON library's own parser: same values for valid text, both refuse invalid.
 TEST(JsonIo, AgreesWithTheLibraryReader) {
     const char* valid[] = {
-        "0", "-0", "1e3", "-1.5E-2", "123456789012345678901234567890", "18446744073709551616",
-        "[0,1,2,10,99,100,199,200,255,256]", "[ 1 , 2 ,\n3 ]", "[1,2,3.5]", "[255,0255]", "[1,-1]",
-        "[1e2,3]", "[001]", R"("\u00e9\ud83d\ude00\/\b\f\n\r\t")", R"({"a":{"b":[]},"a2":[[]]})",
-        "[12,34,56,78,9]", "[1,2,3", "[1,2,]", "[1 2]", "[01]", R"("\ud800")", "\"a\x01\"", "{\"a\" 1}",
-        "tru", "[1,2,3]]", "[1000]", "[\"x\",1,2]",
+        "0",
+        "-0",
+        "1e3",
+        "-1.5E-2",
+        "123456789012345678901234567890",
+        "18446744073709551616",
+        "[0,1,2,10,99,100,199,200,255,256]",
+        "[ 1 , 2 ,\n3 ]",
+        "[1,2,3.5]",
+        "[255,0255]",
+        "[1,-1]",
+        "[1e2,3]",
+        "[001]",
+        R"("\u00e9\ud83d\ude00\/\b\f\n\r\t")",
+        R"({"a":{"b":[]},"a2":[[]]})",
+        "[12,34,56,78,9]",
+        "[1,2,3",
+        "[1,2,]",
+        "[1 2]",
+        "[01]",
+        R"("\ud800")",
+        "\"a\x01\"",
+        "{\"a\" 1}",
+        "tru",
+        "[1,2,3]]",
+        "[1000]",
+        "[\"x\",1,2]",
     };
     for (const char* text : valid) {
         SCOPED_TRACE(text);

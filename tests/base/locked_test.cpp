@@ -56,7 +56,8 @@ TEST(OnceSlot, BuildsOnceAndRetriesAfterAFailedBuild) {
     EXPECT_THROW(slot.get_or_init([&]() -> std::shared_ptr<int> {
         ++builds;
         throw tlw::Error("dictionary missing");
-    }), tlw::Error);
+    }),
+                 tlw::Error);
     auto make = [&] {
         ++builds;
         return std::make_shared<int>(42);

@@ -43,13 +43,15 @@ TEST(PanicReport, BlockLayoutIsExact) {
     EXPECT_EQ(tlw::format_panic_block(1700000000, "src/a.cpp:12:5", "boom", "   0: f\n   1: g"),
               "=== PANIC @ unix:1700000000 ===\nlocation: src/a.cpp:12:5\nmessage: boom\n\nbacktrace:\n"
               "   0: f\n   1: g\n\n");
-    EXPECT_EQ(tlw::format_panic_block(0, "x:1:1", "", ""), "=== PANIC @ unix:0 ===\nlocation: x:1:1\nmessage: \n\nbacktrace:\n\n\n");
+    EXPECT_EQ(tlw::format_panic_block(0, "x:1:1", "", ""),
+              "=== PANIC @ unix:0 ===\nlocation: x:1:1\nmessage: \n\nbacktrace:\n\n\n");
 }
 
 TEST(PanicReport, ProcessPanicsAreReported) {
     // One block per panic, nothing on standard error, and the exit status the panic's thread implies.
     const std::regex block(
-        "=== PANIC @ unix:[0-9]+ ===\nlocation: [^\n]+:[0-9]+:[0-9]+\nmessage: ([^\n]*)\n\nbacktrace:\n([\\s\\S]*?)\n\n");
+        "=== PANIC @ unix:[0-9]+ ===\nlocation: [^\n]+:[0-9]+:[0-9]+\nmessage: "
+        "([^\n]*)\n\nbacktrace:\n([\\s\\S]*?)\n\n");
     struct Row {
         std::string mode;
         int status;
@@ -91,7 +93,7 @@ TEST(PanicReport, AppendsAndIsPrivate) {
         ++blocks;
     }
     EXPECT_EQ(blocks, 3u);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat((dir + "/tallowby-panic.log").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     std::filesystem::remove_all(dir);

@@ -57,7 +57,8 @@ TEST(CommandTable, CountsPerSubsystemAndState) {
         }
         stateless += spec.states.empty();
     }
-    EXPECT_EQ(per_subsystem, (std::map<int, int>{{3, 15}, {4, 64}, {5, 74}, {6, 10}, {7, 17}, {8, 20}, {9, 4}, {10, 34}}));
+    EXPECT_EQ(per_subsystem,
+              (std::map<int, int>{{3, 15}, {4, 64}, {5, 74}, {6, 10}, {7, 17}, {8, 20}, {9, 4}, {10, 34}}));
     EXPECT_EQ(per_state[tlw::StateKind::App], 197);
     EXPECT_EQ(per_state[tlw::StateKind::Palette], 23);
     EXPECT_EQ(per_state[tlw::StateKind::Library], 5);

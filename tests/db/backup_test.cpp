@@ -15,8 +15,8 @@ namespace tlw::db {
 namespace {
 
 using testing::LogCapture;
-using testing::TempDir;
 using testing::sqlite_lines;
+using testing::TempDir;
 using Lines = std::vector<std::string>;
 
 constexpr std::int64_t kMar05_140709 = 1772719629;  // 2026-03-05 14:07:09 UTC
@@ -55,18 +55,18 @@ TEST(BackupTime, RoughMinutesBetweenStamps) {
         std::int64_t minutes;
     };
     const Row rows[] = {
-        {"2026-03-05-14-07-59", "2026-03-05-14-08-00", 1},       // seconds do not count
-        {"2026-03-05-14-08-00", "2026-03-05-14-07-59", 1},       // absolute
-        {"2026-01-31-10-00-00", "2026-02-01-10-00-00", 0},       // 30 + 31 = 60 + 1
+        {"2026-03-05-14-07-59", "2026-03-05-14-08-00", 1},  // seconds do not count
+        {"2026-03-05-14-08-00", "2026-03-05-14-07-59", 1},  // absolute
+        {"2026-01-31-10-00-00", "2026-02-01-10-00-00", 0},  // 30 + 31 = 60 + 1
         {"2026-02-28-10-00-00", "2026-03-01-10-00-00", 3 * 1440},
         {"2025-12-31-23-00-00", "2026-01-01-00-00-00", 5 * 1440 - 23 * 60},  // five rough days apart
         {"2026-03-05-13-07-00", "2026-03-05-14-07-00", 60},
-        {"+2026-+03-+05-+14-+07-x", "2026-03-05-14-08-00", 1},   // the sixth piece is not read
+        {"+2026-+03-+05-+14-+07-x", "2026-03-05-14-08-00", 1},  // the sixth piece is not read
         {"2026-03-05-14-07-09-extra", "2026-03-05-14-07-09", 0},
         {"", "2026-03-05-14-07-09", kMax},
-        {"2026-03-05-14-07", "2026-03-05-14-07-09", kMax},       // five pieces
+        {"2026-03-05-14-07", "2026-03-05-14-07-09", kMax},  // five pieces
         {"2026-03-05-1a-07-09", "2026-03-05-14-07-09", kMax},
-        {"2026--03-05-14-07", "2026-03-05-14-07-09", kMax},      // an empty piece
+        {"2026--03-05-14-07", "2026-03-05-14-07-09", kMax},  // an empty piece
         {"-2026-03-05-14-07-09", "2026-03-05-14-07-09", kMax},
         {"99999999999999999999-01-01-00-00-00", "2026-03-05-14-07-09", kMax},
         {"9223372036854775807-01-01-00-00-00", "2026-03-05-14-07-09", kMax},  // overflows the rough number
@@ -133,8 +133,9 @@ TEST_F(Schedule, UnreadableLastBackupIsReplaced) {
 TEST_F(Schedule, NoPathOrPoisonedPathKeepsTheNewTimeButStartsNothing) {
     EXPECT_FALSE(save_at(kMar05_140709, [] { return std::optional<std::string>(); }));
     EXPECT_EQ(last(), "2026-03-05-14-07-09");
-    EXPECT_FALSE(save_at(kMar05_140709 + 7200,
-                         []() -> std::optional<std::string> { throw Error("poisoned lock: another task failed inside"); }));
+    EXPECT_FALSE(save_at(kMar05_140709 + 7200, []() -> std::optional<std::string> {
+        throw Error("poisoned lock: another task failed inside");
+    }));
     EXPECT_EQ(last(), "2026-03-05-16-07-09");
     EXPECT_TRUE(started.empty());
 }
@@ -150,7 +151,8 @@ TEST_F(Schedule, TheStartedJobWritesTheCopy) {
     BackupEnv env;
     env.clock = fixed(kMar05_140709);
     env.start = [&](std::function<void()> j) { job = std::move(j); };
-    ASSERT_TRUE(maybe_start_backup(conn, [this]() -> std::optional<std::string> { return path; }, env));
+    ASSERT_TRUE(maybe_start_backup(
+        conn, [this]() -> std::optional<std::string> { return path; }, env));
     LogCapture log;
     job();
     std::string copy = dir.file("backups/Winter/Winter-2026-03-05-14-07-09.tlw");
@@ -164,7 +166,8 @@ TEST_F(Schedule, AFailingJobOnlyLogsAWarning) {
     env.clock = fixed(kMar05_140709);
     env.start = [&](std::function<void()> j) { job = std::move(j); };
     std::string gone = dir.file("Gone.tlw");
-    ASSERT_TRUE(maybe_start_backup(conn, [&]() -> std::optional<std::string> { return gone; }, env));
+    ASSERT_TRUE(maybe_start_backup(
+        conn, [&]() -> std::optional<std::string> { return gone; }, env));
     LogCapture log;
     job();
     EXPECT_EQ(log.lines(), Lines{"WARN [backup] failed: open source: unable to open database file"});
@@ -274,15 +277,24 @@ TEST(Thinning, KeepsRecentCopiesAndTheEarliestOfEachOldDay) {
     auto folder = dir.path() / "backups" / "My-Novel";
     std::filesystem::create_directories(folder);
     const Lines names = {
-        "My-Novel-2026-03-13-08-00-00.tlw", "My-Novel-2026-03-13-09-00-00.tlw",  // 7 rough days old: stay
-        "My-Novel-2026-03-20-10-00-00.tlw", "My-Novel-2026-03-20-11-00-00.tlw",
-        "My-Novel-2026-03-05-18-30-00.tlw", "My-Novel-2026-03-05-09-00-00.tlw",
+        "My-Novel-2026-03-13-08-00-00.tlw",
+        "My-Novel-2026-03-13-09-00-00.tlw",  // 7 rough days old: stay
+        "My-Novel-2026-03-20-10-00-00.tlw",
+        "My-Novel-2026-03-20-11-00-00.tlw",
+        "My-Novel-2026-03-05-18-30-00.tlw",
+        "My-Novel-2026-03-05-09-00-00.tlw",
         "My-Novel-2026-03-05-14-07-09.tlw",
-        "My-Novel-2026-03-12-23-59-59.tlw",                                      // 8 days, alone: stays
-        "My-Novel-2026-03-28-01-00-00.tlw", "My-Novel-2026-03-28-00-30-00.tlw",  // 8 days ahead
-        "My-Novel-2026-01-31-12-00-00.tlw", "My-Novel-2026-02-01-09-00-00.tlw",  // same rough day, other dates
-        "My-Novel.tlw", "notes.txt", "My-Novel-a-b-c-d-e.tlw", "x.tlw.tlw",
-        "My-Novel-2026-03-01-10-00-00.tlw.tlw", "My-Novel-2026-03-01-09-00-00.tlw",
+        "My-Novel-2026-03-12-23-59-59.tlw",  // 8 days, alone: stays
+        "My-Novel-2026-03-28-01-00-00.tlw",
+        "My-Novel-2026-03-28-00-30-00.tlw",  // 8 days ahead
+        "My-Novel-2026-01-31-12-00-00.tlw",
+        "My-Novel-2026-02-01-09-00-00.tlw",  // same rough day, other dates
+        "My-Novel.tlw",
+        "notes.txt",
+        "My-Novel-a-b-c-d-e.tlw",
+        "x.tlw.tlw",
+        "My-Novel-2026-03-01-10-00-00.tlw.tlw",
+        "My-Novel-2026-03-01-09-00-00.tlw",
     };
     for (const auto& name : names) {
         std::ofstream(folder / name) << "copy";
@@ -295,12 +307,20 @@ TEST(Thinning, KeepsRecentCopiesAndTheEarliestOfEachOldDay) {
     }
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (Lines{
-                        "My-Novel-2026-01-31-12-00-00.tlw", "My-Novel-2026-02-01-09-00-00.tlw",
-                        "My-Novel-2026-03-01-09-00-00.tlw", "My-Novel-2026-03-05-09-00-00.tlw",
-                        "My-Novel-2026-03-12-23-59-59.tlw", "My-Novel-2026-03-13-08-00-00.tlw",
-                        "My-Novel-2026-03-13-09-00-00.tlw", "My-Novel-2026-03-20-10-00-00.tlw",
-                        "My-Novel-2026-03-20-11-00-00.tlw", "My-Novel-2026-03-28-00-30-00.tlw",
-                        "My-Novel-a-b-c-d-e.tlw", "My-Novel.tlw", "notes.txt", "x.tlw.tlw",
+                        "My-Novel-2026-01-31-12-00-00.tlw",
+                        "My-Novel-2026-02-01-09-00-00.tlw",
+                        "My-Novel-2026-03-01-09-00-00.tlw",
+                        "My-Novel-2026-03-05-09-00-00.tlw",
+                        "My-Novel-2026-03-12-23-59-59.tlw",
+                        "My-Novel-2026-03-13-08-00-00.tlw",
+                        "My-Novel-2026-03-13-09-00-00.tlw",
+                        "My-Novel-2026-03-20-10-00-00.tlw",
+                        "My-Novel-2026-03-20-11-00-00.tlw",
+                        "My-Novel-2026-03-28-00-30-00.tlw",
+                        "My-Novel-a-b-c-d-e.tlw",
+                        "My-Novel.tlw",
+                        "notes.txt",
+                        "x.tlw.tlw",
                     }));
     auto lines = log.lines();
     std::sort(lines.begin(), lines.end());

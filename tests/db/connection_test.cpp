@@ -11,8 +11,8 @@
 namespace tlw::db {
 namespace {
 
-using testing::TempDir;
 using testing::sqlite_lines;
+using testing::TempDir;
 
 TEST(Connection, OpenModesCreateOnlyWhenAsked) {
     TempDir dir;
@@ -50,7 +50,8 @@ TEST(Connection, RelativeNamesAreNeverUrisOrSpecialNames) {
     struct Row {
         std::string name;
     };
-    for (const Row& row : {Row{"file:novel.tlw?mode=memory"}, Row{":memory:"}, Row{"file:x.tlw?vfs=unix-none&immutable=1"}}) {
+    for (const Row& row :
+         {Row{"file:novel.tlw?mode=memory"}, Row{":memory:"}, Row{"file:x.tlw?vfs=unix-none&immutable=1"}}) {
         SCOPED_TRACE(row.name);
         {
             Connection conn = open_database(row.name, OpenMode::Create);
@@ -70,7 +71,8 @@ TEST(Connection, OutsideFilesCannotRunUnsafeSchema) {
     // to write the schema table directly.
     TempDir dir;
     std::string path = dir.file("shared.tlw");
-    testing::shell("sqlite3 " + path + " \"CREATE TABLE t (x); CREATE VIEW v AS SELECT name FROM pragma_table_info('t');\"");
+    testing::shell("sqlite3 " + path +
+                   " \"CREATE TABLE t (x); CREATE VIEW v AS SELECT name FROM pragma_table_info('t');\"");
     EXPECT_EQ(sqlite_lines(path, "PRAGMA trusted_schema = ON; SELECT * FROM v"), std::vector<std::string>{"x"});
     Connection conn = open_database(path, OpenMode::Existing);
     try {
@@ -152,12 +154,16 @@ TEST(Statement, PassesSqliteMessagesThroughAndNamesMissingRows) {
         std::function<void()> run;
         const char* text;
     };
-    const Row rows[] = {
-        {[&] { Statement st(conn, "SELECT nope FROM t"); }, "no such column: nope"},
-        {[&] { execute(conn, "INSERT INTO t VALUES (NULL)"); }, "NOT NULL constraint failed: t.x"},
-        {[&] { execute(conn, "INSERT INTO t VALUES (1)"); execute(conn, "INSERT INTO t VALUES (1)"); },
-         "UNIQUE constraint failed: t.x"},
-        {[&] { query_int64(conn, "SELECT x FROM t WHERE x = 99"); }, "Query returned no rows"},
+    const Row rows[] =
+        {
+            {[&] { Statement st(conn, "SELECT nope FROM t"); }, "no such column: nope"},
+            {[&] { execute(conn, "INSERT INTO t VALUES (NULL)"); }, "NOT NULL constraint failed: t.x"},
+            {[&] {
+        execute(conn, "INSERT INTO t VALUES (1)");
+        execute(conn, "INSERT INTO t VALUES (1)");
+             },
+             "UNIQUE constraint failed: t.x"},
+            {[&] { query_int64(conn, "SELECT x FROM t WHERE x = 99"); }, "Query returned no rows"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -207,7 +213,8 @@ TEST(Connection, WriteAheadLoggingOnlyWhileOpen) {
     }
     EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
     EXPECT_FALSE(std::filesystem::exists(path + "-shm"));
-    EXPECT_EQ(sqlite_lines(path, "PRAGMA journal_mode; SELECT COUNT(*) FROM t"), (std::vector<std::string>{"delete", "2"}));
+    EXPECT_EQ(sqlite_lines(path, "PRAGMA journal_mode; SELECT COUNT(*) FROM t"),
+              (std::vector<std::string>{"delete", "2"}));
 }
 
 TEST(Transaction, RollsBackUnlessCommitted) {

@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "lib/dispatcher.hpp"
 #include "base/panic.hpp"
+#include "lib/dispatcher.hpp"
 #include "support.hpp"
 
 namespace tlw {

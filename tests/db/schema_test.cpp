@@ -11,12 +11,12 @@
 namespace tlw::db {
 namespace {
 
-using testing::LogCapture;
-using testing::TempDir;
 using testing::build_with_sqlite;
 using testing::describe_schema;
+using testing::LogCapture;
 using testing::source_file;
 using testing::sqlite_lines;
+using testing::TempDir;
 
 using Lines = std::vector<std::string>;
 
@@ -32,13 +32,9 @@ std::string legacy(const TempDir& dir, const std::string& fixture) {
     return path;
 }
 
-void open_once(const std::string& path) {
-    Connection conn = open_project_file(path);
-}
+void open_once(const std::string& path) { Connection conn = open_project_file(path); }
 
-std::string dump(const std::string& path) {
-    return testing::shell("sqlite3 '" + path + "' .dump");
-}
+std::string dump(const std::string& path) { return testing::shell("sqlite3 '" + path + "' .dump"); }
 
 TEST(Schema, NewFileMatchesTheReferenceExactly) {
     TempDir dir;
@@ -147,11 +143,13 @@ TEST(Schema, FormatPagesKeepOnlyTheFirstProfilesPagesWithNewRolesAndTags) {
         open_once(path);
         EXPECT_EQ(log.lines(), Lines{"INFO [migration] format_pages: dropping profile_id column, deduplicating"});
     }
-    EXPECT_EQ(sqlite_lines(path, "SELECT id, page_role, title, vertical_align, ebook_metadata_tag, book_id "
-                                 "FROM format_pages ORDER BY id"),
+    EXPECT_EQ(sqlite_lines(path,
+                           "SELECT id, page_role, title, vertical_align, ebook_metadata_tag, book_id "
+                           "FROM format_pages ORDER BY id"),
               (Lines{"1|toc|Contents|top|toc|1", "2|free-form|Epigraph|top||1", "3|free-form|Title page|top|title|1"}));
-    EXPECT_EQ(sqlite_lines(path, "SELECT id, chapter_headings_json, trim_json, book_id FROM format_profiles ORDER BY id"),
-              (Lines{"3|{}|{}|1", "7|{\"size\":14}|{}|1"}));
+    EXPECT_EQ(
+        sqlite_lines(path, "SELECT id, chapter_headings_json, trim_json, book_id FROM format_profiles ORDER BY id"),
+        (Lines{"3|{}|{}|1", "7|{\"size\":14}|{}|1"}));
     EXPECT_EQ(sqlite_lines(path, "SELECT name FROM sqlite_master WHERE name LIKE 'semantic%'"), Lines{});
 }
 
@@ -168,8 +166,9 @@ TEST(Schema, PreBooksLayoutMovesRowsAndSettingsIntoTheFirstBook) {
     std::string path = legacy(dir, "pre_books");
     open_once(path);
     EXPECT_EQ(sqlite_lines(path, "SELECT id, title, sort_order FROM books"), Lines{"1|The Long Road|0"});
-    EXPECT_EQ(sqlite_lines(path, "SELECT DISTINCT book_id FROM chapters UNION ALL SELECT DISTINCT book_id FROM "
-                                 "format_profiles UNION ALL SELECT DISTINCT book_id FROM format_pages"),
+    EXPECT_EQ(sqlite_lines(path,
+                           "SELECT DISTINCT book_id FROM chapters UNION ALL SELECT DISTINCT book_id FROM "
+                           "format_profiles UNION ALL SELECT DISTINCT book_id FROM format_pages"),
               (Lines{"1", "1", "1"}));
     EXPECT_EQ(sqlite_lines(path, "SELECT key, value FROM project_settings ORDER BY key"),
               (Lines{"active_book_id|1", "book:1:author_name|Book Author", "book:1:cover_image_id|9", "book:1:isbn|",
@@ -225,8 +224,10 @@ TEST(Schema, AFailingRebuildLeavesTheFileAsItWasAndTheNextOpenResumes) {
     std::string path = legacy(dir, "entities_check");
     // A row the rebuilt table refuses (an old definition without NOT NULL on the type): the copy
     // fails inside the rebuild's transaction.
-    testing::shell("sqlite3 '" + path + "' \"PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
-                   "replace(sql, 'entity_type TEXT NOT NULL CHECK', 'entity_type TEXT CHECK') WHERE name = 'entities'\"");
+    testing::shell(
+        "sqlite3 '" + path +
+        "' \"PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+        "replace(sql, 'entity_type TEXT NOT NULL CHECK', 'entity_type TEXT CHECK') WHERE name = 'entities'\"");
     testing::shell("sqlite3 '" + path + "' 'UPDATE entities SET entity_type = NULL WHERE id = 12'");
     try {
         open_once(path);
@@ -239,7 +240,8 @@ TEST(Schema, AFailingRebuildLeavesTheFileAsItWasAndTheNextOpenResumes) {
     EXPECT_EQ(sqlite_lines(path, "SELECT COUNT(*) FROM entities"), Lines{"2"});
     testing::shell("sqlite3 '" + path + "' \"UPDATE entities SET entity_type = 'place' WHERE id = 12\"");
     open_once(path);
-    EXPECT_EQ(sqlite_lines(path, "SELECT id, entity_type FROM entities ORDER BY id"), (Lines{"7|character", "12|place"}));
+    EXPECT_EQ(sqlite_lines(path, "SELECT id, entity_type FROM entities ORDER BY id"),
+              (Lines{"7|character", "12|place"}));
     EXPECT_EQ(sqlite_lines(path, "PRAGMA foreign_key_check"), Lines{});
 }
 

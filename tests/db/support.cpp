@@ -77,9 +77,7 @@ LogCapture::LogCapture() {
     set_log_sink(capture_sink);
 }
 
-LogCapture::~LogCapture() {
-    set_log_sink(nullptr);
-}
+LogCapture::~LogCapture() { set_log_sink(nullptr); }
 
 std::vector<std::string> LogCapture::lines() const {
     std::lock_guard<std::mutex> g(g_log_mutex);

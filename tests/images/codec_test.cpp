@@ -48,7 +48,8 @@ Picture naive_turn(const Picture& p) {
     for (std::uint32_t y = 0; y < p.height; ++y) {
         for (std::uint32_t x = 0; x < p.width; ++x) {
             std::uint32_t dx = p.height - 1 - y, dy = x;
-            std::memcpy(&out.pixels[(std::size_t(dy) * out.width + dx) * ps], &p.pixels[(std::size_t(y) * p.width + x) * ps], ps);
+            std::memcpy(&out.pixels[(std::size_t(dy) * out.width + dx) * ps],
+                        &p.pixels[(std::size_t(y) * p.width + x) * ps], ps);
         }
     }
     return out;
@@ -140,7 +141,7 @@ TEST(Exif, MalformedBlocksGiveNoOrientation) {
     far_ifd[4] = 0xF0, far_ifd[5] = 0xFF, far_ifd[6] = 0xFF, far_ifd[7] = 0xFF;
     EXPECT_EQ(orientation_from_tiff(far_ifd), std::nullopt);
     Bytes many_entries = good;
-    many_entries[8] = 0xFF, many_entries[9] = 0xFF;  // count beyond the block
+    many_entries[8] = 0xFF, many_entries[9] = 0xFF;     // count beyond the block
     EXPECT_EQ(orientation_from_tiff(many_entries), 6);  // found before running off the end
 
     Bytes jpeg = testing::jpeg_with_exif(*encode_jpeg(testing::pattern(8, 8, 3, 1), 90), good);
@@ -227,13 +228,13 @@ TEST(Codec, AnimatedWebpGivesItsFirstFrame) {
 
 TEST(Codec, GifDecodesToRgba) {
     // A 2×1 GIF: a red and a transparent pixel.
-    const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0,
-                       0x21, 0xF9, 4, 1, 0, 0, 1, 0, 0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0,
-                       2, 2, 0x44, 0x0A, 0, 0x3B};
+    const Bytes gif = {'G', 'I', 'F', '8', '9', 'a',  2, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0,    0,    0x21, 0xF9, 4,
+                       1,   0,   0,   1,   0,   0x2C, 0, 0, 0, 0, 2,    0, 1, 0,    0, 2, 2, 0x44, 0x0A, 0,    0x3B};
     Picture p = decode(gif);
     ASSERT_EQ(p.channels, 4);
     ASSERT_EQ(p.width, 2u);
-    EXPECT_EQ((std::vector<int>{p.pixels[0], p.pixels[1], p.pixels[2], p.pixels[3]}), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ((std::vector<int>{p.pixels[0], p.pixels[1], p.pixels[2], p.pixels[3]}),
+              (std::vector<int>{255, 0, 0, 255}));
     EXPECT_EQ(p.pixels[7], 0);
 }
 
@@ -303,7 +304,7 @@ TEST(Scale, FitInsideTheBox) {
     struct Row {
         std::uint32_t w, h, out_w, out_h;
     } rows[] = {
-        {4000, 3000, 1000, 750}, {2000, 1000, 1000, 500}, {4000, 6000, 667, 1000}, {1001, 1, 1000, 1},
+        {4000, 3000, 1000, 750}, {2000, 1000, 1000, 500},  {4000, 6000, 667, 1000}, {1001, 1, 1000, 1},
         {1, 5000, 1, 1000},      {3000, 3000, 1000, 1000}, {1500, 999, 1000, 666},
     };
     for (const auto& r : rows) {

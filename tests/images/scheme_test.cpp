@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
+#include "base/panic.hpp"
 #include "images/images.hpp"
 #include "lib/commands/image_scheme.hpp"
-#include "base/panic.hpp"
 #include "support.hpp"
 
 namespace tlw {
@@ -63,9 +63,10 @@ TEST_F(Scheme, IdFromTheLastPathSegment) {
     const std::vector<std::uint8_t> png = *images::encode_png(images::testing::pattern(3, 3, 3, 1));
     std::int64_t id = upload(png, "image/png");
     ASSERT_EQ(id, 1);
-    for (const char* url : {"tlw-image://localhost/v1/1", "tlw-image://localhost/1", "tlw-image://localhost/any/thing/1",
-                            "tlw-image://localhost/v1/+1", "tlw-image://localhost/v1/001", "tlw-image://localhost/v1/1?size=small",
-                            "http://tlw-image.localhost/v1/1", "/v1/1"}) {
+    for (const char* url :
+         {"tlw-image://localhost/v1/1", "tlw-image://localhost/1", "tlw-image://localhost/any/thing/1",
+          "tlw-image://localhost/v1/+1", "tlw-image://localhost/v1/001", "tlw-image://localhost/v1/1?size=small",
+          "http://tlw-image.localhost/v1/1", "/v1/1"}) {
         SCOPED_TRACE(url);
         SchemeResponse r = get(url);
         EXPECT_EQ(r.status, 200);
@@ -89,15 +90,16 @@ TEST_F(Scheme, FoundAnswerAndRevalidation) {
     SchemeResponse ok = get("tlw-image://localhost/v1/1");
     EXPECT_EQ(ok.status, 200);
     EXPECT_EQ(ok.content_type, "image/png");
-    EXPECT_EQ(ok.headers, (Headers{{"Cache-Control", "no-cache"}, {"Access-Control-Allow-Origin", "*"}, {"ETag", etag}}));
+    EXPECT_EQ(ok.headers,
+              (Headers{{"Cache-Control", "no-cache"}, {"Access-Control-Allow-Origin", "*"}, {"ETag", etag}}));
     EXPECT_EQ(etag.size(), 66u);
 
     struct Row {
         std::string if_none_match;
         int status;
     } rows[] = {
-        {etag, 304}, {"W/" + etag, 200}, {etag + ", \"other\"", 200}, {"*", 200}, {etag.substr(1, 64), 200},
-        {etag + " ", 200},
+        {etag, 304}, {"W/" + etag, 200},        {etag + ", \"other\"", 200},
+        {"*", 200},  {etag.substr(1, 64), 200}, {etag + " ", 200},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.if_none_match);
@@ -175,9 +177,11 @@ TEST_F(Scheme, OnlyImageTypesAreServedAsThemselves) {
         {"image/", "application/octet-stream", {{"X-Content-Type-Options", "nosniff"}}},
         {"", "application/octet-stream", {{"X-Content-Type-Options", "nosniff"}}},
         {"image/png\r\nSet-Cookie: a=b", "application/octet-stream", {{"X-Content-Type-Options", "nosniff"}}},
-        {"image/svg+xml", "image/svg+xml",
+        {"image/svg+xml",
+         "image/svg+xml",
          {{"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; sandbox"}}},
-        {"Image/SVG+XML ;charset=utf-8", "Image/SVG+XML ;charset=utf-8",
+        {"Image/SVG+XML ;charset=utf-8",
+         "Image/SVG+XML ;charset=utf-8",
          {{"Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; sandbox"}}},
     };
     std::uint8_t n = 0;

@@ -44,7 +44,8 @@ protected:
         std::optional<std::string> preview_mime;
     };
     Row row(std::int64_t id) {
-        db::Statement st(conn, "SELECT data, mime, byte_size, hash, preview_data, preview_mime FROM image_blobs WHERE id = ?1");
+        db::Statement st(
+            conn, "SELECT data, mime, byte_size, hash, preview_data, preview_mime FROM image_blobs WHERE id = ?1");
         st.bind(1, id);
         st.step_one();
         return Row{st.blob(0), st.text(1), st.int64(2), st.text(3), st.opt_blob(4), st.opt_text(5)};
@@ -65,7 +66,8 @@ Picture quadrants(std::uint32_t w, std::uint32_t h, int channels) {
         for (std::uint32_t x = 0; x < w; ++x) {
             int q = (y >= h / 2) * 2 + (x >= w / 2);
             for (int c = 0; c < channels; ++c) {
-                p.pixels[(std::size_t(y) * w + x) * channels + c] = colours[q][c == channels - 1 && channels == 4 ? 3 : c];
+                p.pixels[(std::size_t(y) * w + x) * channels + c] =
+                    colours[q][c == channels - 1 && channels == 4 ? 3 : c];
             }
         }
     }
@@ -112,7 +114,8 @@ TEST_F(Store, UnturnedPicturesAreStoredByteForByte) {
 }
 
 TEST_F(Store, TurnedJpegIsReencodedUpright) {
-    Bytes jpeg = testing::jpeg_with_exif(*encode_jpeg(quadrants(64, 32, 3), 95), testing::tiff_with_orientation(6, true));
+    Bytes jpeg =
+        testing::jpeg_with_exif(*encode_jpeg(quadrants(64, 32, 3), 95), testing::tiff_with_orientation(6, true));
     std::int64_t id = upload_image(conn, jpeg, "image/jpeg");
     Row r = row(id);
     EXPECT_EQ(r.mime, "image/jpeg");
@@ -143,7 +146,8 @@ TEST_F(Store, TurnedPictureWithAlphaBecomesPng) {
 
 TEST_F(Store, GifAndSvgAreNeverExamined) {
     // Orientation in a file sent as "image/gif" is not applied; SVG of any size is its own preview.
-    Bytes turned_png = testing::png_with_exif(*encode_png(quadrants(40, 20, 3)), testing::tiff_with_orientation(6, false));
+    Bytes turned_png =
+        testing::png_with_exif(*encode_png(quadrants(40, 20, 3)), testing::tiff_with_orientation(6, false));
     EXPECT_TRUE(row(upload_image(conn, turned_png, "image/gif")).data == turned_png);
     Bytes svg(200'000, ' ');
     std::string head = "<svg xmlns='http://www.w3.org/2000/svg'/>";
@@ -202,8 +206,9 @@ TEST_F(Store, BytesThatAreNoPicture) {
     EXPECT_EQ(r.preview_mime, "image/png");
     auto lines = log_messages();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-        return l.find("[WARN][tlw::images] [images] generate_preview: decode failed (image/png): "
-                      "the image format could not be determined — storing original as preview") != std::string::npos;
+        return l.find(
+                   "[WARN][tlw::images] [images] generate_preview: decode failed (image/png): "
+                   "the image format could not be determined — storing original as preview") != std::string::npos;
     }));
 
     Row empty = row(upload_image(conn, {}, "image/png"));

@@ -94,12 +94,12 @@ Picture noise(std::uint32_t width, std::uint32_t height, int channels, std::uint
 
 Bytes tiff_with_orientation(int value, bool big_endian) {
     Bytes t = big_endian ? Bytes{'M', 'M', 0, 42} : Bytes{'I', 'I', 42, 0};
-    put32(t, 8, big_endian);   // IFD0 offset
-    put16(t, 2, big_endian);   // two entries
+    put32(t, 8, big_endian);  // IFD0 offset
+    put16(t, 2, big_endian);  // two entries
     put16(t, 0x010F, big_endian), put16(t, 2, big_endian), put32(t, 4, big_endian), put32(t, 0, big_endian);
     put16(t, 0x0112, big_endian), put16(t, 3, big_endian), put32(t, 1, big_endian);
     put16(t, static_cast<std::uint32_t>(value), big_endian), put16(t, 0, big_endian);
-    put32(t, 0, big_endian);   // no next IFD
+    put32(t, 0, big_endian);  // no next IFD
     return t;
 }
 
@@ -146,9 +146,10 @@ Bytes webp_with_exif(const Bytes& webp, const Bytes& tiff) {
 Bytes encode_webp(const Picture& picture) {
     std::uint8_t* output = nullptr;
     int stride = static_cast<int>(picture.row_size());
-    std::size_t size = picture.channels == 4
-                           ? WebPEncodeLosslessRGBA(picture.pixels.data(), picture.width, picture.height, stride, &output)
-                           : WebPEncodeLosslessRGB(picture.pixels.data(), picture.width, picture.height, stride, &output);
+    std::size_t size =
+        picture.channels == 4
+            ? WebPEncodeLosslessRGBA(picture.pixels.data(), picture.width, picture.height, stride, &output)
+            : WebPEncodeLosslessRGB(picture.pixels.data(), picture.width, picture.height, stride, &output);
     Bytes out(output, output + size);
     WebPFree(output);
     return out;
@@ -188,11 +189,10 @@ Bytes encode_webp_animation(const Picture& first) {
 }
 
 bool stb_triangle_resize(const Picture& picture, std::uint32_t width, std::uint32_t height, std::uint8_t* out) {
-    return stbir_resize_uint8_generic(picture.pixels.data(), picture.width, picture.height,
-                                      static_cast<int>(picture.row_size()), out, width, height,
-                                      static_cast<int>(width * picture.channels), picture.channels,
-                                      STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE,
-                                      STBIR_COLORSPACE_LINEAR, nullptr) != 0;
+    return stbir_resize_uint8_generic(
+               picture.pixels.data(), picture.width, picture.height, static_cast<int>(picture.row_size()), out, width,
+               height, static_cast<int>(width * picture.channels), picture.channels, STBIR_ALPHA_CHANNEL_NONE, 0,
+               STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr) != 0;
 }
 
 Bytes read_file(const std::filesystem::path& path) {

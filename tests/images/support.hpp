@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "db/connection.hpp"
-#include "support/temp_dir.hpp"
 #include "images/codec.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tlw::images::testing {
 

@@ -9,9 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/errors.hpp"
 #include "db/chapters.hpp"
 #include "db/word_counts.hpp"
-#include "base/errors.hpp"
 #include "project.hpp"
 #include "ydoc/text.hpp"
 

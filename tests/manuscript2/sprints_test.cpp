@@ -23,7 +23,8 @@ const Step start_later = [](Connection& c, std::int64_t id) { start_sprint(c, id
 const Step pause = [](Connection& c, std::int64_t id) { pause_sprint(c, id); };
 const Step resume_90 = [](Connection& c, std::int64_t id) { resume_sprint(c, id, 90); };
 const Step progress_50 = [](Connection& c, std::int64_t id) {
-    update_sprint_progress(c, id, {50, 120, 30, "{\"20\":50}", "[{\"chapter_id\":1,\"chapter_title\":\"A\",\"words\":50}]"});
+    update_sprint_progress(c, id,
+                           {50, 120, 30, "{\"20\":50}", "[{\"chapter_id\":1,\"chapter_title\":\"A\",\"words\":50}]"});
 };
 const Step complete = [](Connection& c, std::int64_t id) {
     finalize_sprint(c, id, "completed", {70, 300, 40, "{}", "[]"}, kLater);
@@ -50,16 +51,19 @@ TEST(Sprints, StateTable) {
         {"pause a pending sprint: nothing", {pause}, {"pending", {}, {}, 0, 0}},
         {"pause", {start_first, pause}, {"paused", kFirstStart, {}, 0, 0}},
         {"start a paused sprint: nothing", {start_first, pause, start_later}, {"paused", kFirstStart, {}, 0, 0}},
-        {"resume replaces the paused total", {start_first, pause, resume_90, pause, resume_90},
+        {"resume replaces the paused total",
+         {start_first, pause, resume_90, pause, resume_90},
          {"running", kFirstStart, {}, 0, 90}},
         {"resume a running sprint: nothing", {start_first, resume_90}, {"running", kFirstStart, {}, 0, 0}},
         {"progress of a pending sprint: nothing", {progress_50}, {"pending", {}, {}, 0, 0}},
         {"progress while running", {start_first, progress_50}, {"running", kFirstStart, {}, 50, 30}},
         {"progress while paused", {start_first, pause, progress_50}, {"paused", kFirstStart, {}, 50, 30}},
         {"finalise a pending sprint", {complete}, {"completed", {}, kLater, 70, 40}},
-        {"late progress after finalising: nothing", {start_first, complete, progress_50},
+        {"late progress after finalising: nothing",
+         {start_first, complete, progress_50},
          {"completed", kFirstStart, kLater, 70, 40}},
-        {"start a finished sprint: nothing", {start_first, complete, start_later},
+        {"start a finished sprint: nothing",
+         {start_first, complete, start_later},
          {"completed", kFirstStart, kLater, 70, 40}},
     };
     testing::ProjectFile project;

@@ -23,10 +23,11 @@ struct Save {
 void plant(Connection& conn, const std::vector<Save>& saves) {
     conn.exec("DELETE FROM writing_activity");
     for (const Save& s : saves) {
-        execute(conn,
-                "INSERT INTO writing_activity (id, timestamp, chapter_id, chapter_words, manuscript_words, words_delta) "
-                "VALUES (?1, ?2, 1, 0, ?3, ?4)",
-                s.id, s.timestamp, s.words, s.delta);
+        execute(
+            conn,
+            "INSERT INTO writing_activity (id, timestamp, chapter_id, chapter_words, manuscript_words, words_delta) "
+            "VALUES (?1, ?2, 1, 0, ?3, ?4)",
+            s.id, s.timestamp, s.words, s.delta);
     }
 }
 
@@ -48,15 +49,21 @@ TEST(WordHistory, MatchesGroupingByTheFirstTenCharacters) {
     };
     const std::vector<Case> cases = {
         {"no saves", {}},
-        {"one day, last save wins", {{1, "2024-03-10T09:00:00", 100}, {2, "2024-03-10T09:05:00", 120},
-                                     {3, "2024-03-10T23:59:59", 90}}},
+        {"one day, last save wins",
+         {{1, "2024-03-10T09:00:00", 100}, {2, "2024-03-10T09:05:00", 120}, {3, "2024-03-10T23:59:59", 90}}},
         {"greatest id wins over latest time (clock set back)",
          {{1, "2024-03-10T22:00:00", 500}, {2, "2024-03-10T08:00:00", 510}, {3, "2024-03-11T00:00:01", 7}}},
         {"days with gaps and a year change",
-         {{5, "2023-12-31T23:50:00", 10}, {6, "2024-01-01T00:05:00", 20}, {9, "2024-02-29T12:00:00", 30},
+         {{5, "2023-12-31T23:50:00", 10},
+          {6, "2024-01-01T00:05:00", 20},
+          {9, "2024-02-29T12:00:00", 30},
           {7, "2024-01-01T00:01:00", 15}}},
         {"stamps shorter than a date are days of their own",
-         {{1, "2024", 1}, {2, "2024-03-10T09:00:00", 2}, {3, "2024", 3}, {4, "", 4}, {5, "2024-03-10", 5},
+         {{1, "2024", 1},
+          {2, "2024-03-10T09:00:00", 2},
+          {3, "2024", 3},
+          {4, "", 4},
+          {5, "2024-03-10", 5},
           {6, "2024-03-1", 6}}},
         {"characters beyond ASCII count as one each",
          {{1, "2024-03-1é0T09", 1}, {2, "2024-03-1éX", 2}, {3, "2024-03-1é", 3}, {4, "2024-03-10T01:00:00", 4}}},
@@ -120,13 +127,18 @@ std::vector<std::vector<std::int64_t>> or_error(F read) {
 
 TEST(DaySelection, MatchesTheLikePrefixForEveryArgument) {
     testing::ProjectFile project;
-    plant(project.conn(), {{1, "2024-03-10T09:10:00", 0, 5},   {2, "2024-03-10T09:50:00", 0, -3},
-                           {3, "2024-03-10T14:05:00", 0, 40},  {4, "2024-03-09T23:59:59", 0, 1},
-                           {5, "2024-03-11T00:00:00", 0, 2},   {6, "2024-03-10t10:00:00", 0, 7},
-                           {7, "2024-03-100T10:00:00", 0, 9},  {8, "2024_03-10T11:00:00", 0, 11},
-                           {9, "2024-03-10T09:10:00", 0, -8},  {10, "2024-03-10 12:00:00", 0, 4}});
+    plant(project.conn(), {{1, "2024-03-10T09:10:00", 0, 5},
+                           {2, "2024-03-10T09:50:00", 0, -3},
+                           {3, "2024-03-10T14:05:00", 0, 40},
+                           {4, "2024-03-09T23:59:59", 0, 1},
+                           {5, "2024-03-11T00:00:00", 0, 2},
+                           {6, "2024-03-10t10:00:00", 0, 7},
+                           {7, "2024-03-100T10:00:00", 0, 9},
+                           {8, "2024_03-10T11:00:00", 0, 11},
+                           {9, "2024-03-10T09:10:00", 0, -8},
+                           {10, "2024-03-10 12:00:00", 0, 4}});
     const std::vector<std::string> dates = {
-        "2024-03-10", "2024-03-1", "2024-03", "", "2024-03-10T09", "2024-03-10t09", "2024_03-10",
+        "2024-03-10",  "2024-03-1",     "2024-03",     "",           "2024-03-10T09", "2024-03-10t09", "2024_03-10",
         "2024-03-10%", "2024-03-10 12", "2024-03-10T", "not a date", "2024-03-12",
     };
     for (const std::string& date : dates) {

@@ -9,9 +9,9 @@
 #include <iostream>
 #include <string>
 
-#include "lib/dispatcher.hpp"
 #include "base/errors.hpp"
 #include "base/panic.hpp"
+#include "lib/dispatcher.hpp"
 #include "lib/startup.hpp"
 
 namespace {
@@ -70,7 +70,8 @@ std::string handle_line(const tlw::CommandRegistry& registry, const tlw::States&
         return answer_line({tlw::Outcome::Kind::Err, {}, false, {}, std::string("malformed request: ") + e.what()});
     }
     if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
-        return answer_line({tlw::Outcome::Kind::Err, {}, false, {}, "malformed request: expected {\"cmd\": NAME, \"args\": {...}}"});
+        return answer_line(
+            {tlw::Outcome::Kind::Err, {}, false, {}, "malformed request: expected {\"cmd\": NAME, \"args\": {...}}"});
     }
     tlw::Payload payload;
     payload.value = request.contains("args") ? request["args"] : json::object();

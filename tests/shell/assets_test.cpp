@@ -85,7 +85,8 @@ TEST(AssetResolution, RequestsMapToFilesOrTheEntryDocument) {
         {"tlw-app://localhost/heatmap?entities=1,2", "/index.html", "text/html"},
         {"tlw-app://localhost/project/My%20Book.tlw/format", "/index.html", "text/html"},
         {"tlw-app://localhost/analyse#x", "/index.html", "text/html"},
-        {"tlw-app://localhost/_app/immutable/chunks/D3lt7MS0.js", "/_app/immutable/chunks/D3lt7MS0.js", "text/javascript"},
+        {"tlw-app://localhost/_app/immutable/chunks/D3lt7MS0.js", "/_app/immutable/chunks/D3lt7MS0.js",
+         "text/javascript"},
         // No normalisation: a doubled "/" names no file.
         {"tlw-app://localhost/_app/immutable/chunks//D3lt7MS0.js", "/index.html", "text/html"},
         // A script that is not there is the entry document, typed by its content.
@@ -139,8 +140,14 @@ TEST(AssetResolution, WithoutAnEntryDocumentAMissingFileIsAnError) {
 
 TEST(AssetResolution, PercentDecodingReplacesWhatIsNotText) {
     const std::pair<std::string, std::string> rows[] = {
-        {"a%20b", "a b"}, {"%41%42", "AB"}, {"%ff", "\xEF\xBF\xBD"}, {"%e2%82%ac", "\xE2\x82\xAC"},
-        {"%e2%82", "\xEF\xBF\xBD"}, {"%zz", "%zz"}, {"x%", "x%"}, {"%4", "%4"},
+        {"a%20b", "a b"},
+        {"%41%42", "AB"},
+        {"%ff", "\xEF\xBF\xBD"},
+        {"%e2%82%ac", "\xE2\x82\xAC"},
+        {"%e2%82", "\xEF\xBF\xBD"},
+        {"%zz", "%zz"},
+        {"x%", "x%"},
+        {"%4", "%4"},
     };
     for (const auto& [in, out] : rows) {
         SCOPED_TRACE(in);

@@ -8,7 +8,9 @@
 namespace tlw::shell {
 namespace {
 
-std::vector<std::uint8_t> bytes_of(std::initializer_list<int> v) { return std::vector<std::uint8_t>(v.begin(), v.end()); }
+std::vector<std::uint8_t> bytes_of(std::initializer_list<int> v) {
+    return std::vector<std::uint8_t>(v.begin(), v.end());
+}
 
 TEST(BridgeCodec, BytesBesideTheArgumentsReachTheCommandAsByteArrays) {
     Payload p = decode_payload(R"({"id":7,"content":null})", R"([["content"]])", {"AAEC/w=="});
@@ -35,13 +37,13 @@ TEST(BridgeCodec, MalformedRequestsAreRefused) {
         const char* paths;
         std::vector<std::string_view> blobs;
     } rows[] = {
-        {R"({"a":null})", R"([["b"]])", {"AA=="}},     // path leads nowhere
-        {R"({"a":null})", R"([["a"]])", {"A"}},        // not base64
-        {R"({"a":null})", R"([["a"]])", {"A*=="}},     // not base64
-        {R"({"a":null})", R"([["a"]])", {}},           // bytes missing
-        {R"({"a":1})", R"([["a"]])", {"AA=="}},        // would replace a value
-        {R"({"a":null})", R"([[]])", {"AA=="}},        // empty path
-        {R"({"a":[null]})", R"([["a",1]])", {"AA=="}}, // index past the end
+        {R"({"a":null})", R"([["b"]])", {"AA=="}},      // path leads nowhere
+        {R"({"a":null})", R"([["a"]])", {"A"}},         // not base64
+        {R"({"a":null})", R"([["a"]])", {"A*=="}},      // not base64
+        {R"({"a":null})", R"([["a"]])", {}},            // bytes missing
+        {R"({"a":1})", R"([["a"]])", {"AA=="}},         // would replace a value
+        {R"({"a":null})", R"([[]])", {"AA=="}},         // empty path
+        {R"({"a":[null]})", R"([["a",1]])", {"AA=="}},  // index past the end
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.args) + " " + r.paths);
@@ -54,7 +56,8 @@ TEST(BridgeCodec, AnswersCarryBytesBesideTheValue) {
     v["id"] = 3;
     v["content"] = bytes_value({9, 8});
     v["list"] = json::array({bytes_value({1}), "x"});
-    EXPECT_EQ(encode_reply(v), R"({"v":{"id":3,"content":null,"list":[null,"x"]},"b":[[["content"],"CQg="],[["list",0],"AQ=="]]})");
+    EXPECT_EQ(encode_reply(v),
+              R"({"v":{"id":3,"content":null,"list":[null,"x"]},"b":[[["content"],"CQg="],[["list",0],"AQ=="]]})");
     EXPECT_EQ(encode_reply(bytes_value({255})), R"({"v":null,"b":[[[],"/w=="]]})");
     EXPECT_EQ(encode_reply(json(nullptr)), R"({"v":null})");
     EXPECT_EQ(encode_raw_reply({0, 1, 2, 250, 255}), R"({"r":"AAEC+v8="})");

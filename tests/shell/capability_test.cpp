@@ -14,11 +14,20 @@ TEST(LabelGlob, StarIsAnyRunAndEverythingElseIsLiteral) {
         bool match;
     };
     const Row rows[] = {
-        {"main", "main", true},          {"main", "main2", false},       {"main", "Main", false},
-        {"analyse*", "analyse", true},    {"analyse*", "analyse-1700000000000", true},
-        {"analyse*", "Analyse-1", false}, {"analyse*", "xanalyse", false}, {"*", "", true},
-        {"a*b*c", "axxbyyc", true},       {"a*b*c", "axxbyy", false},     {"a*b", "ab", true},
-        {"a*b", "abab", true},            {"", "", true},                 {"", "x", false},
+        {"main", "main", true},
+        {"main", "main2", false},
+        {"main", "Main", false},
+        {"analyse*", "analyse", true},
+        {"analyse*", "analyse-1700000000000", true},
+        {"analyse*", "Analyse-1", false},
+        {"analyse*", "xanalyse", false},
+        {"*", "", true},
+        {"a*b*c", "axxbyyc", true},
+        {"a*b*c", "axxbyy", false},
+        {"a*b", "ab", true},
+        {"a*b", "abab", true},
+        {"", "", true},
+        {"", "x", false},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.pattern) + " ~ " + r.label);
@@ -81,8 +90,8 @@ protected:
         home = tmp.path / "home";
         app_data = home / ".local/share/com.tallowby.app";
         outside = tmp.path / "mnt";
-        for (const auto& d : {home / "Documents", home / ".hidden", home / "a/.git", app_data, outside / "sub",
-                              home / "Downloads"}) {
+        for (const auto& d :
+             {home / "Documents", home / ".hidden", home / "a/.git", app_data, outside / "sub", home / "Downloads"}) {
             std::filesystem::create_directories(d);
         }
         std::filesystem::create_directory_symlink(outside, home / "link");
@@ -134,7 +143,8 @@ TEST_F(FsScopeTest, RelativePathsJoinTheirBaseAndRefusalsNameThePath) {
         scope->check("../../etc/passwd", app_data);
         FAIL() << "no refusal";
     } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()), "forbidden path: " + (app_data / "../../etc/passwd").lexically_normal().string());
+        EXPECT_EQ(std::string(e.what()),
+                  "forbidden path: " + (app_data / "../../etc/passwd").lexically_normal().string());
     }
 }
 
@@ -156,9 +166,16 @@ TEST_F(FsScopeTest, DialogChoicesWidenTheScopeOneLevelDeep) {
 
 TEST(OpenerScope, OnlyWebMailAndPhoneAddresses) {
     const std::pair<const char*, bool> rows[] = {
-        {"https://example.org/x?y", true}, {"http://a", true},    {"mailto:a@b.c", true}, {"tel:+123", true},
-        {"file:///etc/passwd", false},     {"ftp://x", false},    {"javascript:alert(1)", false},
-        {"HTTPS://example.org", false},    {"https:/x", false},   {"", false},
+        {"https://example.org/x?y", true},
+        {"http://a", true},
+        {"mailto:a@b.c", true},
+        {"tel:+123", true},
+        {"file:///etc/passwd", false},
+        {"ftp://x", false},
+        {"javascript:alert(1)", false},
+        {"HTTPS://example.org", false},
+        {"https:/x", false},
+        {"", false},
     };
     for (const auto& [url, ok] : rows) {
         SCOPED_TRACE(url);

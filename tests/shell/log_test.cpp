@@ -53,11 +53,11 @@ TEST_F(LogTest, AFullFileIsDeletedAndBegunAfresh) {
         std::size_t expected;  // bytes in the file afterwards
     };
     const Row rows[] = {
-        {100, 100, 1, line.size()},                 // at the limit on opening: deleted
-        {99, 100, 0, 99},                           // below the limit: appended to
-        {99, 99 + line.size(), 1, 99 + line.size()},   // exactly fits
-        {100, 99 + line.size(), 1, line.size()},     // would pass it: begun afresh first
-        {0, 3 * line.size(), 4, line.size()},        // three fit, the fourth starts a new file
+        {100, 100, 1, line.size()},                   // at the limit on opening: deleted
+        {99, 100, 0, 99},                             // below the limit: appended to
+        {99, 99 + line.size(), 1, 99 + line.size()},  // exactly fits
+        {100, 99 + line.size(), 1, line.size()},      // would pass it: begun afresh first
+        {0, 3 * line.size(), 4, line.size()},         // three fit, the fourth starts a new file
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::to_string(r.existing) + " / " + std::to_string(r.limit));

@@ -87,7 +87,8 @@ TEST_F(SetupTest, AFirstStartCreatesTheStoresAndTheLog) {
     EXPECT_TRUE(states.library.user.lock()->has_value());
     // The seed library is read-only.
     sqlite3* seed = states.library.seed.lock()->value().get();
-    EXPECT_EQ(sqlite3_exec(seed, "INSERT INTO famous_books(title) VALUES('x')", nullptr, nullptr, nullptr), SQLITE_READONLY);
+    EXPECT_EQ(sqlite3_exec(seed, "INSERT INTO famous_books(title) VALUES('x')", nullptr, nullptr, nullptr),
+              SQLITE_READONLY);
     EXPECT_NE(read(dir / "logs/Tallowby.log").find("[INFO][tlw::startup] [startup] application data in"),
               std::string::npos);
     // A second start over the same files changes nothing and fails nothing.
@@ -102,24 +103,23 @@ TEST_F(SetupTest, FailuresStopWithTheMessageOfTheFailedStep) {
         std::function<void(Account&)> arrange;
         std::string message;
     };
-    const Row rows[] = {
-        {"seed library missing",
-         [](Account& t) { std::filesystem::remove(t.states.handle.resource_dir / "famous_books_seed.db"); },
-         "Failed to open bundled seed library DB: unable to open database file"},
-        {"data folder blocked by a file",
-         [](Account& t) {
-             std::filesystem::create_directories(t.states.handle.data_dir.parent_path());
-             std::ofstream(t.states.handle.data_dir) << "not a folder";
-         },
-         "Failed to init palettes DB: unable to open database file"},
-        {"data folder not UTF-8",
-         [](Account& t) { t.states.handle.data_dir = t.tmp.path / "data\xff/com.tallowby.app"; },
-         "Invalid palette path"},
-        {"user library unopenable",
-         [](Account& t) {
-             std::filesystem::create_directories(t.states.handle.data_dir / "famous_books_user.db");
-         },
-         "Failed to init user library DB: unable to open database file"},
+    const Row rows[] =
+        {
+            {"seed library missing",
+             [](Account& t) { std::filesystem::remove(t.states.handle.resource_dir / "famous_books_seed.db"); },
+             "Failed to open bundled seed library DB: unable to open database file"},
+            {"data folder blocked by a file",
+             [](Account& t) {
+        std::filesystem::create_directories(t.states.handle.data_dir.parent_path());
+        std::ofstream(t.states.handle.data_dir) << "not a folder";
+             },
+             "Failed to init palettes DB: unable to open database file"},
+            {"data folder not UTF-8",
+             [](Account& t) { t.states.handle.data_dir = t.tmp.path / "data\xff/com.tallowby.app"; },
+             "Invalid palette path"},
+            {"user library unopenable",
+             [](Account& t) { std::filesystem::create_directories(t.states.handle.data_dir / "famous_books_user.db"); },
+             "Failed to init user library DB: unable to open database file"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);

@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
-#include "fixtures.hpp"
 #include "base/errors.hpp"
+#include "fixtures.hpp"
 #include "updater/updater.hpp"
 
 using namespace updater_fixtures;
@@ -28,14 +28,18 @@ protected:
         auto d = tmp->path().string();
         std::filesystem::create_directories(tmp->path() / "www");
         // A throwaway authority and a server certificate for 127.0.0.1.
-        sh("cd '" + d + "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj '/CN=Tallowby Test CA'"
+        sh("cd '" + d +
+           "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj '/CN=Tallowby Test "
+           "CA'"
            " && openssl req -newkey rsa:2048 -nodes -keyout srv.key -out srv.csr -subj '/CN=127.0.0.1'"
            " && printf 'subjectAltName=IP:127.0.0.1\\n' > ext.cnf"
-           " && openssl x509 -req -in srv.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out srv.pem -days 2 -extfile ext.cnf");
+           " && openssl x509 -req -in srv.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out srv.pem -days 2 -extfile "
+           "ext.cnf");
         keys = new KeyPair(tmp->path(), "release");
         other_keys = new KeyPair(tmp->path(), "intruder");
         std::string script = std::string(std::getenv("TLW_SOURCE_DIR")) + "/tests/updater/https_server.py";
-        server = popen(("python3 '" + script + "' '" + d + "/www' '" + d + "/srv.pem' '" + d + "/srv.key' 120").c_str(), "r");
+        server = popen(("python3 '" + script + "' '" + d + "/www' '" + d + "/srv.pem' '" + d + "/srv.key' 120").c_str(),
+                       "r");
         char line[32] = {};
         ASSERT_TRUE(fgets(line, sizeof line, server));
         base = "https://127.0.0.1:" + std::string(line, strcspn(line, "\n"));
@@ -62,10 +66,11 @@ protected:
     std::string publish(const std::string& name, const std::string& content, const std::string& signature,
                         const std::string& version = "0.1.24", const std::string& path_prefix = "/") const {
         write_file(tmp->path() / "www" / name, content);
-        tlw::json manifest = {{"version", version},
-                              {"notes", "Faster saves"},
-                              {"pub_date", "2026-12-01T10:00:00Z"},
-                              {"platforms", {{"linux-x86_64", {{"url", base + path_prefix + name}, {"signature", signature}}}}}};
+        tlw::json manifest = {
+            {"version", version},
+            {"notes", "Faster saves"},
+            {"pub_date", "2026-12-01T10:00:00Z"},
+            {"platforms", {{"linux-x86_64", {{"url", base + path_prefix + name}, {"signature", signature}}}}}};
         write_file(tmp->path() / "www" / "latest.json", manifest.dump());
         return content;
     }
@@ -139,13 +144,14 @@ TEST_F(UpdateServer, SignedPackageIsInstalledWithProgress) {
     std::optional<std::uint64_t> total;
     std::size_t received = 0;
     bool finished = false;
-    up::download_and_install(settings(), *record, target,
-                             {[&](auto t) { total = t; }, [&](std::size_t n) { received += n; }, [&] { finished = true; }});
+    up::download_and_install(
+        settings(), *record, target,
+        {[&](auto t) { total = t; }, [&](std::size_t n) { received += n; }, [&] { finished = true; }});
     EXPECT_EQ(read_file(target), content);
     EXPECT_EQ(total, content.size());
     EXPECT_EQ(received, content.size());
     EXPECT_TRUE(finished);
-    struct stat st{};
+    struct stat st {};
     stat(target.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0755u);
     // No temporary file is left beside the installation.

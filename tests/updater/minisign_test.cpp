@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "fixtures.hpp"
 #include "base/errors.hpp"
+#include "fixtures.hpp"
 #include "updater/minisign.hpp"
 
 using namespace updater_fixtures;

@@ -35,17 +35,32 @@ TEST(YdocDecodeErrors, ExactTexts) {
     const std::vector<Row> rows = {
         {"one byte claiming a client", {0x01}, "Failed to decode Y.Doc state: unexpected end of data"},
         {"client count beyond the data", {0x7f, 0x00}, "Failed to decode Y.Doc state: unexpected end of data"},
-        {"integer past 2^53", {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01}, "Failed to decode Y.Doc state: integer out of range"},
-        {"unknown content reference", {0x01, 0x01, 0x05, 0x00, 0x0b, 0x01, 0x01, 'p', 0x00}, "Failed to decode Y.Doc state: unknown content reference 11"},
-        {"unknown type reference", {0x01, 0x01, 0x05, 0x00, 0x07, 0x01, 0x01, 'p', 0x09, 0x00}, "Failed to decode Y.Doc state: unknown type reference 9"},
-        {"string with invalid UTF-8", {0x01, 0x01, 0x05, 0x00, 0x04, 0x01, 0x01, 'p', 0x01, 0xff, 0x00}, "Failed to decode Y.Doc state: invalid UTF-8 in string"},
-        {"format value that is not JSON", {0x01, 0x01, 0x05, 0x00, 0x06, 0x01, 0x01, 'p', 0x01, 'b', 0x01, '{', 0x00}, "Failed to decode Y.Doc state: invalid JSON content"},
-        {"unknown value tag", {0x01, 0x01, 0x05, 0x00, 0x08, 0x01, 0x01, 'p', 0x01, 0x10, 0x00}, "Failed to decode Y.Doc state: unknown value tag 16"},
-        {"empty string struct", {0x01, 0x01, 0x05, 0x00, 0x04, 0x01, 0x01, 'p', 0x00, 0x00}, "Failed to decode Y.Doc state: empty struct"},
+        {"integer past 2^53",
+         {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01},
+         "Failed to decode Y.Doc state: integer out of range"},
+        {"unknown content reference",
+         {0x01, 0x01, 0x05, 0x00, 0x0b, 0x01, 0x01, 'p', 0x00},
+         "Failed to decode Y.Doc state: unknown content reference 11"},
+        {"unknown type reference",
+         {0x01, 0x01, 0x05, 0x00, 0x07, 0x01, 0x01, 'p', 0x09, 0x00},
+         "Failed to decode Y.Doc state: unknown type reference 9"},
+        {"string with invalid UTF-8",
+         {0x01, 0x01, 0x05, 0x00, 0x04, 0x01, 0x01, 'p', 0x01, 0xff, 0x00},
+         "Failed to decode Y.Doc state: invalid UTF-8 in string"},
+        {"format value that is not JSON",
+         {0x01, 0x01, 0x05, 0x00, 0x06, 0x01, 0x01, 'p', 0x01, 'b', 0x01, '{', 0x00},
+         "Failed to decode Y.Doc state: invalid JSON content"},
+        {"unknown value tag",
+         {0x01, 0x01, 0x05, 0x00, 0x08, 0x01, 0x01, 'p', 0x01, 0x10, 0x00},
+         "Failed to decode Y.Doc state: unknown value tag 16"},
+        {"empty string struct",
+         {0x01, 0x01, 0x05, 0x00, 0x04, 0x01, 0x01, 'p', 0x00, 0x00},
+         "Failed to decode Y.Doc state: empty struct"},
         {"origin in its own client's future",
          {0x01, 0x02, 0x05, 0x00, 0x04, 0x01, 0x01, 'p', 0x01, 'a', 0x84, 0x05, 0x09, 0x01, 'b', 0x00},
          "Failed to apply Y.Doc update: reference to a missing struct"},
-        {"first struct of a client with an origin in that client", {0x01, 0x01, 0x05, 0x00, 0x84, 0x05, 0x03, 0x01, 'a', 0x00},
+        {"first struct of a client with an origin in that client",
+         {0x01, 0x01, 0x05, 0x00, 0x84, 0x05, 0x03, 0x01, 'a', 0x00},
          "Failed to apply Y.Doc update: reference to an unknown client"},
     };
     for (const Row& row : rows) {
@@ -66,7 +81,8 @@ TEST(YdocDecodeErrors, NestingBeyondAThousandLevelsIsRefused) {
     deep_json.push_back(0x00);
     EXPECT_EQ(load_error(deep_json), "Failed to decode Y.Doc state: value nested too deeply");
 
-    EXPECT_EQ(load_error(testing::fixture_bytes("nested_1001")), "Failed to apply Y.Doc update: types nested too deeply");
+    EXPECT_EQ(load_error(testing::fixture_bytes("nested_1001")),
+              "Failed to apply Y.Doc update: types nested too deeply");
     EXPECT_EQ(extract_text_with_breaks(load_doc(testing::fixture_bytes("nested_1000"))), "deep");
 }
 

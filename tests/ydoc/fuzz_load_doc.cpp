@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } catch (const tlw::Error& e) {
         const std::string what = e.what();
-        if (what.rfind("Failed to decode Y.Doc state: ", 0) != 0 && what.rfind("Failed to apply Y.Doc update: ", 0) != 0)
+        if (what.rfind("Failed to decode Y.Doc state: ", 0) != 0 &&
+            what.rfind("Failed to apply Y.Doc update: ", 0) != 0)
             std::abort();
     }
     tlw::ydoc::extract_chapter_blocks_from_bytes(bytes);

@@ -18,16 +18,11 @@ TEST(YdocText, PlainTextOfEachExample) {
         const char* text;
     };
     const Row rows[] = {
-        {"three_paragraphs", "a\n\n\n\nb"},
-        {"leading_empty_paragraph", "first\n\nsecond"},
-        {"bullet_list", "applepear"},
-        {"time_jump_runs_together", "onetwo"},
-        {"hard_break", "endstart"},
-        {"tracked_changes", "kept removed tail\n\nlast"},
-        {"inserted_first_block", "stays"},
-        {"other_root_only", ""},
-        {"hello_world_break", "Helloworld"},
-        {"empty_paragraph_and_rule", ""},
+        {"three_paragraphs", "a\n\n\n\nb"},  {"leading_empty_paragraph", "first\n\nsecond"},
+        {"bullet_list", "applepear"},        {"time_jump_runs_together", "onetwo"},
+        {"hard_break", "endstart"},          {"tracked_changes", "kept removed tail\n\nlast"},
+        {"inserted_first_block", "stays"},   {"other_root_only", ""},
+        {"hello_world_break", "Helloworld"}, {"empty_paragraph_and_rule", ""},
         {"list_two_items", "firstab"},
     };
     for (const Row& row : rows) {
@@ -106,9 +101,12 @@ TEST(YdocTimeSections, SectionsOfEachExample) {
          {{0, "", true, "Before the jump.", 3},
           {1, "Ten years later", false, "First inside. Second inside.", 4},
           {2, "", true, "After it.", 2}}},
-        {"sections_start_with_jump", {{0, "", true, "", 0}, {1, "Prologue", false, "Inside the jump.", 3}, {2, "", true, "Then flow.", 2}}},
-        {"sections_two_jumps_marker_between", {{0, "", true, "", 0}, {1, "A", false, "alpha", 1}, {2, "B", false, "beta", 1}}},
-        {"empty_paragraphs_between_jumps", {{0, "", true, "", 0}, {1, "A", false, "alpha", 1}, {2, "B", false, "beta", 1}}},
+        {"sections_start_with_jump",
+         {{0, "", true, "", 0}, {1, "Prologue", false, "Inside the jump.", 3}, {2, "", true, "Then flow.", 2}}},
+        {"sections_two_jumps_marker_between",
+         {{0, "", true, "", 0}, {1, "A", false, "alpha", 1}, {2, "B", false, "beta", 1}}},
+        {"empty_paragraphs_between_jumps",
+         {{0, "", true, "", 0}, {1, "A", false, "alpha", 1}, {2, "B", false, "beta", 1}}},
         {"sections_marker_after_last_jump", {{0, "", true, "flow", 1}, {1, "A", false, "alpha", 1}}},
         {"sections_long_preview", {{0, "", true, long_preview, 4}}},
         {"time_jump_runs_together", {{0, "", true, "", 0}, {1, "Later", false, "one two", 2}}},
@@ -131,9 +129,11 @@ TEST(YdocTimeSections, EmptyDocumentIsOneEmptyFlowSection) {
 TEST(YdocTimeSections, JsonKeysInTableOrderOrAlphabetical) {
     TimeSection s{1, "Later", false, "text", 1};
     nlohmann::ordered_json ordered = s;
-    EXPECT_EQ(ordered.dump(), R"({"section_index":1,"label":"Later","is_flow":false,"preview_text":"text","word_count":1})");
+    EXPECT_EQ(ordered.dump(),
+              R"({"section_index":1,"label":"Later","is_flow":false,"preview_text":"text","word_count":1})");
     nlohmann::json generic = s;
-    EXPECT_EQ(generic.dump(), R"({"is_flow":false,"label":"Later","preview_text":"text","section_index":1,"word_count":1})");
+    EXPECT_EQ(generic.dump(),
+              R"({"is_flow":false,"label":"Later","preview_text":"text","section_index":1,"word_count":1})");
 }
 
 TEST(YdocTimeSections, StateMarkerPositions) {
@@ -188,16 +188,23 @@ TEST(YdocBlocks, TypesettingBlocksOfEachExample) {
         {"hello_world_break", {{K::Paragraph, {span("Hello"), hard_break(), bold("world")}, 0}}},
         {"empty_paragraph_and_rule", {{K::Paragraph, {}, 0}, {K::Separator, {}, 0}}},
         {"centred_heading", {{K::Paragraph, {span("Title")}, 0}}},
-        {"list_two_items", {{K::Paragraph, {span("first")}, 0}, {K::Paragraph, {span("a")}, 0}, {K::Paragraph, {span("b")}, 0}}},
+        {"list_two_items",
+         {{K::Paragraph, {span("first")}, 0}, {K::Paragraph, {span("a")}, 0}, {K::Paragraph, {span("b")}, 0}}},
         {"bold_deletion_and_insertion", {{K::Paragraph, {bold("both"), span(" plain")}, 0}}},
         {"heading_with_break", {{K::Paragraph, {span("Top")}, 0}, {K::Paragraph, {span("Bottom")}, 0}}},
         {"ordered_list_nested",
-         {{K::Paragraph, {span("one")}, 0}, {K::Paragraph, {span("deep")}, 0}, {K::Paragraph, {span("two")}, 0},
-          {K::Paragraph, {span("j")}, 3}, {K::Paragraph, {span("r")}, 2}}},
-        {"tracked_changes", {{K::Paragraph, {span("kept "), span("removed"), span(" tail")}, 0}, {K::Paragraph, {span("last")}, 0}}},
+         {{K::Paragraph, {span("one")}, 0},
+          {K::Paragraph, {span("deep")}, 0},
+          {K::Paragraph, {span("two")}, 0},
+          {K::Paragraph, {span("j")}, 3},
+          {K::Paragraph, {span("r")}, 2}}},
+        {"tracked_changes",
+         {{K::Paragraph, {span("kept "), span("removed"), span(" tail")}, 0}, {K::Paragraph, {span("last")}, 0}}},
         {"sections_basic",
-         {{K::Paragraph, {span("Before the jump.")}, 0}, {K::Paragraph, {span("First inside.")}, 0},
-          {K::Paragraph, {span("Second inside.")}, 0}, {K::Paragraph, {span("After it.")}, 0}}},
+         {{K::Paragraph, {span("Before the jump.")}, 0},
+          {K::Paragraph, {span("First inside.")}, 0},
+          {K::Paragraph, {span("Second inside.")}, 0},
+          {K::Paragraph, {span("After it.")}, 0}}},
         {"other_root_only", {}},
     };
     for (const Row& row : rows) {
@@ -227,7 +234,8 @@ TEST(YdocBlocks, PdfBlocksOfEachExample) {
         {"bold_deletion_and_insertion", {{K::Paragraph, {bold("both"), span(" plain")}, 0, {}}}},
         {"heading_with_break", {{K::Paragraph, {span("Top"), hard_break(), span("Bottom")}, 0, {}}}},
         {"ordered_list_nested",
-         {{K::OrderedList, {}, 0, {{span("one")}, {span("two")}}}, {K::Paragraph, {span("j")}, 3, {}},
+         {{K::OrderedList, {}, 0, {{span("one")}, {span("two")}}},
+          {K::Paragraph, {span("j")}, 3, {}},
           {K::Paragraph, {span("r")}, 2, {}}}},
         {"bullet_list", {{K::BulletList, {}, 0, {{span("apple")}, {span("pear")}}}}},
         {"other_root_only", {}},

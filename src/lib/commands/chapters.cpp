@@ -1,8 +1,8 @@
 // Chapter commands: list, read, add, rename, move to the bin and back, reorder and describe the
 // chapters of the active book, and the chapter save, which stores the editor's whole document and
 // then starts a timed backup when one is due.
-#include "db/backup.hpp"
 #include "db/chapters.hpp"
+#include "db/backup.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/dispatcher.hpp"
 
@@ -69,10 +69,10 @@ Reply reorder_chapters(const States& s, const Args& a) {
 
 Reply update_chapter_metadata(const States& s, const Args& a) {
     auto project = lock_project(s);
-    db::update_chapter_metadata(*project, a.integer("id"),
-                                db::ChapterMetadata{a.string("title"), a.string("subtitle"),
-                                                    a.opt_integer("chapterImageId"), a.boolean("excludeFromNumbering"),
-                                                    a.boolean("useTitleAsNumber")});
+    db::update_chapter_metadata(
+        *project, a.integer("id"),
+        db::ChapterMetadata{a.string("title"), a.string("subtitle"), a.opt_integer("chapterImageId"),
+                            a.boolean("excludeFromNumbering"), a.boolean("useTitleAsNumber")});
     return json(nullptr);
 }
 

@@ -10,10 +10,10 @@
 #include <iostream>
 #include <string>
 
-#include "images/images.hpp"
 #include "base/errors.hpp"
 #include "base/locked.hpp"
 #include "base/panic.hpp"
+#include "images/images.hpp"
 #include "log/log.hpp"
 
 namespace tlw {
@@ -168,8 +168,8 @@ SchemeResponse serve_image(const States& s, const SchemeRequest& request) {
     SchemeResponse r;
     r.status = 200;
     const std::string& mime = found.blob->mime;
-    const bool image_type = visible_ascii(mime, false) && essence(mime).starts_with("image/") &&
-                            essence(mime).size() > 6;
+    const bool image_type =
+        visible_ascii(mime, false) && essence(mime).starts_with("image/") && essence(mime).size() > 6;
     r.content_type = image_type ? mime : "application/octet-stream";
     r.headers = {{"Cache-Control", "no-cache"}, {"Access-Control-Allow-Origin", kAnyOrigin}, {"ETag", etag}};
     if (!image_type) {

@@ -10,9 +10,9 @@
 //   }
 #include <optional>
 
-#include "db/connection.hpp"
 #include "base/errors.hpp"
 #include "base/locked.hpp"
+#include "db/connection.hpp"
 #include "lib/states.hpp"
 
 namespace tlw {
@@ -36,9 +36,7 @@ private:
 };
 
 /// Locks the open project; throws Error("poisoned lock: ...") or Error("No project open").
-inline ProjectLock lock_project(const States& s) {
-    return ProjectLock(s.app->db.lock());
-}
+inline ProjectLock lock_project(const States& s) { return ProjectLock(s.app->db.lock()); }
 
 /// A copy of the open project's path (none when no project is open); throws on a poisoned lock.
 inline std::optional<std::string> copy_project_path(const States& s) {

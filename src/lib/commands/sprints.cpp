@@ -14,8 +14,8 @@ db::SprintProgress progress_of(const Args& a) {
 
 Reply create_sprint(const States& s, const Args& a) {
     auto project = lock_project(s);
-    return json(db::create_sprint(*project, a.integer("targetMinutes"), a.opt_integer("targetWords"),
-                                  db::unix_now_ms()));
+    return json(
+        db::create_sprint(*project, a.integer("targetMinutes"), a.opt_integer("targetWords"), db::unix_now_ms()));
 }
 
 Reply start_sprint(const States& s, const Args& a) {

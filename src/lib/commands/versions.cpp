@@ -14,8 +14,8 @@ Reply list_chapter_versions(const States& s, const Args& a) {
     for (auto& row : db::list_chapter_versions(*project, a.integer("chapterId"))) {
         ydoc::Doc doc = ydoc::load_doc(row.content);
         std::uint64_t words = ydoc::count_words_in_text(ydoc::extract_text_with_breaks(doc));
-        out.push_back(db::to_json(
-            db::ChapterVersion{row.id, row.label, row.is_live, words, row.updated_at, row.has_branch}));
+        out.push_back(
+            db::to_json(db::ChapterVersion{row.id, row.label, row.is_live, words, row.updated_at, row.has_branch}));
     }
     return out;
 }

@@ -8,9 +8,7 @@
 namespace tlw {
 namespace {
 
-Reply count_words(const States&, const Args& a) {
-    return json(ydoc::count_words_in_text(a.string("text")));
-}
+Reply count_words(const States&, const Args& a) { return json(ydoc::count_words_in_text(a.string("text"))); }
 
 Reply get_chapter_word_count(const States& s, const Args& a) {
     auto project = lock_project(s);

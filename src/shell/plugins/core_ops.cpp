@@ -76,9 +76,10 @@ void register_app(Shell& s) {
     s.add_plugin("app", "identifier", sync([](PluginCall&) { return json(std::string(manifest::kIdentifier)); }));
     s.add_plugin("app", "bundle_type", sync([](PluginCall&) { return json(nullptr); }));
     s.add_plugin("app", "shell_version", sync([](PluginCall&) {
-        return json(std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) +
-                    "." + std::to_string(webkit_get_micro_version()));
-    }));
+                     return json(std::to_string(webkit_get_major_version()) + "." +
+                                 std::to_string(webkit_get_minor_version()) + "." +
+                                 std::to_string(webkit_get_micro_version()));
+                 }));
     // Application-level listeners carry no events on this platform.
     s.add_plugin("app", "register_listener", sync([](PluginCall&) { return json(nullptr); }));
     s.add_plugin("app", "remove_listener", sync([](PluginCall&) { return json(nullptr); }));
@@ -86,18 +87,18 @@ void register_app(Shell& s) {
 
 void register_events(Shell& s) {
     s.add_plugin("event", "listen", sync([](PluginCall& c) {
-        std::string event = text(c, "event");
-        if (!EventHub::valid_name(event)) {
-            throw Error("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
-        }
-        std::int64_t id = integer(c, "handler");
-        c.shell->events.listen(c.window_label, event, id);
-        return json(id);
-    }));
+                     std::string event = text(c, "event");
+                     if (!EventHub::valid_name(event)) {
+                         throw Error("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+                     }
+                     std::int64_t id = integer(c, "handler");
+                     c.shell->events.listen(c.window_label, event, id);
+                     return json(id);
+                 }));
     s.add_plugin("event", "unlisten", sync([](PluginCall& c) {
-        c.shell->events.unlisten(c.window_label, text(c, "event"), integer(c, "eventId"));
-        return json(nullptr);
-    }));
+                     c.shell->events.unlisten(c.window_label, text(c, "event"), integer(c, "eventId"));
+                     return json(nullptr);
+                 }));
     auto emit = [](PluginCall& c, const std::string* target) {
         std::string event = text(c, "event");
         if (!EventHub::valid_name(event)) {
@@ -114,9 +115,9 @@ void register_events(Shell& s) {
     };
     s.add_plugin("event", "emit", sync([emit](PluginCall& c) { return emit(c, nullptr); }));
     s.add_plugin("event", "emit_to", sync([emit](PluginCall& c) {
-        std::string target = text(c, "target");
-        return emit(c, &target);
-    }));
+                     std::string target = text(c, "target");
+                     return emit(c, &target);
+                 }));
 }
 
 void register_window(Shell& s) {
@@ -127,49 +128,49 @@ void register_window(Shell& s) {
     s.add_plugin("window", "create", create);
     s.add_plugin("webview", "create_webview_window", create);
     s.add_plugin("window", "close", sync([](PluginCall& c) {
-        gtk_window_close(gtk(target_window(c)));
-        return json(nullptr);
-    }));
+                     gtk_window_close(gtk(target_window(c)));
+                     return json(nullptr);
+                 }));
     s.add_plugin("window", "minimize", sync([](PluginCall& c) {
-        gtk_window_iconify(gtk(target_window(c)));
-        return json(nullptr);
-    }));
+                     gtk_window_iconify(gtk(target_window(c)));
+                     return json(nullptr);
+                 }));
     s.add_plugin("window", "internal_toggle_maximize", sync([](PluginCall& c) {
-        Window& w = target_window(c);
-        if (gtk_window_is_maximized(gtk(w))) {
-            gtk_window_unmaximize(gtk(w));
-        } else {
-            gtk_window_maximize(gtk(w));
-        }
-        return json(nullptr);
-    }));
+                     Window& w = target_window(c);
+                     if (gtk_window_is_maximized(gtk(w))) {
+                         gtk_window_unmaximize(gtk(w));
+                     } else {
+                         gtk_window_maximize(gtk(w));
+                     }
+                     return json(nullptr);
+                 }));
     s.add_plugin("window", "get_all_windows", sync([](PluginCall& c) {
-        json out = json::array();
-        for (const auto& [label, w] : c.shell->windows) {
-            out.push_back(label);
-        }
-        return out;
-    }));
+                     json out = json::array();
+                     for (const auto& [label, w] : c.shell->windows) {
+                         out.push_back(label);
+                     }
+                     return out;
+                 }));
     s.add_plugin("window", "title", sync([](PluginCall& c) {
-        const char* t = gtk_window_get_title(gtk(target_window(c)));
-        return json(t ? t : "");
-    }));
+                     const char* t = gtk_window_get_title(gtk(target_window(c)));
+                     return json(t ? t : "");
+                 }));
     s.add_plugin("window", "scale_factor", sync([](PluginCall& c) {
-        return json(static_cast<double>(gtk_widget_get_scale_factor(target_window(c).gtk)));
-    }));
+                     return json(static_cast<double>(gtk_widget_get_scale_factor(target_window(c).gtk)));
+                 }));
     s.add_plugin("window", "inner_size", sync([](PluginCall& c) {
-        Window& w = target_window(c);
-        int scale = gtk_widget_get_scale_factor(w.gtk);
-        return size_json(gtk_widget_get_allocated_width(GTK_WIDGET(w.view)) * scale,
-                         gtk_widget_get_allocated_height(GTK_WIDGET(w.view)) * scale);
-    }));
+                     Window& w = target_window(c);
+                     int scale = gtk_widget_get_scale_factor(w.gtk);
+                     return size_json(gtk_widget_get_allocated_width(GTK_WIDGET(w.view)) * scale,
+                                      gtk_widget_get_allocated_height(GTK_WIDGET(w.view)) * scale);
+                 }));
     s.add_plugin("window", "outer_size", sync([](PluginCall& c) {
-        Window& w = target_window(c);
-        int width = 0, height = 0;
-        gtk_window_get_size(gtk(w), &width, &height);
-        int scale = gtk_widget_get_scale_factor(w.gtk);
-        return size_json(width * scale, height * scale);
-    }));
+                     Window& w = target_window(c);
+                     int width = 0, height = 0;
+                     gtk_window_get_size(gtk(w), &width, &height);
+                     int scale = gtk_widget_get_scale_factor(w.gtk);
+                     return size_json(width * scale, height * scale);
+                 }));
     auto position = sync([](PluginCall& c) {
         Window& w = target_window(c);
         int x = 0, y = 0;
@@ -179,26 +180,33 @@ void register_window(Shell& s) {
     });
     s.add_plugin("window", "inner_position", position);
     s.add_plugin("window", "outer_position", position);
-    s.add_plugin("window", "is_maximized",
-                 sync([](PluginCall& c) { return json(static_cast<bool>(gtk_window_is_maximized(gtk(target_window(c))))); }));
+    s.add_plugin("window", "is_maximized", sync([](PluginCall& c) {
+                     return json(static_cast<bool>(gtk_window_is_maximized(gtk(target_window(c)))));
+                 }));
     s.add_plugin("window", "is_minimized",
                  sync([](PluginCall& c) { return json(has_state(target_window(c), GDK_WINDOW_STATE_ICONIFIED)); }));
     s.add_plugin("window", "is_fullscreen",
                  sync([](PluginCall& c) { return json(has_state(target_window(c), GDK_WINDOW_STATE_FULLSCREEN)); }));
     s.add_plugin("window", "is_always_on_top",
                  sync([](PluginCall& c) { return json(has_state(target_window(c), GDK_WINDOW_STATE_ABOVE)); }));
-    s.add_plugin("window", "is_focused",
-                 sync([](PluginCall& c) { return json(static_cast<bool>(gtk_window_is_active(gtk(target_window(c))))); }));
-    s.add_plugin("window", "is_visible",
-                 sync([](PluginCall& c) { return json(static_cast<bool>(gtk_widget_is_visible(target_window(c).gtk))); }));
-    s.add_plugin("window", "is_decorated",
-                 sync([](PluginCall& c) { return json(static_cast<bool>(gtk_window_get_decorated(gtk(target_window(c))))); }));
-    s.add_plugin("window", "is_resizable",
-                 sync([](PluginCall& c) { return json(static_cast<bool>(gtk_window_get_resizable(gtk(target_window(c))))); }));
-    s.add_plugin("window", "is_enabled",
-                 sync([](PluginCall& c) { return json(static_cast<bool>(gtk_widget_is_sensitive(target_window(c).gtk))); }));
-    s.add_plugin("window", "is_closable",
-                 sync([](PluginCall& c) { return json(static_cast<bool>(gtk_window_get_deletable(gtk(target_window(c))))); }));
+    s.add_plugin("window", "is_focused", sync([](PluginCall& c) {
+                     return json(static_cast<bool>(gtk_window_is_active(gtk(target_window(c)))));
+                 }));
+    s.add_plugin("window", "is_visible", sync([](PluginCall& c) {
+                     return json(static_cast<bool>(gtk_widget_is_visible(target_window(c).gtk)));
+                 }));
+    s.add_plugin("window", "is_decorated", sync([](PluginCall& c) {
+                     return json(static_cast<bool>(gtk_window_get_decorated(gtk(target_window(c)))));
+                 }));
+    s.add_plugin("window", "is_resizable", sync([](PluginCall& c) {
+                     return json(static_cast<bool>(gtk_window_get_resizable(gtk(target_window(c)))));
+                 }));
+    s.add_plugin("window", "is_enabled", sync([](PluginCall& c) {
+                     return json(static_cast<bool>(gtk_widget_is_sensitive(target_window(c).gtk)));
+                 }));
+    s.add_plugin("window", "is_closable", sync([](PluginCall& c) {
+                     return json(static_cast<bool>(gtk_window_get_deletable(gtk(target_window(c)))));
+                 }));
     auto always = sync([](PluginCall& c) {
         target_window(c);
         return json(true);
@@ -206,131 +214,133 @@ void register_window(Shell& s) {
     s.add_plugin("window", "is_maximizable", always);
     s.add_plugin("window", "is_minimizable", always);
     s.add_plugin("window", "theme", sync([](PluginCall& c) {
-        target_window(c);
-        gboolean dark = FALSE;
-        g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
-        return json(dark ? "dark" : "light");
-    }));
+                     target_window(c);
+                     gboolean dark = FALSE;
+                     g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+                     return json(dark ? "dark" : "light");
+                 }));
     s.add_plugin("window", "available_monitors", sync([](PluginCall&) {
-        GdkDisplay* d = gdk_display_get_default();
-        json out = json::array();
-        for (int i = 0; i < gdk_display_get_n_monitors(d); ++i) {
-            out.push_back(monitor_json(gdk_display_get_monitor(d, i)));
-        }
-        return out;
-    }));
-    s.add_plugin("window", "primary_monitor",
-                 sync([](PluginCall&) { return monitor_json(gdk_display_get_primary_monitor(gdk_display_get_default())); }));
+                     GdkDisplay* d = gdk_display_get_default();
+                     json out = json::array();
+                     for (int i = 0; i < gdk_display_get_n_monitors(d); ++i) {
+                         out.push_back(monitor_json(gdk_display_get_monitor(d, i)));
+                     }
+                     return out;
+                 }));
+    s.add_plugin("window", "primary_monitor", sync([](PluginCall&) {
+                     return monitor_json(gdk_display_get_primary_monitor(gdk_display_get_default()));
+                 }));
     s.add_plugin("window", "current_monitor", sync([](PluginCall& c) {
-        GdkWindow* g = gtk_widget_get_window(target_window(c).gtk);
-        return g ? monitor_json(gdk_display_get_monitor_at_window(gdk_display_get_default(), g)) : json(nullptr);
-    }));
-    s.add_plugin("window", "monitor_from_point", sync([](PluginCall& c) {
-        return monitor_json(gdk_display_get_monitor_at_point(gdk_display_get_default(),
-                                                             static_cast<int>(integer(c, "x")),
-                                                             static_cast<int>(integer(c, "y"))));
-    }));
+                     GdkWindow* g = gtk_widget_get_window(target_window(c).gtk);
+                     return g ? monitor_json(gdk_display_get_monitor_at_window(gdk_display_get_default(), g))
+                              : json(nullptr);
+                 }));
+    s.add_plugin(
+        "window", "monitor_from_point", sync([](PluginCall& c) {
+            return monitor_json(gdk_display_get_monitor_at_point(
+                gdk_display_get_default(), static_cast<int>(integer(c, "x")), static_cast<int>(integer(c, "y"))));
+        }));
     s.add_plugin("window", "cursor_position", sync([](PluginCall&) {
-        GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
-        int x = 0, y = 0;
-        gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
-        return point_json(x, y);
-    }));
+                     GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+                     int x = 0, y = 0;
+                     gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
+                     return point_json(x, y);
+                 }));
 
     s.add_plugin("webview", "get_all_webviews", sync([](PluginCall& c) {
-        json out = json::array();
-        for (const auto& [label, w] : c.shell->windows) {
-            out.push_back(json{{"label", label}, {"windowLabel", label}});
-        }
-        return out;
-    }));
+                     json out = json::array();
+                     for (const auto& [label, w] : c.shell->windows) {
+                         out.push_back(json{{"label", label}, {"windowLabel", label}});
+                     }
+                     return out;
+                 }));
     s.add_plugin("webview", "internal_toggle_devtools", sync([](PluginCall&) { return json(nullptr); }));
     s.add_plugin("webview", "webview_position", sync([](PluginCall& c) {
-        target_window(c);
-        return point_json(0, 0);
-    }));
+                     target_window(c);
+                     return point_json(0, 0);
+                 }));
     s.add_plugin("webview", "webview_size", sync([](PluginCall& c) {
-        Window& w = target_window(c);
-        int scale = gtk_widget_get_scale_factor(w.gtk);
-        return size_json(gtk_widget_get_allocated_width(GTK_WIDGET(w.view)) * scale,
-                         gtk_widget_get_allocated_height(GTK_WIDGET(w.view)) * scale);
-    }));
+                     Window& w = target_window(c);
+                     int scale = gtk_widget_get_scale_factor(w.gtk);
+                     return size_json(gtk_widget_get_allocated_width(GTK_WIDGET(w.view)) * scale,
+                                      gtk_widget_get_allocated_height(GTK_WIDGET(w.view)) * scale);
+                 }));
 }
 
 std::filesystem::path path_arg(PluginCall& c, const char* key) { return std::filesystem::path(text(c, key)); }
 
 void register_path(Shell& s) {
     s.add_plugin("path", "resolve_directory", sync([](PluginCall& c) {
-        std::string name = text(c, "directory");
-        auto dir = base_directory(name, c.shell->owned->handle);
-        if (!dir) {
-            throw Error("unknown path");
-        }
-        std::filesystem::path p = *dir;
-        if (auto rest = opt_text(c, "path"); rest && !rest->empty()) {
-            p /= *rest;
-        }
-        return json(p.lexically_normal().string());
-    }));
+                     std::string name = text(c, "directory");
+                     auto dir = base_directory(name, c.shell->owned->handle);
+                     if (!dir) {
+                         throw Error("unknown path");
+                     }
+                     std::filesystem::path p = *dir;
+                     if (auto rest = opt_text(c, "path"); rest && !rest->empty()) {
+                         p /= *rest;
+                     }
+                     return json(p.lexically_normal().string());
+                 }));
     s.add_plugin("path", "join", sync([](PluginCall& c) {
-        const json* parts = find(c.args, "paths");
-        if (!parts || !parts->is_array()) {
-            invalid(c, "paths", "expected a sequence of strings");
-        }
-        std::filesystem::path p;
-        for (const auto& part : *parts) {
-            if (!part.is_string()) {
-                invalid(c, "paths", "expected a sequence of strings");
-            }
-            p /= part.get<std::string>();
-        }
-        return json(p.lexically_normal().string());
-    }));
+                     const json* parts = find(c.args, "paths");
+                     if (!parts || !parts->is_array()) {
+                         invalid(c, "paths", "expected a sequence of strings");
+                     }
+                     std::filesystem::path p;
+                     for (const auto& part : *parts) {
+                         if (!part.is_string()) {
+                             invalid(c, "paths", "expected a sequence of strings");
+                         }
+                         p /= part.get<std::string>();
+                     }
+                     return json(p.lexically_normal().string());
+                 }));
     s.add_plugin("path", "normalize", sync([](PluginCall& c) {
-        std::string out = path_arg(c, "path").lexically_normal().string();
-        return json(out.empty() ? "." : out);
-    }));
+                     std::string out = path_arg(c, "path").lexically_normal().string();
+                     return json(out.empty() ? "." : out);
+                 }));
     s.add_plugin("path", "resolve", sync([](PluginCall& c) {
-        const json* parts = find(c.args, "paths");
-        std::filesystem::path p = std::filesystem::current_path();
-        if (parts && parts->is_array()) {
-            for (const auto& part : *parts) {
-                if (part.is_string()) {
-                    p /= part.get<std::string>();
-                }
-            }
-        }
-        return json(p.lexically_normal().string());
-    }));
+                     const json* parts = find(c.args, "paths");
+                     std::filesystem::path p = std::filesystem::current_path();
+                     if (parts && parts->is_array()) {
+                         for (const auto& part : *parts) {
+                             if (part.is_string()) {
+                                 p /= part.get<std::string>();
+                             }
+                         }
+                     }
+                     return json(p.lexically_normal().string());
+                 }));
     s.add_plugin("path", "dirname", sync([](PluginCall& c) {
-        auto p = path_arg(c, "path");
-        if (!p.has_relative_path()) {
-            throw Error("Path does not have a parent");
-        }
-        return json(p.parent_path().string());
-    }));
+                     auto p = path_arg(c, "path");
+                     if (!p.has_relative_path()) {
+                         throw Error("Path does not have a parent");
+                     }
+                     return json(p.parent_path().string());
+                 }));
     s.add_plugin("path", "basename", sync([](PluginCall& c) {
-        auto name = path_arg(c, "path").filename().string();
-        if (auto ext = opt_text(c, "ext"); ext && name.ends_with(*ext)) {
-            name.resize(name.size() - ext->size());
-        }
-        return json(name);
-    }));
+                     auto name = path_arg(c, "path").filename().string();
+                     if (auto ext = opt_text(c, "ext"); ext && name.ends_with(*ext)) {
+                         name.resize(name.size() - ext->size());
+                     }
+                     return json(name);
+                 }));
     s.add_plugin("path", "extname", sync([](PluginCall& c) {
-        auto ext = path_arg(c, "path").extension().string();
-        if (ext.empty()) {
-            throw Error("Path does not have an extension");
-        }
-        return json(ext.substr(1));
-    }));
+                     auto ext = path_arg(c, "path").extension().string();
+                     if (ext.empty()) {
+                         throw Error("Path does not have an extension");
+                     }
+                     return json(ext.substr(1));
+                 }));
     s.add_plugin("path", "is_absolute", sync([](PluginCall& c) { return json(path_arg(c, "path").is_absolute()); }));
 }
 
 void register_resources(Shell& s) {
     s.add_plugin("resources", "close", sync([](PluginCall& c) {
-        c.shell->resources.erase(integer(c, "rid"));
-        return json(nullptr);
-    }));
+                     c.shell->resources.erase(integer(c, "rid"));
+                     return json(nullptr);
+                 }));
 }
 
 }  // namespace

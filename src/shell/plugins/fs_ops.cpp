@@ -149,133 +149,133 @@ std::vector<std::uint8_t> bytes_arg(PluginCall& c, const char* key) {
 
 void register_fs_ops(Shell& s) {
     s.add_plugin("fs", "exists", sync([](PluginCall& c) {
-        std::error_code ec;
-        return json(fs::exists(fs::symlink_status(scoped(c), ec)));
-    }));
+                     std::error_code ec;
+                     return json(fs::exists(fs::symlink_status(scoped(c), ec)));
+                 }));
     s.add_plugin("fs", "mkdir", sync([](PluginCall& c) {
-        fs::path p = scoped(c);
-        std::error_code ec;
-        if (flag(options(c), "recursive")) {
-            fs::create_directories(p, ec);
-        } else if (!fs::create_directory(p, ec) && !ec) {
-            ec = std::make_error_code(std::errc::file_exists);
-        }
-        if (ec) {
-            throw Error("failed to create directory at path: " + p.string() + ": " + ec.message());
-        }
-        return json(nullptr);
-    }));
+                     fs::path p = scoped(c);
+                     std::error_code ec;
+                     if (flag(options(c), "recursive")) {
+                         fs::create_directories(p, ec);
+                     } else if (!fs::create_directory(p, ec) && !ec) {
+                         ec = std::make_error_code(std::errc::file_exists);
+                     }
+                     if (ec) {
+                         throw Error("failed to create directory at path: " + p.string() + ": " + ec.message());
+                     }
+                     return json(nullptr);
+                 }));
     s.add_plugin("fs", "read_dir", sync([](PluginCall& c) {
-        fs::path p = scoped(c);
-        std::error_code ec;
-        json out = json::array();
-        for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code ignored;
-            out.push_back(json{{"name", it->path().filename().string()},
-                               {"isDirectory", it->is_directory(ignored)},
-                               {"isFile", it->is_regular_file(ignored)},
-                               {"isSymlink", it->is_symlink(ignored)}});
-        }
-        if (ec) {
-            throw Error("failed to read directory at path: " + p.string() + ": " + ec.message());
-        }
-        return out;
-    }));
+                     fs::path p = scoped(c);
+                     std::error_code ec;
+                     json out = json::array();
+                     for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) {
+                         std::error_code ignored;
+                         out.push_back(json{{"name", it->path().filename().string()},
+                                            {"isDirectory", it->is_directory(ignored)},
+                                            {"isFile", it->is_regular_file(ignored)},
+                                            {"isSymlink", it->is_symlink(ignored)}});
+                     }
+                     if (ec) {
+                         throw Error("failed to read directory at path: " + p.string() + ": " + ec.message());
+                     }
+                     return out;
+                 }));
     s.add_plugin("fs", "read_file", [](const std::shared_ptr<PluginCall>& c) {
         std::string data = read_all(scoped(*c));
         c->resolve(Reply::raw_bytes(std::vector<std::uint8_t>(data.begin(), data.end())));
     });
     s.add_plugin("fs", "read_text_file", sync([](PluginCall& c) { return json(read_all(scoped(c))); }));
     s.add_plugin("fs", "read_text_file_lines", sync([](PluginCall& c) {
-        auto reader = std::make_shared<LineReader>();
-        reader->lines.str(read_all(scoped(c)));
-        std::int64_t rid = c.shell->next_resource++;
-        c.shell->resources[rid] = reader;
-        return json(rid);
-    }));
+                     auto reader = std::make_shared<LineReader>();
+                     reader->lines.str(read_all(scoped(c)));
+                     std::int64_t rid = c.shell->next_resource++;
+                     c.shell->resources[rid] = reader;
+                     return json(rid);
+                 }));
     s.add_plugin("fs", "read_text_file_lines_next", sync([](PluginCall& c) {
-        std::int64_t rid = integer(c, "rid");
-        auto it = c.shell->resources.find(rid);
-        if (it == c.shell->resources.end()) {
-            throw Error("resource id " + std::to_string(rid) + " is invalid");
-        }
-        auto* reader = dynamic_cast<LineReader*>(it->second.get());
-        if (!reader) {
-            throw Error("resource id " + std::to_string(rid) + " is invalid");
-        }
-        std::string line;
-        if (!std::getline(reader->lines, line)) {
-            c.shell->resources.erase(it);
-            return json{{"line", nullptr}};
-        }
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        return json{{"line", line}};
-    }));
+                     std::int64_t rid = integer(c, "rid");
+                     auto it = c.shell->resources.find(rid);
+                     if (it == c.shell->resources.end()) {
+                         throw Error("resource id " + std::to_string(rid) + " is invalid");
+                     }
+                     auto* reader = dynamic_cast<LineReader*>(it->second.get());
+                     if (!reader) {
+                         throw Error("resource id " + std::to_string(rid) + " is invalid");
+                     }
+                     std::string line;
+                     if (!std::getline(reader->lines, line)) {
+                         c.shell->resources.erase(it);
+                         return json{{"line", nullptr}};
+                     }
+                     if (!line.empty() && line.back() == '\r') {
+                         line.pop_back();
+                     }
+                     return json{{"line", line}};
+                 }));
     s.add_plugin("fs", "write_text_file", sync([](PluginCall& c) {
-        fs::path p = scoped(c);
-        std::string data = text(c, "data");
-        write_file(p, reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), options(c));
-        return json(nullptr);
-    }));
+                     fs::path p = scoped(c);
+                     std::string data = text(c, "data");
+                     write_file(p, reinterpret_cast<const std::uint8_t*>(data.data()), data.size(), options(c));
+                     return json(nullptr);
+                 }));
     s.add_plugin("fs", "write_file", sync([](PluginCall& c) {
-        fs::path p = scoped(c);
-        auto data = bytes_arg(c, "data");
-        write_file(p, data.data(), data.size(), options(c));
-        return json(nullptr);
-    }));
+                     fs::path p = scoped(c);
+                     auto data = bytes_arg(c, "data");
+                     write_file(p, data.data(), data.size(), options(c));
+                     return json(nullptr);
+                 }));
     s.add_plugin("fs", "open", sync([](PluginCall& c) {
-        fs::path p = scoped(c);
-        const json& o = options(c);
-        bool read = flag(o, "read", true), write = flag(o, "write"), append = flag(o, "append");
-        int flags = O_CLOEXEC | ((write || append) ? (read ? O_RDWR : O_WRONLY) : O_RDONLY);
-        flags |= append ? O_APPEND : 0;
-        flags |= flag(o, "truncate") ? O_TRUNC : 0;
-        flags |= flag(o, "create") ? O_CREAT : 0;
-        flags |= flag(o, "createNew") ? (O_CREAT | O_EXCL) : 0;
-        auto file = std::make_shared<OpenFile>();
-        file->fd = ::open(p.c_str(), flags, 0644);
-        if (file->fd < 0) {
-            fail("open file at path:", p, errno);
-        }
-        std::int64_t rid = c.shell->next_resource++;
-        c.shell->resources[rid] = file;
-        return json(rid);
-    }));
+                     fs::path p = scoped(c);
+                     const json& o = options(c);
+                     bool read = flag(o, "read", true), write = flag(o, "write"), append = flag(o, "append");
+                     int flags = O_CLOEXEC | ((write || append) ? (read ? O_RDWR : O_WRONLY) : O_RDONLY);
+                     flags |= append ? O_APPEND : 0;
+                     flags |= flag(o, "truncate") ? O_TRUNC : 0;
+                     flags |= flag(o, "create") ? O_CREAT : 0;
+                     flags |= flag(o, "createNew") ? (O_CREAT | O_EXCL) : 0;
+                     auto file = std::make_shared<OpenFile>();
+                     file->fd = ::open(p.c_str(), flags, 0644);
+                     if (file->fd < 0) {
+                         fail("open file at path:", p, errno);
+                     }
+                     std::int64_t rid = c.shell->next_resource++;
+                     c.shell->resources[rid] = file;
+                     return json(rid);
+                 }));
     s.add_plugin("fs", "write", sync([](PluginCall& c) {
-        std::int64_t rid = integer(c, "rid");
-        auto it = c.shell->resources.find(rid);
-        if (it == c.shell->resources.end()) {
-            throw Error("resource id " + std::to_string(rid) + " is invalid");
-        }
-        auto data = bytes_arg(c, "data");
-        auto* file = dynamic_cast<OpenFile*>(it->second.get());
-        if (!file) {
-            throw Error("resource id " + std::to_string(rid) + " is invalid");
-        }
-        ssize_t n;
-        do {
-            n = ::write(file->fd, data.data(), data.size());
-        } while (n < 0 && errno == EINTR);
-        if (n < 0) {
-            throw Error(std::string("failed to write: ") + std::strerror(errno));
-        }
-        return json(static_cast<std::int64_t>(n));
-    }));
+                     std::int64_t rid = integer(c, "rid");
+                     auto it = c.shell->resources.find(rid);
+                     if (it == c.shell->resources.end()) {
+                         throw Error("resource id " + std::to_string(rid) + " is invalid");
+                     }
+                     auto data = bytes_arg(c, "data");
+                     auto* file = dynamic_cast<OpenFile*>(it->second.get());
+                     if (!file) {
+                         throw Error("resource id " + std::to_string(rid) + " is invalid");
+                     }
+                     ssize_t n;
+                     do {
+                         n = ::write(file->fd, data.data(), data.size());
+                     } while (n < 0 && errno == EINTR);
+                     if (n < 0) {
+                         throw Error(std::string("failed to write: ") + std::strerror(errno));
+                     }
+                     return json(static_cast<std::int64_t>(n));
+                 }));
     s.add_plugin("fs", "remove", sync([](PluginCall& c) {
-        fs::path p = scoped(c);
-        std::error_code ec;
-        if (flag(options(c), "recursive")) {
-            fs::remove_all(p, ec);
-        } else if (!fs::remove(p, ec) && !ec) {
-            ec = std::make_error_code(std::errc::no_such_file_or_directory);
-        }
-        if (ec) {
-            throw Error("failed to remove path: " + p.string() + ": " + ec.message());
-        }
-        return json(nullptr);
-    }));
+                     fs::path p = scoped(c);
+                     std::error_code ec;
+                     if (flag(options(c), "recursive")) {
+                         fs::remove_all(p, ec);
+                     } else if (!fs::remove(p, ec) && !ec) {
+                         ec = std::make_error_code(std::errc::no_such_file_or_directory);
+                     }
+                     if (ec) {
+                         throw Error("failed to remove path: " + p.string() + ": " + ec.message());
+                     }
+                     return json(nullptr);
+                 }));
 }
 
 }  // namespace tlw::shell

@@ -72,15 +72,15 @@ void register_updater_ops(Shell& s) {
         in_background<std::optional<updater::UpdateRecord>>(
             c, [settings, current] { return updater::check_for_update(settings, current); },
             [c](std::optional<updater::UpdateRecord> offered) {
-                if (!offered) {
-                    c->resolve(Reply(json(nullptr)));
-                    return;
-                }
-                std::int64_t rid = c->shell->next_update_id++;
-                json answer = updater::to_json(*offered);
-                answer["rid"] = rid;
-                c->shell->offered_updates[rid] = std::move(*offered);
-                c->resolve(Reply(answer));
+            if (!offered) {
+                c->resolve(Reply(json(nullptr)));
+                return;
+            }
+            std::int64_t rid = c->shell->next_update_id++;
+            json answer = updater::to_json(*offered);
+            answer["rid"] = rid;
+            c->shell->offered_updates[rid] = std::move(*offered);
+            c->resolve(Reply(answer));
             });
     });
     s.add_plugin("updater", "download_and_install", [](const Call& c) {
@@ -98,18 +98,18 @@ void register_updater_ops(Shell& s) {
         in_background<bool>(
             c,
             [=] {
-                updater::DownloadEvents events;
-                events.started = [=](std::optional<std::uint64_t> total) {
-                    send_event(shell, label, event,
-                               {{"event", "Started"}, {"contentLength", total ? json(*total) : json(nullptr)}});
-                };
-                events.progress = [=](std::size_t n) {
-                    send_event(shell, label, event, {{"event", "Progress"}, {"chunkLength", n}});
-                };
-                events.finished = [=] { send_event(shell, label, event, {{"event", "Finished"}}); };
-                log::info("tlw::shell", "[updater] installing " + record.version + " over " + target.string());
-                updater::download_and_install(settings, record, target, events);
-                return true;
+            updater::DownloadEvents events;
+            events.started = [=](std::optional<std::uint64_t> total) {
+                send_event(shell, label, event,
+                           {{"event", "Started"}, {"contentLength", total ? json(*total) : json(nullptr)}});
+            };
+            events.progress = [=](std::size_t n) {
+                send_event(shell, label, event, {{"event", "Progress"}, {"chunkLength", n}});
+            };
+            events.finished = [=] { send_event(shell, label, event, {{"event", "Finished"}}); };
+            log::info("tlw::shell", "[updater] installing " + record.version + " over " + target.string());
+            updater::download_and_install(settings, record, target, events);
+            return true;
             },
             [c](bool) { c->resolve(Reply(json(nullptr))); });
     });

@@ -168,14 +168,15 @@ int main(int argc, char** argv) {
                 fs::last_write_time(stream, source_time, ec);
             }
             std::string sym = "tlw_asset_" + std::to_string(i);
-            asm_text += ".global " + sym + "\n.global " + sym + "_end\n.balign 16\n" + sym + ":\n.incbin \"" + stream.string() + "\"\n" + sym + "_end:\n";
+            asm_text += ".global " + sym + "\n.global " + sym + "_end\n.balign 16\n" + sym + ":\n.incbin \"" +
+                        stream.string() + "\"\n" + sym + "_end:\n";
             table += "extern \"C\" const unsigned char " + sym + "[], " + sym + "_end[];\n";
             std::string hashes;
             if (files[i].first.size() > 5 && files[i].first.ends_with(".html")) {
                 hashes = inline_script_hashes(data);
             }
-            rows += "    {" + cpp_string(files[i].first) + ", " + sym + ", " + sym + "_end, " + cpp_string(hashes) +
-                    "},\n";
+            rows +=
+                "    {" + cpp_string(files[i].first) + ", " + sym + ", " + sym + "_end, " + cpp_string(hashes) + "},\n";
         }
         asm_text += ".section .note.GNU-stack,\"\",@progbits\n";
         table += "\nnamespace tlw::shell {\n\nconst EmbeddedAsset kEmbeddedAssets[] = {\n" + rows +

@@ -7,7 +7,9 @@ import { fakeBridge } from '../../test/fake-bridge';
 import { generate } from '../../../scripts/gen-commands.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const table = JSON.parse(readFileSync(join(here, '../../../../src/lib/command_table.json'), 'utf8'));
+const table = JSON.parse(
+	readFileSync(join(here, '../../../../src/lib/command_table.json'), 'utf8')
+);
 
 /** The one command call a function made, as {cmd, args}. Byte arrays reach the bridge as
  *  Uint8Array, which it carries compactly and the dispatcher reads as a list of numbers. */
@@ -70,51 +72,190 @@ describe('generated command functions', () => {
 
 describe('defaults and conversions', () => {
 	it.each([
-		['textSearch with a query alone', () => api.textSearch('x'), 'text_search',
-			{ query: 'x', caseSensitive: false, wholeWord: false, useRegex: false, fuzzy: false, mergeNearby: true }],
-		['textSearch passing null', () => api.textSearch('x', true, false, false, false, null), 'text_search',
-			{ query: 'x', caseSensitive: true, wholeWord: false, useRegex: false, fuzzy: false, mergeNearby: null }],
-		['dialogueSearch', () => api.dialogueSearch('y'), 'dialogue_search',
-			{ query: 'y', caseSensitive: false, wholeWord: false, useRegex: false, fuzzy: false }],
+		[
+			'textSearch with a query alone',
+			() => api.textSearch('x'),
+			'text_search',
+			{
+				query: 'x',
+				caseSensitive: false,
+				wholeWord: false,
+				useRegex: false,
+				fuzzy: false,
+				mergeNearby: true
+			}
+		],
+		[
+			'textSearch passing null',
+			() => api.textSearch('x', true, false, false, false, null),
+			'text_search',
+			{
+				query: 'x',
+				caseSensitive: true,
+				wholeWord: false,
+				useRegex: false,
+				fuzzy: false,
+				mergeNearby: null
+			}
+		],
+		[
+			'dialogueSearch',
+			() => api.dialogueSearch('y'),
+			'dialogue_search',
+			{ query: 'y', caseSensitive: false, wholeWord: false, useRegex: false, fuzzy: false }
+		],
 		['detectEntities()', () => api.detectEntities(), 'detect_entities', { minCount: 3 }],
 		['detectEntities(null)', () => api.detectEntities(null), 'detect_entities', { minCount: null }],
-		['findSimilarPhrases()', () => api.findSimilarPhrases(), 'find_similar_phrases', { minWords: 5, minSimilarity: 0.6 }],
-		['wordFrequency()', () => api.wordFrequency(), 'word_frequency', { minLength: 4, minCount: 2, windowSize: null }],
+		[
+			'findSimilarPhrases()',
+			() => api.findSimilarPhrases(),
+			'find_similar_phrases',
+			{ minWords: 5, minSimilarity: 0.6 }
+		],
+		[
+			'wordFrequency()',
+			() => api.wordFrequency(),
+			'word_frequency',
+			{ minLength: 4, minCount: 2, windowSize: null }
+		],
 		['getDailyStats()', () => api.getDailyStats(), 'get_daily_stats', { days: 365 }],
-		['resolveEntityStateAt', () => api.resolveEntityStateAt(1, 2), 'resolve_entity_state_at',
-			{ entityId: 1, targetChapterId: 2, targetSectionIndex: 0 }],
-		['setProjectSetting 5', () => api.setProjectSetting('k', 5), 'set_project_setting', { key: 'k', value: '5' }],
-		['setProjectSetting null', () => api.setProjectSetting('k', null), 'set_project_setting', { key: 'k', value: 'null' }],
-		['setBookSetting true', () => api.setBookSetting('book:1:x', true), 'set_book_setting', { key: 'book:1:x', value: 'true' }],
-		['createEntity name and type', () => api.createEntity('Ann', 'character'), 'create_entity',
-			{ name: 'Ann', entityType: 'character', description: '', color: null }],
-		['createEntity empty colour', () => api.createEntity('Ann', 'character', 'd', ''), 'create_entity',
-			{ name: 'Ann', entityType: 'character', description: 'd', color: null }],
-		['addStateMarkerEntityRef left out', () => api.addStateMarkerEntityRef(1, 2), 'add_state_marker_entity_ref',
-			{ markerId: 1, refEntityId: 2, refActive: true }],
-		['addStateMarkerEntityRef false', () => api.addStateMarkerEntityRef(1, 2, false), 'add_state_marker_entity_ref',
-			{ markerId: 1, refEntityId: 2, refActive: false }],
-		['addStateMarkerValue missing', () => api.addStateMarkerValue(1), 'add_state_marker_value',
-			{ markerId: 1, factKey: '', factValue: '' }],
-		['updateStateMarkerValue null', () => api.updateStateMarkerValue(1, null, 'v'), 'update_state_marker_value',
-			{ id: 1, factKey: '', factValue: 'v' }],
-		['updateStateMarkerNote', () => api.updateStateMarkerNote(3), 'update_state_marker_note', { id: 3, note: '' }],
-		['updateKanbanCardStatus', () => api.updateKanbanCardStatus(3, null), 'update_kanban_card_status', { id: 3, status: '' }],
-		['addEntityNote chapter 0', () => api.addEntityNote(1, 0, [1], [2]), 'add_entity_note',
-			{ entityId: 1, chapterId: null, yStart: [1], yEnd: [2] }],
-		['logWritingActivity no chapter', () => api.logWritingActivity(undefined, 10, 100, 3), 'log_writing_activity',
-			{ chapterId: null, chapterWords: 10, manuscriptWords: 100, wordsDelta: 3 }],
+		[
+			'resolveEntityStateAt',
+			() => api.resolveEntityStateAt(1, 2),
+			'resolve_entity_state_at',
+			{ entityId: 1, targetChapterId: 2, targetSectionIndex: 0 }
+		],
+		[
+			'setProjectSetting 5',
+			() => api.setProjectSetting('k', 5),
+			'set_project_setting',
+			{ key: 'k', value: '5' }
+		],
+		[
+			'setProjectSetting null',
+			() => api.setProjectSetting('k', null),
+			'set_project_setting',
+			{ key: 'k', value: 'null' }
+		],
+		[
+			'setBookSetting true',
+			() => api.setBookSetting('book:1:x', true),
+			'set_book_setting',
+			{ key: 'book:1:x', value: 'true' }
+		],
+		[
+			'createEntity name and type',
+			() => api.createEntity('Ann', 'character'),
+			'create_entity',
+			{ name: 'Ann', entityType: 'character', description: '', color: null }
+		],
+		[
+			'createEntity empty colour',
+			() => api.createEntity('Ann', 'character', 'd', ''),
+			'create_entity',
+			{ name: 'Ann', entityType: 'character', description: 'd', color: null }
+		],
+		[
+			'addStateMarkerEntityRef left out',
+			() => api.addStateMarkerEntityRef(1, 2),
+			'add_state_marker_entity_ref',
+			{ markerId: 1, refEntityId: 2, refActive: true }
+		],
+		[
+			'addStateMarkerEntityRef false',
+			() => api.addStateMarkerEntityRef(1, 2, false),
+			'add_state_marker_entity_ref',
+			{ markerId: 1, refEntityId: 2, refActive: false }
+		],
+		[
+			'addStateMarkerValue missing',
+			() => api.addStateMarkerValue(1),
+			'add_state_marker_value',
+			{ markerId: 1, factKey: '', factValue: '' }
+		],
+		[
+			'updateStateMarkerValue null',
+			() => api.updateStateMarkerValue(1, null, 'v'),
+			'update_state_marker_value',
+			{ id: 1, factKey: '', factValue: 'v' }
+		],
+		[
+			'updateStateMarkerNote',
+			() => api.updateStateMarkerNote(3),
+			'update_state_marker_note',
+			{ id: 3, note: '' }
+		],
+		[
+			'updateKanbanCardStatus',
+			() => api.updateKanbanCardStatus(3, null),
+			'update_kanban_card_status',
+			{ id: 3, status: '' }
+		],
+		[
+			'addEntityNote chapter 0',
+			() => api.addEntityNote(1, 0, [1], [2]),
+			'add_entity_note',
+			{ entityId: 1, chapterId: null, yStart: [1], yEnd: [2] }
+		],
+		[
+			'logWritingActivity no chapter',
+			() => api.logWritingActivity(undefined, 10, 100, 3),
+			'log_writing_activity',
+			{ chapterId: null, chapterWords: 10, manuscriptWords: 100, wordsDelta: 3 }
+		],
 		['addComment', () => api.addComment(9), 'add_comment', { chapterId: 9, noteText: '' }],
-		['addEntityPhoto', () => api.addEntityPhoto(1, 2), 'add_entity_photo', { entityId: 1, imageId: 2, caption: '' }],
-		['updateChapterMetadata', () => api.updateChapterMetadata(1, 'T', '', null), 'update_chapter_metadata',
-			{ id: 1, title: 'T', subtitle: '', chapterImageId: null, excludeFromNumbering: false, useTitleAsNumber: false }],
-		['updateFormatPage', () => api.updateFormatPage(1, 'dedication', 'D', 'c', 'front', 'both'), 'update_format_page',
-			{ id: 1, pageRole: 'dedication', title: 'D', content: 'c', position: 'front', includeIn: 'both', verticalAlign: 'top', ebookMetadataTag: '' }],
-		['updateChapterContent bytes', () => api.updateChapterContent(1, new Uint8Array([1, 2, 3])), 'update_chapter_content',
-			{ id: 1, content: new Uint8Array([1, 2, 3]) }],
-		['uploadImage buffer', () => api.uploadImage(new Uint8Array([255, 0]).buffer, 'image/png'), 'upload_image',
-			{ bytes: new Uint8Array([255, 0]), mime: 'image/png' }],
-		['setBookCover list', () => api.setBookCover([7, 8], 'image/jpeg'), 'set_book_cover', { data: [7, 8], mimeType: 'image/jpeg' }],
+		[
+			'addEntityPhoto',
+			() => api.addEntityPhoto(1, 2),
+			'add_entity_photo',
+			{ entityId: 1, imageId: 2, caption: '' }
+		],
+		[
+			'updateChapterMetadata',
+			() => api.updateChapterMetadata(1, 'T', '', null),
+			'update_chapter_metadata',
+			{
+				id: 1,
+				title: 'T',
+				subtitle: '',
+				chapterImageId: null,
+				excludeFromNumbering: false,
+				useTitleAsNumber: false
+			}
+		],
+		[
+			'updateFormatPage',
+			() => api.updateFormatPage(1, 'dedication', 'D', 'c', 'front', 'both'),
+			'update_format_page',
+			{
+				id: 1,
+				pageRole: 'dedication',
+				title: 'D',
+				content: 'c',
+				position: 'front',
+				includeIn: 'both',
+				verticalAlign: 'top',
+				ebookMetadataTag: ''
+			}
+		],
+		[
+			'updateChapterContent bytes',
+			() => api.updateChapterContent(1, new Uint8Array([1, 2, 3])),
+			'update_chapter_content',
+			{ id: 1, content: new Uint8Array([1, 2, 3]) }
+		],
+		[
+			'uploadImage buffer',
+			() => api.uploadImage(new Uint8Array([255, 0]).buffer, 'image/png'),
+			'upload_image',
+			{ bytes: new Uint8Array([255, 0]), mime: 'image/png' }
+		],
+		[
+			'setBookCover list',
+			() => api.setBookCover([7, 8], 'image/jpeg'),
+			'set_book_cover',
+			{ data: [7, 8], mimeType: 'image/jpeg' }
+		],
 		['getImageBlob 0', () => api.getImageBlob(0), 'get_image_blob', { id: 0 }]
 	] as const)('%s', async (_, call, cmd, args) => {
 		expect(await sent(call)).toEqual({ cmd, args });
@@ -144,7 +285,10 @@ describe('defaults and conversions', () => {
 
 describe('createProject', () => {
 	function withFolder(names: string[] = []) {
-		fakeBridge.files.set('AppData:settings.json', JSON.stringify({ projectsDir: '/home/a/Novels' }));
+		fakeBridge.files.set(
+			'AppData:settings.json',
+			JSON.stringify({ projectsDir: '/home/a/Novels' })
+		);
 		fakeBridge.dirs.set('/home/a/Novels', names);
 	}
 

@@ -12,7 +12,9 @@ describe('custom-scheme addresses', () => {
 	});
 
 	it('builds both forms', () => {
-		expect(customSchemeUrl('tlw', '/preview/page/0.svg', false)).toBe('tlw://localhost/preview/page/0.svg');
+		expect(customSchemeUrl('tlw', '/preview/page/0.svg', false)).toBe(
+			'tlw://localhost/preview/page/0.svg'
+		);
 		expect(customSchemeUrl('tlw-image', '/v1/3', true)).toBe('http://tlw-image.localhost/v1/3');
 	});
 

@@ -104,7 +104,11 @@ export function addComment(chapterId: number, noteText = ''): Promise<number> {
 	return raw.addComment(chapterId, noteText);
 }
 
-export function addEntityPhoto(entityId: number, imageId: number, caption: string | null = ''): Promise<number> {
+export function addEntityPhoto(
+	entityId: number,
+	imageId: number,
+	caption: string | null = ''
+): Promise<number> {
 	return raw.addEntityPhoto(entityId, imageId, caption);
 }
 
@@ -168,7 +172,14 @@ export function updateChapterMetadata(
 	excludeFromNumbering = false,
 	useTitleAsNumber = false
 ): Promise<null> {
-	return raw.updateChapterMetadata(id, title, subtitle, chapterImageId, excludeFromNumbering, useTitleAsNumber);
+	return raw.updateChapterMetadata(
+		id,
+		title,
+		subtitle,
+		chapterImageId,
+		excludeFromNumbering,
+		useTitleAsNumber
+	);
 }
 
 export function updateFormatPage(
@@ -181,7 +192,16 @@ export function updateFormatPage(
 	verticalAlign = 'top',
 	ebookMetadataTag = ''
 ): Promise<null> {
-	return raw.updateFormatPage(id, pageRole, title, content, position, includeIn, verticalAlign, ebookMetadataTag);
+	return raw.updateFormatPage(
+		id,
+		pageRole,
+		title,
+		content,
+		position,
+		includeIn,
+		verticalAlign,
+		ebookMetadataTag
+	);
 }
 
 /**
@@ -194,7 +214,9 @@ export async function createProject(name: string): Promise<string> {
 	if (!dir) {
 		throw new Error('No projects directory set');
 	}
-	const fileName = await projectFileName(name, (candidate) => projectFileExists(`${dir}/${candidate}`));
+	const fileName = await projectFileName(name, (candidate) =>
+		projectFileExists(`${dir}/${candidate}`)
+	);
 	await raw.openProject(`${dir}/${fileName}`);
 	await raw.addChapter('Chapter 1');
 	return fileName;

@@ -14,7 +14,9 @@ export interface PanelGroup {
 }
 
 /** True when `items` is a list of groups (not empty, the first element holding an items list). */
-export function isGrouped(items: readonly (PanelOption | PanelGroup)[]): items is readonly PanelGroup[] {
+export function isGrouped(
+	items: readonly (PanelOption | PanelGroup)[]
+): items is readonly PanelGroup[] {
 	return items.length > 0 && Array.isArray((items[0] as PanelGroup).items);
 }
 
@@ -24,7 +26,10 @@ export function allOptions(items: readonly (PanelOption | PanelGroup)[]): PanelO
 }
 
 /** The option whose id is `value`, else the first option, else null. */
-export function currentOption(items: readonly (PanelOption | PanelGroup)[], value: string | null | undefined): PanelOption | null {
+export function currentOption(
+	items: readonly (PanelOption | PanelGroup)[],
+	value: string | null | undefined
+): PanelOption | null {
 	const options = allOptions(items);
 	return options.find((o) => o.id === value) ?? options[0] ?? null;
 }

@@ -66,19 +66,26 @@ describe('PanelSelect', () => {
 		expect(button.querySelector('.ps-count')?.textContent).toBe('0');
 		await fireEvent.click(button);
 		expect(button.getAttribute('aria-expanded')).toBe('true');
-		expect(screen.getAllByRole('option').map((o) => o.getAttribute('aria-selected'))).toEqual(['false', 'false']);
+		expect(screen.getAllByRole('option').map((o) => o.getAttribute('aria-selected'))).toEqual([
+			'false',
+			'false'
+		]);
 	});
 
 	it('closes before reporting a choice, also of the current option', async () => {
 		const onselect = vi.fn();
 		render(PanelSelect, { items: GROUPED, value: 'a', onselect });
 		await fireEvent.click(screen.getByRole('button', { name: 'Select view' }));
-		expect(screen.getAllByText(/Story|World/).map((e) => e.classList.contains('ps-group-label'))).toEqual([true, true]);
+		expect(
+			screen.getAllByText(/Story|World/).map((e) => e.classList.contains('ps-group-label'))
+		).toEqual([true, true]);
 		const alpha = screen.getByRole('option', { name: 'Alpha' });
 		expect(alpha.classList.contains('indented')).toBe(true);
 		await fireEvent.click(alpha);
 		expect(onselect).toHaveBeenCalledWith('a');
-		expect(screen.getByRole('button', { name: 'Select view' }).getAttribute('aria-expanded')).toBe('false');
+		expect(screen.getByRole('button', { name: 'Select view' }).getAttribute('aria-expanded')).toBe(
+			'false'
+		);
 	});
 
 	it('closes on Escape and on the backdrop', async () => {
@@ -121,7 +128,8 @@ describe('ColorField', () => {
 		const { container } = render(ColorField, { value: '#ABCDEF80', title: 'Accent' });
 		const field = container.querySelector('span.color-field') as HTMLElement;
 		expect(field.title).toBe('Accent');
-		const swatch = (c: Element) => (c.querySelector('label .color') as HTMLElement).style.background;
+		const swatch = (c: Element) =>
+			(c.querySelector('label .color') as HTMLElement).style.background;
 		expect(swatch(field)).toBe('rgb(171, 205, 239)');
 		const other = render(ColorField, { value: 'teal' });
 		expect(swatch(other.container)).toBe('rgb(0, 0, 0)');

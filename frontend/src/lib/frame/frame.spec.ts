@@ -85,14 +85,18 @@ describe('ToastStack', () => {
 			showToast('Failed', 'error');
 		});
 		const items = [...container.querySelectorAll('.toast-item')];
-		expect(items.map((i) => [i.className.match(/toast-(success|error|info)/)![0], i.textContent?.trim()])).toEqual([
+		expect(
+			items.map((i) => [i.className.match(/toast-(success|error|info)/)![0], i.textContent?.trim()])
+		).toEqual([
 			['toast-success', 'Saved'],
 			['toast-error', 'Failed']
 		]);
 		expect(items[0].querySelector('.bi-check-circle')).toBeTruthy();
 		expect(items[1].querySelector('.bi-exclamation-circle')).toBeTruthy();
 		await act(() => vi.advanceTimersByTime(3_000));
-		expect([...container.querySelectorAll('.toast-item')].map((i) => i.textContent?.trim())).toEqual(['Failed']);
+		expect(
+			[...container.querySelectorAll('.toast-item')].map((i) => i.textContent?.trim())
+		).toEqual(['Failed']);
 		await act(() => vi.advanceTimersByTime(7_000));
 		expect(container.querySelector('.toast-stack')).toBeNull();
 	});

@@ -8,7 +8,12 @@ const BASE_FONT_PX = 14;
 /** The interface scale of `settings`: `uiScale` as a number, 1 when missing, no number or 0. */
 export function uiScale(settings: Settings): number {
 	const n = Number(settings.uiScale);
-	return settings.uiScale === undefined || settings.uiScale === null || !Number.isFinite(n) || n === 0 ? 1 : n;
+	return settings.uiScale === undefined ||
+		settings.uiScale === null ||
+		!Number.isFinite(n) ||
+		n === 0
+		? 1
+		: n;
 }
 
 /** The root element's font size for `settings`, e.g. "17.5px" for a scale of 1.25. */
@@ -42,7 +47,9 @@ export function startFrame(f: FrameStart): Promise<void> {
 		.then((settings) => {
 			f.root.style.fontSize = rootFontSize(settings);
 			const overrides = settings.themeOverrides;
-			f.applyThemeOverrides(overrides && typeof overrides === 'object' ? (overrides as ThemeOverrides) : {});
+			f.applyThemeOverrides(
+				overrides && typeof overrides === 'object' ? (overrides as ThemeOverrides) : {}
+			);
 		})
 		.catch(() => {});
 	if (isMainWindow(f.currentLabel)) {

@@ -11,13 +11,49 @@ export interface WindowKind {
 }
 
 export const WINDOWS = {
-	chapters: { prefix: 'chapters', route: '/chapters', title: 'Chapter Analysis', width: 1200, height: 800 },
-	pacing: { prefix: 'pacing', route: '/pacing', title: 'Pacing Analysis', width: 1200, height: 800 },
-	readability: { prefix: 'readability', route: '/readability', title: 'Readability Score', width: 1200, height: 800 },
-	paragraphs: { prefix: 'paragraphs', route: '/paragraphs', title: 'Paragraph Length', width: 1200, height: 800 },
-	heatmap: { prefix: 'heatmap', route: '/heatmap', title: 'Entity Heatmap', width: 1200, height: 700 },
+	chapters: {
+		prefix: 'chapters',
+		route: '/chapters',
+		title: 'Chapter Analysis',
+		width: 1200,
+		height: 800
+	},
+	pacing: {
+		prefix: 'pacing',
+		route: '/pacing',
+		title: 'Pacing Analysis',
+		width: 1200,
+		height: 800
+	},
+	readability: {
+		prefix: 'readability',
+		route: '/readability',
+		title: 'Readability Score',
+		width: 1200,
+		height: 800
+	},
+	paragraphs: {
+		prefix: 'paragraphs',
+		route: '/paragraphs',
+		title: 'Paragraph Length',
+		width: 1200,
+		height: 800
+	},
+	heatmap: {
+		prefix: 'heatmap',
+		route: '/heatmap',
+		title: 'Entity Heatmap',
+		width: 1200,
+		height: 700
+	},
 	analyse: { prefix: 'analyse', route: '/analyse', title: 'Analyse — ', width: 1100, height: 800 },
-	import: { prefix: 'import', route: '/import', title: 'Import manuscript', width: 1100, height: 800 }
+	import: {
+		prefix: 'import',
+		route: '/import',
+		title: 'Import manuscript',
+		width: 1100,
+		height: 800
+	}
 } as const satisfies Record<string, WindowKind>;
 
 export type WindowName = keyof typeof WINDOWS;
@@ -43,6 +79,7 @@ export async function openAppWindow(kind: WindowName, query = '', titleSuffix = 
 /** "/heatmap?entities=1,2" */
 export const heatmapQuery = (entityIds: readonly number[]) => `?entities=${entityIds.join(',')}`;
 /** "/analyse?filepath=…&target=user" with the path percent-encoded. */
-export const analyseQuery = (filepath: string) => `?filepath=${encodeURIComponent(filepath)}&target=user`;
+export const analyseQuery = (filepath: string) =>
+	`?filepath=${encodeURIComponent(filepath)}&target=user`;
 /** "/import?path=…" with the path percent-encoded. */
 export const importQuery = (path: string) => `?path=${encodeURIComponent(path)}`;

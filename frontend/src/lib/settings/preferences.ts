@@ -48,11 +48,21 @@ export const PREFERENCE_DEFAULTS: Readonly<Preferences> = {
 	formatClipboard: null
 };
 
-const EMPTY_TEXT_IS_ABSENT = new Set(['projectsDir', 'spellLanguage', 'editorWidth', 'keySoundSet', 'formatLengthUnit', 'themePreset']);
+const EMPTY_TEXT_IS_ABSENT = new Set([
+	'projectsDir',
+	'spellLanguage',
+	'editorWidth',
+	'keySoundSet',
+	'formatLengthUnit',
+	'themePreset'
+]);
 const ZERO_IS_ABSENT = new Set(['leftPanelWidth', 'rightPanelWidth', 'formatSidebarWidth']);
 
 /** The stored value of `key`, or its default when the key is absent (or counts as absent). */
-export function preference<K extends keyof Preferences>(settings: Settings, key: K): Preferences[K] {
+export function preference<K extends keyof Preferences>(
+	settings: Settings,
+	key: K
+): Preferences[K] {
 	const value = settings[key];
 	if (
 		value === undefined ||

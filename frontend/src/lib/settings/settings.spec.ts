@@ -28,7 +28,10 @@ describe('settings file', () => {
 	});
 
 	it('keeps unknown keys and their order on a change', async () => {
-		fakeBridge.files.set(FILE, JSON.stringify({ zeta: 1, uiScale: 1.1, projectsDir: '/old' }, null, 2));
+		fakeBridge.files.set(
+			FILE,
+			JSON.stringify({ zeta: 1, uiScale: 1.1, projectsDir: '/old' }, null, 2)
+		);
 		await setProjectsDir('/new');
 		await changeSettings({ keySoundVolume: 0.3 });
 		expect(fakeBridge.files.get(FILE)).toBe(
@@ -76,26 +79,60 @@ describe('listProjects', () => {
 	}
 
 	it.each([
-		['alphabetical by title without an order', ['c.tlw', 'a.tlw', 'b.tlw'], undefined, ['a.tlw', 'b.tlw', 'c.tlw']],
-		['unordered first, then the saved order', ['b.tlw', 'a.tlw', 'c.tlw'], ['c.tlw', 'a.tlw'], ['b.tlw', 'c.tlw', 'a.tlw']],
-		['a deleted file in the order is ignored', ['a.tlw', 'b.tlw'], ['gone.tlw', 'b.tlw', 'a.tlw'], ['b.tlw', 'a.tlw']],
-		['a name listed twice keeps its last place', ['a.tlw', 'b.tlw'], ['a.tlw', 'b.tlw', 'a.tlw'], ['b.tlw', 'a.tlw']],
+		[
+			'alphabetical by title without an order',
+			['c.tlw', 'a.tlw', 'b.tlw'],
+			undefined,
+			['a.tlw', 'b.tlw', 'c.tlw']
+		],
+		[
+			'unordered first, then the saved order',
+			['b.tlw', 'a.tlw', 'c.tlw'],
+			['c.tlw', 'a.tlw'],
+			['b.tlw', 'c.tlw', 'a.tlw']
+		],
+		[
+			'a deleted file in the order is ignored',
+			['a.tlw', 'b.tlw'],
+			['gone.tlw', 'b.tlw', 'a.tlw'],
+			['b.tlw', 'a.tlw']
+		],
+		[
+			'a name listed twice keeps its last place',
+			['a.tlw', 'b.tlw'],
+			['a.tlw', 'b.tlw', 'a.tlw'],
+			['b.tlw', 'a.tlw']
+		],
 		['an order that is text counts as none', ['b.tlw', 'a.tlw'], 'b.tlw', ['a.tlw', 'b.tlw']],
 		['an empty order counts as none', ['b.tlw', 'a.tlw'], [], ['a.tlw', 'b.tlw']],
-		['only names ending in .tlw', ['story.tlw', 'story.tlw-wal', 'story.tlw-shm', 'notes.txt', 'OLD.TLW', 'backups'], undefined, ['story.tlw']]
+		[
+			'only names ending in .tlw',
+			['story.tlw', 'story.tlw-wal', 'story.tlw-shm', 'notes.txt', 'OLD.TLW', 'backups'],
+			undefined,
+			['story.tlw']
+		]
 	])('%s', async (_, names, order, expected) => {
 		expect(await list(names, order)).toEqual(expected);
 	});
 
 	it('sorts titles by the locale collation', async () => {
-		expect(await list(['Zed.tlw', 'apple.tlw', 'Émile.tlw'])).toEqual(['apple.tlw', 'Émile.tlw', 'Zed.tlw']);
+		expect(await list(['Zed.tlw', 'apple.tlw', 'Émile.tlw'])).toEqual([
+			'apple.tlw',
+			'Émile.tlw',
+			'Zed.tlw'
+		]);
 	});
 
 	it('makes entries from the file name', async () => {
 		fakeBridge.files.set(FILE, JSON.stringify({ projectsDir: dir }));
 		fakeBridge.dirs.set(dir, ['a.tlw-old.tlw']);
 		await expect(listProjects()).resolves.toEqual([
-			{ id: 'a.tlw-old.tlw', filename: 'a.tlw-old.tlw', filepath: `${dir}/a.tlw-old.tlw`, title: 'a.tlw-old' }
+			{
+				id: 'a.tlw-old.tlw',
+				filename: 'a.tlw-old.tlw',
+				filepath: `${dir}/a.tlw-old.tlw`,
+				title: 'a.tlw-old'
+			}
 		]);
 	});
 

@@ -15,7 +15,9 @@ export const UNREADABLE_COPY_FILE = 'settings.unreadable.json';
 export function parseSettings(text: string): Settings | null {
 	try {
 		const value: unknown = JSON.parse(text);
-		return value !== null && typeof value === 'object' && !Array.isArray(value) ? (value as Settings) : null;
+		return value !== null && typeof value === 'object' && !Array.isArray(value)
+			? (value as Settings)
+			: null;
 	} catch {
 		return null;
 	}

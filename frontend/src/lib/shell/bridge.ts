@@ -93,7 +93,10 @@ export function currentLabel(): string {
  * Listens to a shell event in this window; resolves, once the shell knows the listener, with a
  * function that stops listening.
  */
-export async function listen<T>(event: string, handler: (e: ShellEvent<T>) => void): Promise<() => void> {
+export async function listen<T>(
+	event: string,
+	handler: (e: ShellEvent<T>) => void
+): Promise<() => void> {
 	const stop = await bridge().listen(event, handler as (e: ShellEvent) => void);
 	return () => {
 		stop().catch((e) => console.error('[events]', e));
@@ -118,7 +121,8 @@ export async function openWindow(label: string, options: WindowOptions): Promise
 /** Operations on a window: this page's own unless a label is given. */
 export const windows = {
 	close: (label?: string) => invoke<null>('plugin:window|close', { label }).then(() => undefined),
-	minimize: (label?: string) => invoke<null>('plugin:window|minimize', { label }).then(() => undefined),
+	minimize: (label?: string) =>
+		invoke<null>('plugin:window|minimize', { label }).then(() => undefined),
 	toggleMaximize: (label?: string) =>
 		invoke<null>('plugin:window|internal_toggle_maximize', { label }).then(() => undefined),
 	isMaximized: (label?: string) => invoke<boolean>('plugin:window|is_maximized', { label }),
@@ -139,16 +143,22 @@ export interface DirEntry {
 
 /** File access within the capability's scope: "forbidden path: …" outside it. */
 export const fs = {
-	exists: (path: string, options: FsOptions = {}) => invoke<boolean>('plugin:fs|exists', { path, options }),
+	exists: (path: string, options: FsOptions = {}) =>
+		invoke<boolean>('plugin:fs|exists', { path, options }),
 	mkdir: (path: string, options: FsOptions & { recursive?: boolean } = {}) =>
 		invoke<null>('plugin:fs|mkdir', { path, options }).then(() => undefined),
-	readDir: (path: string, options: FsOptions = {}) => invoke<DirEntry[]>('plugin:fs|read_dir', { path, options }),
-	readFile: (path: string, options: FsOptions = {}) => invoke<Uint8Array>('plugin:fs|read_file', { path, options }),
+	readDir: (path: string, options: FsOptions = {}) =>
+		invoke<DirEntry[]>('plugin:fs|read_dir', { path, options }),
+	readFile: (path: string, options: FsOptions = {}) =>
+		invoke<Uint8Array>('plugin:fs|read_file', { path, options }),
 	readTextFile: (path: string, options: FsOptions = {}) =>
 		invoke<string>('plugin:fs|read_text_file', { path, options }),
 	/** Replaces the whole file (through a temporary file, so a crash never leaves half of it). */
-	writeTextFile: (path: string, data: string, options: FsOptions & { append?: boolean; create?: boolean } = {}) =>
-		invoke<null>('plugin:fs|write_text_file', { path, data, options }).then(() => undefined),
+	writeTextFile: (
+		path: string,
+		data: string,
+		options: FsOptions & { append?: boolean; create?: boolean } = {}
+	) => invoke<null>('plugin:fs|write_text_file', { path, data, options }).then(() => undefined),
 	writeFile: (
 		path: string,
 		data: Uint8Array,
@@ -188,8 +198,10 @@ export interface MessageOptions {
 /** Native dialogs; what the user picks becomes reachable by `fs` until the application exits. */
 export const dialog = {
 	/** The chosen path (or paths with `multiple`), or null when dismissed. */
-	open: (options: OpenDialogOptions = {}) => invoke<string | string[] | null>('plugin:dialog|open', { options }),
-	save: (options: SaveDialogOptions = {}) => invoke<string | null>('plugin:dialog|save', { options }),
+	open: (options: OpenDialogOptions = {}) =>
+		invoke<string | string[] | null>('plugin:dialog|open', { options }),
+	save: (options: SaveDialogOptions = {}) =>
+		invoke<string | null>('plugin:dialog|save', { options }),
 	message: (message: string, options: MessageOptions = {}) =>
 		invoke<boolean>('plugin:dialog|message', { message, ...options })
 };

@@ -7,9 +7,18 @@ const MANIFEST: SoundManifest = {
 			id: 'bops',
 			label: 'Bops',
 			files: ['return1.wav', 'space1.wav', 'space2.wav', 'stroke1.wav'],
-			categories: { return: ['return1.wav'], space: ['space1.wav', 'space2.wav'], stroke: ['stroke1.wav', 'ghost.wav'] }
+			categories: {
+				return: ['return1.wav'],
+				space: ['space1.wav', 'space2.wav'],
+				stroke: ['stroke1.wav', 'ghost.wav']
+			}
 		},
-		{ id: 'clicky-clacky', label: 'Clicky Clacky', files: ['space1.wav', 'stroke1.wav'], categories: { space: ['space1.wav'] } },
+		{
+			id: 'clicky-clacky',
+			label: 'Clicky Clacky',
+			files: ['space1.wav', 'stroke1.wav'],
+			categories: { space: ['space1.wav'] }
+		},
 		{ id: 'empty', label: 'Empty', files: [] }
 	]
 };
@@ -57,7 +66,10 @@ function fakePlatform(options: { manifest?: string; broken?: string[]; random?: 
 		fetchText: async () => options.manifest ?? JSON.stringify(MANIFEST),
 		fetchBytes: (url) =>
 			new Promise((resolve) => {
-				pending.push({ url, release: () => resolve(new TextEncoder().encode(url).buffer as ArrayBuffer) });
+				pending.push({
+					url,
+					release: () => resolve(new TextEncoder().encode(url).buffer as ArrayBuffer)
+				});
 			}),
 		createContext: () => {
 			contexts++;
@@ -188,17 +200,20 @@ describe('sets', () => {
 });
 
 describe('manifest', () => {
-	it.each([['not json'], ['{"sets": 3}'], ['null']])('reads %s as a manifest without sets, once', async (text) => {
-		const f = fakePlatform({ manifest: text });
-		let reads = 0;
-		const fetchText = f.platform.fetchText;
-		f.platform.fetchText = (url) => {
-			reads++;
-			return fetchText(url);
-		};
-		const player = new KeySoundPlayer(f.platform);
-		await expect(player.loadManifest()).resolves.toEqual({ sets: [] });
-		await player.loadManifest();
-		expect(reads).toBe(1);
-	});
+	it.each([['not json'], ['{"sets": 3}'], ['null']])(
+		'reads %s as a manifest without sets, once',
+		async (text) => {
+			const f = fakePlatform({ manifest: text });
+			let reads = 0;
+			const fetchText = f.platform.fetchText;
+			f.platform.fetchText = (url) => {
+				reads++;
+				return fetchText(url);
+			};
+			const player = new KeySoundPlayer(f.platform);
+			await expect(player.loadManifest()).resolves.toEqual({ sets: [] });
+			await player.loadManifest();
+			expect(reads).toBe(1);
+		}
+	);
 });

@@ -55,7 +55,11 @@ export class KeySoundPlayer {
 		let manifest: SoundManifest = { sets: [] };
 		try {
 			const parsed: unknown = JSON.parse(await this.platform.fetchText(`${BASE}manifest.json`));
-			if (parsed !== null && typeof parsed === 'object' && Array.isArray((parsed as SoundManifest).sets)) {
+			if (
+				parsed !== null &&
+				typeof parsed === 'object' &&
+				Array.isArray((parsed as SoundManifest).sets)
+			) {
 				manifest = parsed as SoundManifest;
 			}
 		} catch {
@@ -84,7 +88,9 @@ export class KeySoundPlayer {
 		const decoded = await Promise.all(
 			files.map(async (name) => {
 				try {
-					const bytes = await this.platform.fetchBytes(`${BASE}${set.id}/${encodeURIComponent(name)}`);
+					const bytes = await this.platform.fetchBytes(
+						`${BASE}${set.id}/${encodeURIComponent(name)}`
+					);
 					return await context.decodeAudioData(bytes);
 				} catch {
 					return null;
@@ -163,7 +169,10 @@ const webPlatform: AudioPlatform = {
 		return (await fetch(url)).text();
 	},
 	createContext() {
-		const g = globalThis as unknown as { AudioContext?: AudioContextClass; webkitAudioContext?: AudioContextClass };
+		const g = globalThis as unknown as {
+			AudioContext?: AudioContextClass;
+			webkitAudioContext?: AudioContextClass;
+		};
 		const Ctor = g.AudioContext ?? g.webkitAudioContext;
 		return Ctor ? new Ctor() : null;
 	},

@@ -17,6 +17,8 @@ const ERROR_MS = 10_000;
 export class ToastStore {
 	toasts: readonly Toast[] = $state.raw([]);
 	private lastId = 0;
+	// Listeners are callbacks, not page state, so a plain set is right.
+	// eslint-disable-next-line svelte/prefer-svelte-reactivity
 	private listeners = new Set<ToastListener>();
 
 	/** Adds a toast and removes it after `durationMs` (10 s for errors, 3 s otherwise). */

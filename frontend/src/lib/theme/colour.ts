@@ -22,7 +22,11 @@ export function writeColour(rgb: readonly number[]): string {
 	return (
 		'#' +
 		rgb
-			.map((c) => Math.min(255, Math.max(0, Math.floor(c + 0.5))).toString(16).padStart(2, '0'))
+			.map((c) =>
+				Math.min(255, Math.max(0, Math.floor(c + 0.5)))
+					.toString(16)
+					.padStart(2, '0')
+			)
 			.join('')
 	);
 }

@@ -1,6 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { darken, lighten, readColour } from './colour';
-import { applyThemeOverrides, findThemePreset, themePresets, themeProperties, themeValue } from './theme';
+import {
+	applyThemeOverrides,
+	findThemePreset,
+	themePresets,
+	themeProperties,
+	themeValue
+} from './theme';
 
 describe('colour maths', () => {
 	it.each([
@@ -42,7 +48,11 @@ describe('theme module', () => {
 	it('derives the dark preset', () => {
 		const props = themeProperties(findThemePreset('dark')!.overrides);
 		expect(props.size).toBe(16);
-		expect(Object.fromEntries([...props].filter(([k]) => /hover|light$/.test(k) && k !== '--tlw-border-light'))).toEqual({
+		expect(
+			Object.fromEntries(
+				[...props].filter(([k]) => /hover|light$/.test(k) && k !== '--tlw-border-light')
+			)
+		).toEqual({
 			'--tlw-accent-hover': '#488275',
 			'--tlw-accent-light': '#ebf4f2',
 			'--tlw-danger-light': '#faefee',

@@ -69,20 +69,60 @@ function preset(id: string, name: string, colours: string[]): ThemePreset {
 export const themePresets: readonly ThemePreset[] = [
 	{ id: 'default', name: 'Default', overrides: {} },
 	preset('dark', 'Dark', [
-		'#1c1a18', '#26231f', '#211e1b', '#211f1c', '#34302b', '#ece7df',
-		'#b3aa9e', '#847c70', '#5aa392', '#d97770', '#3a352f', '#2e2a26'
+		'#1c1a18',
+		'#26231f',
+		'#211e1b',
+		'#211f1c',
+		'#34302b',
+		'#ece7df',
+		'#b3aa9e',
+		'#847c70',
+		'#5aa392',
+		'#d97770',
+		'#3a352f',
+		'#2e2a26'
 	]),
 	preset('retro', 'Retro', [
-		'#c3c3c3', '#e1e1e1', '#f1f1f1', '#b8b8b8', '#aaaaaa', '#000000',
-		'#3f3f46', '#818181', '#008080', '#ff0081', '#818181', '#a8a8a8'
+		'#c3c3c3',
+		'#e1e1e1',
+		'#f1f1f1',
+		'#b8b8b8',
+		'#aaaaaa',
+		'#000000',
+		'#3f3f46',
+		'#818181',
+		'#008080',
+		'#ff0081',
+		'#818181',
+		'#a8a8a8'
 	]),
 	preset('pastel', 'Pastel', [
-		'#fcf9ea', '#ffffff', '#fffdf6', '#badfdb', '#ffbdbd', '#44403b',
-		'#77706a', '#a39b92', '#3f9e93', '#e07a7a', '#dcd6c2', '#ece7d6'
+		'#fcf9ea',
+		'#ffffff',
+		'#fffdf6',
+		'#badfdb',
+		'#ffbdbd',
+		'#44403b',
+		'#77706a',
+		'#a39b92',
+		'#3f9e93',
+		'#e07a7a',
+		'#dcd6c2',
+		'#ece7d6'
 	]),
 	preset('bold', 'Bold', [
-		'#f5f5f5', '#ffffff', '#ffffff', '#eaeaea', '#76abae', '#303841',
-		'#5c656e', '#8b939b', '#ff5722', '#d32f2f', '#d8d8d8', '#e9e9e9'
+		'#f5f5f5',
+		'#ffffff',
+		'#ffffff',
+		'#eaeaea',
+		'#76abae',
+		'#303841',
+		'#5c656e',
+		'#8b939b',
+		'#ff5722',
+		'#d32f2f',
+		'#d8d8d8',
+		'#e9e9e9'
 	])
 ];
 
@@ -99,7 +139,10 @@ export function findThemePreset(id: string): ThemePreset | null {
 }
 
 /** The override for `key` when present and not empty, else its default; null for other names. */
-export function themeValue(overrides: ThemeOverrides | null | undefined, key: string): string | null {
+export function themeValue(
+	overrides: ThemeOverrides | null | undefined,
+	key: string
+): string | null {
 	const v = overrides?.[key];
 	if (typeof v === 'string' && v !== '') {
 		return v;

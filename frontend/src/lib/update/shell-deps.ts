@@ -8,32 +8,37 @@ export const DOWNLOAD_PAGE_URL = 'https://tallowby.app/download';
 
 /** An offered release as the shell answers it; `rid` names it in the download call. */
 interface ShellUpdateRecord extends UpdateRecord {
-  rid: number;
+	rid: number;
 }
 
 export function shellUpdateDeps(render: (view: UpdateView) => void): UpdateDeps {
-  return {
-    check: () => invoke<ShellUpdateRecord | null>('plugin:updater|check'),
-    async downloadAndInstall(record, onEvent) {
-      const rid = (record as ShellUpdateRecord).rid;
-      const event = `tlw://updater-download/${rid}`;
-      const unlisten = await listen<DownloadEvent>(event, (e) => onEvent(e.payload));
-      try {
-        await invoke<null>('plugin:updater|download_and_install', { rid, onEvent: event });
-      } finally {
-        await unlisten();
-      }
-    },
-    restart: () => process.relaunch(),
-    ask: (text, o) =>
-      dialog.message(text, { title: o.title, kind: o.kind, okLabel: o.okLabel, cancelLabel: o.cancelLabel }),
-    message: async (text, o) => {
-      await dialog.message(text, { title: o.title, kind: o.kind });
-    },
-    openUrl: (url) => opener.openUrl(url),
-    sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
-    log: (...parts) => console.error(...parts),
-    render,
-    downloadPageUrl: DOWNLOAD_PAGE_URL,
-  };
+	return {
+		check: () => invoke<ShellUpdateRecord | null>('plugin:updater|check'),
+		async downloadAndInstall(record, onEvent) {
+			const rid = (record as ShellUpdateRecord).rid;
+			const event = `tlw://updater-download/${rid}`;
+			const unlisten = await listen<DownloadEvent>(event, (e) => onEvent(e.payload));
+			try {
+				await invoke<null>('plugin:updater|download_and_install', { rid, onEvent: event });
+			} finally {
+				await unlisten();
+			}
+		},
+		restart: () => process.relaunch(),
+		ask: (text, o) =>
+			dialog.message(text, {
+				title: o.title,
+				kind: o.kind,
+				okLabel: o.okLabel,
+				cancelLabel: o.cancelLabel
+			}),
+		message: async (text, o) => {
+			await dialog.message(text, { title: o.title, kind: o.kind });
+		},
+		openUrl: (url) => opener.openUrl(url),
+		sleep: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
+		log: (...parts) => console.error(...parts),
+		render,
+		downloadPageUrl: DOWNLOAD_PAGE_URL
+	};
 }

@@ -3,14 +3,16 @@ import { runUpdateFlow, type UpdateView } from './flow';
 import { shellUpdateDeps } from './shell-deps';
 
 class UpdateStore {
-  view = $state<UpdateView>({ phase: 'idle', version: '', downloaded: 0, total: 0 });
+	view = $state<UpdateView>({ phase: 'idle', version: '', downloaded: 0, total: 0 });
 
-  /** Runs the flow once for this document. */
-  start(): void {
-    void runUpdateFlow(shellUpdateDeps((v) => {
-      this.view = v;
-    }));
-  }
+	/** Runs the flow once for this document. */
+	start(): void {
+		void runUpdateFlow(
+			shellUpdateDeps((v) => {
+				this.view = v;
+			})
+		);
+	}
 }
 
 export const updateStore = new UpdateStore();
