@@ -1,6 +1,6 @@
 // The update flow's view for the root layout of the main window.
-import { runUpdateFlow, type UpdateView } from './flow';
-import { shellUpdateDeps } from './shell-deps';
+import { runUpdateFlow, type UpdateView } from '$lib/update/flow';
+import { shellUpdateDeps } from '$lib/update/shell-deps';
 
 class UpdateStore {
 	view = $state<UpdateView>({ phase: 'idle', version: '', downloaded: 0, total: 0 });
