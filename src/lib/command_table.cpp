@@ -69,7 +69,10 @@ std::vector<CommandSpec> parse_command_table(std::string_view json_text) {
         for (const auto& c : doc.at("commands")) {
             CommandSpec spec;
             spec.name = c.at("name").get<std::string>();
-            spec.subsystem = c.at("subsystem").get<int>();
+            spec.area = c.at("area").get<std::string>();
+            if (std::find(std::begin(kCommandAreas), std::end(kCommandAreas), spec.area) == std::end(kCommandAreas)) {
+                panic("unknown area in the command table: " + spec.area);
+            }
             for (const auto& s : c.at("states")) {
                 spec.states.push_back(state_kind(s.get<std::string>()));
             }

@@ -1,12 +1,21 @@
 #pragma once
-// command_table — the one list of the 238 commands: name, shared states, argument keys and types in
-// parameter order, answer form. Read from the embedded command_table.json; the dispatcher decodes
+// command_table — the one list of the 238 commands: name, area, shared states, argument keys and types
+// in parameter order, answer form. Read from the embedded command_table.json; the dispatcher decodes
 // from it and the front end's call signatures are generated from the same file.
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tlw {
+
+/// The areas a command belongs to, as the table names them: the project store (files, settings, images,
+/// backups), the manuscript (books, chapters, versions, notes, word counts, activity, sprints), the
+/// story bible, entity scanning and text search, prose analysis and the comparative library, book
+/// typesetting, e-book export with manuscript import, and word resources (palettes, thesaurus,
+/// spelling). The command functions of an area live in src/lib/commands/ and its cases in
+/// tests/commands/<area>/.
+inline constexpr std::string_view kCommandAreas[] = {"project",  "manuscript", "story", "search",
+                                                     "analysis", "format",     "ebook", "words"};
 
 enum class StateKind { App, Palette, Library, Spell, Format, Synonym, Handle };
 
@@ -22,7 +31,7 @@ struct ArgSpec {
 
 struct CommandSpec {
     std::string name;
-    int subsystem = 0;
+    std::string area;               // one of kCommandAreas
     std::vector<StateKind> states;  // in parameter order, before the arguments
     std::vector<ArgSpec> args;      // in parameter order
     std::string result;             // answer form, e.g. "Chapter[]", "null", "raw"

@@ -1,4 +1,4 @@
-// The command table against the project's own list of names and keys, so neither can drift.
+// The command table against the project's own list of names, areas and keys, so neither can drift.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,26 +11,39 @@
 
 namespace {
 
-std::map<std::string, std::vector<std::string>> read_list() {
-    std::ifstream in(std::string(std::getenv("TLW_SOURCE_DIR")) + "/tests/commands/command_list.txt");
-    std::map<std::string, std::vector<std::string>> out;
+struct Listed {
+    std::string area;
+    std::vector<std::string> keys;
+};
+
+// A list of tests/commands/: "[area]" headings, then one "name key key ..." line per command.
+std::map<std::string, Listed> read_list(const std::string& file) {
+    std::ifstream in(std::string(std::getenv("TLW_SOURCE_DIR")) + "/tests/commands/" + file);
+    EXPECT_TRUE(in) << file;
+    std::map<std::string, Listed> out;
+    std::string area;
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        if (line.front() == '[' && line.back() == ']') {
+            area = line.substr(1, line.size() - 2);
             continue;
         }
         std::istringstream words(line);
         std::string name, key;
         words >> name;
-        auto& keys = out[name];
+        auto& listed = out[name];
+        listed.area = area;
         while (words >> key) {
-            keys.push_back(key);
+            listed.keys.push_back(key);
         }
     }
     return out;
 }
 
-TEST(CommandTable, MatchesTheListOfNamesAndKeys) {
-    auto list = read_list();
+TEST(CommandTable, MatchesTheListOfNamesAreasAndKeys) {
+    auto list = read_list("command_list.txt");
     const auto& table = tlw::command_table();
     ASSERT_EQ(list.size(), 238u);
     ASSERT_EQ(table.size(), 238u);
@@ -42,23 +55,30 @@ TEST(CommandTable, MatchesTheListOfNamesAndKeys) {
         for (const auto& a : spec.args) {
             keys.push_back(a.key);
         }
-        EXPECT_EQ(keys, it->second);
+        EXPECT_EQ(spec.area, it->second.area);
+        EXPECT_EQ(keys, it->second.keys);
     }
 }
 
-TEST(CommandTable, CountsPerSubsystemAndState) {
-    std::map<int, int> per_subsystem;
+TEST(CommandTable, CountsPerAreaAndState) {
+    std::map<std::string, int> per_area;
     std::map<tlw::StateKind, int> per_state;
     int stateless = 0;
     for (const auto& spec : tlw::command_table()) {
-        ++per_subsystem[spec.subsystem];
+        ++per_area[spec.area];
         for (auto s : spec.states) {
             ++per_state[s];
         }
         stateless += spec.states.empty();
     }
-    EXPECT_EQ(per_subsystem,
-              (std::map<int, int>{{3, 15}, {4, 64}, {5, 74}, {6, 10}, {7, 17}, {8, 20}, {9, 4}, {10, 34}}));
+    EXPECT_EQ(per_area, (std::map<std::string, int>{{"project", 15},
+                                                    {"manuscript", 64},
+                                                    {"story", 74},
+                                                    {"search", 10},
+                                                    {"analysis", 17},
+                                                    {"format", 20},
+                                                    {"ebook", 4},
+                                                    {"words", 34}}));
     EXPECT_EQ(per_state[tlw::StateKind::App], 197);
     EXPECT_EQ(per_state[tlw::StateKind::Palette], 23);
     EXPECT_EQ(per_state[tlw::StateKind::Library], 5);
