@@ -1,6 +1,8 @@
-// The command table against the project's own list of names, areas and keys, so neither can drift.
+// The command table against the project's own list of names, areas and keys, and the registered
+// commands against the list of the commands that are built, so none of them can drift.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -109,6 +111,26 @@ TEST(CommandTable, BuiltCommandsRegisterOnce) {
     tlw::register_all_commands(registry);
     for (const auto& name : registry.names()) {
         EXPECT_NE(tlw::find_command_spec(name), nullptr) << name;
+    }
+}
+
+// A command function whose registration line was forgotten, or a registered command missing from
+// the list, fails here by name.
+TEST(CommandTable, RegisteredCommandsAreTheBuiltList) {
+    auto built = read_list("built_commands.txt");
+    ASSERT_FALSE(built.empty());
+    tlw::CommandRegistry registry;
+    tlw::register_all_commands(registry);
+    auto registered = registry.names();
+    for (const auto& [name, listed] : built) {
+        EXPECT_TRUE(std::find(registered.begin(), registered.end(), name) != registered.end())
+            << name << " is in built_commands.txt but not registered (src/lib/commands/)";
+        const auto* spec = tlw::find_command_spec(name);
+        ASSERT_NE(spec, nullptr) << name << " is in built_commands.txt but not in the command table";
+        EXPECT_EQ(listed.area, spec->area) << name;
+    }
+    for (const auto& name : registered) {
+        EXPECT_TRUE(built.contains(name)) << name << " is registered but not in built_commands.txt";
     }
 }
 

@@ -7,6 +7,7 @@
 #include "db/settings.hpp"
 #include "images/images.hpp"
 #include "lib/commands/project_frame.hpp"
+#include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
 
 namespace tlw {

@@ -3,6 +3,7 @@
 #include "db/books.hpp"
 #include "db/text.hpp"
 #include "lib/commands/project_frame.hpp"
+#include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
 
 namespace tlw {

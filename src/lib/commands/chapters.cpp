@@ -4,6 +4,7 @@
 #include "db/chapters.hpp"
 #include "db/backup.hpp"
 #include "lib/commands/project_frame.hpp"
+#include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
 
 namespace tlw {

@@ -1,6 +1,7 @@
 // Comment commands: the rows behind the notes the author pins into a chapter's text.
 #include "db/comments.hpp"
 #include "lib/commands/project_frame.hpp"
+#include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
 
 namespace tlw {

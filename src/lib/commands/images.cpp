@@ -2,6 +2,7 @@
 // that nothing in the project refers to.
 #include "images/images.hpp"
 #include "lib/commands/project_frame.hpp"
+#include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
 
 namespace tlw {

@@ -1,6 +1,7 @@
 // Chapter planning note commands: the cards of the chapter board and the notes panel.
 #include "db/planning_notes.hpp"
 #include "lib/commands/project_frame.hpp"
+#include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
 
 namespace tlw {

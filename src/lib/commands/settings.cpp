@@ -1,6 +1,7 @@
 // Commands that read and write the open project's settings directly.
 #include "db/settings.hpp"
 #include "lib/commands/project_frame.hpp"
+#include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
 
 namespace tlw {

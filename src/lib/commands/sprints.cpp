@@ -2,6 +2,7 @@
 // sprints. Times come from the system clock here; the storage takes them as arguments.
 #include "db/sprints.hpp"
 #include "lib/commands/project_frame.hpp"
+#include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
 
 namespace tlw {

@@ -3,6 +3,7 @@
 #include "db/stats.hpp"
 #include "db/writing_settings.hpp"
 #include "lib/commands/project_frame.hpp"
+#include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
 
 namespace tlw {

@@ -2,6 +2,7 @@
 // live and delete a version. The storage and its transactions live in db/chapter_versions.
 #include "db/chapter_versions.hpp"
 #include "lib/commands/project_frame.hpp"
+#include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
 #include "ydoc/ydoc.hpp"
 

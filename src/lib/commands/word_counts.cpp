@@ -2,6 +2,7 @@
 // the active book, all by the same word rule.
 #include "db/word_counts.hpp"
 #include "lib/commands/project_frame.hpp"
+#include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
 #include "ydoc/text.hpp"
 

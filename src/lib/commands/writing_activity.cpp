@@ -1,6 +1,7 @@
 // Writing activity reports from the editor: word-count changes and typed words.
 #include "db/writing_activity.hpp"
 #include "lib/commands/project_frame.hpp"
+#include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
 
 namespace tlw {

@@ -1,0 +1,31 @@
+#pragma once
+// The registration function of every command file in src/lib/commands/, under the area of the
+// command table its commands belong to. Each file defines its function (model: sprints.cpp) and
+// register_all_commands (register.cpp) calls each one once.
+//
+// A new command: its function and its `r.add` line in the file of its topic, and its name in
+// tests/commands/built_commands.txt; a test compares that list with what is registered, so a missing
+// line on either side fails there instead of answering "Command NAME not found" at run time.
+// A new command file: its function declared here and called in register.cpp.
+#include "lib/dispatcher.hpp"
+
+namespace tlw {
+
+// project
+void register_project_commands(CommandRegistry& r);
+void register_settings_commands(CommandRegistry& r);
+void register_images_commands(CommandRegistry& r);
+
+// manuscript
+void register_books_commands(CommandRegistry& r);
+void register_book_settings_commands(CommandRegistry& r);
+void register_chapters_commands(CommandRegistry& r);
+void register_versions_commands(CommandRegistry& r);
+void register_comments_commands(CommandRegistry& r);
+void register_planning_commands(CommandRegistry& r);
+void register_word_counts_commands(CommandRegistry& r);
+void register_writing_activity_commands(CommandRegistry& r);
+void register_stats_commands(CommandRegistry& r);
+void register_sprints_commands(CommandRegistry& r);
+
+}  // namespace tlw
