@@ -8,6 +8,9 @@
 //   @env NAME=VALUE  environment of tlw-cmd from its next start
 //   @restart         a fresh tlw-cmd on the same directory
 //   @test-commands   start tlw-cmd with --test-commands
+//   @process NAME    send the following requests to the tlw-cmd named NAME ("main" at the start),
+//                    started on the same directory at its first request and running beside the others
+//   @kill            end the current tlw-cmd with SIGKILL; its next request starts a fresh one
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -19,6 +22,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -32,13 +36,19 @@ std::string replace_all(std::string s, const std::string& from, const std::strin
     return s;
 }
 
-class Runner {
-public:
-    Runner(std::string exe, std::string tmp) : exe_(std::move(exe)), tmp_(std::move(tmp)) {}
-    ~Runner() { stop(); }
-
+// What every tlw-cmd of a file starts with.
+struct Options {
     std::map<std::string, std::string> env;
     bool test_commands = false;
+};
+
+class Runner {
+public:
+    Runner(std::string exe, std::string tmp, const Options& options)
+        : exe_(std::move(exe)), tmp_(std::move(tmp)), options_(&options) {}
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+    ~Runner() { stop(); }
 
     std::string ask(const std::string& request) {
         if (pid_ <= 0) {
@@ -62,6 +72,13 @@ public:
         }
     }
 
+    void kill() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            stop();
+        }
+    }
+
     void stop() {
         if (pid_ > 0) {
             ::close(to_child_);
@@ -75,7 +92,8 @@ public:
 private:
     void start() {
         int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0) {
+        // Close-on-exec, so that a second tlw-cmd never keeps the first one's input open.
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
             std::perror("pipe");
             std::exit(2);
         }
@@ -89,10 +107,10 @@ private:
             ::setenv("XDG_CACHE_HOME", (tmp_ + "/cache").c_str(), 1);
             ::setenv("TMPDIR", tmp_.c_str(), 1);
             ::setenv("HOME", tmp_.c_str(), 1);
-            for (const auto& [k, v] : env) {
+            for (const auto& [k, v] : options_->env) {
                 ::setenv(k.c_str(), v.c_str(), 1);
             }
-            if (test_commands) {
+            if (options_->test_commands) {
                 ::execl(exe_.c_str(), exe_.c_str(), "--test-commands", static_cast<char*>(nullptr));
             } else {
                 ::execl(exe_.c_str(), exe_.c_str(), static_cast<char*>(nullptr));
@@ -108,6 +126,7 @@ private:
 
     std::string exe_;
     std::string tmp_;
+    const Options* options_;
     pid_t pid_ = -1;
     int to_child_ = -1;
     int from_child_ = -1;
@@ -156,7 +175,17 @@ int main(int argc, char** argv) {
     }
     char tmpl[] = "/tmp/tlw-cases-XXXXXX";
     std::string tmp = ::mkdtemp(tmpl);
-    Runner runner(argv[1], tmp);
+    Options options;
+    std::map<std::string, std::unique_ptr<Runner>> runners;
+    Runner* runner = nullptr;
+    auto use = [&](const std::string& name) {
+        auto& slot = runners[name];
+        if (!slot) {
+            slot = std::make_unique<Runner>(argv[1], tmp, options);
+        }
+        runner = slot.get();
+    };
+    use("main");
     int failures = 0;
     std::string last_answer;
     std::string last_request;
@@ -171,7 +200,7 @@ int main(int argc, char** argv) {
         }
         if (line.rfind("> ", 0) == 0) {
             last_request = replace_all(line.substr(2), "$TMP", tmp);
-            last_answer = runner.ask(last_request);
+            last_answer = runner->ask(last_request);
         } else if (line.rfind("<~ ", 0) == 0) {
             std::string pattern = replace_all(line.substr(3), "$TMP", tmp);
             if (!std::regex_match(last_answer, std::regex(pattern))) {
@@ -199,17 +228,21 @@ int main(int argc, char** argv) {
             }
         } else if (line.rfind("@env ", 0) == 0) {
             auto eq = line.find('=');
-            runner.env[line.substr(5, eq - 5)] = replace_all(line.substr(eq + 1), "$TMP", tmp);
+            options.env[line.substr(5, eq - 5)] = replace_all(line.substr(eq + 1), "$TMP", tmp);
         } else if (line == "@restart") {
-            runner.stop();
+            runner->stop();
         } else if (line == "@test-commands") {
-            runner.test_commands = true;
-            runner.stop();
+            options.test_commands = true;
+            runner->stop();
+        } else if (line.rfind("@process ", 0) == 0) {
+            use(line.substr(9));
+        } else if (line == "@kill") {
+            runner->kill();
         } else {
             fail(i, "unknown line: " + line);
         }
     }
-    runner.stop();
+    runners.clear();
     if (failures == 0) {
         std::error_code ec;
         std::filesystem::remove_all(tmp, ec);
