@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "db/active_book.hpp"
+#include "db/project_hold.hpp"
 #include "db/schema.hpp"
 #include "db/settings.hpp"
 #include "db/text.hpp"
@@ -134,6 +135,7 @@ void check_project_file_name(const std::string& path) {
 
 void delete_project_file(const std::string& path, const Sleeper& sleep) {
     check_project_file_name(path);
+    forget_project_file(path);
     int last_error = 0;
     bool deleted = false;
     for (int attempt = 1; attempt <= 10; ++attempt) {

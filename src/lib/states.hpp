@@ -9,6 +9,7 @@
 
 #include "base/locked.hpp"
 #include "db/connection.hpp"
+#include "db/project_hold.hpp"
 
 namespace tlw {
 
@@ -23,11 +24,13 @@ struct CompiledDocument;
 struct FontCache;
 }  // namespace format
 
-/// The open project: its path and its connection, each behind its own lock; both empty until a
-/// project is opened.
+/// The open project: its path, its connection and this process's hold on its file, each behind its
+/// own lock; all empty until a project is opened. Lock order: `db`, then `hold`, then `path` (a
+/// command never waits for an earlier one while holding a later one); lock_project takes `db` alone.
 struct AppState {
     Locked<std::optional<std::string>> path;
     Locked<std::optional<db::Connection>> db;
+    Locked<db::ProjectHold> hold;
 };
 
 /// Where the typesetting engine finds and caches packages.

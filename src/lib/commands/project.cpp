@@ -5,7 +5,9 @@
 #include <thread>
 
 #include "db/project_files.hpp"
+#include "db/project_hold.hpp"
 #include "lib/commands/project_frame.hpp"
+#include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
 
 namespace tlw {
@@ -13,10 +15,14 @@ namespace {
 
 Reply open_project(const States& s, const Args& a) {
     const std::string& path = a.string("filepath");
-    // Everything that can fail on the file happens before the open project is touched.
+    // Everything that can fail on the file happens before the open project is touched, and the hold
+    // comes first: a project another process holds is refused before SQLite reads or writes it.
+    db::ProjectHold hold = db::hold_project_file(path);
     db::Connection conn = db::open_project_file(path);
     auto held = s.app->db.lock();
     *held = std::move(conn);
+    // The hold goes in with the connection (the old one is closed first, then its hold let go).
+    *s.app->hold.lock() = std::move(hold);
     auto current = s.app->path.lock();
     *current = path;
     return json(nullptr);
@@ -25,6 +31,7 @@ Reply open_project(const States& s, const Args& a) {
 Reply close_project(const States& s, const Args&) {
     auto held = s.app->db.lock();
     held->reset();
+    s.app->hold.lock()->release();
     auto current = s.app->path.lock();
     current->reset();
     return json(nullptr);
@@ -33,11 +40,15 @@ Reply close_project(const States& s, const Args&) {
 Reply delete_project_file(const States& s, const Args& a) {
     const std::string& path = a.string("path");
     db::check_project_file_name(path);
-    {
+    // The path alone tells whether the file is the open project; only then is the connection locked,
+    // and the path read again under it, in the lock order (project_frame.hpp).
+    if (auto open = copy_project_path(s); open && db::same_project_file(*open, path)) {
+        auto held = s.app->db.lock();
+        auto hold = s.app->hold.lock();
         auto current = s.app->path.lock();
         if (*current && db::same_project_file(**current, path)) {
-            auto held = s.app->db.lock();
             held->reset();
+            hold->release();
             current->reset();
         }
     }
