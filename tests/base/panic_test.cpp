@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "base/panic.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -32,11 +33,6 @@ ProbeRun run_probe(const std::string& mode, const std::string& tmpdir) {
     std::stringstream report;
     report << in.rdbuf();
     return {WEXITSTATUS(status), out, report.str()};
-}
-
-std::string fresh_dir() {
-    char tmpl[] = "/tmp/tlw-panic-XXXXXX";
-    return mkdtemp(tmpl);
 }
 
 TEST(PanicReport, BlockLayoutIsExact) {
@@ -65,8 +61,8 @@ TEST(PanicReport, ProcessPanicsAreReported) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.mode);
-        auto dir = fresh_dir();
-        auto run = run_probe(row.mode, dir);
+        tlw::testing::TempDir tmp("tlw-panic");
+        auto run = run_probe(row.mode, tmp.path());
         EXPECT_EQ(run.status, row.status);
         EXPECT_EQ(run.out, row.out);
         std::vector<std::string> messages;
@@ -79,12 +75,12 @@ TEST(PanicReport, ProcessPanicsAreReported) {
         }
         EXPECT_EQ(rest, "") << "nothing but whole blocks";
         EXPECT_EQ(messages, row.messages);
-        std::filesystem::remove_all(dir);
     }
 }
 
 TEST(PanicReport, AppendsAndIsPrivate) {
-    auto dir = fresh_dir();
+    tlw::testing::TempDir tmp("tlw-panic");
+    std::string dir = tmp.path();
     run_probe("main", dir);
     run_probe("main", dir);
     auto report = run_probe("main", dir).report;
@@ -96,12 +92,12 @@ TEST(PanicReport, AppendsAndIsPrivate) {
     struct stat st {};
     ASSERT_EQ(stat((dir + "/tallowby-panic.log").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(PanicReport, UnwritableOrPlantedReportIsSkippedQuietly) {
     // A link planted where the report goes is not followed; a missing directory loses the block.
-    auto dir = fresh_dir();
+    tlw::testing::TempDir tmp("tlw-panic");
+    std::string dir = tmp.path();
     std::filesystem::create_symlink(dir + "/elsewhere", dir + "/tallowby-panic.log");
     auto run = run_probe("main", dir);
     EXPECT_EQ(run.status, 101);
@@ -110,7 +106,6 @@ TEST(PanicReport, UnwritableOrPlantedReportIsSkippedQuietly) {
     auto missing = run_probe("main", dir + "/no-such-dir");
     EXPECT_EQ(missing.status, 101);
     EXPECT_EQ(missing.out, "");
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ void build_with_sqlite(const std::string& db, const std::filesystem::path& scrip
 
 std::filesystem::path source_file(const std::string& relative) {
     const char* root = std::getenv("TLW_SOURCE_DIR");
-    return std::filesystem::path(root ? root : ".") / relative;
+    return std::filesystem::path(root ? root : TLW_DEFAULT_SOURCE_DIR) / relative;
 }
 
 std::string describe_schema(const std::string& db, const std::string& mode) {

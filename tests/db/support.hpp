@@ -21,7 +21,7 @@ std::vector<std::string> sqlite_lines(const std::string& db, const std::string& 
 /// Builds a database from an SQL script with the sqlite3 tool.
 void build_with_sqlite(const std::string& db, const std::filesystem::path& script);
 
-/// A file of the source tree (TLW_SOURCE_DIR).
+/// A file of the source tree (TLW_SOURCE_DIR, or the tree the test was built from).
 std::filesystem::path source_file(const std::string& relative);
 
 /// The output of tests/db/describe_schema.sh for `db` in `mode`.

@@ -2,7 +2,7 @@
 
 #include "base/errors.hpp"
 #include "shell/capability.hpp"
-#include "temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tlw::shell {
 namespace {
@@ -87,9 +87,9 @@ protected:
     std::unique_ptr<FsScope> scope;
 
     void SetUp() override {
-        home = tmp.path / "home";
+        home = tmp.path() / "home";
         app_data = home / ".local/share/com.tallowby.app";
-        outside = tmp.path / "mnt";
+        outside = tmp.path() / "mnt";
         for (const auto& d :
              {home / "Documents", home / ".hidden", home / "a/.git", app_data, outside / "sub", home / "Downloads"}) {
             std::filesystem::create_directories(d);
@@ -159,9 +159,9 @@ TEST_F(FsScopeTest, DialogChoicesWidenTheScopeOneLevelDeep) {
     EXPECT_FALSE(scope->allows(home / ".hidden/p.tlw"));
     scope->allow_directory(home / ".hidden");
     EXPECT_TRUE(scope->allows(home / ".hidden/p.tlw"));
-    scope->allow_file(tmp.path / "export.pdf");
-    EXPECT_TRUE(scope->allows(tmp.path / "export.pdf"));
-    EXPECT_FALSE(scope->allows(tmp.path / "export.pdf.bak"));
+    scope->allow_file(tmp.path() / "export.pdf");
+    EXPECT_TRUE(scope->allows(tmp.path() / "export.pdf"));
+    EXPECT_FALSE(scope->allows(tmp.path() / "export.pdf.bak"));
 }
 
 TEST(OpenerScope, OnlyWebMailAndPhoneAddresses) {

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "log/log.hpp"
-#include "temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tlw::log {
 namespace {
@@ -27,7 +27,7 @@ Settings file_only(const std::filesystem::path& file, std::uint64_t limit) {
 
 struct LogTest : ::testing::Test {
     testing::TempDir tmp;
-    std::filesystem::path file = tmp.path / "logs/Tallowby.log";
+    std::filesystem::path file = tmp.path() / "logs/Tallowby.log";
     ~LogTest() override { uninstall(); }
 };
 
@@ -72,8 +72,8 @@ TEST_F(LogTest, AFullFileIsDeletedAndBegunAfresh) {
 }
 
 TEST_F(LogTest, AnUnopenableFileIsReportedAndTheFacilityStillRuns) {
-    std::ofstream(tmp.path / "blocked") << "a file where the folder should be";
-    auto result = install(file_only(tmp.path / "blocked/logs/Tallowby.log", 5'000'000));
+    std::ofstream(tmp.path() / "blocked") << "a file where the folder should be";
+    auto result = install(file_only(tmp.path() / "blocked/logs/Tallowby.log", 5'000'000));
     EXPECT_NE(result.file_error.find("cannot open log file"), std::string::npos);
     info("t", "no file, no crash");
 }

@@ -8,7 +8,7 @@
 #include "base/panic.hpp"
 #include "lib/startup.hpp"
 #include "log/log.hpp"
-#include "temp_dir.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tlw {
 namespace {
@@ -40,13 +40,13 @@ struct Account {
     std::string old_tmpdir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
 
     Account() {
-        states.handle.data_dir = tmp.path / "data/com.tallowby.app";
-        states.handle.log_dir = tmp.path / "data/com.tallowby.app/logs";
-        states.handle.resource_dir = tmp.path / "app/resources";
-        states.handle.temp_dir = tmp.path;
+        states.handle.data_dir = tmp.path() / "data/com.tallowby.app";
+        states.handle.log_dir = tmp.path() / "data/com.tallowby.app/logs";
+        states.handle.resource_dir = tmp.path() / "app/resources";
+        states.handle.temp_dir = tmp.path();
         std::filesystem::create_directories(states.handle.resource_dir);
         std::filesystem::copy_file(TLW_SEED_DB, states.handle.resource_dir / "famous_books_seed.db");
-        ::setenv("TMPDIR", tmp.path.c_str(), 1);
+        ::setenv("TMPDIR", tmp.path().c_str(), 1);
     }
     ~Account() {
         log::uninstall();
@@ -115,7 +115,7 @@ TEST_F(SetupTest, FailuresStopWithTheMessageOfTheFailedStep) {
              },
              "Failed to init palettes DB: unable to open database file"},
             {"data folder not UTF-8",
-             [](Account& t) { t.states.handle.data_dir = t.tmp.path / "data\xff/com.tallowby.app"; },
+             [](Account& t) { t.states.handle.data_dir = t.tmp.path() / "data\xff/com.tallowby.app"; },
              "Invalid palette path"},
             {"user library unopenable",
              [](Account& t) { std::filesystem::create_directories(t.states.handle.data_dir / "famous_books_user.db"); },
@@ -126,7 +126,7 @@ TEST_F(SetupTest, FailuresStopWithTheMessageOfTheFailedStep) {
         Account t;
         r.arrange(t);
         EXPECT_EQ(t.setup_panic(), r.message);
-        std::string report = read(t.tmp.path / "tallowby-panic.log");
+        std::string report = read(t.tmp.path() / "tallowby-panic.log");
         EXPECT_NE(report.find("message: " + r.message + "\n\nbacktrace:\n"), std::string::npos) << report;
     }
     // The missing seed is not created by the attempt.

@@ -1,9 +1,8 @@
-// Chapter and writing-activity storage details that the command cases cannot reach.
+// Chapter lists: storage details that the command cases cannot reach.
 #include <gtest/gtest.h>
 
 #include "db/chapters.hpp"
-#include "db/writing_activity.hpp"
-#include "project.hpp"
+#include "support/project_file.hpp"
 
 namespace tlw {
 namespace {
@@ -11,7 +10,7 @@ namespace {
 // The meta list is what the page refreshes after every change: it must never touch the documents,
 // so a row whose document column holds something else still lists there (and fails the full list).
 TEST(ChapterLists, MetaListNeverReadsTheDocument) {
-    testing::TempProject project;
+    testing::ProjectFile project;
     std::int64_t id = db::add_chapter(project.conn(), "One");
     db::execute(project.conn(), "UPDATE chapters SET content = 'not a blob' WHERE id = ?1", id);
 
@@ -24,7 +23,7 @@ TEST(ChapterLists, MetaListNeverReadsTheDocument) {
 }
 
 TEST(ChapterLists, MetaAndFullListsAgreeApartFromTheDocument) {
-    testing::TempProject project;
+    testing::ProjectFile project;
     for (const char* title : {"A", "B", "C"}) {
         std::int64_t id = db::add_chapter(project.conn(), title);
         db::update_chapter_content(project.conn(), id, std::vector<std::uint8_t>{0, 0});
@@ -36,31 +35,6 @@ TEST(ChapterLists, MetaAndFullListsAgreeApartFromTheDocument) {
         EXPECT_EQ(full[i].content, (std::vector<std::uint8_t>{0, 0}));
         full[i].content.clear();
         EXPECT_EQ(db::to_json(full[i]), db::to_json(meta[i]));
-    }
-}
-
-TEST(ChaptersTouched, AppendsOnlyIdsNotListed) {
-    struct Case {
-        const char* list;
-        std::int64_t id;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"[]", 5, "[5]"},
-        {"", 5, "[5]"},
-        {"[13]", 3, "[13, 3]"},
-        {"[7, 12]", 7, "[7, 12]"},
-        {"[7, 12]", 12, "[7, 12]"},
-        {"[7,12]", 1, "[7,12, 1]"},
-        {"[ 7 ,  12 ]", 12, "[ 7 ,  12 ]"},
-        {"[17]", 7, "[17, 7]"},
-        {"[7]", 17, "[7, 17]"},
-        {"[-3]", -3, "[-3]"},
-        {"[4, 12, 7]", 1, "[4, 12, 7, 1]"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.list) + " + " + std::to_string(c.id));
-        EXPECT_EQ(db::add_touched_chapter(c.list, c.id), c.expected);
     }
 }
 

@@ -12,11 +12,15 @@
 #include "base/errors.hpp"
 #include "db/chapters.hpp"
 #include "db/word_counts.hpp"
-#include "project.hpp"
+#include "support.hpp"
+#include "support/project_file.hpp"
 #include "ydoc/text.hpp"
 
 namespace tlw {
 namespace {
+
+/// The chapter documents that scripts/gen-fixtures.sh builds with yjs.
+std::filesystem::path ydoc_fixtures() { return db::testing::source_file("tests/fixtures/ydoc/out"); }
 
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -38,7 +42,7 @@ struct Fixture {
 };
 
 std::vector<Fixture> all_fixtures() {
-    auto dir = testing::ydoc_fixtures();
+    auto dir = ydoc_fixtures();
     std::vector<Fixture> out;
     for (const auto& name : nlohmann::json::parse(read_file(dir / "index.json"))) {
         std::string n = name.get<std::string>();
@@ -62,7 +66,7 @@ std::vector<Fixture> all_fixtures() {
 TEST(WordCounts, AgreeWithYjsOnEveryFixture) {
     std::vector<Fixture> fixtures = all_fixtures();
     ASSERT_GT(fixtures.size(), 61u);
-    testing::TempProject project;
+    testing::ProjectFile project;
     std::map<std::int64_t, const Fixture*> by_id;
     {
         db::Transaction tx(project.conn());
@@ -88,11 +92,11 @@ TEST(WordCounts, AgreeWithYjsOnEveryFixture) {
 }
 
 TEST(WordCounts, OneDamagedChapterFailsTheBookUntilItIsBinned) {
-    testing::TempProject project;
+    testing::ProjectFile project;
     std::int64_t good = db::add_chapter(project.conn(), "good");
     std::int64_t bad = db::add_chapter(project.conn(), "bad");
-    db::update_chapter_content(project.conn(), good, read_bytes(testing::ydoc_fixtures() / "hard_break.bin"));
-    std::vector<std::uint8_t> damaged = read_bytes(testing::ydoc_fixtures() / "hard_break.bin");
+    db::update_chapter_content(project.conn(), good, read_bytes(ydoc_fixtures() / "hard_break.bin"));
+    std::vector<std::uint8_t> damaged = read_bytes(ydoc_fixtures() / "hard_break.bin");
     damaged.resize(damaged.size() / 2);
     db::update_chapter_content(project.conn(), bad, damaged);
 

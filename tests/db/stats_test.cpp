@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "db/stats.hpp"
-#include "project_file.hpp"
+#include "support/project_file.hpp"
 
 namespace tlw::db {
 namespace {

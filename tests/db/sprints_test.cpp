@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "db/sprints.hpp"
-#include "project_file.hpp"
+#include "support/project_file.hpp"
 
 namespace tlw::db {
 namespace {
