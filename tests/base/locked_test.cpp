@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/locked.hpp"
+#include "support/expect_error.hpp"
 
 namespace {
 
@@ -26,12 +27,7 @@ TEST(Locked, PanicPoisonsErrorDoesNot) {
         tlw::clear_thread_panicking();
     }
     EXPECT_TRUE(value.poisoned());
-    try {
-        value.lock();
-        FAIL() << "a poisoned lock must refuse";
-    } catch (const tlw::Error& e) {
-        EXPECT_STREQ(e.what(), "poisoned lock: another task failed inside");
-    }
+    EXPECT_ERROR_TEXT(value.lock(), "poisoned lock: another task failed inside") << "a poisoned lock must refuse";
 }
 
 TEST(Locked, PanicElsewhereLeavesOtherLocksAlone) {

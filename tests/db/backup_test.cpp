@@ -10,6 +10,7 @@
 #include "db/project_files.hpp"
 #include "db/settings.hpp"
 #include "support.hpp"
+#include "support/expect_error.hpp"
 
 namespace tlw::db {
 namespace {
@@ -218,23 +219,13 @@ TEST_F(Job, ASaveDuringTheCopysReadNeverWaits) {
     Connection reader = open_database(dir.file("plain.tlw"), OpenMode::Existing);
     Transaction hold(reader);
     query_int64(reader, "SELECT COUNT(*) FROM t");
-    try {
-        execute(rollback, "INSERT INTO t VALUES (1)");
-        FAIL() << "the write went through";
-    } catch (const DbError& e) {
-        EXPECT_STREQ(e.what(), "database is locked");
-    }
+    EXPECT_ERROR_TEXT(execute(rollback, "INSERT INTO t VALUES (1)"), "database is locked") << "the write went through";
 }
 
 TEST_F(Job, SameStampTwiceFailsAndKeepsTheFirstCopy) {
     auto first = run_backup(path, fixed(kMar05_140709));
     auto size = std::filesystem::file_size(first);
-    try {
-        run_backup(path, fixed(kMar05_140709));
-        FAIL() << "no error";
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "vacuum into failed: output file already exists");
-    }
+    EXPECT_ERROR_TEXT(run_backup(path, fixed(kMar05_140709)), "vacuum into failed: output file already exists");
     EXPECT_EQ(std::filesystem::file_size(first), size);
     EXPECT_EQ(sqlite_lines(first.string(), "PRAGMA integrity_check"), Lines{"ok"});
 }
@@ -254,12 +245,7 @@ TEST_F(Job, ErrorTexts) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.project);
-        try {
-            run_backup(row.project, fixed(kMar05_140709));
-            ADD_FAILURE() << "no error";
-        } catch (const Error& e) {
-            EXPECT_EQ(std::string(e.what()), row.text);
-        }
+        EXPECT_ERROR_TEXT(run_backup(row.project, fixed(kMar05_140709)), row.text);
     }
     // The job never creates the project it backs up.
     EXPECT_FALSE(std::filesystem::exists(dir.file("Deleted.tlw")));

@@ -7,6 +7,7 @@
 
 #include "db/connection.hpp"
 #include "support.hpp"
+#include "support/expect_error.hpp"
 
 namespace tlw::db {
 namespace {
@@ -16,16 +17,7 @@ using testing::TempDir;
 
 TEST(Connection, OpenModesCreateOnlyWhenAsked) {
     TempDir dir;
-    EXPECT_THROW(
-        {
-            try {
-                open_database(dir.file("missing.tlw"), OpenMode::Existing);
-            } catch (const DbError& e) {
-                EXPECT_STREQ(e.what(), "unable to open database file");
-                throw;
-            }
-        },
-        DbError);
+    EXPECT_ERROR_TEXT(open_database(dir.file("missing.tlw"), OpenMode::Existing), "unable to open database file");
     EXPECT_THROW(open_database(dir.file("missing.tlw"), OpenMode::ReadOnly), DbError);
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing.tlw")));
 
@@ -75,18 +67,11 @@ TEST(Connection, OutsideFilesCannotRunUnsafeSchema) {
                    " \"CREATE TABLE t (x); CREATE VIEW v AS SELECT name FROM pragma_table_info('t');\"");
     EXPECT_EQ(sqlite_lines(path, "PRAGMA trusted_schema = ON; SELECT * FROM v"), std::vector<std::string>{"x"});
     Connection conn = open_database(path, OpenMode::Existing);
-    try {
-        Statement st(conn, "SELECT * FROM v");
-        FAIL() << "the view ran";
-    } catch (const DbError& e) {
-        EXPECT_STREQ(e.what(), "unsafe use of virtual table \"pragma_table_info\"");
-    }
-    try {
-        conn.exec("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = '' WHERE name = 't';");
-        FAIL() << "the schema table was written";
-    } catch (const DbError& e) {
-        EXPECT_STREQ(e.what(), "table sqlite_master may not be modified");
-    }
+    EXPECT_ERROR_TEXT(Statement st(conn, "SELECT * FROM v"), "unsafe use of virtual table \"pragma_table_info\"")
+        << "the view ran";
+    EXPECT_ERROR_TEXT(conn.exec("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = '' WHERE name = 't';"),
+                      "table sqlite_master may not be modified")
+        << "the schema table was written";
 }
 
 TEST(Statement, BindsAndReadsEveryStorageClass) {
@@ -137,12 +122,7 @@ TEST(Statement, ReadersAreStrictAboutStorageClasses) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        try {
-            row.read();
-            ADD_FAILURE() << "no error";
-        } catch (const DbError& e) {
-            EXPECT_STREQ(e.what(), row.text);
-        }
+        EXPECT_ERROR_TEXT(row.read(), row.text);
     }
 }
 
@@ -167,12 +147,7 @@ TEST(Statement, PassesSqliteMessagesThroughAndNamesMissingRows) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        try {
-            row.run();
-            ADD_FAILURE() << "no error";
-        } catch (const DbError& e) {
-            EXPECT_STREQ(e.what(), row.text);
-        }
+        EXPECT_ERROR_TEXT(row.run(), row.text);
     }
 }
 
@@ -182,12 +157,7 @@ TEST(Connection, ForeignFileFailsOnFirstStatementAndStaysUnchanged) {
     std::ofstream(path) << "these are not pages of a database, just a long enough line of text";
     auto before = std::filesystem::file_size(path);
     Connection conn = open_database(path, OpenMode::Create);
-    try {
-        conn.exec("CREATE TABLE IF NOT EXISTS t (x)");
-        FAIL() << "no error";
-    } catch (const DbError& e) {
-        EXPECT_STREQ(e.what(), "file is not a database");
-    }
+    EXPECT_ERROR_TEXT(conn.exec("CREATE TABLE IF NOT EXISTS t (x)"), "file is not a database");
     EXPECT_EQ(std::filesystem::file_size(path), before);
 }
 

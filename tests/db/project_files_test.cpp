@@ -7,6 +7,7 @@
 #include "db/project_files.hpp"
 #include "db/settings.hpp"
 #include "support.hpp"
+#include "support/expect_error.hpp"
 
 namespace tlw::db {
 namespace {
@@ -161,12 +162,8 @@ TEST(ProjectFiles, DeletionRetriesTenTimesThenReports) {
     std::filesystem::create_directory(path);
     std::ofstream(path + "-wal") << "x";
     std::vector<std::chrono::milliseconds> waits;
-    try {
-        delete_project_file(path, [&](std::chrono::milliseconds w) { waits.push_back(w); });
-        FAIL() << "no error";
-    } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()), "failed to delete " + path + ": Is a directory");
-    }
+    EXPECT_ERROR_TEXT(delete_project_file(path, [&](std::chrono::milliseconds w) { waits.push_back(w); }),
+                      "failed to delete " + path + ": Is a directory");
     ASSERT_EQ(waits.size(), 10u);
     std::int64_t total = 0;
     for (std::size_t i = 0; i < waits.size(); ++i) {
@@ -183,12 +180,7 @@ TEST(ProjectFiles, DeletionRefusesNamesThatAreNotProjects) {
         SCOPED_TRACE(name);
         std::string path = dir.file(name);
         std::ofstream(path) << "keep";
-        try {
-            delete_project_file(path, [](std::chrono::milliseconds) {});
-            ADD_FAILURE() << "no error";
-        } catch (const Error& e) {
-            EXPECT_EQ(std::string(e.what()), "not a project file: " + path);
-        }
+        EXPECT_ERROR_TEXT(delete_project_file(path, [](std::chrono::milliseconds) {}), "not a project file: " + path);
         EXPECT_TRUE(std::filesystem::exists(path));
     }
 }

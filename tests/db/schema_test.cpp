@@ -7,6 +7,7 @@
 #include "db/project_files.hpp"
 #include "db/schema.hpp"
 #include "support.hpp"
+#include "support/expect_error.hpp"
 
 namespace tlw::db {
 namespace {
@@ -71,12 +72,8 @@ TEST(Schema, ForeignKeysAndTheSettingsRowAreEnforced) {
     EXPECT_EQ(values.opt_int64(1), std::nullopt);  // set null, not cascaded
     EXPECT_EQ(query_int64(conn, "SELECT COUNT(*) FROM chapter_planning_notes"), 0);
     EXPECT_EQ(query_int64(conn, "SELECT COUNT(*) FROM comments"), 1);  // no foreign key
-    try {
-        conn.exec("INSERT INTO writing_settings (id) VALUES (2)");
-        FAIL() << "a second settings row";
-    } catch (const DbError& e) {
-        EXPECT_STREQ(e.what(), "CHECK constraint failed: id = 1");
-    }
+    EXPECT_ERROR_TEXT(conn.exec("INSERT INTO writing_settings (id) VALUES (2)"), "CHECK constraint failed: id = 1")
+        << "a second settings row";
 }
 
 TEST(Schema, LegacyLayoutsUpgradeToTheSameSchemaAndASecondOpenChangesNothing) {
@@ -229,12 +226,7 @@ TEST(Schema, AFailingRebuildLeavesTheFileAsItWasAndTheNextOpenResumes) {
         "' \"PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
         "replace(sql, 'entity_type TEXT NOT NULL CHECK', 'entity_type TEXT CHECK') WHERE name = 'entities'\"");
     testing::shell("sqlite3 '" + path + "' 'UPDATE entities SET entity_type = NULL WHERE id = 12'");
-    try {
-        open_once(path);
-        FAIL() << "the open succeeded";
-    } catch (const DbError& e) {
-        EXPECT_STREQ(e.what(), "NOT NULL constraint failed: entities_new.entity_type");
-    }
+    EXPECT_ERROR_TEXT(open_once(path), "NOT NULL constraint failed: entities_new.entity_type") << "the open succeeded";
     EXPECT_EQ(sqlite_lines(path, "SELECT name FROM sqlite_master WHERE name LIKE 'entities%' ORDER BY name"),
               Lines{"entities"});
     EXPECT_EQ(sqlite_lines(path, "SELECT COUNT(*) FROM entities"), Lines{"2"});

@@ -7,6 +7,7 @@
 #include "db/settings.hpp"
 #include "db/words.hpp"
 #include "support.hpp"
+#include "support/expect_error.hpp"
 
 namespace tlw::db {
 namespace {
@@ -36,12 +37,7 @@ TEST_F(Settings, UnsetIsNoneAndEmptyIsKept) {
 
 TEST_F(Settings, ValueStoredAsAnotherTypeIsAnError) {
     conn.exec("INSERT INTO project_settings (key, value) VALUES ('n', x'00')");
-    try {
-        get_project_setting(conn, "n");
-        FAIL() << "no error";
-    } catch (const DbError& e) {
-        EXPECT_STREQ(e.what(), "column 0 (value) holds blob, expected text");
-    }
+    EXPECT_ERROR_TEXT(get_project_setting(conn, "n"), "column 0 (value) holds blob, expected text");
 }
 
 TEST_F(Settings, BookSettingsFollowTheActiveBookAndFallBackProjectWide) {
@@ -69,12 +65,7 @@ TEST_F(Settings, BookSettingsFollowTheActiveBookAndFallBackProjectWide) {
 
 TEST_F(Settings, BookSettingsWithoutAnyBookFailWithNoRows) {
     conn.exec("DELETE FROM books");
-    try {
-        book_setting(conn, "isbn");
-        FAIL() << "no error";
-    } catch (const DbError& e) {
-        EXPECT_STREQ(e.what(), "Query returned no rows");
-    }
+    EXPECT_ERROR_TEXT(book_setting(conn, "isbn"), "Query returned no rows");
 }
 
 TEST_F(Settings, BackupFields) {

@@ -2,6 +2,7 @@
 
 #include "base/errors.hpp"
 #include "shell/capability.hpp"
+#include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tlw::shell {
@@ -133,19 +134,9 @@ TEST_F(FsScopeTest, ReachesTheGrantedFoldersAndNothingHiddenOrOutside) {
 
 TEST_F(FsScopeTest, RelativePathsJoinTheirBaseAndRefusalsNameThePath) {
     EXPECT_EQ(scope->check("settings.json", app_data), app_data / "settings.json");
-    try {
-        scope->check("/etc/passwd", std::nullopt);
-        FAIL() << "no refusal";
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "forbidden path: /etc/passwd");
-    }
-    try {
-        scope->check("../../etc/passwd", app_data);
-        FAIL() << "no refusal";
-    } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "forbidden path: " + (app_data / "../../etc/passwd").lexically_normal().string());
-    }
+    EXPECT_ERROR_TEXT(scope->check("/etc/passwd", std::nullopt), "forbidden path: /etc/passwd");
+    EXPECT_ERROR_TEXT(scope->check("../../etc/passwd", app_data),
+                      "forbidden path: " + (app_data / "../../etc/passwd").lexically_normal().string());
 }
 
 TEST_F(FsScopeTest, DialogChoicesWidenTheScopeOneLevelDeep) {
