@@ -1,9 +1,8 @@
 #include "db/active_book.hpp"
 
-#include <charconv>
-
 #include "db/settings.hpp"
 #include "db/text.hpp"
+#include "text_utils/numbers.hpp"
 
 namespace tlw::db {
 namespace {
@@ -20,22 +19,7 @@ constexpr const char* kMovedSuffixKeys[] = {"editor_view_state", "format_active_
 }  // namespace
 
 std::optional<std::int64_t> parse_setting_integer(std::string_view text) {
-    text = trim_white_space(text);
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') {
-            return std::nullopt;
-        }
-    }
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    std::int64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
+    return text_utils::parse_int64(trim_white_space(text));
 }
 
 std::int64_t active_book_id(Connection& conn) {

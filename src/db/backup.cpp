@@ -1,7 +1,6 @@
 #include "db/backup.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <limits>
@@ -15,6 +14,7 @@
 #include "db/log.hpp"
 #include "db/settings.hpp"
 #include "db/text.hpp"
+#include "text_utils/numbers.hpp"
 
 namespace tlw::db {
 namespace {
@@ -35,20 +35,9 @@ std::vector<std::string_view> split_hyphens(std::string_view text) {
     }
 }
 
-// "+"? digits, within signed 64 bits.
+// "+"? digits, within signed 64 bits: a "-" separates the pieces, so it cannot be a sign.
 std::optional<std::int64_t> parse_piece(std::string_view piece) {
-    if (!piece.empty() && piece.front() == '+') {
-        piece.remove_prefix(1);
-    }
-    if (piece.empty() || !std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    std::int64_t value = 0;
-    auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
-    if (ec != std::errc() || end != piece.data() + piece.size()) {
-        return std::nullopt;
-    }
-    return value;
+    return text_utils::parse_int64(piece, text_utils::Sign::PlusOnly);
 }
 
 // Rough numbers use checked arithmetic: absurd years make the text unreadable instead of wrapping.

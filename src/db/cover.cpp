@@ -1,8 +1,7 @@
 #include "db/cover.hpp"
 
-#include <charconv>
-
 #include "db/settings.hpp"
+#include "text_utils/numbers.hpp"
 
 namespace tlw::db {
 namespace {
@@ -21,23 +20,6 @@ std::optional<std::string> cover_setting(Connection& conn) {
     }
 }
 
-// Decimal with one optional sign, as stored: no trimming.
-std::optional<std::int64_t> parse_id(const std::string& text) {
-    std::string_view digits(text);
-    if (!digits.empty() && digits.front() == '+') {
-        digits.remove_prefix(1);
-        if (!digits.empty() && digits.front() == '-') {
-            return std::nullopt;
-        }
-    }
-    std::int64_t value = 0;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 }  // namespace
 
 json to_json(const BookCoverData& cover) {
@@ -52,7 +34,7 @@ std::optional<BookCoverData> read_cover_blob(Connection& conn) {
     if (!setting) {
         return std::nullopt;
     }
-    auto id = parse_id(*setting);
+    auto id = text_utils::parse_int64(*setting);  // as stored: no trimming
     if (!id) {
         return std::nullopt;
     }

@@ -1,7 +1,6 @@
 #include "ydoc/time_sections.hpp"
 
-#include <charconv>
-
+#include "text_utils/numbers.hpp"
 #include "text_utils/text_utils.hpp"
 #include "text_utils/unicode.hpp"
 #include "ydoc/text.hpp"
@@ -24,20 +23,6 @@ void make_section(std::vector<TimeSection>& out, const std::string& text, std::s
     s.preview_text = text_utils::to_utf8(text_utils::trim_white(head));
     s.word_count = static_cast<int64_t>(text_utils::count_words(text));
     out.push_back(std::move(s));
-}
-
-// Signed decimal within 64 bits, with an optional leading "+".
-std::optional<int64_t> parse_id(const std::string& text) {
-    std::string_view digits = text;
-    if (!digits.empty() && digits.front() == '+') {
-        digits.remove_prefix(1);
-        if (!digits.empty() && digits.front() == '-') return std::nullopt;
-    }
-    if (digits.empty()) return std::nullopt;
-    int64_t value = 0;
-    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-    return value;
 }
 
 }  // namespace
@@ -75,7 +60,7 @@ void find_state_markers_in(const Node& node, uint64_t section_index, std::vector
     const NodeKind kind = node.kind();
     if (kind == NodeKind::Element && node.name() == "stateMarker") {
         if (auto text = node.attribute_text("stateId")) {
-            if (auto id = parse_id(*text)) out.push_back(StateMarkerPosition{*id, section_index});
+            if (auto id = text_utils::parse_int64(*text)) out.push_back(StateMarkerPosition{*id, section_index});
         }
     }
     if (kind != NodeKind::Element && kind != NodeKind::Fragment) return;

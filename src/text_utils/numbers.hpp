@@ -1,0 +1,18 @@
+#pragma once
+// Integers read from stored or outside text: settings values, ids in URLs, pieces of backup file
+// names. One strict reading for all of them, so an id that one reader takes another cannot refuse.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace tlw::text_utils {
+
+/// The signs a text may start with; there is at most one, and "+" is always allowed.
+enum class Sign { PlusOrMinus, PlusOnly };
+
+/// The integer written in `text`: at most one sign, then one or more ASCII digits (leading zeros
+/// allowed) and nothing else, no white space, fraction or "0x", within the signed 64-bit range;
+/// none otherwise. With `Sign::PlusOnly` a "-" makes the text no integer, even "-0".
+std::optional<std::int64_t> parse_int64(std::string_view text, Sign sign = Sign::PlusOrMinus);
+
+}  // namespace tlw::text_utils
