@@ -1,5 +1,6 @@
 #include "db/cover.hpp"
 
+#include "db/images.hpp"
 #include "db/settings.hpp"
 #include "text_utils/numbers.hpp"
 
@@ -39,12 +40,11 @@ std::optional<BookCoverData> read_cover_blob(Connection& conn) {
         return std::nullopt;
     }
     try {
-        Statement st(conn, "SELECT data, mime FROM image_blobs WHERE id = ?1");
-        st.bind(1, *id);
-        if (!st.step()) {
+        auto blob = get_image_blob(conn, *id);
+        if (!blob) {
             return std::nullopt;
         }
-        return BookCoverData{st.blob(0), st.text(1)};
+        return BookCoverData{std::move(blob->data), std::move(blob->mime)};
     } catch (const DbError&) {
         return std::nullopt;
     }

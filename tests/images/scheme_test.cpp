@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/panic.hpp"
+#include "db/images.hpp"
 #include "images/images.hpp"
 #include "lib/commands/image_scheme.hpp"
 #include "support.hpp"
@@ -121,7 +122,7 @@ TEST_F(Scheme, MissingAndDeletedImages) {
     expect_not_found(get("tlw-image://localhost/v1/2"));
     {
         auto guard = app.db.lock();
-        images::delete_image_blob(**guard, 1);
+        db::delete_image_blob(**guard, 1);
     }
     expect_not_found(get("tlw-image://localhost/v1/1"));
 }
@@ -134,7 +135,7 @@ TEST_F(Scheme, LookupFailures) {
     }
     std::string storage_error;
     try {
-        images::get_image_hash(**app.db.lock(), 1);
+        db::get_image_hash(**app.db.lock(), 1);
     } catch (const db::DbError& e) {
         storage_error = e.what();
     }

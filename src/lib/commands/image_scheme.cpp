@@ -13,7 +13,7 @@
 #include "base/errors.hpp"
 #include "base/locked.hpp"
 #include "base/panic.hpp"
-#include "images/images.hpp"
+#include "db/images.hpp"
 #include "log/log.hpp"
 
 namespace tlw {
@@ -88,7 +88,7 @@ std::string essence(std::string_view mime) {
 
 struct Lookup {
     std::optional<std::string> hash;
-    std::optional<images::ImageBlobData> blob;
+    std::optional<db::ImageBlobData> blob;
 };
 
 Lookup read_image(const States& s, std::int64_t id) {
@@ -106,8 +106,8 @@ Lookup read_image(const States& s, std::int64_t id) {
     }
     db::Connection& conn = ***guard;
     Lookup out;
-    out.hash = images::get_image_hash(conn, id);
-    out.blob = images::get_image_blob(conn, id);
+    out.hash = db::get_image_hash(conn, id);
+    out.blob = db::get_image_blob(conn, id);
     return out;
 }
 

@@ -1,5 +1,7 @@
 // Commands of the image store: upload, read and delete one image, and list or delete the images
 // that nothing in the project refers to.
+#include "db/images.hpp"
+#include "db/image_orphans.hpp"
 #include "images/images.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
@@ -15,28 +17,28 @@ Reply upload_image(const States& s, const Args& a) {
 
 Reply get_image_blob(const States& s, const Args& a) {
     auto project = lock_project(s);
-    auto blob = images::get_image_blob(*project, a.integer("id"));
-    return blob ? images::to_json(*blob) : json(nullptr);
+    auto blob = db::get_image_blob(*project, a.integer("id"));
+    return blob ? db::to_json(*blob) : json(nullptr);
 }
 
 Reply delete_image_blob(const States& s, const Args& a) {
     auto project = lock_project(s);
-    images::delete_image_blob(*project, a.integer("id"));
+    db::delete_image_blob(*project, a.integer("id"));
     return json(nullptr);
 }
 
 Reply list_orphan_images(const States& s, const Args&) {
     auto project = lock_project(s);
-    return json(images::list_orphan_images(*project));
+    return json(db::list_orphan_images(*project));
 }
 
 // Deletes in listing order without a transaction: a failure part-way keeps what was deleted, and
 // running it again continues with the rest.
 Reply cleanup_orphan_images(const States& s, const Args&) {
     auto project = lock_project(s);
-    auto orphans = images::list_orphan_images(*project);
+    auto orphans = db::list_orphan_images(*project);
     for (std::int64_t id : orphans) {
-        images::delete_image_blob(*project, id);
+        db::delete_image_blob(*project, id);
     }
     return json(orphans.size());
 }

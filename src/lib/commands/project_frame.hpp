@@ -5,8 +5,7 @@
 //
 //   Reply get_thing(const States& s, const Args& a) {
 //       auto project = lock_project(s);          // held until the command returns
-//       db::Statement st(*project, "SELECT ...");
-//       ...
+//       return db::to_json(db::get_thing(*project, a.integer("id")));  // the SQL lives in src/db
 //   }
 #include <optional>
 

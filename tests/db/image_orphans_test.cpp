@@ -2,23 +2,28 @@
 // stores count only JSON integers in their own places.
 #include <gtest/gtest.h>
 
-#include "images/images.hpp"
+#include <set>
+#include <string>
+#include <vector>
+
+#include "db/image_orphans.hpp"
+#include "db/project_files.hpp"
 #include "support.hpp"
 
-namespace tlw::images {
+namespace tlw::db {
 namespace {
 
 class Orphans : public ::testing::Test {
 protected:
     void SetUp() override {
-        conn = testing::open_project(dir.file("p.tlw"));
+        conn = open_project_file(dir.file("p.tlw"));
         for (int i = 1; i <= 12; ++i) {  // images 1..12, distinct content
             Bytes bytes = {static_cast<std::uint8_t>(i)};
-            db::execute(conn,
-                        "INSERT INTO image_blobs (id, data, mime, byte_size, hash) VALUES (?1, ?2, 'image/png', 1, ?3)",
-                        i, db::Blob{bytes}, sha256_hex(bytes));
+            execute(conn,
+                    "INSERT INTO image_blobs (id, data, mime, byte_size, hash) VALUES (?1, ?2, 'image/png', 1, ?3)", i,
+                    Blob{bytes}, "hash-" + std::to_string(i));
         }
-        book = db::query_int64(conn, "SELECT id FROM books LIMIT 1");
+        book = query_int64(conn, "SELECT id FROM books LIMIT 1");
     }
     using Bytes = std::vector<std::uint8_t>;
 
@@ -34,7 +39,7 @@ protected:
     }
 
     testing::TempDir dir;
-    db::Connection conn;
+    Connection conn;
     std::int64_t book = 0;
 };
 
@@ -97,7 +102,7 @@ TEST_F(Orphans, EachStoreKeepsItsImages) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.store);
-        db::Transaction tx(conn);
+        Transaction tx(conn);
         conn.exec(c.sql);
         EXPECT_EQ(referenced(), c.kept);
         // tx rolls back: the next case starts clean
@@ -111,7 +116,7 @@ TEST_F(Orphans, ListingKeepsRowOrderAndFailsOnBadColumns) {
 
     // An id column holding text fails the listing with the storage error.
     conn.exec("INSERT INTO chapters (title, sort_order, chapter_image_id) VALUES ('A', 0, 'seven')");
-    EXPECT_THROW(list_orphan_images(conn), db::DbError);
+    EXPECT_THROW(list_orphan_images(conn), DbError);
 }
 
 TEST_F(Orphans, DeletedEntityReleasesItsPhotos) {
@@ -154,4 +159,4 @@ TEST(CollectImageIds, DeepNestingDoesNotExhaustTheStack) {
 }
 
 }  // namespace
-}  // namespace tlw::images
+}  // namespace tlw::db

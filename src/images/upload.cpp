@@ -1,12 +1,13 @@
-// The image store: upload (upright normalisation, content-hash de-duplication, preview), the
-// readers, and the encoder and preview rules they share. Timings and sizes of every upload go to
-// the log under the "[images]" tag.
+// The upload of a picture (upright normalisation, content-hash de-duplication, preview) and the
+// encoder and preview rules it shares with the readers of previews. The rows are kept by
+// db/images.hpp. Timings and sizes of every upload go to the log under the "[images]" tag.
 #include <chrono>
 #include <cstdio>
 #include <new>
 
 #include <openssl/evp.h>
 
+#include "db/images.hpp"
 #include "images/images.hpp"
 #include "log/log.hpp"
 
@@ -94,23 +95,7 @@ std::optional<EncodedImage> preview_of(const std::vector<std::uint8_t>& bytes, c
     return preview_of_picture(picture, mime);
 }
 
-// Binds bytes that stay alive and unchanged until the statement has run, without SQLite's copy.
-void bind_blob_in_place(db::Statement& st, int index, const std::vector<std::uint8_t>& bytes) {
-    static const std::uint8_t empty = 0;  // a null pointer would bind NULL, not an empty BLOB
-    const void* data = bytes.empty() ? &empty : bytes.data();
-    if (sqlite3_bind_blob64(st.get(), index, data, bytes.size(), SQLITE_STATIC) != SQLITE_OK) {
-        db::throw_last_error(sqlite3_db_handle(st.get()));
-    }
-}
-
 }  // namespace
-
-json to_json(const ImageBlobData& blob) {
-    json out = json::object();
-    out["data"] = bytes_value(blob.data);
-    out["mime"] = blob.mime;
-    return out;
-}
 
 std::optional<EncodedImage> encode_image(const Picture& picture, std::string_view fallback_mime, int quality) {
     (void)fallback_mime;  // the caller keeps its own bytes, whose type this is, when both fail
@@ -170,20 +155,10 @@ std::int64_t upload_image(db::Connection& conn, const std::vector<std::uint8_t>&
     const std::string hash = sha256_hex(canonical);
     const std::string short_hash = hash.substr(0, 12);
 
-    std::optional<std::int64_t> existing;
-    {
-        db::Statement st(conn, "SELECT id FROM image_blobs WHERE hash = ?1");
-        st.bind(1, hash);
-        if (st.step()) {
-            existing = st.int64(0);
-        }
-    }
-
-    if (existing) {
+    if (std::optional<std::int64_t> existing = db::find_image_by_hash(conn, hash)) {
         bool has_preview = false;
         try {
-            has_preview =
-                db::query_int64(conn, "SELECT preview_data IS NOT NULL FROM image_blobs WHERE id = ?1", *existing) != 0;
+            has_preview = db::image_has_preview(conn, *existing);
         } catch (const db::DbError&) {
             // Treated as "no preview": the backfill below writes one.
         }
@@ -191,8 +166,7 @@ std::int64_t upload_image(db::Connection& conn, const std::vector<std::uint8_t>&
             auto preview = preview_of(canonical, canonical_mime, &upright);
             const auto& preview_bytes = preview ? preview->bytes : canonical;
             const auto& preview_mime = preview ? preview->mime : canonical_mime;
-            db::execute(conn, "UPDATE image_blobs SET preview_data = ?1, preview_mime = ?2 WHERE id = ?3",
-                        db::Blob{preview_bytes}, preview_mime, *existing);
+            db::set_image_preview(conn, *existing, preview_bytes, preview_mime);
             log::info(kTarget, fmt("[images] backfilled preview for existing id=%lld (%.1fMB preview)",
                                    static_cast<long long>(*existing), mb(preview_bytes.size())));
         }
@@ -213,56 +187,10 @@ std::int64_t upload_image(db::Connection& conn, const std::vector<std::uint8_t>&
                   mb(bytes.size()), mime.c_str(), mb(canonical.size()), canonical_mime.c_str(),
                   mb(preview_bytes.size()), preview_mime.c_str(), normalise_ms, preview_ms, ms_since(start)));
 
-    {
-        db::Statement st(conn,
-                         "INSERT INTO image_blobs (data, mime, byte_size, hash, preview_data, preview_mime) "
-                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-        st.bind_all(nullptr, canonical_mime, static_cast<std::int64_t>(canonical.size()), hash, nullptr, preview_mime);
-        // The two blobs are bound without a copy (a photo's are tens of MB); both outlive the step.
-        bind_blob_in_place(st, 1, canonical);
-        bind_blob_in_place(st, 5, preview_bytes);
-        st.run();
-    }
-    const std::int64_t id = conn.last_insert_rowid();
+    const std::int64_t id = db::insert_image(conn, canonical, canonical_mime, hash, preview_bytes, preview_mime);
     log::info(kTarget, fmt("[images] upload NEW row -> id=%lld hash=%s bytes=%zu mime=%s", static_cast<long long>(id),
                            short_hash.c_str(), canonical.size(), canonical_mime.c_str()));
     return id;
-}
-
-std::optional<ImageBlobData> get_image_blob(db::Connection& conn, std::int64_t id) {
-    db::Statement st(conn, "SELECT data, mime FROM image_blobs WHERE id = ?1");
-    st.bind(1, id);
-    if (!st.step()) {
-        return std::nullopt;
-    }
-    return ImageBlobData{st.blob(0), st.text(1)};
-}
-
-std::optional<std::string> get_image_hash(db::Connection& conn, std::int64_t id) {
-    db::Statement st(conn, "SELECT hash FROM image_blobs WHERE id = ?1");
-    st.bind(1, id);
-    if (!st.step()) {
-        return std::nullopt;
-    }
-    return st.text(0);
-}
-
-std::optional<EncodedImage> get_image_preview_or_original(db::Connection& conn, std::int64_t id) {
-    db::Statement st(conn, "SELECT preview_data, preview_mime, data, mime FROM image_blobs WHERE id = ?1");
-    st.bind(1, id);
-    if (!st.step()) {
-        return std::nullopt;
-    }
-    auto preview = st.opt_blob(0);
-    auto preview_mime = st.opt_text(1);
-    if (preview && preview_mime) {
-        return EncodedImage{std::move(*preview), std::move(*preview_mime)};
-    }
-    return EncodedImage{st.blob(2), st.text(3)};
-}
-
-void delete_image_blob(db::Connection& conn, std::int64_t id) {
-    db::execute(conn, "DELETE FROM image_blobs WHERE id = ?1", id);
 }
 
 }  // namespace tlw::images

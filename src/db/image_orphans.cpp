@@ -1,13 +1,14 @@
-// Orphan images: the rows of `image_blobs` that no store of the project refers to. The stores are
-// three id columns, the cover settings, and image ids inside the JSON of format profiles, format
-// pages and flow charts. JSON is walked with an explicit stack, so a deeply nested document cannot
-// exhaust the call stack; text that is not JSON adds nothing. Orphans are listed by ascending id.
-#include <charconv>
+// Orphan images. JSON is walked with an explicit stack, so a deeply nested document cannot exhaust
+// the call stack; text that is not JSON adds nothing.
+#include "db/image_orphans.hpp"
+
 #include <limits>
+#include <optional>
+#include <string>
 
-#include "images/images.hpp"
+#include "text_utils/numbers.hpp"
 
-namespace tlw::images {
+namespace tlw::db {
 namespace {
 
 using Json = nlohmann::json;
@@ -24,23 +25,6 @@ std::optional<std::int64_t> json_integer(const Json& v) {
         }
     }
     return std::nullopt;
-}
-
-// Decimal text with an optional sign and digits only, nothing else, within the signed 64-bit range.
-std::optional<std::int64_t> setting_integer(const std::string& text) {
-    std::string_view s(text);
-    if (!s.empty() && s.front() == '+') {
-        s.remove_prefix(1);
-        if (!s.empty() && s.front() == '-') {
-            return std::nullopt;
-        }
-    }
-    std::int64_t value = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 std::optional<Json> parse(const std::string& text) {
@@ -60,9 +44,9 @@ void add_member(const Json& object, const char* name, std::set<std::int64_t>& id
     }
 }
 
-std::vector<std::string> text_column(db::Connection& conn, const char* sql) {
+std::vector<std::string> text_column(Connection& conn, const char* sql) {
     std::vector<std::string> out;
-    db::Statement st(conn, sql);
+    Statement st(conn, sql);
     while (st.step()) {
         out.push_back(st.text(0));
     }
@@ -91,12 +75,12 @@ void collect_image_ids_recursive(const Json& value, std::set<std::int64_t>& ids)
     }
 }
 
-std::vector<std::int64_t> list_orphan_images(db::Connection& conn) {
+std::vector<std::int64_t> list_orphan_images(Connection& conn) {
     std::set<std::int64_t> used;
     for (const char* sql : {"SELECT chapter_image_id FROM chapters WHERE chapter_image_id IS NOT NULL",
                             "SELECT primary_photo_id FROM entities WHERE primary_photo_id IS NOT NULL",
                             "SELECT image_id FROM entity_photos"}) {
-        db::Statement st(conn, sql);
+        Statement st(conn, sql);
         while (st.step()) {
             used.insert(st.int64(0));
         }
@@ -105,13 +89,13 @@ std::vector<std::int64_t> list_orphan_images(db::Connection& conn) {
     for (const auto& value : text_column(conn,
                                          "SELECT value FROM project_settings WHERE key = 'cover_image_id' "
                                          "OR key LIKE 'book:%:cover_image_id'")) {
-        if (auto id = setting_integer(value)) {
+        if (auto id = text_utils::parse_int64(value)) {  // as stored: no trimming
             used.insert(*id);
         }
     }
 
     {
-        db::Statement st(conn, "SELECT chapter_headings_json, breaks_json FROM format_profiles");
+        Statement st(conn, "SELECT chapter_headings_json, breaks_json FROM format_profiles");
         while (st.step()) {
             std::string headings = st.text(0);
             std::string breaks = st.text(1);
@@ -163,7 +147,7 @@ std::vector<std::int64_t> list_orphan_images(db::Connection& conn) {
     }
 
     std::vector<std::int64_t> orphans;
-    db::Statement st(conn, "SELECT id FROM image_blobs ORDER BY id");
+    Statement st(conn, "SELECT id FROM image_blobs ORDER BY id");
     while (st.step()) {
         std::int64_t id = st.int64(0);
         if (!used.contains(id)) {
@@ -173,4 +157,4 @@ std::vector<std::int64_t> list_orphan_images(db::Connection& conn) {
     return orphans;
 }
 
-}  // namespace tlw::images
+}  // namespace tlw::db

@@ -1,11 +1,12 @@
-// The image store on a real project database: canonical forms, de-duplication, previews, the
-// readers and the upload's log lines.
+// The upload on a real project database: canonical forms, de-duplication, previews and the
+// upload's log lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <regex>
 
+#include "db/images.hpp"
 #include "images/images.hpp"
 #include "log/log.hpp"
 #include "support.hpp"
@@ -223,7 +224,7 @@ TEST_F(Store, MissingPreviewIsFilledByTheNextUpload) {
     db::execute(conn, "INSERT INTO image_blobs (data, mime, byte_size, hash) VALUES (?1, 'image/png', ?2, ?3)",
                 db::Blob{png}, static_cast<std::int64_t>(png.size()), sha256_hex(png));
     std::int64_t id = conn.last_insert_rowid();
-    EXPECT_EQ(get_image_preview_or_original(conn, id)->bytes, png);  // no preview yet: the original
+    EXPECT_EQ(db::get_image_preview_or_original(conn, id)->data, png);  // no preview yet: the original
 
     // A failing preview update fails the upload and leaves the row as it was.
     conn.exec("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON image_blobs BEGIN SELECT RAISE(ABORT, 'no updates'); END;");
@@ -245,30 +246,6 @@ TEST_F(Store, MissingPreviewIsFilledByTheNextUpload) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
         return l.find("[images] backfilled preview for existing id=" + std::to_string(id) + " (") != std::string::npos;
     }));
-}
-
-TEST_F(Store, Readers) {
-    EXPECT_EQ(get_image_blob(conn, 999999), std::nullopt);
-    EXPECT_EQ(get_image_hash(conn, 999999), std::nullopt);
-    EXPECT_EQ(get_image_preview_or_original(conn, 999999), std::nullopt);
-    EXPECT_NO_THROW(delete_image_blob(conn, 999999));
-
-    Bytes png = *encode_png(testing::pattern(5, 5, 3, 1));
-    std::int64_t id = upload_image(conn, png, "image/png");
-    EXPECT_EQ(get_image_hash(conn, id), sha256_hex(png));
-
-    // A preview without its type counts as no preview.
-    db::execute(conn, "UPDATE image_blobs SET preview_data = x'00', preview_mime = NULL WHERE id = ?1", id);
-    auto shown = get_image_preview_or_original(conn, id);
-    EXPECT_EQ(shown->bytes, png);
-    EXPECT_EQ(shown->mime, "image/png");
-
-    // A column of an unexpected storage class is an error, not "no row".
-    db::execute(conn, "UPDATE image_blobs SET data = 'text' WHERE id = ?1", id);
-    EXPECT_THROW(get_image_blob(conn, id), db::DbError);
-
-    delete_image_blob(conn, id);
-    EXPECT_EQ(get_image_blob(conn, id), std::nullopt);
 }
 
 TEST_F(Store, LogLinesOfOneNewAndOneRepeatedUpload) {
