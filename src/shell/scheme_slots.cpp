@@ -1,6 +1,6 @@
 // The handlers of the back end's URL schemes: each subsystem that serves one adds its line here.
-#include "lib/commands/image_scheme.hpp"
-#include "lib/scheme.hpp"
+#include "lib/schemes/image.hpp"
+#include "lib/schemes/scheme.hpp"
 
 namespace tlw {
 

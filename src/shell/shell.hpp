@@ -10,7 +10,7 @@
 #include <string>
 
 #include "lib/dispatcher.hpp"
-#include "lib/scheme.hpp"
+#include "lib/schemes/scheme.hpp"
 #include "shell/assets.hpp"
 #include "shell/capability.hpp"
 #include "shell/events.hpp"

@@ -1,13 +1,16 @@
 // The "tlw-image" handler: the table of answers by URL, conditional requests, the failures of the
-// lookup, and the content types it lets through.
+// lookup and their log lines, and the content types it lets through.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "base/panic.hpp"
 #include "db/images.hpp"
 #include "images/images.hpp"
-#include "lib/commands/image_scheme.hpp"
+#include "lib/schemes/image.hpp"
+#include "log/log.hpp"
 #include "support.hpp"
 
 namespace tlw {
@@ -162,6 +165,20 @@ TEST_F(Scheme, LookupFailures) {
     r = get("tlw-image://localhost/v1/1");
     EXPECT_EQ(r.status, 500);
     EXPECT_EQ(body(r), "db mutex poisoned");
+}
+
+TEST_F(Scheme, LookupFailuresGoToTheLog) {
+    log::Settings settings;
+    settings.file = dir.path() / "log.txt";
+    settings.to_stdout = false;
+    log::install(settings);
+    app.db.lock()->reset();
+    EXPECT_EQ(get("tlw-image://localhost/v1/7").status, 500);
+    log::uninstall();
+    std::ifstream in(dir.path() / "log.txt");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_TRUE(line.ends_with("[ERROR][tlw::lib] [tlw-image] lookup error for id 7: no project open")) << line;
 }
 
 TEST_F(Scheme, OnlyImageTypesAreServedAsThemselves) {

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-#include "lib/scheme.hpp"
+#include "lib/schemes/scheme.hpp"
 
 namespace tlw {
 

@@ -3,6 +3,9 @@
 // (stored images). A subsystem supplies a handler that turns one request into one complete
 // response; the shell adapts requests and responses to the web view and calls it on the main
 // thread. Nothing here needs a display, so handlers are tested without a window.
+//
+// Handlers live beside this file, one per scheme (`image.cpp` for "tlw-image"). They reach the
+// project through `lock_project` and write their failures to the log, never to a stream.
 #include <cstdint>
 #include <functional>
 #include <string>

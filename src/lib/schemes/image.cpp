@@ -1,20 +1,20 @@
 // serve_image: one "tlw-image" request to one answer. The id comes from the URL alone, so a bad
 // id is answered without touching the database; the project lock is held only for the hash and
-// bytes reads, and whatever goes wrong inside them becomes a 500 answer instead of reaching the
-// shell.
-#include "lib/commands/image_scheme.hpp"
+// bytes reads, and whatever goes wrong inside them becomes a 500 answer (and a line in the log)
+// instead of reaching the shell.
+#include "lib/schemes/image.hpp"
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
-#include <iostream>
 #include <string>
 
 #include "base/errors.hpp"
 #include "base/locked.hpp"
 #include "base/panic.hpp"
 #include "db/images.hpp"
+#include "lib/commands/project_frame.hpp"
 #include "log/log.hpp"
+#include "text_utils/numbers.hpp"
 
 namespace tlw {
 namespace {
@@ -91,23 +91,27 @@ struct Lookup {
     std::optional<db::ImageBlobData> blob;
 };
 
-Lookup read_image(const States& s, std::int64_t id) {
-    std::optional<Locked<std::optional<db::Connection>>::Guard> guard;
+// The project's lock, with this scheme's own answer texts for a lock that cannot be had.
+ProjectLock lock_for_lookup(const States& s) {
     try {
-        guard.emplace(s.app->db.lock());
+        return lock_project(s);
     } catch (const Error& e) {
-        if (std::string_view(e.what()) == kPoisonedLock) {
+        const std::string_view text = e.what();
+        if (text == kPoisonedLock) {
             throw Error("db mutex poisoned");
+        }
+        if (text == kNoProjectOpen) {
+            throw Error("no project open");
         }
         throw;
     }
-    if (!**guard) {
-        throw Error("no project open");
-    }
-    db::Connection& conn = ***guard;
+}
+
+Lookup read_image(const States& s, std::int64_t id) {
+    auto project = lock_for_lookup(s);
     Lookup out;
-    out.hash = db::get_image_hash(conn, id);
-    out.blob = db::get_image_blob(conn, id);
+    out.hash = db::get_image_hash(*project, id);
+    out.blob = db::get_image_blob(*project, id);
     return out;
 }
 
@@ -115,19 +119,7 @@ Lookup read_image(const States& s, std::int64_t id) {
 
 std::optional<std::int64_t> image_id_from_url(std::string_view url) {
     std::string_view path = url_path(url);
-    std::string_view text = path.substr(path.rfind('/') + 1);
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') {
-            return std::nullopt;
-        }
-    }
-    std::int64_t id = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return id;
+    return text_utils::parse_int64(path.substr(path.rfind('/') + 1));
 }
 
 SchemeResponse image_error_response() { return text_answer(404, "Not found"); }
@@ -143,11 +135,11 @@ SchemeResponse serve_image(const States& s, const SchemeRequest& request) {
     try {
         found = read_image(s, *id);
     } catch (const Error& e) {
-        std::cerr << "[tlw-image://] lookup error for id " << *id << ": " << e.what() << std::endl;
+        log::error(kTarget, "[tlw-image] lookup error for id " + std::to_string(*id) + ": " + e.what());
         return text_answer(500, e.what());
     } catch (...) {
         handle_caught_panic();
-        std::cerr << "[tlw-image://] PANIC for id " << *id << std::endl;
+        log::error(kTarget, "[tlw-image] PANIC for id " + std::to_string(*id));
         return text_answer(500, "Internal error: image lookup panicked");
     }
 
