@@ -4,8 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ydoc/lib0_reader.hpp"
+#include "base/errors.hpp"
 #include "ydoc/store.hpp"
+#include "ydoc/update.hpp"
 
 namespace tlw::ydoc {
 
@@ -192,6 +193,27 @@ std::vector<Chunk> Node::delta() const {
     }
     pack();
     return out;
+}
+
+Doc load_doc(std::span<const uint8_t> bytes) {
+    Doc doc;
+    if (bytes.empty()) return doc;
+    detail::Store& store = doc.store();
+    detail::DecodedUpdate update;
+    try {
+        detail::Lib0Reader reader(bytes);
+        update = detail::decode_update(reader, store);
+    } catch (const detail::DecodeFailure& e) {
+        throw Error("Failed to decode Y.Doc state: " + e.message);
+    } catch (const std::bad_alloc&) {
+        throw Error("Failed to decode Y.Doc state: out of memory");
+    }
+    try {
+        detail::integrate_update(update, store);
+    } catch (const detail::ApplyFailure& e) {
+        throw Error("Failed to apply Y.Doc update: " + e.message);
+    }
+    return doc;
 }
 
 }  // namespace tlw::ydoc
