@@ -381,11 +381,8 @@ void append_string(std::string& out, const std::string& s) {
     out += json(s).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-}  // namespace
-
-json parse_json(std::string_view text) { return Reader(text).read_document(); }
-
-void append_json_text(std::string& out, const json& v) {
+// The writer behind both forms of append_json_text; `path` is kept only when `write_binary` is set.
+void write_value(std::string& out, const json& v, const BinaryWriter* write_binary, json* path) {
     switch (v.type()) {
         case json::value_t::object: {
             out += '{';
@@ -397,25 +394,39 @@ void append_json_text(std::string& out, const json& v) {
                 first = false;
                 append_string(out, k);
                 out += ':';
-                append_json_text(out, item);
+                if (path) {
+                    path->push_back(k);
+                }
+                write_value(out, item, write_binary, path);
+                if (path) {
+                    path->erase(path->size() - 1);
+                }
             }
             out += '}';
             return;
         }
         case json::value_t::array: {
             out += '[';
-            bool first = true;
-            for (const auto& item : v) {
-                if (!first) {
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                if (i) {
                     out += ',';
                 }
-                first = false;
-                append_json_text(out, item);
+                if (path) {
+                    path->push_back(i);
+                }
+                write_value(out, v[i], write_binary, path);
+                if (path) {
+                    path->erase(path->size() - 1);
+                }
             }
             out += ']';
             return;
         }
         case json::value_t::binary: {
+            if (write_binary) {
+                (*write_binary)(out, *path, v);
+                return;
+            }
             const auto& bytes = v.get_binary();
             const auto& texts = byte_texts();
             std::size_t at = out.size();
@@ -445,6 +456,17 @@ void append_json_text(std::string& out, const json& v) {
         }
         default: out += v.dump(-1, ' ', false, json::error_handler_t::replace); return;
     }
+}
+
+}  // namespace
+
+json parse_json(std::string_view text) { return Reader(text).read_document(); }
+
+void append_json_text(std::string& out, const json& v) { write_value(out, v, nullptr, nullptr); }
+
+void append_json_text(std::string& out, const json& v, const BinaryWriter& write_binary) {
+    json path = json::array();
+    write_value(out, v, &write_binary, &path);
 }
 
 std::string to_json_text(const json& value) {

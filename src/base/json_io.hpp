@@ -3,6 +3,7 @@
 // which a DOM stores as one element per byte; here a non-empty array made only of integers 0..255 is
 // kept as one compact binary value instead, and written back out as an array of numbers.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,13 @@ std::string to_json_text(const json& value);
 
 /// Appends the compact JSON text of a value.
 void append_json_text(std::string& out, const json& value);
+
+/// Writes the text of one binary value found at `path` (the object keys and array indices that lead
+/// to it from the root) in place of the array of numbers.
+using BinaryWriter = std::function<void(std::string& out, const json& path, const json& value)>;
+
+/// Appends the compact JSON text of a value, with every binary value written by `write_binary`.
+void append_json_text(std::string& out, const json& value, const BinaryWriter& write_binary);
 
 /// The same value with every binary value turned back into a plain array of numbers.
 json plain_json(const json& value);

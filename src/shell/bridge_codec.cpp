@@ -7,58 +7,6 @@
 namespace tlw::shell {
 namespace {
 
-void write_value(std::string& out, std::string& blobs, json& path, const json& v) {
-    switch (v.type()) {
-        case json::value_t::object: {
-            out += '{';
-            bool first = true;
-            for (const auto& [k, item] : v.items()) {
-                if (!first) {
-                    out += ',';
-                }
-                first = false;
-                append_json_text(out, json(k));
-                out += ':';
-                path.push_back(k);
-                write_value(out, blobs, path, item);
-                path.erase(path.size() - 1);
-            }
-            out += '}';
-            return;
-        }
-        case json::value_t::array: {
-            out += '[';
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                if (i) {
-                    out += ',';
-                }
-                path.push_back(i);
-                write_value(out, blobs, path, v[i]);
-                path.erase(path.size() - 1);
-            }
-            out += ']';
-            return;
-        }
-        case json::value_t::binary:
-            if (!is_byte_array(v)) {
-                // Stored JSON that merely looks like bytes stays a plain array for the page.
-                append_json_text(out, v);
-                return;
-            }
-            out += "null";
-            if (!blobs.empty()) {
-                blobs += ',';
-            }
-            blobs += '[';
-            append_json_text(blobs, path);
-            blobs += ",\"";
-            blobs += base64_encode(v.get_binary());
-            blobs += "\"]";
-            return;
-        default: append_json_text(out, v); return;
-    }
-}
-
 [[noreturn]] void malformed(const std::string& why) { throw Error("malformed bridge request: " + why); }
 
 }  // namespace
@@ -151,8 +99,22 @@ Payload decode_payload(std::string_view args_text, std::string_view paths_text,
 std::string encode_reply(const json& value) {
     std::string out = "{\"v\":";
     std::string blobs;
-    json path = json::array();
-    write_value(out, blobs, path, value);
+    append_json_text(out, value, [&blobs](std::string& text, const json& path, const json& v) {
+        if (!is_byte_array(v)) {
+            // Stored JSON that merely looks like bytes stays a plain array for the page.
+            append_json_text(text, v);
+            return;
+        }
+        text += "null";
+        if (!blobs.empty()) {
+            blobs += ',';
+        }
+        blobs += '[';
+        append_json_text(blobs, path);
+        blobs += ",\"";
+        blobs += base64_encode(v.get_binary());
+        blobs += "\"]";
+    });
     if (!blobs.empty()) {
         out += ",\"b\":[";
         out += blobs;
