@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/errors.hpp"
-#include "text_utils/unicode.hpp"
+#include "text_utils/utf8.hpp"
 
 namespace tlw {
 namespace {

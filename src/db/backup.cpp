@@ -15,6 +15,7 @@
 #include "db/settings.hpp"
 #include "db/text.hpp"
 #include "text_utils/numbers.hpp"
+#include "text_utils/utf8.hpp"
 
 namespace tlw::db {
 namespace {
@@ -152,7 +153,7 @@ std::filesystem::path run_backup(const std::string& project_path, const Clock& c
         throw Error("No parent directory");
     }
     std::string stem = project.stem().string();
-    if (stem.empty() || !is_valid_utf8(stem)) {
+    if (stem.empty() || !text_utils::is_valid_utf8(stem)) {
         stem = "project";
     }
     std::filesystem::path folder = project.parent_path() / "backups" / stem;
@@ -180,7 +181,7 @@ std::filesystem::path run_backup(const std::string& project_path, const Clock& c
         // An unreadable file fails the copy below with its own message.
     }
     std::string target = destination.string();
-    if (!is_valid_utf8(target)) {
+    if (!text_utils::is_valid_utf8(target)) {
         throw Error("backup path not valid UTF-8");
     }
     bool existed = std::filesystem::exists(destination, ec);

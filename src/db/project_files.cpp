@@ -12,6 +12,7 @@
 #include "db/schema.hpp"
 #include "db/settings.hpp"
 #include "db/text.hpp"
+#include "text_utils/utf8.hpp"
 
 namespace tlw::db {
 namespace {
@@ -49,7 +50,7 @@ std::string file_stem_or(const std::string& path, std::string_view fallback) {
         return std::string(fallback);
     }
     std::string stem = p.stem().string();
-    if (stem.empty() || !is_valid_utf8(stem)) {
+    if (stem.empty() || !text_utils::is_valid_utf8(stem)) {
         return std::string(fallback);
     }
     return stem;

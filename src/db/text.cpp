@@ -2,31 +2,17 @@
 
 #include <cstddef>
 
+#include "text_utils/unicode.hpp"
+#include "text_utils/utf8.hpp"
+
 namespace tlw::db {
 namespace {
 
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// Length of the UTF-8 sequence starting at `i` and its code point; 0 when malformed.
-std::size_t decode_at(std::string_view s, std::size_t i, char32_t& out) {
-    auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > s.size()) {
-        return 0;
-    }
-    char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-    for (std::size_t k = 1; k < n; ++k) {
-        auto cont = static_cast<unsigned char>(s[i + k]);
-        if ((cont >> 6) != 0x2) {
-            return 0;
-        }
-        c = (c << 6) | (cont & 0x3F);
-    }
-    out = c;
-    return n;
+// Byte length of the White_Space character at `at`, or 0 when another character or a malformed
+// sequence stands there.
+std::size_t white_space_length(std::string_view text, std::size_t at) {
+    const text_utils::Utf8Char c = text_utils::decode_utf8(text, at);
+    return c.valid && text_utils::is_white_space(c.code_point) ? c.length : 0;
 }
 
 }  // namespace
@@ -34,9 +20,8 @@ std::size_t decode_at(std::string_view s, std::size_t i, char32_t& out) {
 std::string_view trim_white_space(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
-        char32_t c = 0;
-        std::size_t n = decode_at(text, begin, c);
-        if (n == 0 || !is_white_space(c)) {
+        const std::size_t n = white_space_length(text, begin);
+        if (n == 0) {
             break;
         }
         begin += n;
@@ -48,28 +33,12 @@ std::string_view trim_white_space(std::string_view text) {
         while (start > begin && (static_cast<unsigned char>(text[start]) >> 6) == 0x2 && end - start < 4) {
             --start;
         }
-        char32_t c = 0;
-        std::size_t n = decode_at(text, start, c);
-        if (n != end - start || !is_white_space(c)) {
+        if (white_space_length(text, start) != end - start) {
             break;
         }
         end = start;
     }
     return text.substr(begin, end - begin);
-}
-
-bool is_valid_utf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        char32_t c = 0;
-        std::size_t n = decode_at(text, i, c);
-        // Overlong forms, surrogates and values past U+10FFFF are not well-formed.
-        if (n == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || (n == 2 && c < 0x80) || (n == 3 && c < 0x800) ||
-            (n == 4 && c < 0x10000)) {
-            return false;
-        }
-        i += n;
-    }
-    return true;
 }
 
 }  // namespace tlw::db

@@ -7,43 +7,17 @@
 #include "famous_books/library_db.hpp"
 #include "log/log.hpp"
 #include "palettes/palette_db.hpp"
+#include "text_utils/utf8.hpp"
 
 namespace tlw {
 namespace {
 
 constexpr const char* kTarget = "tlw::startup";
 
-bool valid_utf8(const std::string& s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (n == 0 || i + n > s.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < n; ++k) {
-            if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) {
-                return false;
-            }
-        }
-        // Overlong forms and surrogates are not text either.
-        unsigned cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-        for (std::size_t k = 1; k < n; ++k) {
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        }
-        if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return false;
-        }
-        i += n;
-    }
-    return true;
-}
-
 // The path as text, or a panic with `invalid_text` when it is not UTF-8.
 std::string path_text(const std::filesystem::path& p, const char* invalid_text) {
     std::string s = p.string();
-    if (!valid_utf8(s)) {
+    if (!text_utils::is_valid_utf8(s)) {
         panic(invalid_text);
     }
     return s;

@@ -1,10 +1,11 @@
 #include "shell/assets.hpp"
-#include "text_utils/unicode.hpp"
 
 #include <brotli/decode.h>
 
 #include <algorithm>
 #include <cstring>
+
+#include "text_utils/utf8.hpp"
 
 namespace tlw::shell {
 namespace {
@@ -93,41 +94,6 @@ std::string by_ending(std::string_view path) {
     return "text/html";
 }
 
-// Replaces every ill-formed sequence with U+FFFD (one per maximal bad prefix).
-std::string utf8_lossy(std::string_view in) {
-    std::string out;
-    out.reserve(in.size());
-    std::size_t i = 0;
-    while (i < in.size()) {
-        unsigned char c = static_cast<unsigned char>(in[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        std::size_t n = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        std::uint32_t cp = n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-        std::size_t k = 1;
-        for (; n && k < n && i + k < in.size(); ++k) {
-            unsigned char d = static_cast<unsigned char>(in[i + k]);
-            if ((d >> 6) != 0x2) {
-                break;
-            }
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        bool ok = n && k == n && !(n == 2 && cp < 0x80) && !(n == 3 && cp < 0x800) &&
-                  !(n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) && !(cp >= 0xD800 && cp <= 0xDFFF);
-        if (ok) {
-            out.append(in.substr(i, n));
-            i += n;
-        } else {
-            text_utils::append_utf8(U'\uFFFD', out);
-            i += std::max<std::size_t>(1, k);
-        }
-    }
-    return out;
-}
-
 int hex(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -205,7 +171,7 @@ std::string percent_decode_lossy(std::string_view text) {
             raw += text[i];
         }
     }
-    return utf8_lossy(raw);
+    return text_utils::to_valid_utf8(raw);
 }
 
 std::string content_type_for(std::span<const std::uint8_t> bytes, std::string_view path) {
@@ -262,7 +228,8 @@ AssetAnswer resolve_asset(const AssetTable& table, std::string_view uri) {
         }
         AssetAnswer a;
         if (key.ends_with(".html")) {
-            std::string s = utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+            std::string s = text_utils::to_valid_utf8(
+                std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
             bytes->assign(s.begin(), s.end());
             a.content_security_policy = document_policy(entry->script_hashes ? entry->script_hashes : "");
         }

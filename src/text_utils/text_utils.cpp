@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "text_utils/unicode.hpp"
+#include "text_utils/utf8.hpp"
 
 namespace tlw::text_utils {
 

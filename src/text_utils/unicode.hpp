@@ -1,8 +1,7 @@
 #pragma once
-// Character classes and UTF-8 conversion shared by the word, dialogue and sentence rules and by
-// the chapter readers. Positions elsewhere count Unicode scalar values, so text is turned into
-// a sequence of code points once and scanned.
-#include <string>
+// Character classes shared by the word, dialogue and sentence rules, the chapter readers and the
+// stores that trim titles. Positions elsewhere count Unicode scalar values, so text is turned into
+// a sequence of code points once (utf8.hpp) and scanned.
 #include <string_view>
 
 namespace tlw::text_utils {
@@ -18,12 +17,6 @@ bool is_upper(char32_t c);
 /// The simple lower-case mapping of a character.
 char32_t to_lower(char32_t c);
 
-/// The code points of UTF-8 text; a malformed byte reads as U+FFFD.
-std::u32string to_chars(std::string_view utf8);
-/// Appends one code point as UTF-8.
-void append_utf8(char32_t c, std::string& out);
-/// UTF-8 of a run of code points.
-std::string to_utf8(std::u32string_view chars);
 /// The run without White_Space characters at either end.
 std::u32string_view trim_white(std::u32string_view chars);
 

@@ -1,7 +1,9 @@
 #include "ydoc/lib0_reader.hpp"
 
 #include <bit>
-#include <cstring>
+#include <optional>
+
+#include "text_utils/utf8.hpp"
 
 namespace tlw::ydoc::detail {
 
@@ -10,53 +12,6 @@ namespace {
 constexpr int kMaxValueDepth = 1000;
 
 }  // namespace
-
-int64_t utf16_length(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
-    int64_t units = 0;
-    while (p < end) {
-        // ASCII runs are the common case; take eight bytes at a time when they are all ASCII.
-        while (end - p >= 8) {
-            uint64_t word;
-            std::memcpy(&word, p, 8);
-            if (word & 0x8080808080808080ull) break;
-            p += 8;
-            units += 8;
-        }
-        if (p == end) break;
-        unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            ++units;
-            continue;
-        }
-        size_t need;
-        uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            need = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            need = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            need = 3;
-            cp = c & 0x07;
-        } else {
-            return -1;
-        }
-        if (static_cast<size_t>(end - p) <= need) return -1;
-        for (size_t k = 1; k <= need; ++k) {
-            if ((p[k] & 0xC0) != 0x80) return -1;
-            cp = (cp << 6) | (p[k] & 0x3F);
-        }
-        if (need == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return -1;
-        if (need == 3 && (cp < 0x10000 || cp > 0x10FFFF)) return -1;
-        units += need == 3 ? 2 : 1;
-        p += need + 1;
-    }
-    return units;
-}
 
 void Lib0Reader::fail(std::string message) { throw DecodeFailure{std::move(message)}; }
 
@@ -114,17 +69,17 @@ std::span<const uint8_t> Lib0Reader::read_var_bytes() {
 std::string Lib0Reader::read_var_string() {
     auto bytes = read_var_bytes();
     std::string s(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (utf16_length(s) < 0) fail("invalid UTF-8 in string");
+    if (!text_utils::is_valid_utf8(s)) fail("invalid UTF-8 in string");
     return s;
 }
 
 size_t Lib0Reader::read_var_string_into(std::string& out) {
     auto bytes = read_var_bytes();
     std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const int64_t units = utf16_length(view);
-    if (units < 0) fail("invalid UTF-8 in string");
+    const std::optional<size_t> units = text_utils::utf16_length(view);
+    if (!units) fail("invalid UTF-8 in string");
     out.append(view);
-    return static_cast<size_t>(units);
+    return *units;
 }
 
 double Lib0Reader::read_f32() {

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -51,12 +50,5 @@ private:
     const uint8_t* pos_;
     const uint8_t* end_;
 };
-
-/// Length of strict UTF-8 in UTF-16 units, or -1 for a malformed sequence.
-int64_t utf16_length(std::string_view utf8);
-/// Byte length of the UTF-8 sequence that starts with this byte (valid text only).
-inline size_t utf8_sequence_length(unsigned char lead) {
-    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
 
 }  // namespace tlw::ydoc::detail

@@ -1,7 +1,7 @@
 #include "ydoc/text.hpp"
 
 #include "text_utils/unicode.hpp"
-#include "ydoc/lib0_reader.hpp"
+#include "text_utils/utf8.hpp"
 #include "ydoc/store.hpp"
 
 namespace tlw::ydoc {

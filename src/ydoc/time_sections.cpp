@@ -3,6 +3,7 @@
 #include "text_utils/numbers.hpp"
 #include "text_utils/text_utils.hpp"
 #include "text_utils/unicode.hpp"
+#include "text_utils/utf8.hpp"
 #include "ydoc/text.hpp"
 
 namespace tlw::ydoc {

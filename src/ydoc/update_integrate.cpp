@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "text_utils/utf8.hpp"
 #include "ydoc/update.hpp"
 
 namespace tlw::ydoc::detail {
@@ -89,7 +90,7 @@ void Integrator::splice_front(Item& it, uint64_t offset, Item* left) {
             uint64_t pos = 0;
             uint64_t units = 0;
             while (units < offset && pos < it.bytes) {
-                const size_t n = utf8_sequence_length(static_cast<unsigned char>(base[pos]));
+                const size_t n = text_utils::utf8_sequence_length(static_cast<unsigned char>(base[pos]));
                 const uint64_t u = n == 4 ? 2 : 1;
                 if (units + u > offset) break;
                 units += u;
