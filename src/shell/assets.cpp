@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text_utils/ascii.hpp"
 #include "text_utils/utf8.hpp"
 
 namespace tlw::shell {
@@ -17,7 +18,7 @@ bool starts_with_ci(std::span<const std::uint8_t> bytes, std::size_t at, std::st
         return false;
     }
     for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(bytes[at + i]) != std::tolower(static_cast<unsigned char>(prefix[i]))) {
+        if (text_utils::ascii_lower(static_cast<char>(bytes[at + i])) != text_utils::ascii_lower(prefix[i])) {
             return false;
         }
     }
@@ -84,8 +85,7 @@ std::string by_ending(std::string_view path) {
     if (dot == std::string_view::npos || dot == 0) {
         return "text/html";
     }
-    std::string ext(name.substr(dot));
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string ext = text_utils::ascii_lower(name.substr(dot));
     for (const auto& [e, type] : endings) {
         if (e == ext) {
             return std::string(type);
@@ -175,10 +175,7 @@ std::string percent_decode_lossy(std::string_view text) {
 }
 
 std::string content_type_for(std::span<const std::uint8_t> bytes, std::string_view path) {
-    std::string lower_path(path);
-    std::transform(lower_path.begin(), lower_path.end(), lower_path.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    if (lower_path.ends_with(".svg")) {
+    if (text_utils::ascii_lower(path).ends_with(".svg")) {
         return "image/svg+xml";
     }
     if (auto t = sniff(bytes)) {

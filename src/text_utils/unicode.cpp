@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include "text_utils/ascii.hpp"
+
 namespace tlw::text_utils {
 
 bool is_letter(char32_t c) {
@@ -26,7 +28,7 @@ bool is_upper(char32_t c) {
 }
 
 char32_t to_lower(char32_t c) {
-    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    if (c < 0x80) return static_cast<char32_t>(ascii_lower(static_cast<char>(c)));
     return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
 }
 

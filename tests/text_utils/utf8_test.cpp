@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "text_utils/ascii.hpp"
 #include "text_utils/utf8.hpp"
 
 namespace tlw::text_utils {
@@ -143,6 +144,13 @@ TEST(Utf8Conversions, FastPathsMatchStepByStepReading) {
         ASSERT_EQ(utf16_length(text), slow_utf16_length(text));
         ASSERT_EQ(is_valid_utf8(text), slow_utf16_length(text).has_value());
     }
+}
+
+TEST(AsciiLower, OnlyAsciiCapitalsChange) {
+    EXPECT_EQ(ascii_lower("Content-Type: TEXT/Html; @[`{"), "content-type: text/html; @[`{");
+    EXPECT_EQ(ascii_lower("\xC3\x84\xC3\x96 \xC3\xA4"), "\xC3\x84\xC3\x96 \xC3\xA4");
+    EXPECT_EQ(ascii_lower('Z'), 'z');
+    EXPECT_EQ(ascii_lower('\xC4'), '\xC4');
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "text_utils/ascii.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -72,14 +74,9 @@ std::string base64(const unsigned char* d, std::size_t n) {
     return out;
 }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
 // "'sha256-…'" for every inline script (a <script> element without a src attribute).
 std::string inline_script_hashes(const std::string& html) {
-    std::string low = lower(html);
+    std::string low = tlw::text_utils::ascii_lower(html);
     std::string out;
     std::size_t pos = 0;
     while ((pos = low.find("<script", pos)) != std::string::npos) {
