@@ -14,6 +14,7 @@
 #include "db/images.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "log/log.hpp"
+#include "text_utils/ascii.hpp"
 #include "text_utils/numbers.hpp"
 
 namespace tlw {
@@ -57,9 +58,7 @@ bool visible_ascii(std::string_view value, bool allow_tab) {
 
 std::optional<std::string> if_none_match(const SchemeRequest& request) {
     for (const auto& [name, value] : request.headers) {
-        if (name.size() == 13 && std::equal(name.begin(), name.end(), "if-none-match", [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == b;
-            })) {
+        if (text_utils::ascii_lower(name) == "if-none-match") {
             if (visible_ascii(value, true)) {
                 return value;
             }
@@ -69,21 +68,13 @@ std::optional<std::string> if_none_match(const SchemeRequest& request) {
     return std::nullopt;
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return out;
-}
-
 // The media type without parameters, lower-cased.
 std::string essence(std::string_view mime) {
     std::string_view e = mime.substr(0, mime.find(';'));
     while (!e.empty() && (e.back() == ' ' || e.back() == '\t')) {
         e.remove_suffix(1);
     }
-    return lower(e);
+    return text_utils::ascii_lower(e);
 }
 
 struct Lookup {
