@@ -1,0 +1,15 @@
+import { Extension } from '@tiptap/core';
+import { autoCapitalizePlugin } from './plugin';
+
+export interface AutoCapitalizeOptions {
+	enabled: boolean;
+}
+
+/** The first letter of a sentence, and a lone "i", become capitals as they are typed. */
+export const AutoCapitalize = Extension.create<AutoCapitalizeOptions>({
+	name: 'autoCapitalize',
+	addOptions: () => ({ enabled: true }),
+	addProseMirrorPlugins() {
+		return this.options.enabled ? [autoCapitalizePlugin()] : [];
+	}
+});

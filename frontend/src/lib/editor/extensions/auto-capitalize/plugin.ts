@@ -1,0 +1,38 @@
+// Automatic capitals act on one typed character. Their transaction is marked as user input, so
+// that in suggest mode the track-changes engine records the text like any typing.
+import { Plugin, PluginKey } from '@tiptap/pm/state';
+import { LOOK_BACK, WORD_ENDS, loneIAt, startsSentence } from './capitals';
+
+export const autoCapitalizeKey = new PluginKey('autoCapitalize');
+
+export function autoCapitalizePlugin(): Plugin {
+	return new Plugin({
+		key: autoCapitalizeKey,
+		props: {
+			handleTextInput(view, from, to, text) {
+				if (from !== to || view.composing || [...text].length !== 1) {
+					return false;
+				}
+				const $from = view.state.doc.resolve(from);
+				if (!$from.parent.inlineContent) {
+					return false;
+				}
+				const offset = $from.parentOffset;
+				const start = from - Math.min(offset, LOOK_BACK);
+				const before = view.state.doc.textBetween(start, from, undefined, '\uFFFC');
+				const tr = view.state.tr;
+				if (/^[a-z]$/.test(text) && startsSentence(before, offset)) {
+					tr.insertText(text.toUpperCase(), from, to);
+				} else if (WORD_ENDS.test(text) && loneIAt(before) >= 0) {
+					const at = start + loneIAt(before);
+					tr.insertText('I', at, at + 1);
+					tr.insertText(text, from, to);
+				} else {
+					return false;
+				}
+				view.dispatch(tr.setMeta('uiEvent', 'input').scrollIntoView());
+				return true;
+			}
+		}
+	});
+}

@@ -1,0 +1,15 @@
+import { Extension } from '@tiptap/core';
+import { smartQuotesPlugin } from './plugin';
+
+export interface SmartQuotesOptions {
+	enabled: boolean;
+}
+
+/** Typed straight quotes become curly ones and two hyphens an em dash. */
+export const SmartQuotes = Extension.create<SmartQuotesOptions>({
+	name: 'smartQuotes',
+	addOptions: () => ({ enabled: true }),
+	addProseMirrorPlugins() {
+		return this.options.enabled ? [smartQuotesPlugin()] : [];
+	}
+});

@@ -1,0 +1,130 @@
+// The state-marker guard: a change that deletes a state marker with an id (other than the pane's
+// explicit removal) is followed by a transaction that puts the marker back where its old position
+// maps to. And a click beside a marker raises "state-marker-click".
+import type { Node as PMNode, NodeType, ResolvedPos } from '@tiptap/pm/model';
+import { Plugin, PluginKey, type Transaction } from '@tiptap/pm/state';
+
+export const stateMarkerGuardKey = new PluginKey('stateMarkerGuard');
+/** Meta of a transaction that removes a state marker on purpose. */
+export const STATE_MARKER_EXPLICIT_DELETE = 'stateMarkerExplicitDelete';
+/** Meta of the guard's own transaction. */
+export const STATE_MARKER_REINSERT = 'stateMarkerReinsert';
+
+interface MarkerAt {
+	node: PMNode;
+	pos: number;
+}
+
+/** The state markers that carry an id, by id (the first one of each id). */
+export function markersWithId(doc: PMNode, type: NodeType): Map<string, MarkerAt> {
+	const out = new Map<string, MarkerAt>();
+	doc.descendants((node, pos) => {
+		if (node.type === type && node.attrs.stateId !== null && node.attrs.stateId !== undefined) {
+			const key = String(node.attrs.stateId);
+			if (!out.has(key)) {
+				out.set(key, { node, pos });
+			}
+		}
+		return true;
+	});
+	return out;
+}
+
+/** Where a lost marker goes: the mapped position when it is in inline content, else the start of
+ *  the nearest enclosing text block, else of the document's first one; null when there is none. */
+export function reinsertPosition(doc: PMNode, mapped: number): number | null {
+	const pos = Math.max(0, Math.min(mapped, doc.content.size));
+	const $pos: ResolvedPos = doc.resolve(pos);
+	if ($pos.parent.inlineContent) {
+		return pos;
+	}
+	for (let depth = $pos.depth; depth > 0; depth--) {
+		if ($pos.node(depth).inlineContent) {
+			return $pos.start(depth);
+		}
+	}
+	let first: number | null = null;
+	doc.descendants((node, at) => {
+		if (first !== null) {
+			return false;
+		}
+		if (node.isTextblock) {
+			first = at + 1;
+			return false;
+		}
+		return true;
+	});
+	return first;
+}
+
+export function stateMarkerGuardPlugin(type: NodeType): Plugin {
+	return new Plugin({
+		key: stateMarkerGuardKey,
+		appendTransaction(transactions, oldState, newState) {
+			const changing = transactions.filter((tr) => tr.docChanged);
+			if (changing.length === 0) {
+				return null;
+			}
+			if (
+				changing.some(
+					(tr) => tr.getMeta(STATE_MARKER_EXPLICIT_DELETE) || tr.getMeta(STATE_MARKER_REINSERT)
+				)
+			) {
+				return null;
+			}
+			const before = markersWithId(oldState.doc, type);
+			if (before.size === 0) {
+				return null;
+			}
+			const after = markersWithId(newState.doc, type);
+			const lost: { node: PMNode; mapped: number }[] = [];
+			for (const [id, marker] of before) {
+				if (!after.has(id)) {
+					let mapped = marker.pos;
+					for (const tr of transactions) {
+						mapped = tr.mapping.map(mapped);
+					}
+					lost.push({ node: marker.node, mapped });
+				}
+			}
+			if (lost.length === 0) {
+				return null;
+			}
+			lost.sort((a, b) => b.mapped - a.mapped);
+			const tr: Transaction = newState.tr;
+			for (const { node, mapped } of lost) {
+				const at = reinsertPosition(tr.doc, mapped);
+				if (at !== null) {
+					tr.insert(at, node);
+				}
+			}
+			if (!tr.docChanged) {
+				return null;
+			}
+			return tr.setMeta(STATE_MARKER_REINSERT, true);
+		}
+	});
+}
+
+export function stateMarkerClickPlugin(type: NodeType): Plugin {
+	return new Plugin({
+		props: {
+			handleClick(view, pos) {
+				const $pos = view.state.doc.resolve(pos);
+				const marker = [$pos.nodeAfter, $pos.nodeBefore].find(
+					(node) => node?.type === type && node.attrs.stateId !== null
+				);
+				if (!marker) {
+					return false;
+				}
+				view.dom.dispatchEvent(
+					new CustomEvent('state-marker-click', {
+						bubbles: true,
+						detail: { stateId: marker.attrs.stateId, stateType: marker.attrs.stateType }
+					})
+				);
+				return false;
+			}
+		}
+	});
+}

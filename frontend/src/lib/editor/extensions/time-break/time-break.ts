@@ -1,0 +1,155 @@
+// A jump in story time: a block wrapper around the writing that happens after the jump. Each
+// top-level one starts a time section in the story bible.
+import { Node, mergeAttributes } from '@tiptap/core';
+import type { Node as PMNode } from '@tiptap/pm/model';
+import { TextSelection } from '@tiptap/pm/state';
+import { DEFAULT_TIME_JUMP_LABEL, normaliseLabel } from './label';
+import { timeBreakNodeView } from './node-view';
+
+declare module '@tiptap/core' {
+	interface Commands<ReturnType> {
+		timeBreak: {
+			/**
+			 * Wraps nothing: inserts a time jump holding one empty paragraph at the selection; refused
+			 * inside a time jump.
+			 * @example editor.commands.insertTimeBreak('Ten years later')
+			 */
+			insertTimeBreak: (label?: string) => ReturnType;
+			/**
+			 * Replaces a time jump by its own content: the one starting at `pos`, or without it the
+			 * innermost one around the selection.
+			 * @example editor.commands.unwrapTimeBreak()
+			 */
+			unwrapTimeBreak: (pos?: number) => ReturnType;
+		};
+	}
+}
+
+export const TimeBreak = Node.create({
+	name: 'timeBreak',
+	group: 'block',
+	content: 'block+',
+	defining: true,
+
+	addAttributes() {
+		return {
+			label: {
+				default: DEFAULT_TIME_JUMP_LABEL,
+				parseHTML: (el) => el.getAttribute('data-label') ?? DEFAULT_TIME_JUMP_LABEL,
+				renderHTML: (attrs) => ({ 'data-label': String(attrs.label) })
+			}
+		};
+	},
+
+	parseHTML() {
+		return [{ tag: 'div[data-time-break]' }];
+	},
+
+	renderHTML({ HTMLAttributes }) {
+		return [
+			'div',
+			mergeAttributes(HTMLAttributes, { 'data-time-break': '', class: 'time-break-wrapper' }),
+			0
+		];
+	},
+
+	addNodeView() {
+		return timeBreakNodeView;
+	},
+
+	addCommands() {
+		return {
+			insertTimeBreak:
+				(label) =>
+				({ state, tr, dispatch }) => {
+					const { $from } = state.selection;
+					for (let depth = $from.depth; depth > 0; depth--) {
+						if ($from.node(depth).type === this.type) {
+							return false;
+						}
+					}
+					const paragraph = state.schema.nodes.paragraph.create();
+					const node = this.type.create({ label: normaliseLabel(label) }, paragraph);
+					if (dispatch) {
+						tr.replaceSelectionWith(node);
+						// The caret goes into the new empty paragraph.
+						const start = tr.mapping.map(state.selection.from, -1) - 1;
+						let inside: number | null = null;
+						tr.doc.descendants((n, at) => {
+							if (inside === null && n.type === this.type && at >= start) {
+								inside = at + 2;
+							}
+							return inside === null;
+						});
+						if (inside !== null) {
+							tr.setSelection(TextSelection.near(tr.doc.resolve(inside)));
+						}
+					}
+					return true;
+				},
+			unwrapTimeBreak:
+				(pos) =>
+				({ state, tr, dispatch }) => {
+					let from: number | null = null;
+					let node: PMNode | null = null;
+					if (pos !== undefined) {
+						const candidate = state.doc.nodeAt(pos);
+						if (candidate?.type === this.type) {
+							from = pos;
+							node = candidate;
+						}
+					} else {
+						const { $from } = state.selection;
+						for (let depth = $from.depth; depth > 0; depth--) {
+							if ($from.node(depth).type === this.type) {
+								from = $from.before(depth);
+								node = $from.node(depth);
+								break;
+							}
+						}
+					}
+					if (from === null || node === null) {
+						return false;
+					}
+					if (dispatch) {
+						tr.replaceWith(from, from + node.nodeSize, node.content);
+					}
+					return true;
+				}
+		};
+	},
+
+	addKeyboardShortcuts() {
+		return {
+			Enter: ({ editor }) => {
+				const { state } = editor;
+				const { selection } = state;
+				const { $from } = selection;
+				if (!selection.empty || $from.depth < 2) {
+					return false;
+				}
+				const jump = $from.node($from.depth - 1);
+				const paragraph = $from.parent;
+				if (
+					jump.type !== this.type ||
+					paragraph.type.name !== 'paragraph' ||
+					paragraph.content.size > 0 ||
+					$from.index($from.depth - 1) !== jump.childCount - 1
+				) {
+					return false;
+				}
+				// Enter in the empty last paragraph of a time jump neither splits it nor adds one: the
+				// paragraph gives way to a fresh empty one at the end of the jump's content.
+				const paraStart = $from.before();
+				const tr = state.tr.replaceWith(
+					paraStart,
+					paraStart + paragraph.nodeSize,
+					state.schema.nodes.paragraph.create()
+				);
+				tr.setSelection(TextSelection.create(tr.doc, paraStart + 1));
+				editor.view.dispatch(tr.scrollIntoView());
+				return true;
+			}
+		};
+	}
+});

@@ -1,0 +1,112 @@
+import fs from 'node:fs';
+import { describe, expect, it } from 'vitest';
+import * as Y from 'yjs';
+import { Editor } from '@tiptap/core';
+import { Collaboration } from '@tiptap/extension-collaboration';
+import { prosemirrorToYXmlFragment, yXmlFragmentToProseMirrorRootNode } from '@tiptap/y-tiptap';
+import type { Schema } from '@tiptap/pm/model';
+import { chapterExtensions, chapterSchema } from './kit';
+import { createChapterDoc } from './chapter-doc';
+import {
+	FIXTURES,
+	fixtureNames,
+	fragmentTree,
+	hasPendingChanges,
+	manuscriptChapters,
+	readFixture,
+	normalisedTree
+} from '../../test/ydoc-fixtures';
+
+// The same summary as the fixture script's `schemaSummary`, from the editor's schema.
+function summary(s: Schema) {
+	const attrs = (spec: Record<string, { default?: unknown }> | undefined) =>
+		Object.fromEntries(
+			Object.entries(spec ?? {})
+				.map(([k, v]) => [k, v.default ?? null] as const)
+				.sort(([a], [b]) => a.localeCompare(b))
+		);
+	const nodes: Record<string, unknown> = {};
+	for (const [name, type] of Object.entries(s.nodes)) {
+		nodes[name] = {
+			group: type.spec.group ?? null,
+			content: type.spec.content ?? null,
+			marks: type.spec.marks ?? null,
+			inline: type.isInline,
+			atom: type.isAtom,
+			attrs: attrs(type.spec.attrs)
+		};
+	}
+	const marks: Record<string, unknown> = {};
+	for (const [name, type] of Object.entries(s.marks)) {
+		marks[name] = { excludes: type.spec.excludes ?? null, attrs: attrs(type.spec.attrs) };
+	}
+	return {
+		topNode: s.topNodeType.name,
+		nodeOrder: Object.keys(s.nodes),
+		markOrder: Object.keys(s.marks),
+		nodes,
+		marks
+	};
+}
+
+// Loads the bytes through the binding and writes the editor's document into a fresh Yjs document.
+function roundTrip(schema: Schema, bytes: Uint8Array): unknown {
+	const { doc, fragment } = createChapterDoc(bytes);
+	const pm = yXmlFragmentToProseMirrorRootNode(fragment, schema);
+	const fresh = new Y.Doc();
+	const out = fresh.getXmlFragment('prosemirror');
+	prosemirrorToYXmlFragment(pm, out);
+	const tree = normalisedTree(fragmentTree(out));
+	doc.destroy();
+	fresh.destroy();
+	return tree;
+}
+
+describe('chapter schema', () => {
+	it('equals the schema the fixtures and the back-end readers are built on', () => {
+		const expected = JSON.parse(fs.readFileSync(FIXTURES + 'schema.json', 'utf8'));
+		expect(summary(chapterSchema())).toEqual(expected);
+	});
+
+	it('reads every fixture without pending changes back to the same tree', () => {
+		const schema = chapterSchema();
+		const checked: string[] = [];
+		for (const name of fixtureNames()) {
+			const fixture = readFixture(name);
+			// content_types holds Yjs content no editor writes (a hook, embeds): a case for the readers.
+			if (hasPendingChanges(fixture.tree) || name === 'content_types') {
+				continue;
+			}
+			expect(roundTrip(schema, fixture.bytes), name).toEqual(normalisedTree(fixture.tree));
+			checked.push(name);
+		}
+		expect(checked).toEqual(
+			expect.arrayContaining(['every_flag', 'state_id_forms', 'sections_basic'])
+		);
+	});
+
+	it('reads every manuscript chapter back to the same tree', () => {
+		const schema = chapterSchema();
+		for (const chapter of manuscriptChapters()) {
+			const { doc, fragment } = createChapterDoc(chapter.bytes);
+			expect(roundTrip(schema, chapter.bytes), chapter.name).toEqual(
+				normalisedTree(fragmentTree(fragment))
+			);
+			doc.destroy();
+		}
+	});
+
+	it('opens a chapter in an editor bound to the "prosemirror" fragment', () => {
+		const { doc, fragment } = createChapterDoc(readFixture('sections_basic').bytes);
+		const editor = new Editor({
+			extensions: [...chapterExtensions(), Collaboration.configure({ fragment })]
+		});
+		const blocks = editor.getJSON().content?.map((n) => n.type);
+		expect(blocks).toEqual(['paragraph', 'timeBreak', 'paragraph']);
+		expect(editor.state.doc.textBetween(0, editor.state.doc.content.size, '|')).toBe(
+			'Before the jump.|First inside.|Second inside.|After it.'
+		);
+		editor.destroy();
+		doc.destroy();
+	});
+});

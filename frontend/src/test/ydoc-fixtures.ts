@@ -1,0 +1,120 @@
+// Reading the chapter-document fixtures that the fixture script writes with the real yjs and
+// Tiptap packages, and the element tree it records beside each one.
+import fs from 'node:fs';
+import path from 'node:path';
+import * as Y from 'yjs';
+
+// Tests run from the front end's folder.
+export const FIXTURES = path.resolve(process.cwd(), '../tests/fixtures/ydoc/out') + '/';
+
+export interface Fixture {
+	name: string;
+	bytes: Uint8Array;
+	text: string;
+	tree: unknown[];
+}
+
+export function fixtureNames(): string[] {
+	return JSON.parse(fs.readFileSync(FIXTURES + 'index.json', 'utf8')) as string[];
+}
+
+export function readFixture(name: string): Fixture {
+	const bytes = new Uint8Array(fs.readFileSync(`${FIXTURES}${name}.bin`));
+	const json = JSON.parse(fs.readFileSync(`${FIXTURES}${name}.json`, 'utf8')) as {
+		text: string;
+		tree: unknown[];
+	};
+	return { name, bytes, text: json.text, tree: json.tree };
+}
+
+export function manuscriptChapters(): { name: string; bytes: Uint8Array }[] {
+	const dir = FIXTURES + 'manuscript/';
+	return fs
+		.readdirSync(dir)
+		.filter((f) => f.endsWith('.bin'))
+		.sort()
+		.map((f) => ({ name: f, bytes: new Uint8Array(fs.readFileSync(dir + f)) }));
+}
+
+/** The element tree of a Yjs node, in the fixture script's form. */
+export function yTree(node: Y.XmlFragment | Y.XmlElement | Y.XmlText | unknown): unknown {
+	if (node instanceof Y.XmlText) {
+		return {
+			delta: (node.toDelta() as { insert: unknown; attributes?: unknown }[]).map((op) => {
+				const o: Record<string, unknown> =
+					typeof op.insert === 'string'
+						? { insert: op.insert }
+						: { embed: op.insert instanceof Y.AbstractType ? null : op.insert };
+				if (op.attributes) {
+					o.attributes = op.attributes;
+				}
+				return o;
+			})
+		};
+	}
+	if (node instanceof Y.XmlElement) {
+		const attrs: Record<string, unknown> = {};
+		for (const [k, v] of Object.entries(node.getAttributes())) {
+			if (v !== null && v !== undefined) {
+				attrs[k] = v;
+			}
+		}
+		return { element: node.nodeName, attrs, children: node.toArray().map(yTree) };
+	}
+	if (node instanceof Y.XmlFragment) {
+		return { fragment: true, children: node.toArray().map(yTree) };
+	}
+	return { other: true };
+}
+
+export function fragmentTree(fragment: Y.XmlFragment): unknown[] {
+	return fragment.toArray().map(yTree);
+}
+
+interface DeltaOp {
+	insert?: unknown;
+	attributes?: unknown;
+}
+
+function mergeRuns(delta: DeltaOp[]): DeltaOp[] {
+	const out: DeltaOp[] = [];
+	for (const op of delta) {
+		const last = out.at(-1);
+		if (
+			last &&
+			typeof last.insert === 'string' &&
+			typeof op.insert === 'string' &&
+			JSON.stringify(last.attributes) === JSON.stringify(op.attributes)
+		) {
+			out[out.length - 1] = { ...last, insert: last.insert + op.insert };
+		} else {
+			out.push(op);
+		}
+	}
+	return out;
+}
+
+/**
+ * The tree as it reads: emptied text nodes that edits leave behind dropped, and neighbouring runs
+ * of equal formatting joined (edits may leave them split).
+ */
+export function normalisedTree(tree: unknown): unknown {
+	return JSON.parse(
+		JSON.stringify(tree, (key, value: unknown) => {
+			if (key === 'delta' && Array.isArray(value)) {
+				return mergeRuns(value as DeltaOp[]);
+			}
+			if (Array.isArray(value)) {
+				return value.filter(
+					(c) => !(c && typeof c === 'object' && 'delta' in c && (c.delta as []).length === 0)
+				);
+			}
+			return value;
+		})
+	);
+}
+
+/** Whether a tree holds tracked changes that the back end reads as not yet made. */
+export function hasPendingChanges(tree: unknown): boolean {
+	return /"(insertion|deletion|formatChange[^"]*|dataTracked)":/.test(JSON.stringify(tree));
+}
