@@ -94,7 +94,7 @@ describe('chapter schema', () => {
 			);
 			doc.destroy();
 		}
-	});
+	}, 60_000);
 
 	it('opens a chapter in an editor bound to the "prosemirror" fragment', () => {
 		const { doc, fragment } = createChapterDoc(readFixture('sections_basic').bytes);

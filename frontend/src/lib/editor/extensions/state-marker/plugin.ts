@@ -30,8 +30,11 @@ export function markersWithId(doc: PMNode, type: NodeType): Map<string, MarkerAt
 	return out;
 }
 
-/** Where a lost marker goes: the mapped position when it is in inline content, else the start of
- *  the nearest enclosing text block, else of the document's first one; null when there is none. */
+/**
+ * Where a lost marker goes: the mapped position when it lies in inline content, else the start of
+ * the nearest enclosing block with inline content; between blocks, the end of the text block just
+ * before or else the start of the one after (its neighbour); null when the document has none.
+ */
 export function reinsertPosition(doc: PMNode, mapped: number): number | null {
 	const pos = Math.max(0, Math.min(mapped, doc.content.size));
 	const $pos: ResolvedPos = doc.resolve(pos);
@@ -43,18 +46,23 @@ export function reinsertPosition(doc: PMNode, mapped: number): number | null {
 			return $pos.start(depth);
 		}
 	}
-	let first: number | null = null;
+	let before: number | null = null;
+	let next: number | null = null;
 	doc.descendants((node, at) => {
-		if (first !== null) {
+		if (next !== null) {
 			return false;
 		}
 		if (node.isTextblock) {
-			first = at + 1;
+			if (at + node.nodeSize <= pos) {
+				before = at + node.nodeSize - 1;
+			} else {
+				next = at + 1;
+			}
 			return false;
 		}
 		return true;
 	});
-	return first;
+	return before ?? next;
 }
 
 export function stateMarkerGuardPlugin(type: NodeType): Plugin {

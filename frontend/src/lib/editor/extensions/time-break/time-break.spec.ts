@@ -1,0 +1,125 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import type { Editor } from '@tiptap/core';
+import { after, caret, chapterEditor, press } from '../../../../test/editor';
+
+let editor: Editor;
+afterEach(() => editor?.destroy());
+
+const jump = (label: string | null, inner: string) =>
+	label === null
+		? `<div data-time-break>${inner}</div>`
+		: `<div data-time-break data-label="${label}">${inner}</div>`;
+
+// The document's outline: blocks by type, time jumps with their label and content.
+function outline(e: Editor): unknown[] {
+	const walk = (json: {
+		type: string;
+		attrs?: { label?: string };
+		content?: unknown[];
+		text?: string;
+	}): unknown => {
+		if (json.type === 'timeBreak') {
+			return {
+				jump: json.attrs?.label,
+				content: (json.content ?? []).map((c) => walk(c as never))
+			};
+		}
+		if (json.type === 'paragraph') {
+			return (json.content ?? []).map((c) => (c as { text?: string }).text ?? '').join('');
+		}
+		return json.type;
+	};
+	return (e.getJSON().content ?? []).map((c) => walk(c as never));
+}
+
+describe('timeBreak', () => {
+	it.each([
+		[jump('Ten years on', '<p>x</p>'), 'Ten years on'],
+		[jump(null, '<p>x</p>'), 'Time jump']
+	])('parses %s', (html, label) => {
+		editor = chapterEditor(html);
+		expect(outline(editor)[0]).toEqual({ jump: label, content: ['x'] });
+		expect(editor.getHTML()).toContain(
+			`<div data-label="${label}" data-time-break="" class="time-break-wrapper"><p>x</p></div>`
+		);
+	});
+
+	it.each([
+		['Later', 'Later'],
+		['', 'Time jump'],
+		[undefined, 'Time jump']
+	])('insertTimeBreak(%j) holds one empty paragraph with the caret in it', (label, expected) => {
+		editor = chapterEditor('<p>one</p><p>two</p>');
+		caret(editor, after(editor, 'one'));
+		expect(editor.commands.insertTimeBreak(label)).toBe(true);
+		expect(outline(editor).slice(0, 3)).toEqual(['one', { jump: expected, content: [''] }, 'two']);
+		expect(editor.state.selection.$from.node(1).type.name).toBe('timeBreak');
+	});
+
+	it('refuses a time jump inside a time jump', () => {
+		editor = chapterEditor(jump('A', '<p>inside</p>'));
+		caret(editor, after(editor, 'ins'));
+		const before = editor.getJSON();
+		expect(editor.commands.insertTimeBreak('B')).toBe(false);
+		expect(editor.getJSON()).toEqual(before);
+	});
+
+	it.each([
+		['around the selection', (e: Editor) => e.commands.unwrapTimeBreak(), true],
+		['at its position', (e: Editor) => e.commands.unwrapTimeBreak(3), true],
+		['at a position that is not a time jump', (e: Editor) => e.commands.unwrapTimeBreak(0), false]
+	])('unwrap %s keeps the writing', (_name, unwrap, done) => {
+		editor = chapterEditor(`<p>a</p>${jump('A', '<p>b</p><p>c</p>')}<p>d</p>`);
+		caret(editor, after(editor, 'b'));
+		expect(unwrap(editor)).toBe(done);
+		expect(outline(editor)).toEqual(
+			done ? ['a', 'b', 'c', 'd'] : ['a', { jump: 'A', content: ['b', 'c'] }, 'd']
+		);
+	});
+
+	it('unwrap without a time jump around the selection does nothing', () => {
+		editor = chapterEditor(`<p>a</p>${jump('A', '<p>b</p>')}`);
+		caret(editor, 1);
+		expect(editor.commands.unwrapTimeBreak()).toBe(false);
+	});
+
+	it('Enter in the empty last paragraph of a time jump adds no paragraph', () => {
+		editor = chapterEditor(`${jump('A', '<p>b</p><p></p>')}<p>after</p>`);
+		const empty = after(editor, 'b') + 2;
+		caret(editor, empty);
+		expect(press(editor, 'Enter')).toBe(true);
+		expect(outline(editor)).toEqual([{ jump: 'A', content: ['b', ''] }, 'after']);
+		expect(editor.state.selection.from).toBe(empty);
+	});
+
+	it('Enter elsewhere in a time jump splits as usual', () => {
+		editor = chapterEditor(`${jump('A', '<p>b</p>')}<p>after</p>`);
+		caret(editor, after(editor, 'b'));
+		press(editor, 'Enter');
+		expect(outline(editor)).toEqual([{ jump: 'A', content: ['b', ''] }, 'after']);
+	});
+
+	it.each([
+		['  Years later  ', 'Years later'],
+		['', 'Time jump'],
+		['   ', 'Time jump'],
+		['A', 'A']
+	])('a label edited to %j becomes %j', (typed, expected) => {
+		editor = chapterEditor(jump('A', '<p>b</p>'));
+		const label = editor.view.dom.querySelector<HTMLElement>('.time-break-label');
+		expect(label?.textContent).toBe('A');
+		expect(label?.spellcheck).toBe(false);
+		label!.textContent = typed;
+		label!.dispatchEvent(new FocusEvent('blur'));
+		expect(outline(editor)[0]).toEqual({ jump: expected, content: ['b'] });
+		expect(label?.textContent).toBe(expected);
+	});
+
+	it('the remove button unwraps its time jump', () => {
+		editor = chapterEditor(`<p>a</p>${jump('A', '<p>b</p>')}`);
+		const button = editor.view.dom.querySelector<HTMLButtonElement>('button.time-break-unwrap');
+		expect(button?.title).toBe('Remove time jump (keeps the writing)');
+		button?.click();
+		expect(outline(editor).slice(0, 2)).toEqual(['a', 'b']);
+	});
+});
