@@ -118,3 +118,45 @@ export function normalisedTree(tree: unknown): unknown {
 export function hasPendingChanges(tree: unknown): boolean {
 	return /"(insertion|deletion|formatChange[^"]*|dataTracked)":/.test(JSON.stringify(tree));
 }
+
+// What the back-end readers read: the text before pending changes (inserted text and blocks
+// left out, deleted text kept), top-level blocks joined by two line feeds.
+const isInserted = (el: Y.XmlElement) => {
+	const v: unknown = el.getAttribute('dataTracked');
+	if (v === undefined || v === null) {
+		return false;
+	}
+	return (typeof v === 'string' ? v : JSON.stringify(v)).includes('paragraphInserted');
+};
+
+function readerWalk(node: unknown): string {
+	if (node instanceof Y.XmlText) {
+		let out = '';
+		for (const op of node.toDelta() as { insert: unknown; attributes?: object }[]) {
+			if (typeof op.insert === 'string' && !(op.attributes && 'insertion' in op.attributes)) {
+				out += op.insert;
+			}
+		}
+		return out;
+	}
+	if (node instanceof Y.XmlElement) {
+		return isInserted(node) ? '' : node.toArray().map(readerWalk).join('');
+	}
+	return '';
+}
+
+export function readerText(fragment: Y.XmlFragment): string {
+	let out = '';
+	let taken = false;
+	for (const child of fragment.toArray()) {
+		if (child instanceof Y.XmlElement && isInserted(child)) {
+			continue;
+		}
+		if (taken && out.length > 0) {
+			out += '\n\n';
+		}
+		out += readerWalk(child);
+		taken = true;
+	}
+	return out;
+}

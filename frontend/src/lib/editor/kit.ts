@@ -10,7 +10,9 @@ import { TextStyle } from '@tiptap/extension-text-style';
 import { AutoCapitalize } from './extensions/auto-capitalize/auto-capitalize';
 import { NoteMarker } from './extensions/note-marker/note-marker';
 import { SmartQuotes } from './extensions/smart-quotes/smart-quotes';
+import { StateMarkerKeys } from './extensions/state-marker/keys';
 import { StateMarker } from './extensions/state-marker/state-marker';
+import { TimeBreakEnter } from './extensions/time-break/enter';
 import { TimeBreak } from './extensions/time-break/time-break';
 import { TrackChanges, type TrackChangesOptions } from './extensions/track-changes/track-changes';
 
@@ -56,6 +58,8 @@ export function chapterExtensions(options: ChapterKitOptions = {}): AnyExtension
 		NoteMarker,
 		StateMarker,
 		TimeBreak,
+		StateMarkerKeys,
+		TimeBreakEnter,
 		// The typing transforms see typed text before the track-changes engine does; their
 		// transactions are user input, which the engine then records as insertions.
 		SmartQuotes.configure({ enabled: !options.disableSmartQuotes }),

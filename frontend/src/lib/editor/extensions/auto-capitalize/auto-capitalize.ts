@@ -8,6 +8,8 @@ export interface AutoCapitalizeOptions {
 /** The first letter of a sentence, and a lone "i", become capitals as they are typed. */
 export const AutoCapitalize = Extension.create<AutoCapitalizeOptions>({
 	name: 'autoCapitalize',
+	// Ahead of the track-changes engine, which then records the transformed text.
+	priority: 1000,
 	addOptions: () => ({ enabled: true }),
 	addProseMirrorPlugins() {
 		return this.options.enabled ? [autoCapitalizePlugin()] : [];

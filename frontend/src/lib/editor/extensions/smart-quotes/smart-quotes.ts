@@ -8,6 +8,8 @@ export interface SmartQuotesOptions {
 /** Typed straight quotes become curly ones and two hyphens an em dash. */
 export const SmartQuotes = Extension.create<SmartQuotesOptions>({
 	name: 'smartQuotes',
+	// Ahead of the track-changes engine, which then records the transformed text.
+	priority: 1000,
 	addOptions: () => ({ enabled: true }),
 	addProseMirrorPlugins() {
 		return this.options.enabled ? [smartQuotesPlugin()] : [];

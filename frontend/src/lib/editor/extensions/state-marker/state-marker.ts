@@ -56,27 +56,6 @@ export const StateMarker = Node.create({
 		};
 	},
 
-	addKeyboardShortcuts() {
-		return {
-			Backspace: ({ editor }) => {
-				const { selection } = editor.state;
-				const before = selection.$from.nodeBefore;
-				if (!selection.empty || before?.type.name !== this.name) {
-					return false;
-				}
-				return editor.commands.setTextSelection(selection.from - before.nodeSize);
-			},
-			Delete: ({ editor }) => {
-				const { selection } = editor.state;
-				const after = selection.$from.nodeAfter;
-				if (!selection.empty || after?.type.name !== this.name) {
-					return false;
-				}
-				return editor.commands.setTextSelection(selection.from + after.nodeSize);
-			}
-		};
-	},
-
 	addProseMirrorPlugins() {
 		return [stateMarkerGuardPlugin(this.type), stateMarkerClickPlugin(this.type)];
 	}

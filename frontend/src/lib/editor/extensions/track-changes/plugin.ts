@@ -1,9 +1,93 @@
+// In suggest mode the plugin takes over typed text, pastes, Backspace, Delete and Enter, and runs
+// the follow-up step after every transaction it did not make itself.
 import type { Editor } from '@tiptap/core';
 import { Plugin, PluginKey } from '@tiptap/pm/state';
+import { followUp } from './follow-up';
+import {
+	HANDLED,
+	suggestDeleteKey,
+	suggestDeleteSelection,
+	suggestEnter,
+	suggestLines,
+	suggestText
+} from './suggest';
 import type { TrackChangesStorage } from './track-changes';
 
 export const trackChangesKey = new PluginKey('trackChanges');
 
-export function trackChangesPlugin(_editor: Editor, _storage: TrackChangesStorage): Plugin {
-	return new Plugin({ key: trackChangesKey });
+/** A paste's text: the plain-text data, or else the text content of its HTML. */
+export function pastedText(data: DataTransfer | null): string {
+	const plain = data?.getData('text/plain') ?? '';
+	if (plain !== '') {
+		return plain;
+	}
+	const html = data?.getData('text/html') ?? '';
+	if (html === '') {
+		return '';
+	}
+	return new DOMParser().parseFromString(html, 'text/html').body.textContent ?? '';
+}
+
+export function trackChangesPlugin(_editor: Editor, storage: TrackChangesStorage): Plugin {
+	const suggesting = (composing: boolean) => storage.mode === 'suggest' && !composing;
+	return new Plugin({
+		key: trackChangesKey,
+		props: {
+			handleTextInput(view, from, to, text) {
+				if (!suggesting(view.composing)) {
+					return false;
+				}
+				view.dispatch(suggestText(view.state, from, to, text, storage.author));
+				return true;
+			},
+			handleKeyDown(view, event) {
+				if (!suggesting(view.composing) || event.altKey || event.ctrlKey || event.metaKey) {
+					return false;
+				}
+				const { state } = view;
+				if (event.key === 'Enter' && !event.shiftKey) {
+					view.dispatch(suggestEnter(state, storage.author));
+					return true;
+				}
+				if (event.key !== 'Backspace' && event.key !== 'Delete') {
+					return false;
+				}
+				if (!state.selection.empty) {
+					view.dispatch(suggestDeleteSelection(state, storage.author));
+					return true;
+				}
+				const tr = suggestDeleteKey(state, event.key === 'Delete', storage.author);
+				if (!tr) {
+					return false;
+				}
+				view.dispatch(tr);
+				return true;
+			},
+			handlePaste(view, event) {
+				if (!suggesting(view.composing)) {
+					return false;
+				}
+				const text = pastedText(event.clipboardData);
+				if (text === '') {
+					return false;
+				}
+				const { from, to } = view.state.selection;
+				view.dispatch(
+					/[\r\n]/.test(text)
+						? suggestLines(view.state, text, storage.author)
+						: suggestText(view.state, from, to, text, storage.author)
+				);
+				return true;
+			}
+		},
+		appendTransaction(transactions, _oldState, newState) {
+			if (
+				storage.mode !== 'suggest' ||
+				transactions.every((tr) => tr.getMeta(HANDLED) !== undefined)
+			) {
+				return null;
+			}
+			return followUp(transactions, newState, storage.author);
+		}
+	});
 }

@@ -54,6 +54,8 @@ declare module '@tiptap/core' {
 
 export const TrackChanges = Extension.create<TrackChangesOptions, TrackChangesStorage>({
 	name: 'trackChanges',
+	// Its keys come before the standard kit's, which would otherwise split and join untracked.
+	priority: 200,
 
 	addOptions() {
 		return { extraTrackedTypes: [], onStatusChange: null };
