@@ -52,7 +52,8 @@ export const Deletion = Mark.create({
 	name: 'deletion',
 	inclusive: false,
 	addAttributes: authorAttributes,
-	parseHTML: () => [{ tag: 'del[data-change-id]' }],
+	// Ahead of the strike mark's rule for `del`: a suggested deletion is not struck-through text.
+	parseHTML: () => [{ tag: 'del[data-change-id]', priority: 60 }],
 	renderHTML: ({ HTMLAttributes }) => ['del', HTMLAttributes, 0]
 });
 
