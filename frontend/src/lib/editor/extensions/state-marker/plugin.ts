@@ -65,6 +65,26 @@ export function reinsertPosition(doc: PMNode, mapped: number): number | null {
 	return before ?? next;
 }
 
+/** Whether a transaction replaced a range that held a state marker with an id. */
+function removesMarker(tr: Transaction, type: NodeType): boolean {
+	return tr.steps.some((step, index) => {
+		const before = tr.docs[index];
+		let found = false;
+		step.getMap().forEach((oldStart, oldEnd) => {
+			if (found || oldEnd <= oldStart) {
+				return;
+			}
+			before.nodesBetween(oldStart, oldEnd, (node) => {
+				if (node.type === type && node.attrs.stateId !== null && node.attrs.stateId !== undefined) {
+					found = true;
+				}
+				return !found;
+			});
+		});
+		return found;
+	});
+}
+
 export function stateMarkerGuardPlugin(type: NodeType): Plugin {
 	return new Plugin({
 		key: stateMarkerGuardKey,
@@ -78,6 +98,10 @@ export function stateMarkerGuardPlugin(type: NodeType): Plugin {
 					(tr) => tr.getMeta(STATE_MARKER_EXPLICIT_DELETE) || tr.getMeta(STATE_MARKER_REINSERT)
 				)
 			) {
+				return null;
+			}
+			// Only a replaced range can lose a marker; most changes touch none.
+			if (!changing.some((tr) => removesMarker(tr, type))) {
 				return null;
 			}
 			const before = markersWithId(oldState.doc, type);

@@ -1,5 +1,5 @@
 // Accepting and rejecting changes, and the tracked change of a block's type.
-import type { Mark, Node as PMNode } from '@tiptap/pm/model';
+import { Fragment, type Mark, type Node as PMNode } from '@tiptap/pm/model';
 import { TextSelection, type EditorState, type Transaction } from '@tiptap/pm/state';
 import { canJoin } from '@tiptap/pm/transform';
 import { createChangeId } from './change-id';
@@ -13,54 +13,63 @@ interface TrackedBlock {
 	tracked: DataTracked;
 }
 
-interface MarkedPiece {
-	from: number;
-	to: number;
-	mark: Mark;
+type Matches = (id: unknown) => boolean;
+/** What becomes of one inline node: itself, a copy with other marks, or nothing. */
+type Decide = (node: PMNode) => PMNode | null;
+
+function matcher(changeId: string | null): Matches {
+	return (id) => id !== null && id !== undefined && (changeId === null || id === changeId);
 }
 
-function find(doc: PMNode, changeId: string | null) {
+function trackedBlocks(doc: PMNode, matches: Matches): TrackedBlock[] {
 	const blocks: TrackedBlock[] = [];
-	const pieces: MarkedPiece[] = [];
-	const matches = (id: unknown) =>
-		id !== null && id !== undefined && (changeId === null || id === changeId);
 	doc.descendants((node, pos) => {
 		const tracked = node.attrs.dataTracked as DataTracked | null | undefined;
 		if (tracked && typeof tracked === 'object' && matches(tracked.changeId)) {
 			blocks.push({ pos, node, tracked });
 		}
-		if (!node.isInline) {
+		return !node.isTextblock;
+	});
+	return blocks;
+}
+
+/**
+ * Rewrites the inline content of every text block that a decision changes, one step per block
+ * (a step per piece would make accepting hundreds of changes slow). Answers whether any changed.
+ */
+function rewriteInline(tr: Transaction, decide: Decide): boolean {
+	const edits: { from: number; to: number; content: Fragment }[] = [];
+	tr.doc.descendants((block, pos) => {
+		if (!block.isTextblock) {
 			return true;
 		}
-		for (const mark of node.marks) {
-			const name = mark.type.name;
-			if (
-				(name === 'insertion' || name === 'deletion' || name === 'formatChange') &&
-				matches(mark.attrs.changeId)
-			) {
-				pieces.push({ from: pos, to: pos + node.nodeSize, mark });
+		const out: PMNode[] = [];
+		let changed = false;
+		block.forEach((child) => {
+			const next = decide(child);
+			changed ||= next !== child;
+			if (next) {
+				out.push(next);
 			}
+		});
+		if (changed) {
+			edits.push({
+				from: pos + 1,
+				to: pos + 1 + block.content.size,
+				content: Fragment.fromArray(out)
+			});
 		}
 		return false;
 	});
-	return { blocks, pieces };
+	for (const edit of edits.reverse()) {
+		tr.replaceWith(edit.from, edit.to, edit.content);
+	}
+	return edits.length > 0;
 }
 
 function joinBefore(tr: Transaction, pos: number): void {
 	if (pos > 0 && canJoin(tr.doc, pos)) {
 		tr.join(pos);
-	}
-}
-
-function removeRanges(tr: Transaction, pieces: MarkedPiece[]): void {
-	const ranges = pieces
-		.map((p) => ({ from: tr.mapping.map(p.from, 1), to: tr.mapping.map(p.to, -1) }))
-		.sort((a, b) => b.from - a.from);
-	// The mapping moves as text goes, so map each range once, before any removal, and go backwards.
-	for (const r of ranges) {
-		if (r.to > r.from) {
-			tr.delete(r.from, r.to);
-		}
 	}
 }
 
@@ -78,42 +87,72 @@ function finish(state: EditorState, tr: Transaction, all: boolean): Transaction 
 	return tr;
 }
 
+const named = (mark: Mark, name: string, matches: Matches) =>
+	mark.type.name === name && matches(mark.attrs.changeId);
+
 /** Applies one change (or all of them, with null); null when there is nothing to apply. */
 export function acceptChanges(state: EditorState, changeId: string | null): Transaction | null {
-	const { blocks, pieces } = find(state.doc, changeId);
-	if (blocks.length === 0 && pieces.length === 0) {
+	const matches = matcher(changeId);
+	const tr = state.tr.setMeta(HANDLED, true);
+	const text = rewriteInline(tr, (node) => {
+		if (node.marks.some((m) => named(m, 'deletion', matches))) {
+			return null;
+		}
+		const marks = node.marks.filter(
+			(m) => !named(m, 'insertion', matches) && !named(m, 'formatChange', matches)
+		);
+		return marks.length === node.marks.length ? node : node.mark(marks);
+	});
+	const blocks = trackedBlocks(tr.doc, matches);
+	if (!text && blocks.length === 0) {
 		return null;
 	}
-	const tr = state.tr.setMeta(HANDLED, true);
-	for (const block of [...blocks].reverse()) {
+	for (const block of blocks.reverse()) {
 		tr.setNodeAttribute(block.pos, 'dataTracked', null);
 		if (block.tracked.originalType === 'boundaryDeleted') {
 			joinBefore(tr, block.pos);
 		}
 	}
-	const kept = pieces.filter((p) => p.mark.type.name !== 'deletion');
-	for (const p of kept) {
-		tr.removeMark(tr.mapping.map(p.from, 1), tr.mapping.map(p.to, -1), p.mark);
-	}
-	removeRanges(
-		tr,
-		pieces.filter((p) => p.mark.type.name === 'deletion')
-	);
 	return finish(state, tr, changeId === null);
 }
 
 /** Undoes one change (or all of them, with null); null when there is nothing to undo. */
 export function rejectChanges(state: EditorState, changeId: string | null): Transaction | null {
-	const { blocks, pieces } = find(state.doc, changeId);
-	if (blocks.length === 0 && pieces.length === 0) {
+	const matches = matcher(changeId);
+	const schema = state.schema;
+	const tr = state.tr.setMeta(HANDLED, true);
+	const text = rewriteInline(tr, (node) => {
+		if (node.marks.some((m) => named(m, 'insertion', matches))) {
+			return null;
+		}
+		let marks = node.marks;
+		let changed = false;
+		for (const mark of node.marks) {
+			if (named(mark, 'deletion', matches)) {
+				marks = mark.removeFromSet(marks);
+				changed = true;
+			} else if (named(mark, 'formatChange', matches)) {
+				marks = mark.removeFromSet(marks);
+				const added = mark.attrs.formatAdded ? schema.marks[mark.attrs.formatAdded] : undefined;
+				const removed = mark.attrs.formatRemoved
+					? schema.marks[mark.attrs.formatRemoved]
+					: undefined;
+				if (added) {
+					marks = added.removeFromSet(marks);
+				}
+				if (removed) {
+					marks = removed.create().addToSet(marks);
+				}
+				changed = true;
+			}
+		}
+		return changed ? node.mark(marks) : node;
+	});
+	const blocks = trackedBlocks(tr.doc, matches);
+	if (!text && blocks.length === 0) {
 		return null;
 	}
-	const tr = state.tr.setMeta(HANDLED, true);
-	const schema = state.schema;
-	for (const p of pieces.filter((p) => p.mark.type.name === 'deletion')) {
-		tr.removeMark(p.from, p.to, p.mark);
-	}
-	for (const block of [...blocks].reverse()) {
+	for (const block of blocks.reverse()) {
 		const { originalType, originalAttrs } = block.tracked;
 		if (originalType === 'paragraphInserted') {
 			tr.setNodeAttribute(block.pos, 'dataTracked', null);
@@ -129,25 +168,6 @@ export function rejectChanges(state: EditorState, changeId: string | null): Tran
 			}
 		}
 	}
-	for (const p of pieces.filter((p) => p.mark.type.name === 'formatChange')) {
-		const from = tr.mapping.map(p.from, 1);
-		const to = tr.mapping.map(p.to, -1);
-		tr.removeMark(from, to, p.mark);
-		const added = p.mark.attrs.formatAdded ? schema.marks[p.mark.attrs.formatAdded] : undefined;
-		const removed = p.mark.attrs.formatRemoved
-			? schema.marks[p.mark.attrs.formatRemoved]
-			: undefined;
-		if (added) {
-			tr.removeMark(from, to, added);
-		}
-		if (removed) {
-			tr.addMark(from, to, removed.create());
-		}
-	}
-	removeRanges(
-		tr,
-		pieces.filter((p) => p.mark.type.name === 'insertion')
-	);
 	return finish(state, tr, changeId === null);
 }
 
