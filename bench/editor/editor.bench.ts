@@ -105,7 +105,9 @@ it('suggest-mode typing, change queries, accept and reject', () => {
 	for (let burst = 0; burst < 40; burst++) {
 		// Put the caret somewhere in the text, then type a word there.
 		const size = view.state.doc.content.size;
-		const target = TextSelection.near(view.state.doc.resolve(1 + Math.floor(random() * (size - 2))));
+		const target = TextSelection.near(
+			view.state.doc.resolve(1 + Math.floor(random() * (size - 2)))
+		);
 		view.dispatch(view.state.tr.setSelection(target));
 		for (const ch of 'word ') {
 			typing.push(
@@ -142,7 +144,9 @@ it('suggest-mode typing, change queries, accept and reject', () => {
 		}
 		console.log(`${verdict} of ${made} changes, transaction built: ${stats(built)}`);
 		console.log(`${verdict} of ${made} changes, built and applied to the state: ${stats(applied)}`);
-		console.log(`${verdict} of ${made} changes, with the editor's update (jsdom DOM): ${stats(runs)}`);
+		console.log(
+			`${verdict} of ${made} changes, with the editor's update (jsdom DOM): ${stats(runs)}`
+		);
 	}
 });
 

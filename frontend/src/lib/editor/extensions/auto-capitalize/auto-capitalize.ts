@@ -12,6 +12,8 @@ export const AutoCapitalize = Extension.create<AutoCapitalizeOptions>({
 	priority: 1000,
 	addOptions: () => ({ enabled: true }),
 	addProseMirrorPlugins() {
-		return this.options.enabled ? [autoCapitalizePlugin()] : [];
+		return this.options.enabled
+			? [autoCapitalizePlugin(() => this.editor.storage.trackChanges?.mode === 'suggest')]
+			: [];
 	}
 });

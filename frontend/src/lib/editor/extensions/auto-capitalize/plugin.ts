@@ -1,11 +1,13 @@
 // Automatic capitals act on one typed character. Their transaction is marked as user input, so
 // that in suggest mode the track-changes engine records the text like any typing.
 import { Plugin, PluginKey } from '@tiptap/pm/state';
+import { replaceable } from '../track-changes/replaceable';
 import { LOOK_BACK, WORD_ENDS, loneIAt, startsSentence } from './capitals';
 
 export const autoCapitalizeKey = new PluginKey('autoCapitalize');
 
-export function autoCapitalizePlugin(): Plugin {
+/** `suggesting` tells whether edits are being recorded as suggestions. */
+export function autoCapitalizePlugin(suggesting: () => boolean = () => false): Plugin {
 	return new Plugin({
 		key: autoCapitalizeKey,
 		props: {
@@ -23,7 +25,16 @@ export function autoCapitalizePlugin(): Plugin {
 				const tr = view.state.tr;
 				if (/^[a-z]$/.test(text) && startsSentence(before, offset)) {
 					tr.insertText(text.toUpperCase(), from, to);
-				} else if (WORD_ENDS.test(text) && loneIAt(before) >= 0) {
+				} else if (
+					WORD_ENDS.test(text) &&
+					loneIAt(before) >= 0 &&
+					replaceable(
+						view.state.doc,
+						start + loneIAt(before),
+						start + loneIAt(before) + 1,
+						suggesting()
+					)
+				) {
 					const at = start + loneIAt(before);
 					tr.insertText('I', at, at + 1);
 					tr.insertText(text, from, to);

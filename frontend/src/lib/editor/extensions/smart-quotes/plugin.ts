@@ -1,11 +1,13 @@
 // Smart quotes act on typed text only. Their transaction is marked as user input, so that in
 // suggest mode the track-changes engine records the text like any typing.
 import { Plugin, PluginKey } from '@tiptap/pm/state';
+import { replaceable } from '../track-changes/replaceable';
 import { quoteFor } from './quote-for';
 
 export const smartQuotesKey = new PluginKey('smartQuotes');
 
-export function smartQuotesPlugin(): Plugin {
+/** `suggesting` tells whether edits are being recorded as suggestions. */
+export function smartQuotesPlugin(suggesting: () => boolean = () => false): Plugin {
 	return new Plugin({
 		key: smartQuotesKey,
 		props: {
@@ -22,7 +24,11 @@ export function smartQuotesPlugin(): Plugin {
 					before = nodeBefore.isText ? (nodeBefore.text ?? '').slice(-1) : '\uFFFC';
 				}
 				const tr = view.state.tr;
-				if (text === '-' && before === '-') {
+				if (
+					text === '-' &&
+					before === '-' &&
+					replaceable(view.state.doc, from - 1, from, suggesting())
+				) {
 					tr.insertText('—', from - 1, to);
 				} else if (text === '"' || text === "'") {
 					tr.insertText(quoteFor(text, before), from, to);

@@ -12,6 +12,8 @@ export const SmartQuotes = Extension.create<SmartQuotesOptions>({
 	priority: 1000,
 	addOptions: () => ({ enabled: true }),
 	addProseMirrorPlugins() {
-		return this.options.enabled ? [smartQuotesPlugin()] : [];
+		return this.options.enabled
+			? [smartQuotesPlugin(() => this.editor.storage.trackChanges?.mode === 'suggest')]
+			: [];
 	}
 });

@@ -135,6 +135,22 @@ describe('suggest mode: typing', () => {
 		expect(ids(editor).size).toBe(1);
 	});
 
+	it.each([
+		['an original lone i stays small', '<p>and i</p>', ' ', 'and i{+ }'],
+		['a just-typed lone i becomes a capital', '<p>and </p>', 'i ', 'and {+I }'],
+		['an original hyphen is not joined into a dash', '<p>a-</p>', '-', 'a-{+-}'],
+		['a just-typed hyphen is', '<p>a</p>', '--', 'a{+—}']
+	])(
+		'typing transforms replace only text typed in suggest mode: %s',
+		(_name, html, typed, expected) => {
+			editor = chapterEditor(html, {}, []);
+			editor.commands.setSuggestMode();
+			caret(editor, editor.state.doc.firstChild!.nodeSize - 1);
+			type(editor, typed);
+			expect(show(editor)).toEqual([expected]);
+		}
+	);
+
 	it('a change without the user-input meta, such as a Yjs undo, is not marked', () => {
 		editor = suggesting('<p>ab</p>');
 		editor.view.dispatch(editor.state.tr.insertText('zz', 2));
