@@ -5,6 +5,8 @@ import * as Y from 'yjs';
 import { prosemirrorToYXmlFragment } from '@tiptap/y-tiptap';
 import { after, caret, chapterEditor, press, type } from '../../../../test/editor';
 import { fragmentTree, readFixture, readerText } from '../../../../test/ydoc-fixtures';
+import { Collaboration } from '@tiptap/extension-collaboration';
+import { createChapterDoc } from '../../chapter-doc';
 import { changePieces, countChanges, groupChanges } from './pieces';
 import { fallbackClusters } from './graphemes';
 import { pastedText } from './plugin';
@@ -150,6 +152,19 @@ describe('suggest mode: typing', () => {
 			expect(show(editor)).toEqual([expected]);
 		}
 	);
+
+	it('a Yjs undo that brings text back is not marked as an insertion', () => {
+		const { doc, fragment } = createChapterDoc(readFixture('hard_break').bytes);
+		editor = chapterEditor('', {}, [Collaboration.configure({ fragment })]);
+		expect(show(editor)).toEqual(['end◆start']);
+		editor.commands.setTextSelection({ from: 1, to: 3 });
+		editor.commands.deleteSelection();
+		expect(show(editor)).toEqual(['d◆start']);
+		editor.commands.setSuggestMode();
+		editor.commands.undo();
+		expect(show(editor)).toEqual(['end◆start']);
+		doc.destroy();
+	});
 
 	it('a change without the user-input meta, such as a Yjs undo, is not marked', () => {
 		editor = suggesting('<p>ab</p>');
@@ -374,6 +389,49 @@ describe('format changes, accepting and rejecting', () => {
 		).toBe(true);
 		expect(show(editor)).toEqual(expected);
 		expect(status).toEqual([verdict === 'accept' ? 'accepted' : 'rejected']);
+	});
+
+	it.each([
+		// what was done, then the text after accepting and after rejecting it
+		['typed text', (e: Editor) => (caret(e, 4), type(e, 'XY')), 'oneXY two', 'one two'],
+		['a deleted word', (e: Editor) => (caret(e, 1, 4), press(e, 'Delete')), ' two', 'one two'],
+		['a replaced word', (e: Editor) => (caret(e, 5, 8), type(e, 'six')), 'one six', 'one two'],
+		['a split', (e: Editor) => (caret(e, 4), press(e, 'Enter')), 'one| two', 'one two'],
+		[
+			'a lost boundary',
+			(e: Editor) => (caret(e, 10), press(e, 'Backspace')),
+			'one twonext',
+			'one two|next'
+		],
+		[
+			'a type change',
+			(e: Editor) => (caret(e, 2), e.commands.trackSetNode('heading', { level: 1 })),
+			'h:one two',
+			'one two'
+		]
+	])('accepting and rejecting %s', (_name, act, accepted, rejected) => {
+		const read = (e: Editor) => {
+			const out: string[] = [];
+			e.state.doc.forEach((b) => {
+				if (b.textContent !== '' || out.length === 0) {
+					out.push((b.type.name === 'heading' ? 'h:' : '') + b.textContent);
+				}
+			});
+			return out.join('|');
+		};
+		for (const verdict of ['accept', 'reject'] as const) {
+			editor?.destroy();
+			editor = suggesting('<p>one two</p><p>next</p>');
+			act(editor);
+			const [id, ...others] = ids(editor);
+			expect(others).toEqual([]);
+			expect(
+				verdict === 'accept' ? editor.commands.acceptChange(id) : editor.commands.rejectChange(id)
+			).toBe(true);
+			const expected = verdict === 'accept' ? accepted : rejected;
+			expect(read(editor)).toBe(expected.includes('next') ? expected : `${expected}|next`);
+			expect(countChanges(editor.state.doc)).toBe(0);
+		}
 	});
 
 	it.each([
