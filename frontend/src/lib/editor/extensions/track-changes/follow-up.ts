@@ -5,9 +5,7 @@ import type { Mark, Node as PMNode } from '@tiptap/pm/model';
 import type { EditorState, Transaction } from '@tiptap/pm/state';
 import { AddMarkStep, Mapping, RemoveMarkStep } from '@tiptap/pm/transform';
 import { changeAttrs, HANDLED } from './suggest';
-import type { TrackAuthor } from './types';
-
-const TRACK_MARKS = new Set(['insertion', 'deletion', 'formatChange']);
+import { TRACK_MARKS, type TrackAuthor } from './types';
 
 interface Range {
 	from: number;

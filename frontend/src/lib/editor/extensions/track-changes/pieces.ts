@@ -1,6 +1,7 @@
 // The queries of the branch panel: every piece of every pending change, grouped by change id.
 import type { Node as PMNode } from '@tiptap/pm/model';
 import type { DataTracked } from './data-tracked';
+import { TRACK_MARKS } from './types';
 
 export type PieceType = 'insertion' | 'deletion' | 'formatChange' | 'nodeChange';
 
@@ -19,8 +20,6 @@ export interface ChangePiece {
 	/** For a tracked block: what it records. */
 	originalType?: string;
 }
-
-const TEXT_MARKS = new Set(['insertion', 'deletion', 'formatChange']);
 
 function blockType(tracked: DataTracked): PieceType {
 	if (tracked.originalType === 'paragraphInserted') {
@@ -55,7 +54,7 @@ export function changePieces(doc: PMNode): ChangePiece[] {
 		}
 		const text = node.isText ? (node.text ?? '') : '';
 		for (const mark of node.marks) {
-			if (!TEXT_MARKS.has(mark.type.name) || !mark.attrs.changeId) {
+			if (!TRACK_MARKS.has(mark.type.name) || !mark.attrs.changeId) {
 				continue;
 			}
 			const key = `${mark.attrs.changeId}\u0000${mark.type.name}\u0000${mark.attrs.formatAdded}\u0000${mark.attrs.formatRemoved}`;

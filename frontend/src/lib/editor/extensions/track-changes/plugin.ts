@@ -1,6 +1,5 @@
 // In suggest mode the plugin takes over typed text, pastes, Backspace, Delete and Enter, and runs
 // the follow-up step after every transaction it did not make itself.
-import type { Editor } from '@tiptap/core';
 import { Plugin, PluginKey } from '@tiptap/pm/state';
 import { followUp } from './follow-up';
 import {
@@ -28,7 +27,7 @@ export function pastedText(data: DataTransfer | null): string {
 	return new DOMParser().parseFromString(html, 'text/html').body.textContent ?? '';
 }
 
-export function trackChangesPlugin(_editor: Editor, storage: TrackChangesStorage): Plugin {
+export function trackChangesPlugin(storage: TrackChangesStorage): Plugin {
 	const suggesting = (composing: boolean) => storage.mode === 'suggest' && !composing;
 	return new Plugin({
 		key: trackChangesKey,

@@ -5,10 +5,9 @@ import { TextSelection, type EditorState, type Transaction } from '@tiptap/pm/st
 import { createChangeId } from './change-id';
 import type { DataTracked } from './data-tracked';
 import { firstClusterLength, lastClusterLength } from './graphemes';
-import type { TrackAuthor } from './types';
+import { TRACK_MARKS, type TrackAuthor } from './types';
 
 export const HANDLED = 'handled';
-const TRACK_MARKS = new Set(['insertion', 'deletion', 'formatChange']);
 
 export interface ChangeAttrs {
 	changeId: string;

@@ -156,6 +156,6 @@ export const TrackChanges = Extension.create<TrackChangesOptions, TrackChangesSt
 	},
 
 	addProseMirrorPlugins() {
-		return [trackChangesPlugin(this.editor, this.storage)];
+		return [trackChangesPlugin(this.storage)];
 	}
 });

@@ -8,4 +8,5 @@ export interface TrackAuthor {
 
 export const DEFAULT_AUTHOR: TrackAuthor = { id: 'anonymous', name: 'Anonymous', color: '#6b7280' };
 
-export const TRACK_MARKS = ['insertion', 'deletion', 'formatChange'] as const;
+/** The marks of tracked changes, which formatting changes never record. */
+export const TRACK_MARKS: ReadonlySet<string> = new Set(['insertion', 'deletion', 'formatChange']);
