@@ -32,7 +32,8 @@ export const TimeBreakEnter = Extension.create({
 				const tr = state.tr.replaceWith(
 					paraStart,
 					paraStart + paragraph.nodeSize,
-					state.schema.nodes.paragraph.create()
+					// Its attributes stay, a tracked change among them.
+					paragraph.type.create(paragraph.attrs)
 				);
 				tr.setSelection(TextSelection.create(tr.doc, paraStart + 1));
 				editor.view.dispatch(tr.scrollIntoView());

@@ -56,6 +56,13 @@ describe('timeBreak', () => {
 		expect(editor.state.selection.$from.node(1).type.name).toBe('timeBreak');
 	});
 
+	it('inserts after a selection, keeping the selected writing', () => {
+		editor = chapterEditor('<p>onetwo</p>');
+		caret(editor, 1, after(editor, 'one'));
+		expect(editor.commands.insertTimeBreak('X')).toBe(true);
+		expect(outline(editor).slice(0, 3)).toEqual(['one', { jump: 'X', content: [''] }, 'two']);
+	});
+
 	it('refuses a time jump inside a time jump', () => {
 		editor = chapterEditor(jump('A', '<p>inside</p>'));
 		caret(editor, after(editor, 'ins'));

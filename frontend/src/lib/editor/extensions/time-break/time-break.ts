@@ -71,9 +71,13 @@ export const TimeBreak = Node.create({
 					const paragraph = state.schema.nodes.paragraph.create();
 					const node = this.type.create({ label: normaliseLabel(label) }, paragraph);
 					if (dispatch) {
+						// A selection is kept: the time jump goes in after it rather than over it.
+						if (!state.selection.empty && state.selection.$to.parent.inlineContent) {
+							tr.setSelection(TextSelection.create(tr.doc, state.selection.to));
+						}
 						tr.replaceSelectionWith(node);
 						// The caret goes into the new empty paragraph.
-						const start = tr.mapping.map(state.selection.from, -1) - 1;
+						const start = tr.mapping.map(state.selection.to, -1) - 1;
 						let inside: number | null = null;
 						tr.doc.descendants((n, at) => {
 							if (inside === null && n.type === this.type && at >= start) {

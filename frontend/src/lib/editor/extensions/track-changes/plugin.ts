@@ -1,6 +1,7 @@
 // In suggest mode the plugin takes over typed text, pastes, Backspace, Delete and Enter, and runs
 // the follow-up step after every transaction it did not make itself.
 import { Plugin, PluginKey } from '@tiptap/pm/state';
+import type { EditorView } from '@tiptap/pm/view';
 import { followUp } from './follow-up';
 import {
 	HANDLED,
@@ -27,20 +28,30 @@ export function pastedText(data: DataTransfer | null): string {
 	return new DOMParser().parseFromString(html, 'text/html').body.textContent ?? '';
 }
 
+/** Whether the engine takes over an edit: in suggest mode, outside composition, and where the
+ *  blocks can carry the marks (code blocks take none, so edits there stay plain). */
+function takesOver(view: EditorView, storage: TrackChangesStorage): boolean {
+	if (storage.mode !== 'suggest' || view.composing) {
+		return false;
+	}
+	const { $from, $to } = view.state.selection;
+	const insertion = view.state.schema.marks.insertion;
+	return $from.parent.type.allowsMarkType(insertion) && $to.parent.type.allowsMarkType(insertion);
+}
+
 export function trackChangesPlugin(storage: TrackChangesStorage): Plugin {
-	const suggesting = (composing: boolean) => storage.mode === 'suggest' && !composing;
 	return new Plugin({
 		key: trackChangesKey,
 		props: {
 			handleTextInput(view, from, to, text) {
-				if (!suggesting(view.composing)) {
+				if (!takesOver(view, storage)) {
 					return false;
 				}
 				view.dispatch(suggestText(view.state, from, to, text, storage.author));
 				return true;
 			},
 			handleKeyDown(view, event) {
-				if (!suggesting(view.composing) || event.altKey || event.ctrlKey || event.metaKey) {
+				if (!takesOver(view, storage) || event.altKey || event.ctrlKey || event.metaKey) {
 					return false;
 				}
 				const { state } = view;
@@ -63,7 +74,7 @@ export function trackChangesPlugin(storage: TrackChangesStorage): Plugin {
 				return true;
 			},
 			handlePaste(view, event) {
-				if (!suggesting(view.composing)) {
+				if (!takesOver(view, storage)) {
 					return false;
 				}
 				const text = pastedText(event.clipboardData);

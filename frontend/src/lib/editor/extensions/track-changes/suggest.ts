@@ -329,10 +329,7 @@ function trackedSplit(tr: Transaction, pos: number, author: TrackAuthor, changeI
 
 /** Enter (without Shift) in suggest mode. */
 export function suggestEnter(state: EditorState, author: TrackAuthor): Transaction {
-	const { from, to, empty, $from } = state.selection;
-	if (empty && $from.parent.type.spec.code) {
-		return suggestText(state, from, to, '\n', author);
-	}
+	const { from, to, empty } = state.selection;
 	const tr = newTransaction(state);
 	const changeId = createChangeId();
 	if (!empty) {

@@ -174,6 +174,15 @@ describe('suggest mode: typing', () => {
 		expect(show(editor)).toEqual(['{+q}azzb']);
 	});
 
+	it('leaves a code block to plain editing, since it carries no marks', () => {
+		editor = suggesting('<pre><code>ab</code></pre>');
+		caret(editor, 2);
+		type(editor, 'x');
+		press(editor, 'Backspace');
+		press(editor, 'Backspace');
+		expect(editor.state.doc.firstChild?.textContent).toBe('b');
+	});
+
 	it('edit mode leaves typing alone', () => {
 		editor = suggesting('<p>ab</p>');
 		editor.commands.setEditMode();
