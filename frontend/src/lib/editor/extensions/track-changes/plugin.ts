@@ -73,6 +73,22 @@ export function trackChangesPlugin(storage: TrackChangesStorage): Plugin {
 				view.dispatch(tr);
 				return true;
 			},
+			handleDOMEvents: {
+				// A cut is a deletion like any other: the text goes to the clipboard and stays in the
+				// document marked deleted.
+				cut(view, event) {
+					if (!takesOver(view, storage) || view.state.selection.empty || !event.clipboardData) {
+						return false;
+					}
+					const { dom, text } = view.serializeForClipboard(view.state.selection.content());
+					event.preventDefault();
+					event.clipboardData.clearData();
+					event.clipboardData.setData('text/html', dom.innerHTML);
+					event.clipboardData.setData('text/plain', text);
+					view.dispatch(suggestDeleteSelection(view.state, storage.author));
+					return true;
+				}
+			},
 			handlePaste(view, event) {
 				if (!takesOver(view, storage)) {
 					return false;

@@ -334,6 +334,22 @@ describe('suggest mode: Enter and pastes', () => {
 		expect(editor.state.selection.from).toBe(after(editor, 'z'));
 	});
 
+	it('a cut puts the text on the clipboard and marks it deleted', () => {
+		editor = suggesting('<p>one two</p>');
+		caret(editor, 1, 4);
+		const data = new Map<string, string>();
+		const clipboardData = {
+			clearData: () => data.clear(),
+			setData: (t: string, v: string) => data.set(t, v),
+			getData: (t: string) => data.get(t) ?? ''
+		} as unknown as DataTransfer;
+		const event = Object.assign(new Event('cut', { cancelable: true }), { clipboardData });
+		editor.view.dom.dispatchEvent(event);
+		expect(show(editor)).toEqual(['{-one} two']);
+		expect(data.get('text/plain')).toBe('one');
+		expect(event.defaultPrevented).toBe(true);
+	});
+
 	it('a paste without line breaks is typed text', () => {
 		editor = suggesting('<p>ab</p>');
 		caret(editor, 2);
