@@ -73,6 +73,14 @@ export function trackChangesPlugin(storage: TrackChangesStorage): Plugin {
 				view.dispatch(tr);
 				return true;
 			},
+			// A drag in suggest mode copies: the copy is recorded as inserted, and the source stays
+			// for the author to delete as a tracked deletion, instead of vanishing untracked.
+			dragCopies(event) {
+				if (storage.mode === 'suggest') {
+					return true;
+				}
+				return /Mac/.test(navigator.platform) ? event.altKey : event.ctrlKey;
+			},
 			handleDOMEvents: {
 				// A cut is a deletion like any other: the text goes to the clipboard and stays in the
 				// document marked deleted.

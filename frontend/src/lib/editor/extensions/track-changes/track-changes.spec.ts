@@ -350,6 +350,15 @@ describe('suggest mode: Enter and pastes', () => {
 		expect(event.defaultPrevented).toBe(true);
 	});
 
+	it('a drag copies in suggest mode and moves otherwise', () => {
+		editor = suggesting('<p>one</p>');
+		const copies = () =>
+			editor.view.someProp('dragCopies', (f) => f(new MouseEvent('drop') as DragEvent));
+		expect(copies()).toBe(true);
+		editor.commands.setEditMode();
+		expect(copies()).toBe(false);
+	});
+
 	it('a paste without line breaks is typed text', () => {
 		editor = suggesting('<p>ab</p>');
 		caret(editor, 2);
