@@ -352,11 +352,16 @@ describe('suggest mode: Enter and pastes', () => {
 
 	it('a drag copies in suggest mode and moves otherwise', () => {
 		editor = suggesting('<p>one</p>');
-		const copies = () =>
-			editor.view.someProp('dragCopies', (f) => f(new MouseEvent('drop') as DragEvent));
-		expect(copies()).toBe(true);
+		const copies = () => {
+			const answers: boolean[] = [];
+			editor.view.someProp('dragCopies', (f) => {
+				answers.push(f(new MouseEvent('drop') as DragEvent));
+			});
+			return answers;
+		};
+		expect(copies()).toEqual([true]);
 		editor.commands.setEditMode();
-		expect(copies()).toBe(false);
+		expect(copies()).toEqual([false]);
 	});
 
 	it('a paste without line breaks is typed text', () => {
