@@ -95,21 +95,28 @@ function mergeRuns(delta: DeltaOp[]): DeltaOp[] {
 }
 
 /**
- * The tree as it reads: emptied text nodes that edits leave behind dropped, and neighbouring runs
- * of equal formatting joined (edits may leave them split).
+ * The tree as it reads: emptied text nodes that edits leave behind dropped, neighbouring text
+ * nodes (concurrent edits may leave two) joined, and neighbouring runs of equal formatting joined.
  */
 export function normalisedTree(tree: unknown): unknown {
 	return JSON.parse(
-		JSON.stringify(tree, (key, value: unknown) => {
-			if (key === 'delta' && Array.isArray(value)) {
-				return mergeRuns(value as DeltaOp[]);
+		JSON.stringify(tree, (_key, value: unknown) => {
+			if (!Array.isArray(value) || !value.some((c) => c && typeof c === 'object' && 'delta' in c)) {
+				return value;
 			}
-			if (Array.isArray(value)) {
-				return value.filter(
-					(c) => !(c && typeof c === 'object' && 'delta' in c && (c.delta as []).length === 0)
-				);
+			const out: unknown[] = [];
+			for (const child of value as { delta?: DeltaOp[] }[]) {
+				const last = out.at(-1) as { delta?: DeltaOp[] } | undefined;
+				if (child.delta && child.delta.length === 0) {
+					continue;
+				}
+				if (child.delta && last?.delta) {
+					out[out.length - 1] = { delta: mergeRuns([...last.delta, ...child.delta]) };
+				} else {
+					out.push(child.delta ? { delta: mergeRuns(child.delta) } : child);
+				}
 			}
-			return value;
+			return out;
 		})
 	);
 }

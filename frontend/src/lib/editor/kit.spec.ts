@@ -14,6 +14,7 @@ import {
 	hasPendingChanges,
 	manuscriptChapters,
 	readFixture,
+	readerText,
 	normalisedTree
 } from '../../test/ydoc-fixtures';
 
@@ -68,18 +69,25 @@ describe('chapter schema', () => {
 		expect(summary(chapterSchema())).toEqual(expected);
 	});
 
-	it('reads every fixture without pending changes back to the same tree', () => {
+	it('reads every fixture, pending changes and all, back to the same tree', () => {
 		const schema = chapterSchema();
 		const checked: string[] = [];
 		for (const name of fixtureNames()) {
 			const fixture = readFixture(name);
+			// The specs' reading of a document as the back end reads it agrees with the fixture script.
+			const { doc, fragment } = createChapterDoc(fixture.bytes);
+			expect(readerText(fragment), name).toBe(fixture.text);
+			doc.destroy();
 			// content_types holds Yjs content no editor writes (a hook, embeds): a case for the readers.
-			if (hasPendingChanges(fixture.tree) || name === 'content_types') {
+			if (name === 'content_types') {
 				continue;
 			}
 			expect(roundTrip(schema, fixture.bytes), name).toEqual(normalisedTree(fixture.tree));
 			checked.push(name);
 		}
+		expect(checked.filter((n) => hasPendingChanges(readFixture(n).tree))).toEqual(
+			expect.arrayContaining(['tracked_changes', 'inserted_first_block', 'schema_everything'])
+		);
 		expect(checked).toEqual(
 			expect.arrayContaining(['every_flag', 'state_id_forms', 'sections_basic'])
 		);
