@@ -1,4 +1,4 @@
-// A real chapter editor for extension specs, and the input a user would give it: typed text goes
+// A real chapter editor for extension tests, and the input a user would give it: typed text goes
 // through the editor's text-input handlers as the browser's input does, keys through its key
 // handlers, with ProseMirror's own default effect when no handler takes them.
 import { Editor, type AnyExtension } from '@tiptap/core';

@@ -20,9 +20,9 @@ import {
 
 // The same summary as the fixture script's `schemaSummary`, from the editor's schema.
 function summary(s: Schema) {
-	const attrs = (spec: Record<string, { default?: unknown }> | undefined) =>
+	const attrs = (attrSpecs: Record<string, { default?: unknown }> | undefined) =>
 		Object.fromEntries(
-			Object.entries(spec ?? {})
+			Object.entries(attrSpecs ?? {})
 				.map(([k, v]) => [k, v.default ?? null] as const)
 				.sort(([a], [b]) => a.localeCompare(b))
 		);
@@ -74,7 +74,7 @@ describe('chapter schema', () => {
 		const checked: string[] = [];
 		for (const name of fixtureNames()) {
 			const fixture = readFixture(name);
-			// The specs' reading of a document as the back end reads it agrees with the fixture script.
+			// The tests' reading of a document as the back end reads it agrees with the fixture script.
 			const { doc, fragment } = createChapterDoc(fixture.bytes);
 			expect(readerText(fragment), name).toBe(fixture.text);
 			doc.destroy();
