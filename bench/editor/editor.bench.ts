@@ -5,7 +5,12 @@ import { it } from 'vitest';
 import { Editor } from '@tiptap/core';
 import { TextSelection } from '@tiptap/pm/state';
 import * as Y from 'yjs';
-import { absolutePositionToRelativePosition, initProseMirrorDoc } from '@tiptap/y-tiptap';
+import { Collaboration } from '@tiptap/extension-collaboration';
+import {
+	absolutePositionToRelativePosition,
+	initProseMirrorDoc,
+	prosemirrorJSONToYDoc
+} from '@tiptap/y-tiptap';
 import { chapterExtensions, chapterSchema } from '$lib/editor/kit';
 import { createChapterDoc, extractExcerptText, remapChapterMarkers } from '$lib/editor/chapter-doc';
 import { changePieces, countChanges } from '$lib/editor/extensions/track-changes/pieces';
@@ -83,10 +88,24 @@ function time(fn: () => void): number {
 	return performance.now() - start;
 }
 
-function suggestingEditor(json: object): Editor {
+/** An editor in suggest mode on the chapter; with `bound`, bound to a Yjs document as the pane's
+ *  editor is, so that every transaction is also written into Yjs. */
+function suggestingEditor(json: object, bound = false): Editor {
 	const element = document.createElement('div');
 	document.body.append(element);
-	const editor = new Editor({ element, extensions: chapterExtensions(), content: json });
+	const editor = bound
+		? new Editor({
+				element,
+				extensions: [
+					...chapterExtensions(),
+					Collaboration.configure({
+						fragment: prosemirrorJSONToYDoc(chapterSchema(), json, 'prosemirror').getXmlFragment(
+							'prosemirror'
+						)
+					})
+				]
+			})
+		: new Editor({ element, extensions: chapterExtensions(), content: json });
 	editor.commands.setTrackChangesAuthor({ id: 'me', name: 'Me', color: '#aa3344' });
 	editor.commands.setSuggestMode();
 	return editor;
@@ -94,7 +113,7 @@ function suggestingEditor(json: object): Editor {
 
 it('suggest-mode typing, change queries, accept and reject', () => {
 	const { doc, made } = chapterJSON(10_000, 500);
-	const editor = suggestingEditor(doc);
+	const editor = suggestingEditor(doc, true);
 	console.log(
 		`chapter: ${editor.state.doc.textContent.split(/\s+/).filter(Boolean).length} words, ${countChanges(editor.state.doc)} pending changes (${made} made)`
 	);
@@ -118,7 +137,7 @@ it('suggest-mode typing, change queries, accept and reject', () => {
 			);
 		}
 	}
-	console.log(`suggest-mode typed character: ${stats(typing)}`);
+	console.log(`suggest-mode typed character (bound to Yjs): ${stats(typing)}`);
 
 	const pieces: number[] = [];
 	const counts: number[] = [];
@@ -139,13 +158,15 @@ it('suggest-mode typing, change queries, accept and reject', () => {
 			const build = verdict === 'acceptAll' ? acceptChanges : rejectChanges;
 			built.push(time(() => build(e.state, null)?.doc));
 			applied.push(time(() => e.state.applyTransaction(build(e.state, null)!)));
-			runs.push(time(() => e.commands[verdict]()));
 			e.destroy();
+			const bound = suggestingEditor(doc, true);
+			runs.push(time(() => bound.commands[verdict]()));
+			bound.destroy();
 		}
 		console.log(`${verdict} of ${made} changes, transaction built: ${stats(built)}`);
 		console.log(`${verdict} of ${made} changes, built and applied to the state: ${stats(applied)}`);
 		console.log(
-			`${verdict} of ${made} changes, with the editor's update (jsdom DOM): ${stats(runs)}`
+			`${verdict} of ${made} changes, with the editor's update (bound to Yjs, jsdom DOM): ${stats(runs)}`
 		);
 	}
 });
