@@ -29,7 +29,7 @@ std::string property_text(JSCValue* object, const char* name) {
 // Keeps the reply (and its JavaScript context) alive until a plug-in answers, maybe later.
 struct PendingReply {
     WebKitScriptMessageReply* reply;
-    JSCContext* context;
+    GRef<JSCContext> context;
     bool answered = false;
     PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
         : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
@@ -38,7 +38,6 @@ struct PendingReply {
             webkit_script_message_reply_return_error_message(reply, "the request was dropped");
         }
         webkit_script_message_reply_unref(reply);
-        g_object_unref(context);
     }
     void value(const std::string& text) {
         if (answered) {
@@ -46,7 +45,7 @@ struct PendingReply {
         }
         answered = true;
         GRef<JSCValue> v(jsc_value_new_string_from_bytes(
-            context, g_bytes_new_take(g_memdup2(text.data(), text.size()), text.size())));
+            context.get(), g_bytes_new_take(g_memdup2(text.data(), text.size()), text.size())));
         webkit_script_message_reply_return_value(reply, v.get());
     }
     void error(const std::string& text) {

@@ -82,13 +82,12 @@ SchemeRequest read_request(WebKitURISchemeRequest* request) {
             r.headers.emplace_back(name, value);
         }
     }
-    if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
+    if (GRef<GInputStream> body{webkit_uri_scheme_request_get_http_body(request)}) {
         std::uint8_t buf[65536];
         gssize n;
-        while ((n = g_input_stream_read(body, buf, sizeof buf, nullptr, nullptr)) > 0) {
+        while ((n = g_input_stream_read(body.get(), buf, sizeof buf, nullptr, nullptr)) > 0) {
             r.body.insert(r.body.end(), buf, buf + n);
         }
-        g_object_unref(body);
     }
     return r;
 }

@@ -3,23 +3,13 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
-#include <memory>
-
 #include "base/errors.hpp"
+#include "shell/gobject.hpp"
 
 namespace tlw::updater {
 namespace {
 
-template <class T>
-struct GUnref {
-    void operator()(T* p) const {
-        if (p) {
-            g_object_unref(p);
-        }
-    }
-};
-template <class T>
-using GPtr = std::unique_ptr<T, GUnref<T>>;
+using shell::GRef;
 
 struct ErrorOwner {
     GError* error = nullptr;
@@ -50,23 +40,22 @@ std::vector<std::uint8_t> https_get(const std::string& url, const FetchOptions& 
         throw Error("insecure update address refused: " + url);
     }
     ThreadContext context;
-    GPtr<SoupSession> session(
+    GRef<SoupSession> session(
         soup_session_new_with_options("timeout", options.timeout_s, "idle-timeout", options.timeout_s, nullptr));
     if (!options.ca_file.empty()) {
         ErrorOwner err;
-        GTlsDatabase* db = g_tls_file_database_new(options.ca_file.c_str(), &err.error);
+        GRef<GTlsDatabase> db(g_tls_file_database_new(options.ca_file.c_str(), &err.error));
         if (!db) {
             err.raise("could not read the trusted authorities file");
         }
-        soup_session_set_tls_database(session.get(), db);
-        g_object_unref(db);
+        soup_session_set_tls_database(session.get(), db.get());
     }
-    GPtr<SoupMessage> message(soup_message_new("GET", url.c_str()));
+    GRef<SoupMessage> message(soup_message_new("GET", url.c_str()));
     if (!message) {
         throw Error("invalid update address: " + url);
     }
     ErrorOwner err;
-    GPtr<GInputStream> body(soup_session_send(session.get(), message.get(), nullptr, &err.error));
+    GRef<GInputStream> body(soup_session_send(session.get(), message.get(), nullptr, &err.error));
     if (!body) {
         err.raise("error sending request for url (" + url + ")");
     }
