@@ -22,10 +22,22 @@ void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters
     }
 }
 
-template <class F>
-struct Pending {
-    F done;
-};
+// The page's answer for one dialog, kept until the dialog responds.
+template <class T>
+using Pending = std::function<void(T)>;
+
+// Hands the dialog's result to the page once, from the response signal: a throw there becomes the
+// panic report instead of unwinding through GTK, and the pending answer is freed either way.
+template <class T>
+void answer(gpointer data, T result) {
+    auto* pending = static_cast<Pending<T>*>(data);
+    try {
+        (*pending)(std::move(result));
+    } catch (...) {
+        handle_caught_panic();
+    }
+    delete pending;
+}
 
 class NativeDialogs final : public DialogService {
 public:
@@ -39,27 +51,19 @@ public:
             gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), r.default_path->c_str());
         }
         add_filters(GTK_FILE_CHOOSER(d), r.filters);
-        auto* p = new Pending<decltype(done)>{std::move(done)};
         g_signal_connect(d, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
-                             auto* pending = static_cast<Pending<std::function<void(std::vector<std::string>)>>*>(data);
+                             GRef<GtkNativeDialog> owned(dialog);
                              std::vector<std::string> paths;
                              if (response == GTK_RESPONSE_ACCEPT) {
                                  GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
                                  for (GSList* f = files; f; f = f->next) {
                                      paths.emplace_back(static_cast<char*>(f->data));
-                                     g_free(f->data);
                                  }
-                                 g_slist_free(files);
+                                 g_slist_free_full(files, g_free);
                              }
-                             try {
-                                 pending->done(std::move(paths));
-                             } catch (...) {
-                                 handle_caught_panic();
-                             }
-                             delete pending;
-                             g_object_unref(dialog);
+                             answer(data, std::move(paths));
                          }),
-                         p);
+                         new Pending<std::vector<std::string>>(std::move(done)));
         gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(d), TRUE);
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(d));
     }
@@ -79,10 +83,8 @@ public:
             gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(d), p.c_str());
         }
         add_filters(GTK_FILE_CHOOSER(d), r.filters);
-        auto* p = new Pending<decltype(done)>{std::move(done)};
         g_signal_connect(d, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
-                             auto* pending =
-                                 static_cast<Pending<std::function<void(std::optional<std::string>)>>*>(data);
+                             GRef<GtkNativeDialog> owned(dialog);
                              std::optional<std::string> path;
                              if (response == GTK_RESPONSE_ACCEPT) {
                                  GString_ f(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
@@ -90,15 +92,9 @@ public:
                                      path = f.get();
                                  }
                              }
-                             try {
-                                 pending->done(std::move(path));
-                             } catch (...) {
-                                 handle_caught_panic();
-                             }
-                             delete pending;
-                             g_object_unref(dialog);
+                             answer(data, std::move(path));
                          }),
-                         p);
+                         new Pending<std::optional<std::string>>(std::move(done)));
         gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(d), TRUE);
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(d));
     }
@@ -117,18 +113,11 @@ public:
             gtk_dialog_add_button(GTK_DIALOG(d), r.cancel_label->c_str(), GTK_RESPONSE_CANCEL);
         }
         gtk_dialog_add_button(GTK_DIALOG(d), r.ok_label.c_str(), GTK_RESPONSE_OK);
-        auto* p = new Pending<decltype(done)>{std::move(done)};
         g_signal_connect(d, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
-                             auto* pending = static_cast<Pending<std::function<void(bool)>>*>(data);
-                             try {
-                                 pending->done(response == GTK_RESPONSE_OK);
-                             } catch (...) {
-                                 handle_caught_panic();
-                             }
-                             delete pending;
+                             answer(data, response == GTK_RESPONSE_OK);
                              gtk_widget_destroy(GTK_WIDGET(dialog));
                          }),
-                         p);
+                         new Pending<bool>(std::move(done)));
         gtk_widget_show_all(d);
     }
 };

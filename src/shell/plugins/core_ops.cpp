@@ -120,13 +120,12 @@ void register_events(Shell& s) {
                  }));
 }
 
-void register_window(Shell& s) {
-    auto create = sync([](PluginCall& c) {
-        c.shell->open_window(window_options(c));
-        return json(nullptr);
-    });
-    s.add_plugin("window", "create", create);
-    s.add_plugin("webview", "create_webview_window", create);
+// Opening, closing, minimising and listing windows.
+void register_window_lifecycle(Shell& s) {
+    s.add_plugin("window", "create", sync([](PluginCall& c) {
+                     c.shell->open_window(window_options(c));
+                     return json(nullptr);
+                 }));
     s.add_plugin("window", "close", sync([](PluginCall& c) {
                      gtk_window_close(gtk(target_window(c)));
                      return json(nullptr);
@@ -151,6 +150,17 @@ void register_window(Shell& s) {
                      }
                      return out;
                  }));
+}
+
+// The web view's size in device pixels (the view fills its window).
+json view_size(Window& w) {
+    int scale = gtk_widget_get_scale_factor(w.gtk);
+    return size_json(gtk_widget_get_allocated_width(GTK_WIDGET(w.view)) * scale,
+                     gtk_widget_get_allocated_height(GTK_WIDGET(w.view)) * scale);
+}
+
+// Title, scale, sizes and positions, in device pixels.
+void register_window_geometry(Shell& s) {
     s.add_plugin("window", "title", sync([](PluginCall& c) {
                      const char* t = gtk_window_get_title(gtk(target_window(c)));
                      return json(t ? t : "");
@@ -158,12 +168,7 @@ void register_window(Shell& s) {
     s.add_plugin("window", "scale_factor", sync([](PluginCall& c) {
                      return json(static_cast<double>(gtk_widget_get_scale_factor(target_window(c).gtk)));
                  }));
-    s.add_plugin("window", "inner_size", sync([](PluginCall& c) {
-                     Window& w = target_window(c);
-                     int scale = gtk_widget_get_scale_factor(w.gtk);
-                     return size_json(gtk_widget_get_allocated_width(GTK_WIDGET(w.view)) * scale,
-                                      gtk_widget_get_allocated_height(GTK_WIDGET(w.view)) * scale);
-                 }));
+    s.add_plugin("window", "inner_size", sync([](PluginCall& c) { return view_size(target_window(c)); }));
     s.add_plugin("window", "outer_size", sync([](PluginCall& c) {
                      Window& w = target_window(c);
                      int width = 0, height = 0;
@@ -180,45 +185,38 @@ void register_window(Shell& s) {
     });
     s.add_plugin("window", "inner_position", position);
     s.add_plugin("window", "outer_position", position);
-    s.add_plugin("window", "is_maximized", sync([](PluginCall& c) {
-                     return json(static_cast<bool>(gtk_window_is_maximized(gtk(target_window(c)))));
-                 }));
-    s.add_plugin("window", "is_minimized",
-                 sync([](PluginCall& c) { return json(has_state(target_window(c), GDK_WINDOW_STATE_ICONIFIED)); }));
-    s.add_plugin("window", "is_fullscreen",
-                 sync([](PluginCall& c) { return json(has_state(target_window(c), GDK_WINDOW_STATE_FULLSCREEN)); }));
-    s.add_plugin("window", "is_always_on_top",
-                 sync([](PluginCall& c) { return json(has_state(target_window(c), GDK_WINDOW_STATE_ABOVE)); }));
-    s.add_plugin("window", "is_focused", sync([](PluginCall& c) {
-                     return json(static_cast<bool>(gtk_window_is_active(gtk(target_window(c)))));
-                 }));
-    s.add_plugin("window", "is_visible", sync([](PluginCall& c) {
-                     return json(static_cast<bool>(gtk_widget_is_visible(target_window(c).gtk)));
-                 }));
-    s.add_plugin("window", "is_decorated", sync([](PluginCall& c) {
-                     return json(static_cast<bool>(gtk_window_get_decorated(gtk(target_window(c)))));
-                 }));
-    s.add_plugin("window", "is_resizable", sync([](PluginCall& c) {
-                     return json(static_cast<bool>(gtk_window_get_resizable(gtk(target_window(c)))));
-                 }));
-    s.add_plugin("window", "is_enabled", sync([](PluginCall& c) {
-                     return json(static_cast<bool>(gtk_widget_is_sensitive(target_window(c).gtk)));
-                 }));
-    s.add_plugin("window", "is_closable", sync([](PluginCall& c) {
-                     return json(static_cast<bool>(gtk_window_get_deletable(gtk(target_window(c)))));
-                 }));
-    auto always = sync([](PluginCall& c) {
-        target_window(c);
-        return json(true);
-    });
-    s.add_plugin("window", "is_maximizable", always);
-    s.add_plugin("window", "is_minimizable", always);
+}
+
+// The yes-or-no questions about a window, and its theme.
+void register_window_state(Shell& s) {
+    using Read = bool (*)(Window&);
+    static const std::pair<const char*, Read> questions[] = {
+        {"is_maximized", [](Window& w) -> bool { return gtk_window_is_maximized(gtk(w)); }},
+        {"is_minimized", [](Window& w) { return has_state(w, GDK_WINDOW_STATE_ICONIFIED); }},
+        {"is_fullscreen", [](Window& w) { return has_state(w, GDK_WINDOW_STATE_FULLSCREEN); }},
+        {"is_always_on_top", [](Window& w) { return has_state(w, GDK_WINDOW_STATE_ABOVE); }},
+        {"is_focused", [](Window& w) -> bool { return gtk_window_is_active(gtk(w)); }},
+        {"is_visible", [](Window& w) -> bool { return gtk_widget_is_visible(w.gtk); }},
+        {"is_decorated", [](Window& w) -> bool { return gtk_window_get_decorated(gtk(w)); }},
+        {"is_resizable", [](Window& w) -> bool { return gtk_window_get_resizable(gtk(w)); }},
+        {"is_enabled", [](Window& w) -> bool { return gtk_widget_is_sensitive(w.gtk); }},
+        {"is_closable", [](Window& w) -> bool { return gtk_window_get_deletable(gtk(w)); }},
+        {"is_maximizable", [](Window&) { return true; }},
+        {"is_minimizable", [](Window&) { return true; }},
+    };
+    for (const auto& [name, read] : questions) {
+        s.add_plugin("window", name, sync([read](PluginCall& c) { return json(read(target_window(c))); }));
+    }
     s.add_plugin("window", "theme", sync([](PluginCall& c) {
                      target_window(c);
                      gboolean dark = FALSE;
                      g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
                      return json(dark ? "dark" : "light");
                  }));
+}
+
+// The monitors and the pointer.
+void register_monitors(Shell& s) {
     s.add_plugin("window", "available_monitors", sync([](PluginCall&) {
                      GdkDisplay* d = gdk_display_get_default();
                      json out = json::array();
@@ -246,7 +244,14 @@ void register_window(Shell& s) {
                      gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &x, &y);
                      return point_json(x, y);
                  }));
+}
 
+// One web view per window: the webview area answers for the window's view.
+void register_webview(Shell& s) {
+    s.add_plugin("webview", "create_webview_window", sync([](PluginCall& c) {
+                     c.shell->open_window(window_options(c));
+                     return json(nullptr);
+                 }));
     s.add_plugin("webview", "get_all_webviews", sync([](PluginCall& c) {
                      json out = json::array();
                      for (const auto& [label, w] : c.shell->windows) {
@@ -259,12 +264,7 @@ void register_window(Shell& s) {
                      target_window(c);
                      return point_json(0, 0);
                  }));
-    s.add_plugin("webview", "webview_size", sync([](PluginCall& c) {
-                     Window& w = target_window(c);
-                     int scale = gtk_widget_get_scale_factor(w.gtk);
-                     return size_json(gtk_widget_get_allocated_width(GTK_WIDGET(w.view)) * scale,
-                                      gtk_widget_get_allocated_height(GTK_WIDGET(w.view)) * scale);
-                 }));
+    s.add_plugin("webview", "webview_size", sync([](PluginCall& c) { return view_size(target_window(c)); }));
 }
 
 std::filesystem::path path_arg(PluginCall& c, const char* key) { return std::filesystem::path(text(c, key)); }
@@ -347,8 +347,13 @@ void register_resources(Shell& s) {
 
 void register_app_ops(Shell& s) { register_app(s); }
 void register_event_ops(Shell& s) { register_events(s); }
-void register_window_ops(Shell& s) { register_window(s); }
-void register_webview_ops(Shell&) {}  // registered with the window operations
+void register_window_ops(Shell& s) {
+    register_window_lifecycle(s);
+    register_window_geometry(s);
+    register_window_state(s);
+    register_monitors(s);
+}
+void register_webview_ops(Shell& s) { register_webview(s); }
 void register_path_ops(Shell& s) { register_path(s); }
 void register_resources_ops(Shell& s) { register_resources(s); }
 

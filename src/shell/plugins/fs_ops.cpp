@@ -145,42 +145,96 @@ std::vector<std::uint8_t> bytes_arg(PluginCall& c, const char* key) {
     return out;
 }
 
-}  // namespace
+// The open handle `rid` names, when it is of kind T; else the call fails as the handle's owner
+// would say.
+template <class T>
+T& resource(PluginCall& c, std::int64_t rid) {
+    auto it = c.shell->resources.find(rid);
+    T* found = it == c.shell->resources.end() ? nullptr : dynamic_cast<T*>(it->second.get());
+    if (!found) {
+        throw Error("resource id " + std::to_string(rid) + " is invalid");
+    }
+    return *found;
+}
 
-void register_fs_ops(Shell& s) {
+std::int64_t keep_resource(PluginCall& c, std::shared_ptr<ShellResource> r) {
+    std::int64_t rid = c.shell->next_resource++;
+    c.shell->resources[rid] = std::move(r);
+    return rid;
+}
+
+json make_directory(PluginCall& c) {
+    fs::path p = scoped(c);
+    std::error_code ec;
+    if (flag(options(c), "recursive")) {
+        fs::create_directories(p, ec);
+    } else if (!fs::create_directory(p, ec) && !ec) {
+        ec = std::make_error_code(std::errc::file_exists);
+    }
+    if (ec) {
+        throw Error("failed to create directory at path: " + p.string() + ": " + ec.message());
+    }
+    return json(nullptr);
+}
+
+json read_directory(PluginCall& c) {
+    fs::path p = scoped(c);
+    std::error_code ec;
+    json out = json::array();
+    for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ignored;
+        out.push_back(json{{"name", it->path().filename().string()},
+                           {"isDirectory", it->is_directory(ignored)},
+                           {"isFile", it->is_regular_file(ignored)},
+                           {"isSymlink", it->is_symlink(ignored)}});
+    }
+    if (ec) {
+        throw Error("failed to read directory at path: " + p.string() + ": " + ec.message());
+    }
+    return out;
+}
+
+json remove_path(PluginCall& c) {
+    fs::path p = scoped(c);
+    std::error_code ec;
+    if (flag(options(c), "recursive")) {
+        fs::remove_all(p, ec);
+    } else if (!fs::remove(p, ec) && !ec) {
+        ec = std::make_error_code(std::errc::no_such_file_or_directory);
+    }
+    if (ec) {
+        throw Error("failed to remove path: " + p.string() + ": " + ec.message());
+    }
+    return json(nullptr);
+}
+
+// Existence, folders and removal.
+void register_paths(Shell& s) {
     s.add_plugin("fs", "exists", sync([](PluginCall& c) {
                      std::error_code ec;
                      return json(fs::exists(fs::symlink_status(scoped(c), ec)));
                  }));
-    s.add_plugin("fs", "mkdir", sync([](PluginCall& c) {
-                     fs::path p = scoped(c);
-                     std::error_code ec;
-                     if (flag(options(c), "recursive")) {
-                         fs::create_directories(p, ec);
-                     } else if (!fs::create_directory(p, ec) && !ec) {
-                         ec = std::make_error_code(std::errc::file_exists);
-                     }
-                     if (ec) {
-                         throw Error("failed to create directory at path: " + p.string() + ": " + ec.message());
-                     }
-                     return json(nullptr);
-                 }));
-    s.add_plugin("fs", "read_dir", sync([](PluginCall& c) {
-                     fs::path p = scoped(c);
-                     std::error_code ec;
-                     json out = json::array();
-                     for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) {
-                         std::error_code ignored;
-                         out.push_back(json{{"name", it->path().filename().string()},
-                                            {"isDirectory", it->is_directory(ignored)},
-                                            {"isFile", it->is_regular_file(ignored)},
-                                            {"isSymlink", it->is_symlink(ignored)}});
-                     }
-                     if (ec) {
-                         throw Error("failed to read directory at path: " + p.string() + ": " + ec.message());
-                     }
-                     return out;
-                 }));
+    s.add_plugin("fs", "mkdir", sync(make_directory));
+    s.add_plugin("fs", "read_dir", sync(read_directory));
+    s.add_plugin("fs", "remove", sync(remove_path));
+}
+
+json next_line(PluginCall& c) {
+    std::int64_t rid = integer(c, "rid");
+    auto& reader = resource<LineReader>(c, rid);
+    std::string line;
+    if (!std::getline(reader.lines, line)) {
+        c.shell->resources.erase(rid);
+        return json{{"line", nullptr}};
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return json{{"line", line}};
+}
+
+// Whole files as bytes or text, and text line by line.
+void register_reads(Shell& s) {
     s.add_plugin("fs", "read_file", [](const std::shared_ptr<PluginCall>& c) {
         std::string data = read_all(scoped(*c));
         c->resolve(Reply::raw_bytes(std::vector<std::uint8_t>(data.begin(), data.end())));
@@ -189,30 +243,13 @@ void register_fs_ops(Shell& s) {
     s.add_plugin("fs", "read_text_file_lines", sync([](PluginCall& c) {
                      auto reader = std::make_shared<LineReader>();
                      reader->lines.str(read_all(scoped(c)));
-                     std::int64_t rid = c.shell->next_resource++;
-                     c.shell->resources[rid] = reader;
-                     return json(rid);
+                     return json(keep_resource(c, reader));
                  }));
-    s.add_plugin("fs", "read_text_file_lines_next", sync([](PluginCall& c) {
-                     std::int64_t rid = integer(c, "rid");
-                     auto it = c.shell->resources.find(rid);
-                     if (it == c.shell->resources.end()) {
-                         throw Error("resource id " + std::to_string(rid) + " is invalid");
-                     }
-                     auto* reader = dynamic_cast<LineReader*>(it->second.get());
-                     if (!reader) {
-                         throw Error("resource id " + std::to_string(rid) + " is invalid");
-                     }
-                     std::string line;
-                     if (!std::getline(reader->lines, line)) {
-                         c.shell->resources.erase(it);
-                         return json{{"line", nullptr}};
-                     }
-                     if (!line.empty() && line.back() == '\r') {
-                         line.pop_back();
-                     }
-                     return json{{"line", line}};
-                 }));
+    s.add_plugin("fs", "read_text_file_lines_next", sync(next_line));
+}
+
+// Whole files from text or bytes.
+void register_writes(Shell& s) {
     s.add_plugin("fs", "write_text_file", sync([](PluginCall& c) {
                      fs::path p = scoped(c);
                      std::string data = text(c, "data");
@@ -225,57 +262,55 @@ void register_fs_ops(Shell& s) {
                      write_file(p, data.data(), data.size(), options(c));
                      return json(nullptr);
                  }));
-    s.add_plugin("fs", "open", sync([](PluginCall& c) {
-                     fs::path p = scoped(c);
-                     const json& o = options(c);
-                     bool read = flag(o, "read", true), write = flag(o, "write"), append = flag(o, "append");
-                     int flags = O_CLOEXEC | ((write || append) ? (read ? O_RDWR : O_WRONLY) : O_RDONLY);
-                     flags |= append ? O_APPEND : 0;
-                     flags |= flag(o, "truncate") ? O_TRUNC : 0;
-                     flags |= flag(o, "create") ? O_CREAT : 0;
-                     flags |= flag(o, "createNew") ? (O_CREAT | O_EXCL) : 0;
-                     auto file = std::make_shared<OpenFile>();
-                     file->fd = ::open(p.c_str(), flags, 0644);
-                     if (file->fd < 0) {
-                         fail("open file at path:", p, errno);
-                     }
-                     std::int64_t rid = c.shell->next_resource++;
-                     c.shell->resources[rid] = file;
-                     return json(rid);
-                 }));
-    s.add_plugin("fs", "write", sync([](PluginCall& c) {
-                     std::int64_t rid = integer(c, "rid");
-                     auto it = c.shell->resources.find(rid);
-                     if (it == c.shell->resources.end()) {
-                         throw Error("resource id " + std::to_string(rid) + " is invalid");
-                     }
-                     auto data = bytes_arg(c, "data");
-                     auto* file = dynamic_cast<OpenFile*>(it->second.get());
-                     if (!file) {
-                         throw Error("resource id " + std::to_string(rid) + " is invalid");
-                     }
-                     ssize_t n;
-                     do {
-                         n = ::write(file->fd, data.data(), data.size());
-                     } while (n < 0 && errno == EINTR);
-                     if (n < 0) {
-                         throw Error(std::string("failed to write: ") + std::strerror(errno));
-                     }
-                     return json(static_cast<std::int64_t>(n));
-                 }));
-    s.add_plugin("fs", "remove", sync([](PluginCall& c) {
-                     fs::path p = scoped(c);
-                     std::error_code ec;
-                     if (flag(options(c), "recursive")) {
-                         fs::remove_all(p, ec);
-                     } else if (!fs::remove(p, ec) && !ec) {
-                         ec = std::make_error_code(std::errc::no_such_file_or_directory);
-                     }
-                     if (ec) {
-                         throw Error("failed to remove path: " + p.string() + ": " + ec.message());
-                     }
-                     return json(nullptr);
-                 }));
+}
+
+json open_file(PluginCall& c) {
+    fs::path p = scoped(c);
+    const json& o = options(c);
+    bool read = flag(o, "read", true), write = flag(o, "write"), append = flag(o, "append");
+    int flags = O_CLOEXEC | ((write || append) ? (read ? O_RDWR : O_WRONLY) : O_RDONLY);
+    flags |= append ? O_APPEND : 0;
+    flags |= flag(o, "truncate") ? O_TRUNC : 0;
+    flags |= flag(o, "create") ? O_CREAT : 0;
+    flags |= flag(o, "createNew") ? (O_CREAT | O_EXCL) : 0;
+    auto file = std::make_shared<OpenFile>();
+    file->fd = ::open(p.c_str(), flags, 0644);
+    if (file->fd < 0) {
+        fail("open file at path:", p, errno);
+    }
+    return json(keep_resource(c, file));
+}
+
+json write_to_file(PluginCall& c) {
+    std::int64_t rid = integer(c, "rid");
+    if (!c.shell->resources.count(rid)) {
+        throw Error("resource id " + std::to_string(rid) + " is invalid");
+    }
+    auto data = bytes_arg(c, "data");
+    auto& file = resource<OpenFile>(c, rid);
+    ssize_t n;
+    do {
+        n = ::write(file.fd, data.data(), data.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        throw Error(std::string("failed to write: ") + std::strerror(errno));
+    }
+    return json(static_cast<std::int64_t>(n));
+}
+
+// Open files held by id.
+void register_handles(Shell& s) {
+    s.add_plugin("fs", "open", sync(open_file));
+    s.add_plugin("fs", "write", sync(write_to_file));
+}
+
+}  // namespace
+
+void register_fs_ops(Shell& s) {
+    register_paths(s);
+    register_reads(s);
+    register_writes(s);
+    register_handles(s);
 }
 
 }  // namespace tlw::shell
