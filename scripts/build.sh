@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (the front end first, since the executable embeds it).
+# Configures and builds into build/ (the front end first, since the executable embeds it): every
+# target, or only the targets named (`./scripts/build.sh tallowby`). CMake's configure step runs
+# when the build folder is new or the build type changes; after that the build itself re-runs it
+# whenever a CMakeLists.txt changed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_type=${TLW_BUILD_TYPE:-RelWithDebInfo}
@@ -7,5 +10,12 @@ if [[ -x "$root/scripts/build-frontend.sh" ]]; then
   "$root/scripts/build-frontend.sh"
 fi
 "$root/scripts/gen-fixtures.sh"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE="$build_type"
-cmake --build "$root/build" -j"$(nproc)"
+cache="$root/build/CMakeCache.txt"
+if [[ ! -f $cache ]] || ! grep -qx "CMAKE_BUILD_TYPE:STRING=$build_type" "$cache"; then
+  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE="$build_type"
+fi
+targets=()
+for t in "$@"; do
+  targets+=(--target "$t")
+done
+cmake --build "$root/build" -j"$(nproc)" "${targets[@]}"

@@ -13,6 +13,7 @@ PACKAGES=(
   libbrotli-dev libcairo2-dev libpango1.0-dev libfreetype-dev libfontconfig-dev
   # shell
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
+  librsvg2-common  # the SVG image loader that draws the window icon from the favicon
   # updater: TLS for downloads, and the tools its tests use
   glib-networking openssl minisign python3
   # tests and benchmarks
@@ -25,11 +26,14 @@ PACKAGES=(
   sox
 )
 
+# One query for the whole list (one per package takes seconds): the names that are installed.
+declare -A installed=()
+while read -r name state; do
+  [[ $state == "install ok installed" ]] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  [[ -n ${installed[$p]:-} ]] || missing+=("$p")
 done
 
 if ((${#missing[@]})); then
