@@ -10,6 +10,7 @@
 #include "lib/startup.hpp"
 #include "log/log.hpp"
 #include "shell/context.hpp"
+#include "shell/gobject.hpp"
 #include "shell/manifest.hpp"
 
 extern "C" const unsigned char tlw_bridge_js[];
@@ -57,12 +58,35 @@ GLogWriterOutput write_library_record(GLogLevelFlags level, const GLogField* fie
     return G_LOG_WRITER_HANDLED;
 }
 
-void set_default_icon(const std::vector<unsigned char>& rgba) {
-    GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
-    GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4);
-    g_bytes_unref(bytes);
-    gtk_window_set_default_icon(icon);
-    g_object_unref(icon);
+// The window icon is the page's favicon, drawn at the sizes desktops ask for. Without it (the
+// stand-in page) or without an SVG loader, windows keep the desktop's generic icon.
+void set_default_icon(const AssetTable& assets) {
+    auto svg = assets.get("/favicon.svg");
+    if (!svg) {
+        log::info("tlw::shell", "[shell] no favicon.svg among the assets: no window icon");
+        return;
+    }
+    std::vector<GRef<GdkPixbuf>> icons;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        GRef<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("svg", nullptr));
+        if (!loader) {
+            log::warn("tlw::shell", "[shell] no SVG image loader: no window icon");
+            return;
+        }
+        gdk_pixbuf_loader_set_size(loader.get(), size, size);
+        bool wrote = gdk_pixbuf_loader_write(loader.get(), svg->data(), svg->size(), nullptr);
+        bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
+        GdkPixbuf* icon = wrote && closed ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;
+        if (icon) {
+            icons.emplace_back(GDK_PIXBUF(g_object_ref(icon)));
+        }
+    }
+    GList* list = nullptr;
+    for (const auto& icon : icons) {
+        list = g_list_append(list, icon.get());
+    }
+    gtk_window_set_default_icon_list(list);  // takes its own references
+    g_list_free(list);
 }
 
 }  // namespace
@@ -113,8 +137,9 @@ int run(const RunHooks& hooks) {
     if (!gtk_init_check(nullptr, nullptr)) {
         panic("running the application failed: cannot open the display");
     }
-    set_default_icon(context.window_icon);
-    shell.context = webkit_web_context_new();
+    set_default_icon(*shell.assets);
+    GRef<WebKitWebContext> web_context(webkit_web_context_new());
+    shell.context = web_context.get();
     register_schemes(shell);
     if (hooks.before_windows) {
         hooks.before_windows(shell);
@@ -140,7 +165,6 @@ int run(const RunHooks& hooks) {
     while (!shell.windows.empty()) {
         gtk_widget_destroy(shell.windows.begin()->second->gtk);
     }
-    g_object_unref(shell.context);
     return code;
 }
 

@@ -25,27 +25,6 @@ void check_manifest() {
     }
 }
 
-// The default window icon: a rounded ink-blue square with a light page edge.
-std::vector<unsigned char> draw_icon() {
-    std::vector<unsigned char> px(32 * 32 * 4, 0);
-    for (int y = 0; y < 32; ++y) {
-        for (int x = 0; x < 32; ++x) {
-            int dx = x < 4 ? 4 - x : x > 27 ? x - 27 : 0;
-            int dy = y < 4 ? 4 - y : y > 27 ? y - 27 : 0;
-            if (dx * dx + dy * dy > 16) {
-                continue;
-            }
-            unsigned char* p = &px[(y * 32 + x) * 4];
-            bool page = x >= 9 && x <= 22 && y >= 7 && y <= 24 && !(x >= 11 && x <= 20 && y >= 9 && y <= 22);
-            p[0] = page ? 0xf4 : 0x2b;
-            p[1] = page ? 0xef : 0x3a;
-            p[2] = page ? 0xe4 : 0x55;
-            p[3] = 0xff;
-        }
-    }
-    return px;
-}
-
 struct ThreadJob {
     std::unique_ptr<AssetTable> assets;
     const AppHandle* handle;
@@ -76,7 +55,6 @@ AppContext build_context(std::unique_ptr<AssetTable> assets, const AppHandle& ha
     c.assets = std::move(assets);
     c.capability = &Capability::standard();
     c.fs_scope = std::make_unique<FsScope>(FsScope::standard_patterns(), scope_dirs(handle));
-    c.window_icon = draw_icon();
     return c;
 }
 

@@ -14,7 +14,6 @@ struct AppContext {
     std::unique_ptr<AssetTable> assets;
     const Capability* capability = nullptr;
     std::unique_ptr<FsScope> fs_scope;
-    std::vector<unsigned char> window_icon;  // 32 x 32 RGBA, rows from the top
 };
 
 /// Builds the context; panics when a manifest value does not parse.

@@ -1,13 +1,20 @@
 // Windows: one GtkWindow holding one web view per label. Every view gets the bridge (through its
 // own content manager, which knows the window), the navigation policy that keeps foreign pages
-// out, and a close handler that destroys the window.
+// out, the saved theme's colours from its first frame, the context menu without the browser's
+// entries, and a close handler that destroys the window.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include <fstream>
+#include <sstream>
 
 #include "base/errors.hpp"
 #include "base/panic.hpp"
 #include "log/log.hpp"
+#include "shell/dirs.hpp"
+#include "shell/first_paint.hpp"
 #include "shell/gobject.hpp"
+#include "shell/menu_filter.hpp"
 #include "shell/shell.hpp"
 
 namespace tlw::shell {
@@ -115,6 +122,73 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     webkit_web_view_reload(view);
 }
 
+MenuEntry menu_entry(WebKitContextMenuItem* item) {
+    if (webkit_context_menu_item_is_separator(item)) {
+        return MenuEntry::Separator;
+    }
+    switch (webkit_context_menu_item_get_stock_action(item)) {
+        case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+        case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+        case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+        case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+        case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+        case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+        case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI:
+        case WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS:
+        case WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND:
+        case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING:
+        case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING:
+        case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_GRAMMAR: return MenuEntry::Editing;
+        default: return MenuEntry::Other;
+    }
+}
+
+// The web view's own menu keeps only its editing entries; with none left, no menu shows.
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    std::vector<WebKitContextMenuItem*> items;
+    std::vector<MenuEntry> entries;
+    for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
+        auto* item = static_cast<WebKitContextMenuItem*>(l->data);
+        items.push_back(item);
+        entries.push_back(menu_entry(item));
+    }
+    std::vector<bool> keep = kept_menu_entries(entries);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!keep[i]) {
+            webkit_context_menu_remove(menu, items[i]);
+        }
+    }
+    return webkit_context_menu_get_n_items(menu) == 0 ? TRUE : FALSE;
+}
+
+// The saved theme, read afresh for each window so that a window opened later shows the theme
+// as it is now; a missing or unreadable file gives the defaults.
+FirstPaint saved_first_paint(const Shell& shell) {
+    auto dir = base_directory("AppData", shell.owned->handle);
+    if (!dir) {
+        return first_paint("");
+    }
+    std::ifstream in(*dir / "settings.json", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return first_paint(text.str());
+}
+
+// The window and the view show the page's background until the page paints.
+void paint_background(GtkWidget* window, WebKitWebView* view, const std::string& colour) {
+    GdkRGBA rgba;
+    if (!gdk_rgba_parse(&rgba, colour.c_str())) {
+        return;
+    }
+    webkit_web_view_set_background_color(view, &rgba);
+    GRef<GtkCssProvider> css(gtk_css_provider_new());
+    std::string rule = "window { background-color: " + colour + "; }";
+    if (gtk_css_provider_load_from_data(css.get(), rule.c_str(), -1, nullptr)) {
+        gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css.get()),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+}
+
 bool valid_label(std::string_view label) {
     return !label.empty() && std::all_of(label.begin(), label.end(), [](unsigned char c) {
         return std::isalnum(c) || c == '-' || c == '/' || c == ':' || c == '_';
@@ -157,36 +231,41 @@ Window& Shell::open_window(const WindowOptions& o) {
     w.label = o.label;
     w.shell = this;
 
-    WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+    GRef<WebKitUserContentManager> ucm(webkit_user_content_manager_new());
     std::string init = "{\"label\":" + json_string(o.label) + ",\"key\":" + json_string(launch_key) + "}";
     std::string source = bridge_script + "(" + init + ");";
     const char* allow[] = {"tlw-app://localhost/*", nullptr};
     WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-    webkit_user_content_manager_add_script(ucm, script);
+    webkit_user_content_manager_add_script(ucm.get(), script);
     webkit_user_script_unref(script);
+    FirstPaint look = saved_first_paint(*this);
+    if (!look.script.empty()) {
+        WebKitUserScript* theme = webkit_user_script_new(look.script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+        webkit_user_content_manager_add_script(ucm.get(), theme);
+        webkit_user_script_unref(theme);
+    }
     if (!test_page_script.empty()) {
         WebKitUserScript* extra = webkit_user_script_new(test_page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-        webkit_user_content_manager_add_script(ucm, extra);
+        webkit_user_content_manager_add_script(ucm.get(), extra);
         webkit_user_script_unref(extra);
     }
-    attach_bridge(w, ucm);
+    attach_bridge(w, ucm.get());
 
-    WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
-    webkit_settings_set_enable_write_console_messages_to_stdout(settings, log_console);
-    webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
-    webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+    GRef<WebKitSettings> settings(webkit_settings_new());
+    webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+    webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), log_console);
+    webkit_settings_set_allow_file_access_from_file_urls(settings.get(), FALSE);
+    webkit_settings_set_allow_universal_access_from_file_urls(settings.get(), FALSE);
 
     Window* main = window("main");
     w.view = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", ucm, "settings", settings,
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", ucm.get(), "settings", settings.get(),
                      "is-controlled-by-automation", automation ? TRUE : FALSE, main ? "related-view" : "web-context",
                      main ? static_cast<gpointer>(main->view) : static_cast<gpointer>(context), nullptr));
-    g_object_unref(ucm);
-    g_object_unref(settings);
 
     w.gtk = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(w.gtk), o.title.c_str());
@@ -199,12 +278,14 @@ Window& Shell::open_window(const WindowOptions& o) {
     if (o.maximized) {
         gtk_window_maximize(GTK_WINDOW(w.gtk));
     }
+    paint_background(w.gtk, w.view, look.background);
     gtk_container_add(GTK_CONTAINER(w.gtk), GTK_WIDGET(w.view));
 
     g_signal_connect(w.view, "decide-policy", G_CALLBACK(on_decide_policy), &w);
     g_signal_connect(w.view, "create", G_CALLBACK(on_create), &w);
     g_signal_connect(w.view, "close", G_CALLBACK(on_close), &w);
     g_signal_connect(w.view, "permission-request", G_CALLBACK(on_permission), &w);
+    g_signal_connect(w.view, "context-menu", G_CALLBACK(on_context_menu), &w);
     g_signal_connect(w.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &w);
     g_signal_connect(w.gtk, "destroy", G_CALLBACK(on_destroy), &w);
 
