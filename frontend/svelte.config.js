@@ -9,7 +9,10 @@ const config = {
 		adapter: adapter({ pages: 'build', assets: 'build', fallback: undefined, strict: false }),
 		// Absolute asset paths: a window may load the entry document at any route path.
 		paths: { relative: false },
-		output: { bundleStrategy: 'split' }
+		output: { bundleStrategy: 'split' },
+		// A fixed name instead of the build's time: the same sources give the same files, so the
+		// shell re-embeds and relinks only when the front end really changed. Nothing polls for it.
+		version: { name: 'tallowby' }
 	}
 };
 

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  build-essential cmake pkg-config git ca-certificates
+  build-essential cmake ninja-build pkg-config git ca-certificates
   clang-format  # scripts/format.sh, and the formatting check of the test command
   # back-end libraries
   libsqlite3-dev sqlite3 nlohmann-json3-dev libssl-dev libicu-dev libpcre2-dev
