@@ -189,6 +189,15 @@ void paint_background(GtkWidget* window, WebKitWebView* view, const std::string&
     }
 }
 
+// A script run in the application's pages (top frame only) before their own scripts.
+void add_page_script(WebKitUserContentManager* ucm, const std::string& source) {
+    const char* allow[] = {"tlw-app://localhost/*", nullptr};
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(ucm, script);
+    webkit_user_script_unref(script);
+}
+
 bool valid_label(std::string_view label) {
     return !label.empty() && std::all_of(label.begin(), label.end(), [](unsigned char c) {
         return std::isalnum(c) || c == '-' || c == '/' || c == ':' || c == '_';
@@ -233,24 +242,13 @@ Window& Shell::open_window(const WindowOptions& o) {
 
     GRef<WebKitUserContentManager> ucm(webkit_user_content_manager_new());
     std::string init = "{\"label\":" + json_string(o.label) + ",\"key\":" + json_string(launch_key) + "}";
-    std::string source = bridge_script + "(" + init + ");";
-    const char* allow[] = {"tlw-app://localhost/*", nullptr};
-    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-    webkit_user_content_manager_add_script(ucm.get(), script);
-    webkit_user_script_unref(script);
+    add_page_script(ucm.get(), bridge_script + "(" + init + ");");
     FirstPaint look = saved_first_paint(*this);
     if (!look.script.empty()) {
-        WebKitUserScript* theme = webkit_user_script_new(look.script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-        webkit_user_content_manager_add_script(ucm.get(), theme);
-        webkit_user_script_unref(theme);
+        add_page_script(ucm.get(), look.script);
     }
     if (!test_page_script.empty()) {
-        WebKitUserScript* extra = webkit_user_script_new(test_page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-        webkit_user_content_manager_add_script(ucm.get(), extra);
-        webkit_user_script_unref(extra);
+        add_page_script(ucm.get(), test_page_script);
     }
     attach_bridge(w, ucm.get());
 
