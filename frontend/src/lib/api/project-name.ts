@@ -1,9 +1,35 @@
-// File names of new projects. The name keeps only the letters a-z and the digits of the title,
+// File names of new projects. Latin letters with diacritics first become their base letters
+// ("é" → "e", "ß" → "ss"); the name then keeps only the letters a-z and the digits of the title,
 // lower-cased, with every other run of characters turned into one hyphen.
 
-/** "My Story!" gives "my-story", "Café Noir" gives "caf-noir"; may give the empty text. */
+/** Latin letters that do not decompose into a base letter and marks, with their ASCII forms. */
+const LATIN_ASCII: Readonly<Record<string, string>> = {
+	ß: 'ss',
+	æ: 'ae',
+	œ: 'oe',
+	ø: 'o',
+	đ: 'd',
+	ð: 'd',
+	þ: 'th',
+	ł: 'l',
+	ħ: 'h',
+	ı: 'i',
+	ŀ: 'l',
+	ŋ: 'n',
+	ſ: 's'
+};
+
+/** The text with Latin letters reduced to ASCII where they have an ASCII base; others unchanged. */
+export function latinToAscii(text: string): string {
+	return text
+		.normalize('NFKD')
+		.replace(/\p{M}+/gu, '')
+		.replace(/[ßæœøđðþłħıŀŋſ]/g, (c) => LATIN_ASCII[c] ?? c);
+}
+
+/** "My Story!" gives "my-story", "Café Noir" gives "cafe-noir"; may give the empty text. */
 export function projectSlug(name: string): string {
-	return name
+	return latinToAscii(name.toLowerCase())
 		.toLowerCase()
 		.replace(/[^a-z0-9]+/g, '-')
 		.replace(/^-/, '')

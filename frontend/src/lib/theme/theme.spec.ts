@@ -47,7 +47,7 @@ describe('theme module', () => {
 
 	it('derives the dark preset', () => {
 		const props = themeProperties(findThemePreset('dark')!.overrides);
-		expect(props.size).toBe(16);
+		expect(props.size).toBe(17);
 		expect(
 			Object.fromEntries(
 				[...props].filter(([k]) => /hover|light$/.test(k) && k !== '--tlw-border-light')
@@ -63,12 +63,13 @@ describe('theme module', () => {
 	it('leaves the root with exactly the overridden and derived variables', () => {
 		const style = document.documentElement.style;
 		applyThemeOverrides(findThemePreset('dark')!.overrides);
-		expect(style.length).toBe(16);
+		expect(style.length).toBe(17);
 		applyThemeOverrides({ '--tlw-accent': '#2d6a5e', '--tlw-unknown': 'red', '--tlw-text': '' });
 		expect([...Array.from({ length: style.length }, (_, i) => style.item(i))].sort()).toEqual([
 			'--tlw-accent',
 			'--tlw-accent-hover',
-			'--tlw-accent-light'
+			'--tlw-accent-light',
+			'--tlw-on-accent'
 		]);
 		expect(style.getPropertyValue('--tlw-accent-hover')).toBe('#24554b');
 		applyThemeOverrides({});

@@ -2,6 +2,7 @@
 // from three of them. Overrides live in the settings file and are applied as inline custom
 // properties on the document root; the global stylesheet holds every default.
 import { darken, lighten } from './colour';
+import { readableOn, textOnFill } from './contrast';
 
 export type ThemeOverrides = Record<string, string>;
 
@@ -134,6 +135,24 @@ const DERIVED: readonly { key: string; from: string; make: (c: string) => string
 	{ key: '--tlw-bg-hover', from: '--tlw-bg-active', make: (c) => darken(c, 0.06) }
 ];
 
+/** The surfaces that muted text stands on. */
+const SURFACES = ['--tlw-bg-warm', '--tlw-bg', '--tlw-paper', '--tlw-bg-sidebar'];
+const MUTED = '--tlw-text-muted';
+const ON_ACCENT = '--tlw-on-accent';
+
+/** Muted text as shown: the chosen colour, brought to a readable contrast on every surface. */
+export function mutedTextColour(overrides: ThemeOverrides | null | undefined): string {
+	return readableOn(
+		themeValue(overrides, MUTED)!,
+		SURFACES.map((k) => themeValue(overrides, k)!)
+	);
+}
+
+/** The text colour of the filled accent buttons. */
+export function onAccentColour(overrides: ThemeOverrides | null | undefined): string {
+	return textOnFill(themeValue(overrides, '--tlw-accent')!);
+}
+
 export function findThemePreset(id: string): ThemePreset | null {
 	return themePresets.find((p) => p.id === id) ?? null;
 }
@@ -152,7 +171,10 @@ export function themeValue(
 
 /**
  * The inline properties `overrides` gives the root: each overridden variable unchanged, plus the
- * variables derived from it. Entries under other names are left out.
+ * variables derived from it. Entries under other names are left out. Muted text is the exception:
+ * while it or a surface is overridden it is set to its readable form (the stylesheet's default is
+ * already readable on the default surfaces), and an overridden accent also sets the text colour
+ * of the accent buttons.
  */
 export function themeProperties(overrides: ThemeOverrides | null | undefined): Map<string, string> {
 	const out = new Map<string, string>();
@@ -172,6 +194,12 @@ export function themeProperties(overrides: ThemeOverrides | null | undefined): M
 			out.set(d.key, d.make(source));
 		}
 	}
+	if ([MUTED, ...SURFACES].some((k) => given(k) !== null)) {
+		out.set(MUTED, mutedTextColour(overrides));
+	}
+	if (given('--tlw-accent') !== null) {
+		out.set(ON_ACCENT, onAccentColour(overrides));
+	}
 	return out;
 }
 
@@ -182,7 +210,7 @@ export function applyThemeOverrides(overrides: ThemeOverrides | null | undefined
 	}
 	const style = document.documentElement.style;
 	const props = themeProperties(overrides);
-	for (const key of [...themeVars.map((v) => v.key), ...DERIVED.map((d) => d.key)]) {
+	for (const key of [...themeVars.map((v) => v.key), ...DERIVED.map((d) => d.key), ON_ACCENT]) {
 		const value = props.get(key);
 		if (value === undefined) {
 			style.removeProperty(key);
