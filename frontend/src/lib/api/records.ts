@@ -7,13 +7,38 @@ export interface ApiRecord {
 }
 
 export type AdverbAnalysis = ApiRecord;
-export type Book = ApiRecord;
+/** A book of the series; `chapter_count` counts live chapters only. */
+export interface Book {
+	id: number;
+	title: string;
+	sort_order: number;
+	chapter_count: number;
+	created_at: string;
+}
 /** A book cover or project cover: the image bytes as a list of numbers and their type. */
 export interface BookCoverData {
 	data: number[];
 	mime_type: string;
 }
-export type Chapter = ApiRecord;
+/** A chapter row; `content` is empty in the meta lists. */
+export interface Chapter {
+	id: number;
+	title: string;
+	content: number[] | Uint8Array;
+	sort_order: number;
+	deleted: boolean;
+	subtitle: string | null;
+	chapter_image_id: number | null;
+	status: string;
+	synopsis: string;
+	word_count_target: number | null;
+	exclude_from_numbering: boolean;
+	use_title_as_number: boolean;
+	created_at: string;
+	updated_at: string;
+	has_branch: boolean;
+	version_count: number;
+}
 export type ChapterAnalysis = ApiRecord;
 export type ChapterCounts = ApiRecord;
 export type ChapterPlanningNote = ApiRecord;
@@ -51,7 +76,11 @@ export type PacingChapter = ApiRecord;
 export type PageExclusion = ApiRecord;
 export type Palette = ApiRecord;
 export type ParagraphAnalysis = ApiRecord;
-export type ProjectCardInfo = ApiRecord;
+/** What a project card shows besides its file: the display title and the number of books. */
+export interface ProjectCardInfo {
+	title: string | null;
+	book_count?: number;
+}
 export type ReadabilityAnalysis = ApiRecord;
 export type RelationshipResult = ApiRecord;
 export type ResolvedEntityState = ApiRecord;

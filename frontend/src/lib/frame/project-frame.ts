@@ -39,27 +39,41 @@ export function sectionFromPath(path: string): Section {
 	return 'editor';
 }
 
-export interface NavEntry {
-	section: Section;
-	path: string;
-	icon: string;
-	label: string;
-}
+/** The navigation entries in order: section, route, icon and label. */
+export const NAV_ENTRIES = [
+	{ section: 'editor', route: '/project/[filename]', icon: 'bi-pencil-square', label: 'Editor' },
+	{ section: 'kanban', route: '/project/[filename]/kanban', icon: 'bi-kanban', label: 'Kanban' },
+	{
+		section: 'flowcharts',
+		route: '/project/[filename]/flowcharts',
+		icon: 'bi-diagram-3',
+		label: 'Flow Charts'
+	},
+	{
+		section: 'palettes',
+		route: '/project/[filename]/palettes',
+		icon: 'bi-palette2',
+		label: 'Palettes'
+	},
+	{ section: 'stats', route: '/project/[filename]/stats', icon: 'bi-graph-up', label: 'Stats' },
+	{
+		section: 'timeflow',
+		route: '/project/[filename]/timeflow',
+		icon: 'bi-clock-history',
+		label: 'Time Flow'
+	},
+	{
+		section: 'sprints',
+		route: '/project/[filename]/sprints',
+		icon: 'bi-stopwatch',
+		label: 'Sprints'
+	},
+	{ section: 'format', route: '/project/[filename]/format', icon: 'bi-type', label: 'Formatting' }
+] as const satisfies readonly { section: Section; route: string; icon: string; label: string }[];
 
-export const NAV_ENTRIES: readonly NavEntry[] = [
-	{ section: 'editor', path: '', icon: 'bi-pencil-square', label: 'Editor' },
-	{ section: 'kanban', path: '/kanban', icon: 'bi-kanban', label: 'Kanban' },
-	{ section: 'flowcharts', path: '/flowcharts', icon: 'bi-diagram-3', label: 'Flow Charts' },
-	{ section: 'palettes', path: '/palettes', icon: 'bi-palette2', label: 'Palettes' },
-	{ section: 'stats', path: '/stats', icon: 'bi-graph-up', label: 'Stats' },
-	{ section: 'timeflow', path: '/timeflow', icon: 'bi-clock-history', label: 'Time Flow' },
-	{ section: 'sprints', path: '/sprints', icon: 'bi-stopwatch', label: 'Sprints' },
-	{ section: 'format', path: '/format', icon: 'bi-type', label: 'Formatting' }
-];
-
-/** "/project/" and the URL-encoded file name: the editor's route, under which the others hang. */
-export function projectBasePath(filename: string): string {
-	return `/project/${encodeURIComponent(filename)}`;
+/** The route parameter of a project's routes: the URL-encoded file name. */
+export function routeParams(filename: string): { filename: string } {
+	return { filename: encodeURIComponent(filename) };
 }
 
 /** The file name without its first ".tlw". */

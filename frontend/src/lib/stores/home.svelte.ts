@@ -1,0 +1,208 @@
+// The home page: the projects folder, the project cards in display order with their covers and
+// titles, the current view, and the application settings the settings view edits.
+import {
+	coverToObjectUrl,
+	createProject,
+	deleteProject,
+	getProjectBookTitleByPath,
+	getProjectCoverByPath,
+	setSpellLanguage
+} from '$lib/api';
+import { commandErrorText } from '$lib/api/errors';
+import {
+	changeSettings,
+	getProjectsDir,
+	getSettings,
+	listProjects,
+	setProjectOrder,
+	setProjectsDir,
+	type Settings
+} from '$lib/settings/settings';
+import type { ProjectEntry } from '$lib/settings/project-list';
+import { app, dialog, listen, opener } from '$lib/shell/bridge';
+import { loadKeySoundManifest, type SoundSet } from '$lib/sounds/key-sounds';
+import type { HomeView } from '$lib/home/home';
+
+export interface ProjectCard extends ProjectEntry {
+	coverUrl: string | null;
+	displayTitle: string | null;
+	isSeries: boolean;
+}
+
+const FOLDER_DIALOG_TITLE = 'Choose where to store your projects';
+
+function plainCard(entry: ProjectEntry): ProjectCard {
+	return { ...entry, coverUrl: null, displayTitle: null, isSeries: false };
+}
+
+/** A card with its cover and title added; a failed query leaves that part out. */
+async function filledCard(card: ProjectCard): Promise<ProjectCard> {
+	const [cover, info] = await Promise.allSettled([
+		getProjectCoverByPath(card.filepath),
+		getProjectBookTitleByPath(card.filepath)
+	]);
+	const out = { ...card };
+	if (cover.status === 'fulfilled') {
+		out.coverUrl = coverToObjectUrl(cover.value);
+	}
+	if (info.status === 'fulfilled' && info.value) {
+		const title = info.value.title;
+		out.displayTitle = typeof title === 'string' && title !== '' ? title : null;
+		out.isSeries = (info.value.book_count ?? 1) > 1;
+	}
+	return out;
+}
+
+export class HomeStore {
+	loading = $state(true);
+	projectsDir = $state<string | null>(null);
+	projects = $state.raw<ProjectCard[]>([]);
+	view = $state<HomeView>('projects');
+	settings = $state<Settings>({});
+	soundSets = $state<SoundSet[]>([]);
+	version = $state('');
+	/** Why the last "Create" made nothing; shown under the form. */
+	createError = $state('');
+	private refreshes = 0;
+	private stopListening: (() => void) | null = null;
+
+	/** The first load: folder, cards, settings, sound sets; then the version and the events. */
+	async start(): Promise<void> {
+		this.projectsDir = await getProjectsDir().catch(() => null);
+		if (this.projectsDir) {
+			await this.refresh();
+		}
+		this.settings = await getSettings().catch(() => ({}));
+		this.soundSets = (await loadKeySoundManifest()).sets;
+		this.loading = false;
+		app
+			.getVersion()
+			.then((v) => {
+				this.version = v;
+			})
+			.catch(() => {});
+		listen('projects-changed', () => void this.refresh())
+			.then((stop) => {
+				this.stopListening = stop;
+			})
+			.catch((e) => console.error('[home] listening failed:', e));
+	}
+
+	stop(): void {
+		this.stopListening?.();
+		this.stopListening = null;
+		this.releaseCovers(this.projects);
+	}
+
+	/** Lists the folder again: cards at once, then covers and titles when all have answered. */
+	async refresh(): Promise<void> {
+		const run = ++this.refreshes;
+		this.releaseCovers(this.projects);
+		const cards = (await listProjects()).map(plainCard);
+		if (run !== this.refreshes) {
+			return;
+		}
+		this.projects = cards;
+		const filled = await Promise.all(cards.map(filledCard));
+		if (run !== this.refreshes) {
+			this.releaseCovers(filled);
+			return;
+		}
+		this.projects = filled;
+	}
+
+	private releaseCovers(cards: readonly ProjectCard[]): void {
+		for (const c of cards) {
+			if (c.coverUrl) {
+				URL.revokeObjectURL(c.coverUrl);
+			}
+		}
+	}
+
+	/** The folder dialog; a chosen folder is stored and listed. */
+	async chooseFolder(): Promise<void> {
+		let chosen: string | string[] | null;
+		try {
+			chosen = await dialog.open({ directory: true, title: FOLDER_DIALOG_TITLE });
+		} catch (err) {
+			console.error('[home] folder dialog failed:', err);
+			return;
+		}
+		const dir = Array.isArray(chosen) ? chosen[0] : chosen;
+		if (!dir) {
+			return;
+		}
+		this.projectsDir = dir;
+		this.view = 'projects';
+		await setProjectsDir(dir);
+		this.settings = { ...this.settings, projectsDir: dir };
+		await this.refresh();
+	}
+
+	async openFolder(): Promise<void> {
+		if (this.projectsDir) {
+			await opener.revealItemInDir(this.projectsDir).catch(() => {});
+		}
+	}
+
+	/** Creates and opens a project; resolves with its file name, or null when nothing was made. */
+	async create(name: string): Promise<string | null> {
+		const trimmed = name.trim();
+		this.createError = '';
+		if (trimmed === '') {
+			return null;
+		}
+		try {
+			return await createProject(trimmed);
+		} catch (err) {
+			// The home page shows no toasts, so the reason stands under the form.
+			this.createError = commandErrorText(err, 'Could not create the manuscript');
+			return null;
+		}
+	}
+
+	/** Deletes a project file; true when it is gone (the list is then refreshed). */
+	async remove(card: ProjectCard): Promise<boolean> {
+		try {
+			await deleteProject(card.filepath);
+		} catch (err) {
+			console.error('[home] delete failed:', err);
+			return false;
+		}
+		await this.refresh();
+		return true;
+	}
+
+	/** While a card is dragged, the list follows it. */
+	arrange(cards: ProjectCard[]): void {
+		this.projects = cards;
+	}
+
+	/** A drop: the new order stays and is stored by file name. */
+	async saveOrder(cards: ProjectCard[]): Promise<void> {
+		this.projects = cards;
+		try {
+			await setProjectOrder(cards.map((c) => c.filename));
+		} catch (err) {
+			console.error('[home] saving manuscript order failed:', err);
+		}
+	}
+
+	/** Stores one settings key (read fresh, set, written back) and keeps the view's copy. */
+	async setSetting(key: string, value: unknown): Promise<void> {
+		this.settings = { ...this.settings, [key]: value };
+		try {
+			await changeSettings({ [key]: value });
+		} catch (err) {
+			console.error(`[home] saving ${key} failed:`, err);
+		}
+	}
+
+	/** The dictionary language: stored, and sent to the spelling (whose failure is ignored). */
+	async setSpellLanguage(language: string): Promise<void> {
+		await this.setSetting('spellLanguage', language);
+		await setSpellLanguage(language).catch(() => {});
+	}
+}
+
+export const homeStore = new HomeStore();
