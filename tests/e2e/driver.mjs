@@ -1,9 +1,9 @@
 // A small WebDriver client for the real executable: starts WebKitWebDriver on a free port with the
 // test's environment, opens a session on the test build under --automation, and runs scripts in
 // the page. One driver per session, always deleted, so a failed test never blocks the next one.
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { createServer } from 'node:net';
-import { mkdtempSync, mkdirSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -87,6 +87,127 @@ export class Session {
     );
   }
 
+  /** Polls `script` (a function body) in the page until it returns a truthy value, and returns it. */
+  async waitFor(script, timeoutMs = 10_000) {
+    const start = Date.now();
+    for (;;) {
+      const value = await this.execute(script).catch(() => null);
+      if (value) {
+        return value;
+      }
+      if (Date.now() - start > timeoutMs) {
+        throw new Error(`timed out waiting for: ${script}`);
+      }
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
+
+  /** The element matching a CSS selector, waiting for it to appear. */
+  async find(selector, timeoutMs = 10_000) {
+    const start = Date.now();
+    for (;;) {
+      try {
+        const el = await this.call('POST', '/element', { using: 'css selector', value: selector });
+        return el[ELEMENT];
+      } catch (e) {
+        if (Date.now() - start > timeoutMs) {
+          throw new Error(`no element ${selector}: ${e.message}`);
+        }
+        await new Promise((r) => setTimeout(r, 50));
+      }
+    }
+  }
+
+  /** The first element matching `selector` whose text contains `text`, waiting for it. */
+  async findByText(selector, text, timeoutMs = 10_000) {
+    const el = await this.waitFor(
+      `return [...document.querySelectorAll(${JSON.stringify(selector)})].find((e) => e.textContent.includes(${JSON.stringify(text)})) ?? null;`,
+      timeoutMs,
+    );
+    return el[ELEMENT];
+  }
+
+  /** Clicks an element (a selector, or an element id from `find`) as a user would. */
+  async click(target) {
+    const id = target.startsWith?.('element:') ? target.slice(8) : await this.find(target);
+    await this.call('POST', `/element/${id}/click`, {});
+  }
+
+  async clickText(selector, text) {
+    const id = await this.findByText(selector, text);
+    await this.call('POST', `/element/${id}/click`, {});
+  }
+
+  /** Types into a field, after emptying it unless `append`. */
+  async type(selector, text, { append = false } = {}) {
+    const id = await this.find(selector);
+    if (!append) {
+      await this.call('POST', `/element/${id}/clear`, {});
+    }
+    await this.call('POST', `/element/${id}/value`, { text });
+  }
+
+  /** Presses keys (WebDriver key codes such as "\uE007" for Enter) in the focused element. */
+  async keys(text) {
+    const actions = [...text].flatMap((k) => [
+      { type: 'keyDown', value: k },
+      { type: 'keyUp', value: k },
+    ]);
+    await this.call('POST', '/actions', { actions: [{ type: 'key', id: 'kb', actions }] });
+    await this.call('DELETE', '/actions');
+  }
+
+  /** Drags with the mouse from the centre of one element to the centre of another, in steps. */
+  async drag(fromSelector, toSelector, { steps = 20, offsetY = 0 } = {}) {
+    const from = await this.find(fromSelector);
+    const to = await this.find(toSelector);
+    const rect = (id) => this.call('GET', `/element/${id}/rect`);
+    const [a, b] = [await rect(from), await rect(to)];
+    const ax = Math.round(a.x + a.width / 2);
+    const ay = Math.round(a.y + a.height / 2);
+    const bx = Math.round(b.x + b.width / 2);
+    const by = Math.round(b.y + b.height / 2 + offsetY);
+    const moves = [];
+    for (let i = 1; i <= steps; i++) {
+      moves.push({
+        type: 'pointerMove',
+        duration: 30,
+        origin: 'viewport',
+        x: Math.round(ax + ((bx - ax) * i) / steps),
+        y: Math.round(ay + ((by - ay) * i) / steps),
+      });
+    }
+    await this.call('POST', '/actions', {
+      actions: [
+        {
+          type: 'pointer',
+          id: 'mouse',
+          parameters: { pointerType: 'mouse' },
+          actions: [
+            { type: 'pointerMove', duration: 0, origin: 'viewport', x: ax, y: ay },
+            { type: 'pointerDown', button: 0 },
+            { type: 'pause', duration: 150 },
+            ...moves,
+            { type: 'pause', duration: 400 },
+            { type: 'pointerUp', button: 0 },
+          ],
+        },
+      ],
+    });
+    await this.call('DELETE', '/actions');
+  }
+
+  /** Saves a PNG of the window to `path`. */
+  async screenshot(path) {
+    const data = await this.call('GET', '/screenshot');
+    writeFileSync(path, Buffer.from(data, 'base64'));
+  }
+
+  /** Sets the window's size in CSS pixels of the outer window. */
+  setSize(width, height) {
+    return this.call('POST', '/window/rect', { width, height });
+  }
+
   windowHandles() {
     return this.call('GET', '/window/handles');
   }
@@ -147,6 +268,15 @@ export async function startApp({ env = {}, args = [] } = {}) {
      wait();`,
   );
   return session;
+}
+
+/** Rows of a query on a database file, through the sqlite3 tool, as objects. */
+export function sqlite(file, sql) {
+  const r = spawnSync('sqlite3', ['-json', '-readonly', file, sql], { encoding: 'utf8' });
+  if (r.status !== 0) {
+    throw new Error(`sqlite3: ${r.stderr}`);
+  }
+  return r.stdout.trim() === '' ? [] : JSON.parse(r.stdout);
 }
 
 export { ELEMENT };

@@ -64,6 +64,9 @@ export class HomeStore {
 	/** Why the last "Create" made nothing; shown under the form. */
 	createError = $state('');
 	private refreshes = 0;
+	/** True while a card is being dragged: answers that arrive meanwhile wait for the drop. */
+	private dragging = false;
+	private pendingFill: ProjectCard[] | null = null;
 	private stopListening: (() => void) | null = null;
 
 	/** The first load: folder, cards, settings, sound sets; then the version and the events. */
@@ -108,7 +111,18 @@ export class HomeStore {
 			this.releaseCovers(filled);
 			return;
 		}
-		this.projects = filled;
+		if (this.dragging) {
+			this.pendingFill = filled;
+		} else {
+			this.projects = filled;
+		}
+	}
+
+	/** The filled cards in the order shown now (the user may have moved some meanwhile). */
+	private withFill(cards: ProjectCard[]): ProjectCard[] {
+		const filled = new Map((this.pendingFill ?? []).map((c) => [c.id, c]));
+		this.pendingFill = null;
+		return cards.map((c) => filled.get(c.id) ?? c);
 	}
 
 	private releaseCovers(cards: readonly ProjectCard[]): void {
@@ -175,12 +189,14 @@ export class HomeStore {
 
 	/** While a card is dragged, the list follows it. */
 	arrange(cards: ProjectCard[]): void {
+		this.dragging = true;
 		this.projects = cards;
 	}
 
 	/** A drop: the new order stays and is stored by file name. */
 	async saveOrder(cards: ProjectCard[]): Promise<void> {
-		this.projects = cards;
+		this.dragging = false;
+		this.projects = this.withFill(cards);
 		try {
 			await setProjectOrder(cards.map((c) => c.filename));
 		} catch (err) {

@@ -1,0 +1,256 @@
+// The author's first screens in the real executable: the home page from a fresh data directory,
+// a project opened into its frame, the chapters sidebar, the series manager, the relay of
+// "navigate-to-position", the card order across a restart and the deletion of a project. Every
+// change is confirmed in the project file with sqlite3. Screenshots land in TLW_E2E_SHOTS (or the
+// run's temporary folder) for a look by eye.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { freshHome, sqlite, startApp } from './driver.mjs';
+
+const built = existsSync(join(dirname(fileURLToPath(import.meta.url)), '../../frontend/build/index.html'));
+const skip = built ? false : 'the front end is not built';
+const ENTER = '\uE007';
+
+/** Polls `read` until it gives `expected`; fails with the last value read. */
+async function until(read, expected, timeoutMs = 5_000) {
+  const start = Date.now();
+  let value;
+  while ((value = read()) !== expected && Date.now() - start < timeoutMs) {
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  assert.equal(value, expected);
+}
+
+describe('home page and project frame', { skip }, () => {
+  const home = freshHome();
+  const folder = join(home.env.HOME, 'Manuscripts');
+  const project = join(folder, 'cafe-noir.tlw');
+  const shots = process.env.TLW_E2E_SHOTS || join(home.root, 'shots');
+  const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
+  let app;
+  const q = (sql) => sqlite(project, sql);
+  const shot = (name) => app.screenshot(join(shots, `${name}.png`));
+  const path = () => app.execute('return decodeURIComponent(location.pathname);');
+  const script = (answers) => app.bridge('(t, a) => t.invoke("test_dialog_script", { answers: a })', [answers]);
+  const chapterRow = (title) =>
+    app.execute(
+      `return [...document.querySelectorAll('.chapters-sidebar li.row')].find((r) => r.querySelector('.title').textContent === ${JSON.stringify(title)})?.dataset.chapterId;`,
+    );
+
+  before(async () => {
+    mkdirSync(folder, { recursive: true });
+    mkdirSync(shots, { recursive: true });
+    app = await startApp({ env: home.env });
+  });
+  after(() => app?.close());
+
+  it('starts on the setup screen and takes the folder from the dialog', async () => {
+    assert.equal(await app.waitFor("return document.querySelector('.home-shell h1')?.textContent"), 'Tallowby');
+    assert.match(await app.execute("return document.querySelector('.setup').textContent"), /Total Literary Workspace/);
+    assert.ok(!(await script([{ paths: [folder] }])).err);
+    await app.clickText('button', 'Choose Folder');
+    await app.findByText('.empty', 'No manuscripts yet.');
+    await until(() => existsSync(settingsFile) && JSON.parse(readFileSync(settingsFile, 'utf8')).projectsDir, folder);
+    const requests = await app.bridge('(t) => t.invoke("test_dialog_requests")');
+    assert.deepEqual(
+      { title: requests.ok.at(-1).title, directory: requests.ok.at(-1).directory },
+      { title: 'Choose where to store your projects', directory: true },
+    );
+  });
+
+  it('creates a project whose title has accents and opens it in the frame', async () => {
+    await app.clickText('button', '+ New Manuscript');
+    await app.type('input[placeholder="Untitled manuscript..."]', `Café Noir${ENTER}`);
+    await app.waitFor("return document.querySelector('.project-title')?.textContent === 'cafe-noir'");
+    assert.equal(await path(), '/project/cafe-noir.tlw');
+    await app.waitFor("return document.querySelector('.chapters-sidebar .title')?.textContent === 'Chapter 1'");
+    assert.deepEqual(q('SELECT title FROM books'), [{ title: 'cafe-noir' }]);
+  });
+
+  it('adds chapters and reorders them by dragging', async () => {
+    await app.click('button[title="Add chapter"]');
+    await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.row').length === 2");
+    await app.click('button[title="Add chapter"]');
+    await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.row').length === 3");
+    const third = await chapterRow('Chapter 3');
+    const first = await chapterRow('Chapter 1');
+    await app.drag(`li[data-chapter-id="${third}"] .handle`, `li[data-chapter-id="${first}"] .handle`, { offsetY: -8 });
+    await app.waitFor(
+      "return [...document.querySelectorAll('.chapters-sidebar .title')].map((e) => e.textContent).join() === 'Chapter 3,Chapter 1,Chapter 2'",
+    );
+    await until(() => q('SELECT title FROM chapters WHERE deleted = 0 ORDER BY sort_order').map((r) => r.title).join(), 'Chapter 3,Chapter 1,Chapter 2');
+  });
+
+  it('bins a chapter and restores it', async () => {
+    const id = await chapterRow('Chapter 2');
+    await app.click(`li[data-chapter-id="${id}"] button[title="Chapter settings"]`);
+    await app.clickText('.modal-box button', 'Delete chapter');
+    await app.clickText('.modal-box button', 'Yes, delete');
+    await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.row').length === 2");
+    assert.deepEqual(q(`SELECT deleted FROM chapters WHERE id = ${id}`), [{ deleted: 1 }]);
+    await app.click('button[title="Show deleted chapters"]');
+    await app.clickText('.modal-box button', 'Restore');
+    await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.row').length === 3");
+    assert.deepEqual(q(`SELECT deleted FROM chapters WHERE id = ${id}`), [{ deleted: 0 }]);
+    await app.click('.modal-box button[title="Close"]');
+  });
+
+  it('gives a chapter an image through the file picker and excludes it from numbering', async () => {
+    const png = join(home.root, 'chapter.png');
+    execFileSync('convert', ['-size', '40x30', 'xc:#2d6a5e', png]);
+    const id = await chapterRow('Chapter 1');
+    await app.click(`li[data-chapter-id="${id}"] button[title="Chapter settings"]`);
+    await app.type('.modal-box input[type="file"]', png, { append: true });
+    await app.waitFor("return document.querySelector('.modal-box img.preview')?.complete");
+    await app.click('.modal-box input[type="checkbox"]');
+    await app.type('.modal-box input[placeholder="Chapter title"]', '  Prologue  ');
+    await app.clickText('.modal-box button', 'Save (Ctrl+S)');
+    await app.waitFor("return !document.querySelector('.modal-box')");
+    const [row] = q(`SELECT title, chapter_image_id, exclude_from_numbering, use_title_as_number FROM chapters WHERE id = ${id}`);
+    assert.equal(row.title, 'Prologue');
+    assert.ok(row.chapter_image_id > 0);
+    assert.equal(row.exclude_from_numbering, 1);
+    assert.equal(row.use_title_as_number, 0);
+  });
+
+  it('manages the series: adds, switches, renames and deletes books', async () => {
+    await app.click('button.book-switcher');
+    await app.clickText('.dropdown-tlw button', 'Manage series…');
+    await app.findByText('.modal-box h2', 'Manage series');
+    await app.findByText('.modal-box .hint', 'Adding a second book turns this manuscript into a series.');
+    assert.equal(await app.execute("return document.querySelector('button[title=\"Delete book\"]').disabled"), true);
+    await app.type('input[placeholder="Title of the next book…"]', 'Second Book');
+    assert.equal(await app.execute("return [...document.querySelectorAll('.modal-box button')].find((b) => b.textContent.trim() === 'Add book').disabled"), true);
+    await app.type('input[placeholder="Name of the series…"]', 'The Noir Cycle');
+    await app.clickText('.modal-box button', 'Add book');
+    await app.waitFor("return document.querySelectorAll('.modal-box .book-row').length === 2");
+    await app.findByText('.toast-item', '"Second Book" added to your series');
+    assert.deepEqual(q("SELECT value FROM project_settings WHERE key = 'series_title'"), [{ value: 'The Noir Cycle' }]);
+    const second = q("SELECT id FROM books WHERE title = 'Second Book'")[0].id;
+    assert.deepEqual(q("SELECT value FROM project_settings WHERE key = 'active_book_id'"), [{ value: String(second) }]);
+    // The new book is active: the sidebar shows its list, which starts with one chapter.
+    await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.row').length === 1");
+    await shot('series-dialog');
+
+    await app.clickText('.modal-box button.book', 'cafe-noir');
+    await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.row').length === 3");
+    await app.clickText('.modal-box button.book', 'Second Book');
+    await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.row').length === 1");
+
+    const renameOf = (title) =>
+      app.execute(
+        `const row = [...document.querySelectorAll('.modal-box .book-row')].find((r) => r.textContent.includes(${JSON.stringify(title)})); row.querySelector('button[title="Rename"]').click(); return true;`,
+      );
+    await renameOf('Second Book');
+    // The field opens focused with its text selected: typing replaces it.
+    await app.waitFor("return document.activeElement?.classList.contains('rename')");
+    await app.keys(`Book Two${ENTER}`);
+    await app.findByText('.modal-box .book-row', 'Book Two');
+    assert.deepEqual(q(`SELECT title FROM books WHERE id = ${second}`), [{ title: 'Book Two' }]);
+    await app.findByText('button.book-switcher', 'Book Two');
+
+    await app.type('input[placeholder="Title of the next book…"]', `Doomed${ENTER}`);
+    await app.waitFor("return document.querySelectorAll('.modal-box .book-row').length === 3");
+    await app.execute(
+      `const row = [...document.querySelectorAll('.modal-box .book-row')].find((r) => r.textContent.includes('Doomed')); row.querySelector('button[title="Delete book"]').click(); return true;`,
+    );
+    await app.findByText('.modal-box .confirm', 'This permanently deletes');
+    await app.type('.modal-box .confirm input', 'DELETE');
+    await app.clickText('.modal-box .confirm button', 'Delete');
+    await app.waitFor("return document.querySelectorAll('.modal-box .book-row').length === 2");
+    await app.findByText('.toast-item', '"Doomed" deleted');
+    assert.deepEqual(q('SELECT title FROM books ORDER BY sort_order, id').map((r) => r.title), ['cafe-noir', 'Book Two']);
+    await app.clickText('.modal-box footer button', 'Close');
+    await app.waitFor("return !document.querySelector('.modal-box')");
+  });
+
+  it('brings the frame back to the editor on "navigate-to-position" from another window', async () => {
+    await app.clickText('.nav-tabs-tlw a', 'Kanban');
+    await app.waitFor("return location.pathname.endsWith('/kanban')");
+    await app.execute(
+      "window.__seen = null; window.addEventListener('tlw-navigate-to-position', (e) => { window.__seen = { path: location.pathname, detail: e.detail }; }); return true;",
+    );
+    const main = (await app.windowHandles())[0];
+    assert.ok(!(await app.bridge("(t) => t.openWindow('stats-' + Date.now(), { url: '/', title: 'Second' })")).err);
+    let handles = [];
+    while (handles.length < 2) {
+      handles = await app.windowHandles();
+    }
+    await app.switchTo(handles.find((h) => h !== main));
+    await app.waitFor('return !!window.__TLW__');
+    const payload = { chapterId: 1, searchText: 'noir', charPosition: 12 };
+    assert.ok(!(await app.bridge("(t, p) => t.emitTo('main', 'navigate-to-position', p)", [payload])).err);
+    await app.switchTo(main);
+    const seen = await app.waitFor('return window.__seen');
+    assert.deepEqual(seen, { path: '/project/cafe-noir.tlw', detail: payload });
+  });
+
+  it('switches to the compact menu in a narrow window', async () => {
+    await app.setSize(1500, 900);
+    await app.waitFor("return !!document.querySelector('.nav-tabs-tlw')");
+    await shot('frame-wide');
+    await app.setSize(1100, 900);
+    await app.waitFor("return !document.querySelector('.nav-tabs-tlw') && !!document.querySelector('button[title=\"Menu\"]')");
+    await app.click('button[title="Menu"]');
+    await app.click('.stacked button[aria-expanded]');
+    await app.findByText('.stacked .book-list', 'Manage series…');
+    await shot('frame-compact');
+    await app.click('button[title="Close menu"]');
+    await app.setSize(1500, 900);
+  });
+
+  it('shows the series on the home card and keeps the card order across a restart', async () => {
+    await app.clickText('a', 'Manuscripts');
+    const card = await app.findByText('.project-card .name', 'The Noir Cycle');
+    assert.ok(card);
+    assert.equal(await app.execute("return !!document.querySelector('.series-mark[title=\"Series — multiple books\"]')"), true);
+    await app.clickText('button', '+ New Manuscript');
+    await app.type('input[placeholder="Untitled manuscript..."]', `Alpha${ENTER}`);
+    await app.waitFor("return document.querySelector('.project-title')?.textContent === 'alpha'");
+    await app.clickText('a', 'Manuscripts');
+    await app.findByText('.project-card .name', 'The Noir Cycle');
+    await app.waitFor("return document.querySelectorAll('.project-card').length === 2");
+    const names = () => app.execute("return [...document.querySelectorAll('.project-card .file')].map((e) => e.textContent);");
+    assert.deepEqual(await names(), ['alpha.tlw', 'cafe-noir.tlw']);
+    await app.drag('.cards li:nth-child(2) .handle', '.cards li:nth-child(1) .handle', { offsetY: -10 });
+    await app.waitFor("return document.querySelector('.project-card .file').textContent === 'cafe-noir.tlw'");
+    await until(() => JSON.stringify(JSON.parse(readFileSync(settingsFile, 'utf8')).projectOrder), '["cafe-noir.tlw","alpha.tlw"]');
+    await shot('home-projects');
+    await app.clickText('.home-sidebar button', 'Settings');
+    await app.findByText('.view h1', 'Settings');
+    await shot('home-settings');
+
+    await app.close();
+    app = await startApp({ env: home.env });
+    await app.waitFor("return document.querySelectorAll('.project-card').length === 2");
+    assert.deepEqual(await names(), ['cafe-noir.tlw', 'alpha.tlw']);
+  });
+
+  it('deletes a project once "DELETE" is typed', async () => {
+    await app.execute(
+      "[...document.querySelectorAll('.project-card')].find((c) => c.textContent.includes('alpha.tlw')).querySelector('button[title=\"Delete\"]').click(); return true;",
+    );
+    await app.findByText('.modal-box', 'This will permanently delete "alpha"');
+    await app.type('#delete-confirm', 'delete ');
+    assert.equal(await app.execute("return [...document.querySelectorAll('.modal-box button')].find((b) => b.textContent === 'Delete project').disabled"), true);
+    await app.type('#delete-confirm', 'DELETE');
+    await app.clickText('.modal-box button', 'Delete project');
+    await app.waitFor("return document.querySelectorAll('.project-card').length === 1 && !document.querySelector('.modal-box')");
+    assert.equal(existsSync(join(folder, 'alpha.tlw')), false);
+    assert.equal(existsSync(project), true);
+  });
+
+  it('ends a stale or unsafe route on the frame error with a link home, creating nothing', async () => {
+    for (const name of ['missing.tlw', '..%2Fescape.tlw', 'notes.txt']) {
+      await app.call('POST', '/url', { url: `tlw-app://localhost/project/${name}` });
+      const text = await app.waitFor("return document.querySelector('.frame-status .error')?.textContent");
+      assert.ok(text.length > 0, name);
+      assert.equal(await app.execute("return document.querySelector('.frame-status a').getAttribute('href')"), '/');
+    }
+    assert.equal(existsSync(join(folder, 'missing.tlw')), false);
+  });
+});
