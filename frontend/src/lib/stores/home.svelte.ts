@@ -120,9 +120,9 @@ export class HomeStore {
 
 	/** The filled cards in the order shown now (the user may have moved some meanwhile). */
 	private withFill(cards: ProjectCard[]): ProjectCard[] {
-		const filled = new Map((this.pendingFill ?? []).map((c) => [c.id, c]));
+		const filled = this.pendingFill ?? [];
 		this.pendingFill = null;
-		return cards.map((c) => filled.get(c.id) ?? c);
+		return cards.map((c) => filled.find((f) => f.id === c.id) ?? c);
 	}
 
 	private releaseCovers(cards: readonly ProjectCard[]): void {
