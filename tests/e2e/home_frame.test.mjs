@@ -6,7 +6,7 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { freshHome, sqlite, startApp } from './driver.mjs';
@@ -38,7 +38,7 @@ describe('home page and project frame', { skip }, () => {
   const script = (answers) => app.bridge('(t, a) => t.invoke("test_dialog_script", { answers: a })', [answers]);
   const chapterRow = (title) =>
     app.execute(
-      `return [...document.querySelectorAll('.chapters-sidebar li.row')].find((r) => r.querySelector('.title').textContent === ${JSON.stringify(title)})?.dataset.chapterId;`,
+      `return [...document.querySelectorAll('.chapters-sidebar li.chapter-row')].find((r) => r.querySelector('.title').textContent === ${JSON.stringify(title)})?.dataset.chapterId;`,
     );
 
   before(async () => {
@@ -73,9 +73,9 @@ describe('home page and project frame', { skip }, () => {
 
   it('adds chapters and reorders them by dragging', async () => {
     await app.click('button[title="Add chapter"]');
-    await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.row').length === 2");
+    await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.chapter-row').length === 2");
     await app.click('button[title="Add chapter"]');
-    await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.row').length === 3");
+    await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.chapter-row').length === 3");
     const third = await chapterRow('Chapter 3');
     const first = await chapterRow('Chapter 1');
     await app.drag(`li[data-chapter-id="${third}"] .handle`, `li[data-chapter-id="${first}"] .handle`, { offsetY: -8 });
@@ -90,11 +90,11 @@ describe('home page and project frame', { skip }, () => {
     await app.click(`li[data-chapter-id="${id}"] button[title="Chapter settings"]`);
     await app.clickText('.modal-box button', 'Delete chapter');
     await app.clickText('.modal-box button', 'Yes, delete');
-    await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.row').length === 2");
+    await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.chapter-row').length === 2");
     assert.deepEqual(q(`SELECT deleted FROM chapters WHERE id = ${id}`), [{ deleted: 1 }]);
     await app.click('button[title="Show deleted chapters"]');
     await app.clickText('.modal-box button', 'Restore');
-    await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.row').length === 3");
+    await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.chapter-row').length === 3");
     assert.deepEqual(q(`SELECT deleted FROM chapters WHERE id = ${id}`), [{ deleted: 0 }]);
     await app.click('.modal-box button[title="Close"]');
   });
@@ -133,13 +133,13 @@ describe('home page and project frame', { skip }, () => {
     const second = q("SELECT id FROM books WHERE title = 'Second Book'")[0].id;
     assert.deepEqual(q("SELECT value FROM project_settings WHERE key = 'active_book_id'"), [{ value: String(second) }]);
     // The new book is active: the sidebar shows its list, which starts with one chapter.
-    await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.row').length === 1");
+    await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.chapter-row').length === 1");
     await shot('series-dialog');
 
     await app.clickText('.modal-box button.book', 'cafe-noir');
-    await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.row').length === 3");
+    await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.chapter-row').length === 3");
     await app.clickText('.modal-box button.book', 'Second Book');
-    await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.row').length === 1");
+    await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.chapter-row').length === 1");
 
     const renameOf = (title) =>
       app.execute(
@@ -252,5 +252,63 @@ describe('home page and project frame', { skip }, () => {
       assert.equal(await app.execute("return document.querySelector('.frame-status a').getAttribute('href')"), '/');
     }
     assert.equal(existsSync(join(folder, 'missing.tlw')), false);
+  });
+});
+
+describe('the themes view', { skip }, () => {
+  const home = freshHome();
+  const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
+  const readSettings = () => JSON.parse(readFileSync(settingsFile, 'utf8'));
+  let app;
+
+  before(async () => {
+    const folder = join(home.env.HOME, 'Manuscripts');
+    mkdirSync(folder, { recursive: true });
+    mkdirSync(dirname(settingsFile), { recursive: true });
+    writeFileSync(settingsFile, JSON.stringify({ projectsDir: folder }));
+    app = await startApp({ env: home.env });
+    await app.clickText('.home-sidebar button', 'Themes');
+    await app.findByText('.view h1', 'Themes');
+  });
+  after(() => app?.close());
+
+  it('chooses "Dark", and a new window opens dark', async () => {
+    await app.clickText('.choice', 'Dark');
+    await until(() => readSettings().themePreset, 'dark');
+    assert.equal(readSettings().themeOverrides['--tlw-bg-warm'], '#1c1a18');
+    assert.equal(await app.execute('return getComputedStyle(document.body).backgroundColor'), 'rgb(28, 26, 24)');
+    const main = (await app.windowHandles())[0];
+    assert.ok(!(await app.bridge("(t) => t.openWindow('stats-' + Date.now(), { url: '/', title: 'Second' })")).err);
+    let handles = [];
+    while (handles.length < 2) {
+      handles = await app.windowHandles();
+    }
+    await app.switchTo(handles.find((h) => h !== main));
+    await app.waitFor("return getComputedStyle(document.body).backgroundColor === 'rgb(28, 26, 24)'");
+    await app.switchTo(main);
+  });
+
+  it('saves a custom colour once per pause, not on every input', async () => {
+    await app.clickText('.choice', 'Custom');
+    await until(() => readSettings().themePreset, 'custom');
+    const row = '.theme-row[data-var="--tlw-accent"]';
+    await app.click(`${row} .color-field label`);
+    const hex = `${row} input[aria-label="hex color"]`;
+    await app.find(hex);
+    const seen = new Set();
+    let typing = true;
+    const watching = (async () => {
+      while (typing) {
+        seen.add(readSettings().themeOverrides['--tlw-accent']);
+        await new Promise((r) => setTimeout(r, 10));
+      }
+    })();
+    await app.type(hex, '#aa3344');
+    await until(() => readSettings().themeOverrides['--tlw-accent'], '#aa3344');
+    typing = false;
+    await watching;
+    seen.add(readSettings().themeOverrides['--tlw-accent']);
+    assert.deepEqual([...seen], ['#5aa392', '#aa3344']);
+    assert.equal(await app.execute("return document.documentElement.style.getPropertyValue('--tlw-accent')"), '#aa3344');
   });
 });

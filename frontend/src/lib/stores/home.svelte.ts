@@ -64,9 +64,9 @@ export class HomeStore {
 	/** Why the last "Create" made nothing; shown under the form. */
 	createError = $state('');
 	private refreshes = 0;
-	/** True while a card is being dragged: answers that arrive meanwhile wait for the drop. */
+	/** True while a card is being dragged; a refresh asked for meanwhile runs after the drop. */
 	private dragging = false;
-	private pendingFill: ProjectCard[] | null = null;
+	private refreshAfterDrop = false;
 	private stopListening: (() => void) | null = null;
 
 	/** The first load: folder, cards, settings, sound sets; then the version and the events. */
@@ -99,30 +99,25 @@ export class HomeStore {
 
 	/** Lists the folder again: cards at once, then covers and titles when all have answered. */
 	async refresh(): Promise<void> {
+		if (this.dragging) {
+			this.refreshAfterDrop = true;
+			return;
+		}
 		const run = ++this.refreshes;
 		this.releaseCovers(this.projects);
 		const cards = (await listProjects()).map(plainCard);
-		if (run !== this.refreshes) {
+		if (run !== this.refreshes || this.dragging) {
+			this.refreshAfterDrop ||= this.dragging;
 			return;
 		}
 		this.projects = cards;
 		const filled = await Promise.all(cards.map(filledCard));
-		if (run !== this.refreshes) {
+		if (run !== this.refreshes || this.dragging) {
 			this.releaseCovers(filled);
+			this.refreshAfterDrop ||= this.dragging;
 			return;
 		}
-		if (this.dragging) {
-			this.pendingFill = filled;
-		} else {
-			this.projects = filled;
-		}
-	}
-
-	/** The filled cards in the order shown now (the user may have moved some meanwhile). */
-	private withFill(cards: ProjectCard[]): ProjectCard[] {
-		const filled = this.pendingFill ?? [];
-		this.pendingFill = null;
-		return cards.map((c) => filled.find((f) => f.id === c.id) ?? c);
+		this.projects = filled;
 	}
 
 	private releaseCovers(cards: readonly ProjectCard[]): void {
@@ -196,11 +191,15 @@ export class HomeStore {
 	/** A drop: the new order stays and is stored by file name. */
 	async saveOrder(cards: ProjectCard[]): Promise<void> {
 		this.dragging = false;
-		this.projects = this.withFill(cards);
+		this.projects = cards;
 		try {
 			await setProjectOrder(cards.map((c) => c.filename));
 		} catch (err) {
 			console.error('[home] saving manuscript order failed:', err);
+		}
+		if (this.refreshAfterDrop) {
+			this.refreshAfterDrop = false;
+			await this.refresh();
 		}
 	}
 
