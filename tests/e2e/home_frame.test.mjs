@@ -244,8 +244,12 @@ describe('home page and project frame', { skip }, () => {
     assert.equal(existsSync(project), true);
   });
 
-  it('ends a stale or unsafe route on the frame error with a link home, creating nothing', async () => {
-    for (const name of ['missing.tlw', '..%2Fescape.tlw', 'notes.txt']) {
+  it('ends a stale, unsafe or damaged route on the frame error with a link home, creating nothing', async () => {
+    // A file that is no database keeps its card, without cover or title.
+    writeFileSync(join(folder, 'junk.tlw'), 'not a database');
+    await app.clickText('button', 'Refresh');
+    await app.findByText('.project-card .name', 'junk');
+    for (const name of ['missing.tlw', '..%2Fescape.tlw', 'notes.txt', 'junk.tlw']) {
       await app.call('POST', '/url', { url: `tlw-app://localhost/project/${name}` });
       const text = await app.waitFor("return document.querySelector('.frame-status .error')?.textContent");
       assert.ok(text.length > 0, name);

@@ -29,6 +29,9 @@ export interface ProjectCard extends ProjectEntry {
 	isSeries: boolean;
 }
 
+/** Card queries in flight at once. */
+const FILL_AT_ONCE = 4;
+
 const FOLDER_DIALOG_TITLE = 'Choose where to store your projects';
 
 function plainCard(entry: ProjectEntry): ProjectCard {
@@ -71,12 +74,20 @@ export class HomeStore {
 
 	/** The first load: folder, cards, settings, sound sets; then the version and the events. */
 	async start(): Promise<void> {
+		// Each visit of the page starts afresh, as a new page would.
+		this.loading = true;
+		this.projects = [];
+		this.view = 'projects';
+		this.createError = '';
 		this.projectsDir = await getProjectsDir().catch(() => null);
+		// Asked for before the card queries, so that it does not wait behind the covers.
+		const settings = getSettings().catch(() => ({}));
+		const sounds = loadKeySoundManifest();
 		if (this.projectsDir) {
 			await this.refresh();
 		}
-		this.settings = await getSettings().catch(() => ({}));
-		this.soundSets = (await loadKeySoundManifest()).sets;
+		this.settings = await settings;
+		this.soundSets = (await sounds).sets;
 		this.loading = false;
 		app
 			.getVersion()
@@ -92,12 +103,13 @@ export class HomeStore {
 	}
 
 	stop(): void {
+		this.refreshes++;
 		this.stopListening?.();
 		this.stopListening = null;
 		this.releaseCovers(this.projects);
 	}
 
-	/** Lists the folder again: cards at once, then covers and titles when all have answered. */
+	/** Lists the folder again and shows the cards at once; covers and titles follow (`fill`). */
 	async refresh(): Promise<void> {
 		if (this.dragging) {
 			this.refreshAfterDrop = true;
@@ -111,10 +123,27 @@ export class HomeStore {
 			return;
 		}
 		this.projects = cards;
-		const filled = await Promise.all(cards.map(filledCard));
+		void this.fill(run, cards);
+	}
+
+	/**
+	 * Asks for every card's cover and title, a few at a time so that a project opened meanwhile
+	 * does not queue behind all of them, and shows the cards again once all have answered. A newer
+	 * refresh, a drag or leaving the page stops it.
+	 */
+	private async fill(run: number, cards: ProjectCard[]): Promise<void> {
+		const filled = [...cards];
+		let next = 0;
+		const worker = async () => {
+			while (next < cards.length && run === this.refreshes) {
+				const i = next++;
+				filled[i] = await filledCard(cards[i]);
+			}
+		};
+		await Promise.all(Array.from({ length: FILL_AT_ONCE }, worker));
 		if (run !== this.refreshes || this.dragging) {
 			this.releaseCovers(filled);
-			this.refreshAfterDrop ||= this.dragging;
+			this.refreshAfterDrop ||= this.dragging && run === this.refreshes;
 			return;
 		}
 		this.projects = filled;
