@@ -11,6 +11,7 @@
 #include "log/log.hpp"
 #include "shell/context.hpp"
 #include "shell/gobject.hpp"
+#include "shell/main_thread.hpp"
 #include "shell/manifest.hpp"
 
 extern "C" const unsigned char tlw_bridge_js[];
@@ -158,7 +159,12 @@ int run(const RunHooks& hooks) {
     run_setup(*owned, SetupOptions{true});
     g_log_set_writer_func(write_library_record, nullptr, nullptr);
 
+    // From here on, commands and back-end scheme requests run on the worker; the main thread only
+    // reads requests, runs plug-in operations and delivers answers.
+    shell.worker = std::make_unique<JobQueue>(on_main_thread);
     gtk_main();
+    // The running command finishes; queued requests are dropped with their windows.
+    shell.worker.reset();
     log::info("tlw::shell", "[shell] quit");
     int code = shell.exit_code;
     // Windows still open when the page asked to exit go the usual way, so their handlers run.

@@ -1,6 +1,7 @@
 // URL schemes of the web context: the application origin, served from the embedded asset table,
-// and the back end's "tlw" and "tlw-image", served by the handlers in their slots. Each request is
-// answered on the main thread before the next one.
+// and the back end's "tlw" and "tlw-image", served by the handlers in their slots. The application's
+// assets are answered here on the main thread (no lock, no database); the back end's requests run on
+// the shell's worker in arrival order, among the commands, and are finished back on the main thread.
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -92,23 +93,59 @@ SchemeRequest read_request(WebKitURISchemeRequest* request) {
     return r;
 }
 
-void serve_backend(WebKitURISchemeRequest* request, Shell* shell, const SchemeHandler& handler, bool cross_origin) {
-    try {
-        SchemeResponse r =
-            handler ? handler(shell->states, read_request(request)) : SchemeResponse::text(404, "Not found");
-        if (cross_origin) {
-            // Pages of the application origin fetch these addresses across schemes.
-            bool has_origin = false;
-            for (const auto& [k, v] : r.headers) {
-                has_origin = has_origin || g_ascii_strcasecmp(k.c_str(), "Access-Control-Allow-Origin") == 0;
-            }
-            if (!has_origin) {
-                r.headers.emplace_back("Access-Control-Allow-Origin", std::string(kAppOrigin));
-            }
+// A back-end request read on the main thread and waiting for its answer. Finished exactly once, on
+// the main thread; one dropped before its answer (the worker closed at exit) fails instead of
+// hanging.
+struct PendingRequest {
+    GRef<WebKitURISchemeRequest> request;
+    bool finished = false;
+    explicit PendingRequest(WebKitURISchemeRequest* r) : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
+    PendingRequest(const PendingRequest&) = delete;
+    PendingRequest& operator=(const PendingRequest&) = delete;
+    ~PendingRequest() {
+        if (!finished) {
+            GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "the request was dropped");
+            webkit_uri_scheme_request_finish_error(request.get(), e);
+            g_error_free(e);
         }
-        finish(request, r.status, r.content_type, r.headers, std::move(r.body));
+    }
+    void answer(SchemeResponse r) {
+        finished = true;
+        finish(request.get(), r.status, r.content_type, r.headers, std::move(r.body));
+    }
+    void fail(const std::string& message) {
+        finished = true;
+        finish_panic(request.get(), message);
+    }
+};
+
+// Reads the request here, runs the handler on the shell's worker behind every command and request
+// that arrived before it (handlers take the project's locks), and finishes it back here.
+void serve_backend(WebKitURISchemeRequest* request, Shell* shell, const SchemeHandler& handler, bool cross_origin) {
+    auto pending = std::make_shared<PendingRequest>(request);
+    try {
+        if (!handler) {
+            pending->answer(SchemeResponse::text(404, "Not found"));
+            return;
+        }
+        auto work = [shell, handler, cross_origin, pending,
+                     req = read_request(request)]() mutable -> std::function<void()> {
+            SchemeResponse r = handler(shell->states, std::move(req));
+            if (cross_origin) {
+                // Pages of the application origin fetch these addresses across schemes.
+                bool has_origin = false;
+                for (const auto& [k, v] : r.headers) {
+                    has_origin = has_origin || g_ascii_strcasecmp(k.c_str(), "Access-Control-Allow-Origin") == 0;
+                }
+                if (!has_origin) {
+                    r.headers.emplace_back("Access-Control-Allow-Origin", std::string(kAppOrigin));
+                }
+            }
+            return [pending, r = std::move(r)]() mutable { pending->answer(std::move(r)); };
+        };
+        shell->worker->post(Job{std::move(work), [pending](const std::string& text) { pending->fail(text); }});
     } catch (...) {
-        finish_panic(request, handle_caught_panic());
+        pending->fail(handle_caught_panic());
     }
 }
 

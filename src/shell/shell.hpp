@@ -7,9 +7,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "lib/dispatcher.hpp"
+#include "lib/job_queue.hpp"
 #include "lib/schemes/scheme.hpp"
 #include "shell/assets.hpp"
 #include "shell/capability.hpp"
@@ -69,9 +71,14 @@ struct Shell {
     OwnedStates* owned = nullptr;
     States states;
     CommandRegistry commands;
+    /// Runs every command and every "tlw" and "tlw-image" request, one at a time in arrival order,
+    /// off the main thread; answers come back on the main thread. Null until the loop may start.
+    std::unique_ptr<JobQueue> worker;
     SchemeSlots schemes;
     std::unique_ptr<AssetTable> assets;
     const Capability* capability = nullptr;
+    /// Test build only: plug-in operations it grants beyond the capability (empty when shipped).
+    std::set<std::string, std::less<>> test_grants;
     std::unique_ptr<FsScope> fs_scope;
     std::map<std::string, PluginOp, std::less<>> plugins;
     std::map<std::string, std::unique_ptr<Window>, std::less<>> windows;

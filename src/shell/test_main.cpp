@@ -10,6 +10,8 @@
 //                          open: {"paths": [...]}, save: {"path": P|null}, message: {"confirmed": B}
 //   test_dialog_requests   the dialogs asked for so far
 //   test_desktop_opened    the addresses and folders handed to the desktop so far
+//   test_wait_latch        waits until the page calls the plug-in operation "plugin:test|open_latch"
+//                          (granted in the test build only), then answers "latch opened"
 //   test_first_frame       prints "tlw-test: first-frame" on standard output (benchmarks)
 // Environment (test build only): TLW_TEST_CONTEXT_PANIC=1 panics while the configuration is built;
 // TLW_TEST_DIALOG_ANSWERS='[...]' queues dialog answers from the start; TLW_TEST_UPDATE_ENDPOINT,
@@ -20,20 +22,25 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <mutex>
 #include <string>
 
 #include "base/errors.hpp"
 #include "base/panic.hpp"
 #include "shell/app.hpp"
+#include "shell/main_thread.hpp"
 #include "shell/manifest.hpp"
 
 namespace tlw::shell {
 namespace {
 
+// Shared by the dialog and desktop stand-ins (main thread) and the test commands (worker thread).
 struct TestRecord {
+    std::mutex mutex;
     std::deque<json> answers;
     json requests = json::array();
     json opened = json::array();
@@ -51,6 +58,7 @@ class ScriptedDialogs final : public DialogService {
 public:
     explicit ScriptedDialogs(TestRecord& r) : r_(r) {}
     void open(GtkWindow*, const OpenDialogRequest& q, std::function<void(std::vector<std::string>)> done) override {
+        std::lock_guard<std::mutex> g(r_.mutex);
         r_.requests.push_back(json{{"dialog", "open"},
                                    {"title", q.title},
                                    {"directory", q.directory},
@@ -66,6 +74,7 @@ public:
         later([done, paths] { done(paths); });
     }
     void save(GtkWindow*, const SaveDialogRequest& q, std::function<void(std::optional<std::string>)> done) override {
+        std::lock_guard<std::mutex> g(r_.mutex);
         r_.requests.push_back(json{{"dialog", "save"}, {"title", q.title}, {"filters", filters_json(q.filters)}});
         json a = next();
         std::optional<std::string> path;
@@ -75,6 +84,7 @@ public:
         later([done, path] { done(path); });
     }
     void message(GtkWindow*, const MessageDialogRequest& q, std::function<void(bool)> done) override {
+        std::lock_guard<std::mutex> g(r_.mutex);
         r_.requests.push_back(json{{"dialog", "message"},
                                    {"title", q.title},
                                    {"message", q.message},
@@ -117,8 +127,14 @@ private:
 class RecordingDesktop final : public DesktopService {
 public:
     explicit RecordingDesktop(TestRecord& r) : r_(r) {}
-    void open_uri(const std::string& uri) override { r_.opened.push_back(json{{"open", uri}}); }
-    void reveal(const std::string& path) override { r_.opened.push_back(json{{"reveal", path}}); }
+    void open_uri(const std::string& uri) override {
+        std::lock_guard<std::mutex> g(r_.mutex);
+        r_.opened.push_back(json{{"open", uri}});
+    }
+    void reveal(const std::string& path) override {
+        std::lock_guard<std::mutex> g(r_.mutex);
+        r_.opened.push_back(json{{"reveal", path}});
+    }
 
 private:
     TestRecord& r_;
@@ -133,6 +149,40 @@ CommandSpec spec_with(std::vector<std::pair<std::string, ArgKind>> args) {
         s.args.push_back(a);
     }
     return s;
+}
+
+// A gate the test commands can wait at while the page goes on: test_wait_latch waits until the
+// plug-in operation "plugin:test|open_latch" (main thread) opens it; each opening lets one wait pass.
+class TestLatch {
+public:
+    void wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        opened_.wait(lock, [this] { return openings_ > 0; });
+        --openings_;
+    }
+    void open() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++openings_;
+        opened_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    int openings_ = 0;
+};
+
+TestLatch& test_latch() {
+    static TestLatch latch;
+    return latch;
+}
+
+void register_test_plugins(Shell& shell) {
+    shell.add_plugin("test", "open_latch", [](const std::shared_ptr<PluginCall>& c) {
+        test_latch().open();
+        c->resolve(Reply(json(nullptr)));
+    });
+    shell.test_grants.insert("plugin:test|open_latch");
 }
 
 void register_test_commands(Shell& shell, TestRecord& record) {
@@ -164,20 +214,29 @@ void register_test_commands(Shell& shell, TestRecord& record) {
     });
     r.add_with_spec("test_dialog_script", spec_with({{"answers", ArgKind::Json}}),
                     [&record](const States&, const Args& a) {
+        std::lock_guard<std::mutex> g(record.mutex);
         for (const auto& answer : plain_json(a.value("answers"))) {
             record.answers.push_back(answer);
         }
         return Reply(json(nullptr));
     });
-    r.add_with_spec("test_dialog_requests", spec_with({}),
-                    [&record](const States&, const Args&) { return Reply(record.requests); });
-    r.add_with_spec("test_desktop_opened", spec_with({}),
-                    [&record](const States&, const Args&) { return Reply(record.opened); });
+    r.add_with_spec("test_dialog_requests", spec_with({}), [&record](const States&, const Args&) {
+        std::lock_guard<std::mutex> g(record.mutex);
+        return Reply(record.requests);
+    });
+    r.add_with_spec("test_desktop_opened", spec_with({}), [&record](const States&, const Args&) {
+        std::lock_guard<std::mutex> g(record.mutex);
+        return Reply(record.opened);
+    });
+    r.add_with_spec("test_wait_latch", spec_with({}), [](const States&, const Args&) {
+        test_latch().wait();
+        return Reply(json("latch opened"));
+    });
     r.add_with_spec("test_first_frame", spec_with({}), [&shell](const States&, const Args&) {
         std::fputs("tlw-test: first-frame\n", stdout);
         std::fflush(stdout);
         if (const char* q = std::getenv("TLW_TEST_QUIT_AFTER_FIRST_FRAME"); q && *q == '1') {
-            shell.quit(0);
+            on_main_thread([&shell] { shell.quit(0); });
         }
         return Reply(json(nullptr));
     });
@@ -235,6 +294,7 @@ int main(int argc, char** argv) {
             shell.desktop = std::make_unique<tlw::shell::RecordingDesktop>(record);
             shell.log_console = true;
             tlw::shell::register_test_commands(shell, record);
+            tlw::shell::register_test_plugins(shell);
             // Answers for dialogs asked before a test can script them (the update question at load).
             if (const char* d = std::getenv("TLW_TEST_DIALOG_ANSWERS"); d && *d) {
                 for (const auto& a : tlw::json::parse(d)) {

@@ -7,28 +7,13 @@
 
 #include "base/panic.hpp"
 #include "log/log.hpp"
+#include "shell/main_thread.hpp"
 #include "shell/plugins/args.hpp"
 
 namespace tlw::shell {
 namespace {
 
 using Call = std::shared_ptr<PluginCall>;
-
-// Runs `fn` on the main thread, in the loop's default context.
-void on_main_thread(std::function<void()> fn) {
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            try {
-                (*static_cast<std::function<void()>*>(data))();
-            } catch (...) {
-                handle_caught_panic();
-            }
-            return G_SOURCE_REMOVE;
-        },
-        new std::function<void()>(std::move(fn)),
-        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
 
 // Runs `work` on a thread of its own; `done` gets its result on the main thread, and an error or a
 // panic rejects the call there instead.
