@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 
+#include "db/diagrams.hpp"
 #include "db/entities.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
@@ -201,6 +202,21 @@ void BM_UpdateFlowchartData1MB(benchmark::State& state) {
     state.counters["data_MB"] = static_cast<double>(texts[0].size()) / 1e6;
 }
 BENCHMARK(BM_UpdateFlowchartData1MB)->Unit(benchmark::kMillisecond);
+
+// The same save below the dispatcher: the storage function alone, so the difference is the cost of
+// the argument's JSON crossing the command boundary.
+void BM_UpdateFlowchartData1MBStorageOnly(benchmark::State& state) {
+    Project project;
+    project.conn().exec("PRAGMA synchronous = OFF");
+    project.call("create_flowchart", tlw::json{{"name", "Plot"}});
+    const std::string texts[2] = {large_diagram(0), large_diagram(1)};
+    auto& conn = project.conn();
+    int turn = 0;
+    for (auto _ : state) {
+        tlw::db::update_diagram_data(conn, tlw::db::DiagramKind::Flowchart, 1, texts[turn++ % 2]);
+    }
+}
+BENCHMARK(BM_UpdateFlowchartData1MBStorageOnly)->Unit(benchmark::kMillisecond);
 
 void BM_GetFlowchart1MB(benchmark::State& state) {
     Project project;

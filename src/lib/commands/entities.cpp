@@ -1,7 +1,8 @@
 // Entity commands of the story bible: the entities themselves, their aliases and custom field
 // values. Five of them (create, update, delete, add and remove alias) rebuild the entity words after
-// their own change; a failed rebuild is written to the log and never fails the command, whose change
-// stands.
+// their own change. The change and the rebuild commit together, one disk flush per edit; the rebuild
+// runs in a savepoint of its own, so a failed rebuild (written to the log) rolls back only itself and
+// never fails the command, whose change stands.
 #include "db/entities.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
@@ -11,12 +12,18 @@
 namespace tlw {
 namespace {
 
-void rebuild_entity_words(db::Connection& conn) {
+// Runs `change` (answering the command's JSON), then rebuilds the entity words, in one transaction.
+template <class Change>
+json with_entity_words(db::Connection& conn, Change change) {
+    db::Transaction tx(conn);
+    json answer = change();
     try {
         db::sync_entity_words(conn);
     } catch (const Error& e) {
         log::warn("tlw::story", std::string("[entities] entity words not rebuilt: ") + e.what());
     }
+    tx.commit();
+    return answer;
 }
 
 Reply get_entities(const States& s, const Args&) {
@@ -30,25 +37,27 @@ Reply get_entities(const States& s, const Args&) {
 
 Reply create_entity(const States& s, const Args& a) {
     auto project = lock_project(s);
-    const std::int64_t id = db::create_entity(*project, a.string("name"), a.string("entityType"),
-                                              a.string("description"), a.opt_string("color").value_or(""));
-    rebuild_entity_words(*project);
-    return json(id);
+    return with_entity_words(*project, [&] {
+        return json(db::create_entity(*project, a.string("name"), a.string("entityType"), a.string("description"),
+                                      a.opt_string("color").value_or("")));
+    });
 }
 
 Reply update_entity(const States& s, const Args& a) {
     auto project = lock_project(s);
-    db::update_entity(*project, a.integer("id"), a.string("name"), a.string("entityType"), a.string("description"),
-                      a.string("color"));
-    rebuild_entity_words(*project);
-    return json(nullptr);
+    return with_entity_words(*project, [&] {
+        db::update_entity(*project, a.integer("id"), a.string("name"), a.string("entityType"), a.string("description"),
+                          a.string("color"));
+        return json(nullptr);
+    });
 }
 
 Reply delete_entity(const States& s, const Args& a) {
     auto project = lock_project(s);
-    db::delete_entity(*project, a.integer("id"));
-    rebuild_entity_words(*project);
-    return json(nullptr);
+    return with_entity_words(*project, [&] {
+        db::delete_entity(*project, a.integer("id"));
+        return json(nullptr);
+    });
 }
 
 Reply set_entity_visible(const States& s, const Args& a) {
@@ -77,16 +86,18 @@ Reply reorder_entities(const States& s, const Args& a) {
 
 Reply add_alias(const States& s, const Args& a) {
     auto project = lock_project(s);
-    db::add_alias(*project, a.integer("entityId"), a.string("alias"));
-    rebuild_entity_words(*project);
-    return json(nullptr);
+    return with_entity_words(*project, [&] {
+        db::add_alias(*project, a.integer("entityId"), a.string("alias"));
+        return json(nullptr);
+    });
 }
 
 Reply remove_alias(const States& s, const Args& a) {
     auto project = lock_project(s);
-    db::remove_alias(*project, a.integer("entityId"), a.string("alias"));
-    rebuild_entity_words(*project);
-    return json(nullptr);
+    return with_entity_words(*project, [&] {
+        db::remove_alias(*project, a.integer("entityId"), a.string("alias"));
+        return json(nullptr);
+    });
 }
 
 Reply update_entity_custom_fields(const States& s, const Args& a) {
