@@ -20,6 +20,13 @@ void register_all_commands(CommandRegistry& registry) {
     register_writing_activity_commands(registry);
     register_stats_commands(registry);
     register_sprints_commands(registry);
+
+    // story
+    register_entities_commands(registry);
+    register_entity_notes_commands(registry);
+    register_entity_photos_commands(registry);
+    register_kanban_commands(registry);
+    register_diagrams_commands(registry);
 }
 
 }  // namespace tlw

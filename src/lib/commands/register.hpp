@@ -28,4 +28,11 @@ void register_writing_activity_commands(CommandRegistry& r);
 void register_stats_commands(CommandRegistry& r);
 void register_sprints_commands(CommandRegistry& r);
 
+// story
+void register_entities_commands(CommandRegistry& r);
+void register_entity_notes_commands(CommandRegistry& r);
+void register_entity_photos_commands(CommandRegistry& r);
+void register_kanban_commands(CommandRegistry& r);
+void register_diagrams_commands(CommandRegistry& r);
+
 }  // namespace tlw

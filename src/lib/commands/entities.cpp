@@ -1,0 +1,131 @@
+// Entity commands of the story bible: the entities themselves, their aliases and custom field
+// values. Five of them (create, update, delete, add and remove alias) rebuild the entity words after
+// their own change. The change and the rebuild commit together, one disk flush per edit; the rebuild
+// runs in a savepoint of its own, so a failed rebuild (written to the log) rolls back only itself and
+// never fails the command, whose change stands.
+#include "db/entities.hpp"
+#include "lib/commands/project_frame.hpp"
+#include "lib/commands/register.hpp"
+#include "lib/dispatcher.hpp"
+#include "log/log.hpp"
+
+namespace tlw {
+namespace {
+
+// Runs `change` (answering the command's JSON), then rebuilds the entity words, in one transaction.
+template <class Change>
+json with_entity_words(db::Connection& conn, Change change) {
+    db::Transaction tx(conn);
+    json answer = change();
+    try {
+        db::sync_entity_words(conn);
+    } catch (const Error& e) {
+        log::warn("tlw::story", std::string("[entities] entity words not rebuilt: ") + e.what());
+    }
+    tx.commit();
+    return answer;
+}
+
+Reply get_entities(const States& s, const Args&) {
+    auto project = lock_project(s);
+    json out = json::array();
+    for (const auto& entity : db::list_entities(*project)) {
+        out.push_back(db::to_json(entity));
+    }
+    return out;
+}
+
+Reply create_entity(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    return with_entity_words(*project, [&] {
+        return json(db::create_entity(*project, a.string("name"), a.string("entityType"), a.string("description"),
+                                      a.opt_string("color").value_or("")));
+    });
+}
+
+Reply update_entity(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    return with_entity_words(*project, [&] {
+        db::update_entity(*project, a.integer("id"), a.string("name"), a.string("entityType"), a.string("description"),
+                          a.string("color"));
+        return json(nullptr);
+    });
+}
+
+Reply delete_entity(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    return with_entity_words(*project, [&] {
+        db::delete_entity(*project, a.integer("id"));
+        return json(nullptr);
+    });
+}
+
+Reply set_entity_visible(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    db::set_entity_visible(*project, a.integer("id"), a.boolean("visible"));
+    return json(nullptr);
+}
+
+Reply set_entity_subtitle(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    db::set_entity_subtitle(*project, a.integer("id"), a.string("subtitle"));
+    return json(nullptr);
+}
+
+Reply set_entity_age(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    db::set_entity_age(*project, a.integer("id"), a.string("age"));
+    return json(nullptr);
+}
+
+Reply reorder_entities(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    db::reorder_entities(*project, a.integers("ids"));
+    return json(nullptr);
+}
+
+Reply add_alias(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    return with_entity_words(*project, [&] {
+        db::add_alias(*project, a.integer("entityId"), a.string("alias"));
+        return json(nullptr);
+    });
+}
+
+Reply remove_alias(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    return with_entity_words(*project, [&] {
+        db::remove_alias(*project, a.integer("entityId"), a.string("alias"));
+        return json(nullptr);
+    });
+}
+
+Reply update_entity_custom_fields(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    db::update_entity_custom_fields(*project, a.integer("id"), a.string("fieldsJson"));
+    return json(nullptr);
+}
+
+Reply prune_entity_custom_field(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    return json(db::prune_entity_custom_field(*project, a.string("fieldId")));
+}
+
+}  // namespace
+
+void register_entities_commands(CommandRegistry& r) {
+    r.add("get_entities", get_entities);
+    r.add("create_entity", create_entity);
+    r.add("update_entity", update_entity);
+    r.add("delete_entity", delete_entity);
+    r.add("set_entity_visible", set_entity_visible);
+    r.add("set_entity_subtitle", set_entity_subtitle);
+    r.add("set_entity_age", set_entity_age);
+    r.add("reorder_entities", reorder_entities);
+    r.add("add_alias", add_alias);
+    r.add("remove_alias", remove_alias);
+    r.add("update_entity_custom_fields", update_entity_custom_fields);
+    r.add("prune_entity_custom_field", prune_entity_custom_field);
+}
+
+}  // namespace tlw

@@ -1,0 +1,101 @@
+// Entity note commands of the story bible: pinned excerpts (listed for the active book) and free
+// notes (the entity's cards).
+#include "db/entity_notes.hpp"
+#include "db/active_book.hpp"
+#include "lib/commands/project_frame.hpp"
+#include "lib/commands/register.hpp"
+#include "lib/dispatcher.hpp"
+
+namespace tlw {
+namespace {
+
+template <class Rows>
+json to_array(const Rows& rows) {
+    json out = json::array();
+    for (const auto& row : rows) {
+        out.push_back(db::to_json(row));
+    }
+    return out;
+}
+
+Reply add_entity_note(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    return json(db::add_entity_note(*project, a.integer("entityId"), a.opt_integer("chapterId"), a.bytes("yStart"),
+                                    a.bytes("yEnd")));
+}
+
+Reply get_entity_notes(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    const std::int64_t book = db::active_book_id(*project);
+    return to_array(db::list_entity_notes(*project, a.integer("entityId"), book));
+}
+
+Reply delete_entity_note(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    db::delete_entity_note(*project, a.integer("id"));
+    return json(nullptr);
+}
+
+Reply reorder_entity_notes(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    db::reorder_entity_notes(*project, a.integers("ids"));
+    return json(nullptr);
+}
+
+Reply add_entity_free_note(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    return json(db::add_entity_free_note(*project, a.integer("entityId"), a.string("title"), a.string("text")));
+}
+
+Reply get_entity_free_notes(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    return to_array(db::list_entity_free_notes(*project, a.integer("entityId")));
+}
+
+Reply update_entity_free_note(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    db::update_entity_free_note(*project, a.integer("id"), a.string("title"), a.string("text"));
+    return json(nullptr);
+}
+
+Reply update_entity_free_note_status(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    db::update_entity_free_note_status(*project, a.integer("id"), a.string("status"));
+    return json(nullptr);
+}
+
+Reply move_entity_free_note(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    db::move_entity_free_note(*project, a.integer("id"), a.integer("newEntityId"));
+    return json(nullptr);
+}
+
+Reply reorder_entity_free_notes(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    db::reorder_entity_free_notes(*project, a.integers("ids"));
+    return json(nullptr);
+}
+
+Reply delete_entity_free_note(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    db::delete_entity_free_note(*project, a.integer("id"));
+    return json(nullptr);
+}
+
+}  // namespace
+
+void register_entity_notes_commands(CommandRegistry& r) {
+    r.add("add_entity_note", add_entity_note);
+    r.add("get_entity_notes", get_entity_notes);
+    r.add("delete_entity_note", delete_entity_note);
+    r.add("reorder_entity_notes", reorder_entity_notes);
+    r.add("add_entity_free_note", add_entity_free_note);
+    r.add("get_entity_free_notes", get_entity_free_notes);
+    r.add("update_entity_free_note", update_entity_free_note);
+    r.add("update_entity_free_note_status", update_entity_free_note_status);
+    r.add("move_entity_free_note", move_entity_free_note);
+    r.add("reorder_entity_free_notes", reorder_entity_free_notes);
+    r.add("delete_entity_free_note", delete_entity_free_note);
+}
+
+}  // namespace tlw
