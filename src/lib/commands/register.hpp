@@ -28,4 +28,7 @@ void register_writing_activity_commands(CommandRegistry& r);
 void register_stats_commands(CommandRegistry& r);
 void register_sprints_commands(CommandRegistry& r);
 
+// format
+void register_format_store_commands(CommandRegistry& r);
+
 }  // namespace tlw
