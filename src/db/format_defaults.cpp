@@ -34,6 +34,9 @@ void seed_default_profiles(Connection& conn, std::int64_t book_id) {
     if (query_int64(conn, "SELECT COUNT(*) FROM format_profiles WHERE book_id = ?1", book_id) > 0) {
         return;
     }
+    // All six rows or none: seeding runs only while a book has no profile, so a book left with some
+    // of the profiles after a failure would never get the rest.
+    Transaction tx(conn);
     std::int64_t order = 0;
     for (const auto& p : kProfiles) {
         execute(conn,
@@ -48,6 +51,7 @@ void seed_default_profiles(Connection& conn, std::int64_t book_id) {
             "INSERT INTO format_pages (page_role, title, position, sort_order, book_id) VALUES (?1, ?2, ?3, ?4, ?5)",
             page.role, page.title, "front", order++, book_id);
     }
+    tx.commit();
 }
 
 }  // namespace tlw::db

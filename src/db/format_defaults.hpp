@@ -10,7 +10,8 @@ namespace tlw::db {
 
 /// Seeds `book_id` when it has no format profile; a book with any profile is left alone. Only
 /// profiles are counted, so a book that lost its profiles but kept pages gets the three pages again.
-/// One statement per row, no transaction: a failure leaves the rows inserted before it. Throws DbError.
+/// The six inserts run in one transaction (a savepoint when the caller holds one), so a failure leaves
+/// nothing of the seeding behind. Throws DbError with the failing statement's message.
 void seed_default_profiles(Connection& conn, std::int64_t book_id);
 
 }  // namespace tlw::db

@@ -27,6 +27,9 @@ void register_all_commands(CommandRegistry& registry) {
     register_entity_photos_commands(registry);
     register_kanban_commands(registry);
     register_diagrams_commands(registry);
+
+    // format
+    register_format_store_commands(registry);
 }
 
 }  // namespace tlw

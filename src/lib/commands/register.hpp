@@ -35,4 +35,7 @@ void register_entity_photos_commands(CommandRegistry& r);
 void register_kanban_commands(CommandRegistry& r);
 void register_diagrams_commands(CommandRegistry& r);
 
+// format
+void register_format_store_commands(CommandRegistry& r);
+
 }  // namespace tlw
