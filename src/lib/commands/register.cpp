@@ -20,6 +20,7 @@ void register_all_commands(CommandRegistry& registry) {
     register_writing_activity_commands(registry);
     register_stats_commands(registry);
     register_sprints_commands(registry);
+    register_epub_commands(registry);
 }
 
 }  // namespace tlw

@@ -28,4 +28,7 @@ void register_writing_activity_commands(CommandRegistry& r);
 void register_stats_commands(CommandRegistry& r);
 void register_sprints_commands(CommandRegistry& r);
 
+// ebook
+void register_epub_commands(CommandRegistry& r);
+
 }  // namespace tlw
