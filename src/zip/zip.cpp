@@ -83,8 +83,14 @@ std::optional<std::size_t> Reader::find(std::string_view name) const {
     // zip_name_locate wants a C string; a name with a NUL byte cannot be stored in an archive.
     if (name.find('\0') != std::string_view::npos) return std::nullopt;
     zip_int64_t index = zip_name_locate(archive_.get(), std::string(name).c_str(), ZIP_FL_ENC_RAW);
-    if (index < 0) return std::nullopt;
-    return static_cast<std::size_t>(index);
+    if (index >= 0) return static_cast<std::size_t>(index);
+    // libzip's name table holds names converted from the old code page when they are not UTF-8,
+    // so such a name is found by its stored bytes here.
+    for (std::size_t i = 0, n = size(); i < n; ++i) {
+        const char* stored = zip_get_name(archive_.get(), i, ZIP_FL_ENC_RAW);
+        if (stored != nullptr && stored == name) return i;
+    }
+    return std::nullopt;
 }
 
 Bytes Reader::read(std::size_t index) {

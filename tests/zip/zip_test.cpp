@@ -160,6 +160,15 @@ TEST(ZipReader, NamesAreExactAndAbsentEntriesFail) {
     EXPECT_EQ(reader.find("oebps/content.opf"), std::nullopt);
     EXPECT_EQ(reader.find("content.opf"), std::nullopt);
     EXPECT_THROW(reader.read("OEBPS/Content.opf"), Error);
+
+    // A name in the old code page (no UTF-8 flag, bytes that are not UTF-8) is found by its bytes.
+    TempDir dir;
+    std::string latin = dir.file("caf\xE9.txt");
+    write_file(latin, Bytes{'x'});
+    run("cd " + dir.path().string() + " && zip -q -X old.zip 'caf\xE9.txt'");
+    Reader old = Reader::open_file(dir.file("old.zip"));
+    ASSERT_EQ(old.name(0), "caf\xE9.txt");
+    EXPECT_EQ(old.find("caf\xE9.txt"), 0u);
 }
 
 TEST(ZipReader, BytesThatAreNoArchiveFailToOpen) {
