@@ -21,6 +21,8 @@ PACKAGES=(
   openbox x11-utils  # end-to-end: a window manager so windows maximise, xprop to wait for it
   faketime  # fixed clocks and time zones for the command cases (local day, session gaps)
   imagemagick libimage-exiftool-perl webp  # image fixtures made and checked at test time (convert, identify, exiftool, cwebp)
+  zip unzip libxml2-utils  # the ZIP layer's and the EPUB check's judges (zipinfo, unzip -t, xmllint)
+  epubcheck  # the EPUB check's cases compare their verdicts with epubcheck's (Java, run in parallel)
   clang libclang-rt-14-dev  # libFuzzer for the chapter document reader's fuzz harness (run by hand)
   # front end: the typing sounds are generated with sox
   sox

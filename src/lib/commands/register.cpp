@@ -30,6 +30,8 @@ void register_all_commands(CommandRegistry& registry) {
 
     // format
     register_format_store_commands(registry);
+
+    register_epub_commands(registry);
 }
 
 }  // namespace tlw
