@@ -20,6 +20,9 @@ void register_all_commands(CommandRegistry& registry) {
     register_writing_activity_commands(registry);
     register_stats_commands(registry);
     register_sprints_commands(registry);
+
+    // words
+    register_palettes_commands(registry);
 }
 
 }  // namespace tlw

@@ -28,4 +28,7 @@ void register_writing_activity_commands(CommandRegistry& r);
 void register_stats_commands(CommandRegistry& r);
 void register_sprints_commands(CommandRegistry& r);
 
+// words
+void register_palettes_commands(CommandRegistry& r);
+
 }  // namespace tlw
