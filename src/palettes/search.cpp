@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <unordered_set>
 
 #include "text_utils/unicode.hpp"
 
@@ -25,15 +27,40 @@ std::string like_pattern(std::string_view text) {
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-// True when a word of the group contains the pattern; a failing check counts as no match.
-bool has_matching_entry(db::Connection& conn, std::int64_t group_id, const std::string& pattern) {
-    try {
-        return db::query_int64(conn,
-                               "SELECT EXISTS(SELECT 1 FROM word_entries WHERE group_id = ?1 AND LOWER(word) LIKE ?2)",
-                               group_id, pattern) != 0;
-    } catch (const db::DbError&) {
-        return false;
+// Up to this many groups are checked one by one for a matching word; beyond it one scan of all words
+// answers for every group at once (the per-group lookups through the index cost more than a scan).
+constexpr std::size_t kGroupsCheckedOneByOne = 100;
+
+// The groups among `ids` that hold a word matching the pattern. A failing check counts as no match.
+std::unordered_set<std::int64_t> groups_with_matching_word(db::Connection& conn, const std::vector<std::int64_t>& ids,
+                                                           const std::string& pattern) {
+    std::unordered_set<std::int64_t> found;
+    if (ids.empty()) return found;
+    if (ids.size() > kGroupsCheckedOneByOne) {
+        try {
+            db::Statement st(conn, "SELECT DISTINCT group_id FROM word_entries WHERE LOWER(word) LIKE ?1");
+            st.bind(1, pattern);
+            while (st.step()) found.insert(st.int64(0));
+        } catch (const db::DbError&) {
+            found.clear();
+        }
+        return found;
     }
+    std::optional<db::Statement> check;
+    for (std::int64_t id : ids) {
+        try {
+            if (!check) {
+                check.emplace(conn,
+                              "SELECT EXISTS(SELECT 1 FROM word_entries WHERE group_id = ?1 AND LOWER(word) LIKE ?2)");
+            }
+            check->reset();
+            check->bind_all(id, pattern);
+            check->step_one();
+            if (check->int64(0) != 0) found.insert(id);
+        } catch (const db::DbError&) {
+        }
+    }
+    return found;
 }
 
 }  // namespace
@@ -71,6 +98,8 @@ std::vector<WordGroup> search_word_groups(db::Connection& conn, const std::strin
         WordGroup group;
     };
     std::vector<Scored> scored;
+    scored.reserve(candidates.size());
+    std::vector<std::int64_t> unscored;
     for (auto& g : candidates) {
         const std::string n = text_utils::lower_full(g.name);
         std::uint8_t score = 0;
@@ -84,13 +113,17 @@ std::vector<WordGroup> search_word_groups(db::Connection& conn, const std::strin
             score = 3;
         } else if (g.description && contains(text_utils::lower_full(*g.description), q)) {
             score = 2;
-        } else if (has_matching_entry(conn, g.id, pattern)) {
-            score = 1;
+        } else {
+            unscored.push_back(g.id);
         }
-        if (score > 0) {
-            scored.push_back(Scored{score, std::move(g)});
-        }
+        scored.push_back(Scored{score, std::move(g)});
     }
+    // Score 1: a word of the group contains the query; groups without any score are left out.
+    const auto with_word = groups_with_matching_word(conn, unscored, pattern);
+    std::erase_if(scored, [&](Scored& s) {
+        if (s.score == 0 && with_word.count(s.group.id)) s.score = 1;
+        return s.score == 0;
+    });
     // std::string compares as unsigned bytes, a prefix first.
     std::stable_sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
         if (a.score != b.score) return a.score > b.score;
