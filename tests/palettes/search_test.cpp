@@ -2,9 +2,14 @@
 // commands rely on.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "palettes/palette_db.hpp"
 #include "palettes/search.hpp"
+#include "palettes/store.hpp"
+#include "support/temp_dir.hpp"
 #include "text_utils/unicode.hpp"
 
 namespace tlw::palettes {
@@ -69,6 +74,37 @@ TEST(WhiteSpaceTrim, TrimsUnicodeWhiteSpaceAtBothEnds) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(text_utils::trim_white(std::string_view(row.text)), row.trimmed);
+    }
+}
+
+}  // namespace
+}  // namespace tlw::palettes
+
+namespace tlw::palettes {
+namespace {
+
+// Score 1 is decided group by group for a few groups and by one scan of all words for many; both
+// must give the same groups, in name order.
+TEST(GroupSearch, AWordMatchScoresTheSameForFewAndManyGroups) {
+    for (int count : {20, 300}) {
+        SCOPED_TRACE(count);
+        testing::TempDir dir;
+        db::Connection conn = init_palette_db((dir.path() / "palettes.db").string());
+        toggle_palette(conn, 1, false);
+        Palette p = create_palette(conn, "Many", std::nullopt);
+        std::vector<std::string> expected;
+        db::Transaction tx(conn);  // one commit for the whole fixture
+        for (int i = count - 1; i >= 0; --i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "G%03d", i);
+            WordGroup g = create_word_group(conn, p.id, name, std::string("about nothing"));
+            add_word_entries(conn, g.id, std::nullopt, {i % 7 == 0 ? "a NEEDLE here" : "hay"});
+            if (i % 7 == 0) expected.insert(expected.begin(), name);
+        }
+        tx.commit();
+        std::vector<std::string> got;
+        for (const auto& g : search_word_groups(conn, "needle")) got.push_back(g.name);
+        EXPECT_EQ(got, expected);
     }
 }
 
