@@ -38,7 +38,8 @@ std::unordered_set<std::int64_t> groups_with_matching_word(db::Connection& conn,
     if (ids.empty()) return found;
     if (ids.size() > kGroupsCheckedOneByOne) {
         try {
-            db::Statement st(conn, "SELECT DISTINCT group_id FROM word_entries WHERE LOWER(word) LIKE ?1");
+            // Without DISTINCT, which would walk the group index and fetch every word by row id.
+            db::Statement st(conn, "SELECT group_id FROM word_entries WHERE LOWER(word) LIKE ?1");
             st.bind(1, pattern);
             while (st.step()) found.insert(st.int64(0));
         } catch (const db::DbError&) {
