@@ -1,9 +1,17 @@
 #include "palettes/palette_db.hpp"
 
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
 #include "base/errors.hpp"
+#include "log/log.hpp"
 
 namespace tlw::palettes {
 namespace {
+
+constexpr const char* kLogTarget = "tlw::palettes";
 
 constexpr const char* kSchema = R"sql(
 PRAGMA foreign_keys = ON;
@@ -46,23 +54,82 @@ CREATE INDEX IF NOT EXISTS idx_word_entries_section ON word_entries(section_id);
 CREATE INDEX IF NOT EXISTS idx_word_sections_group ON word_sections(group_id);
 )sql";
 
+db::Connection open_and_rebuild(const std::string& path) {
+    db::Connection conn = db::open_database(path, db::OpenMode::Create);
+    conn.exec(kSchema);
+    rebuild_builtin_palette(conn, starter_palette());
+    return conn;
+}
+
+bool is_damage(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+// Moves the damaged file, with its journal files, to a name that no earlier move took; returns it.
+std::string move_aside(const std::string& path) {
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    std::string target = path + ".damaged-" + stamp;
+    for (int n = 2; std::filesystem::exists(target); ++n) {
+        target = path + ".damaged-" + stamp + "-" + std::to_string(n);
+    }
+    std::filesystem::rename(path, target);
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        std::error_code ec;
+        if (std::filesystem::exists(path + suffix, ec)) {
+            std::filesystem::rename(path + suffix, target + suffix, ec);
+        }
+    }
+    return target;
+}
+
 }  // namespace
 
+void rebuild_builtin_palette(db::Connection& conn, const StarterPalette& content) {
+    std::map<std::string, bool> switches;
+    {
+        db::Statement st(conn, "SELECT name, is_active FROM palettes WHERE is_system = 1");
+        while (st.step()) {
+            switches[st.text(0)] = st.int64(1) != 0;  // a later row of the same name wins
+        }
+    }
+    db::Transaction tx(conn);
+    db::execute(conn,
+                "DELETE FROM word_entries WHERE group_id IN (SELECT g.id FROM word_groups g JOIN palettes p ON "
+                "g.palette_id = p.id WHERE p.is_system = 1)");
+    db::execute(conn,
+                "DELETE FROM word_sections WHERE group_id IN (SELECT g.id FROM word_groups g JOIN palettes p ON "
+                "g.palette_id = p.id WHERE p.is_system = 1)");
+    db::execute(conn, "DELETE FROM word_groups WHERE palette_id IN (SELECT id FROM palettes WHERE is_system = 1)");
+    db::execute(conn, "DELETE FROM palettes WHERE is_system = 1");
+    seed_starter_data(conn, content);
+    for (const auto& [name, active] : switches) {
+        db::execute(conn, "UPDATE palettes SET is_active = ?1 WHERE is_system = 1 AND name = ?2", active ? 1 : 0, name);
+    }
+    tx.commit();
+}
+
 db::Connection init_palette_db(const std::string& path) {
-    sqlite3* raw = nullptr;
-    int rc =
-        sqlite3_open_v2(path.c_str(), &raw,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
-    db::Connection conn(raw);
-    if (rc != SQLITE_OK) {
-        throw Error(raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
+    try {
+        return open_and_rebuild(path);
+    } catch (const db::DbError& e) {
+        if (!is_damage(e.code)) {
+            throw;
+        }
+        std::string aside;
+        try {
+            aside = move_aside(path);
+        } catch (const std::filesystem::filesystem_error&) {
+            throw e;  // the file stays where it is; start-up reports the damage itself
+        }
+        log::warn(kLogTarget, "[palettes] " + path + " could not be read (" + e.what() + "); moved to " + aside +
+                                  " and a new palette store made");
+        return open_and_rebuild(path);
     }
-    sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, 5000);
-    if (sqlite3_exec(raw, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        throw Error(sqlite3_errmsg(raw));
-    }
-    return conn;
 }
 
 }  // namespace tlw::palettes

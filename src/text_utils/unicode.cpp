@@ -1,8 +1,11 @@
 #include "text_utils/unicode.hpp"
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include "text_utils/ascii.hpp"
+#include "text_utils/utf8.hpp"
 
 namespace tlw::text_utils {
 
@@ -38,6 +41,38 @@ std::u32string_view trim_white(std::u32string_view chars) {
     while (b < e && is_white_space(chars[b])) ++b;
     while (e > b && is_white_space(chars[e - 1])) --e;
     return chars.substr(b, e - b);
+}
+
+std::string_view trim_white(std::string_view utf8) {
+    // Scans forward once, remembering where the last non-white character ends.
+    std::size_t begin = utf8.size();
+    std::size_t end = 0;
+    for (std::size_t at = 0; at < utf8.size();) {
+        Utf8Char c = decode_utf8(utf8, at);
+        if (!(c.valid && is_white_space(c.code_point))) {
+            if (begin == utf8.size()) begin = at;
+            end = at + c.length;
+        }
+        at += c.length;
+    }
+    return begin < end ? utf8.substr(begin, end - begin) : std::string_view();
+}
+
+std::string lower_full(std::string_view utf8) {
+    bool ascii = true;
+    for (char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) return ascii_lower(utf8);
+    icu::UnicodeString text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    text.toLower(icu::Locale::getRoot());
+    std::string out;
+    text.toUTF8String(out);
+    return out;
 }
 
 }  // namespace tlw::text_utils

@@ -2,6 +2,7 @@
 // Character classes shared by the word, dialogue and sentence rules, the chapter readers and the
 // stores that trim titles. Positions elsewhere count Unicode scalar values, so text is turned into
 // a sequence of code points once (utf8.hpp) and scanned.
+#include <string>
 #include <string_view>
 
 namespace tlw::text_utils {
@@ -19,5 +20,11 @@ char32_t to_lower(char32_t c);
 
 /// The run without White_Space characters at either end.
 std::u32string_view trim_white(std::u32string_view chars);
+/// The UTF-8 text without White_Space characters at either end.
+std::string_view trim_white(std::string_view utf8);
+
+/// The full Unicode lower case of UTF-8 text (root locale: one character may become several, final
+/// sigma is handled, the byte length may change). Invalid sequences come out as U+FFFD.
+std::string lower_full(std::string_view utf8);
 
 }  // namespace tlw::text_utils

@@ -32,6 +32,9 @@ void register_all_commands(CommandRegistry& registry) {
     register_format_store_commands(registry);
 
     register_epub_commands(registry);
+
+    // words
+    register_palettes_commands(registry);
 }
 
 }  // namespace tlw
