@@ -38,4 +38,18 @@ void BM_OpenProjectWithVersions(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenProjectWithVersions)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
 
+// Version numbers lie after the document in a row, so reading them can cost a walk through it: 200
+// chapters of a real chapter's size, each with three versions as large.
+void BM_OpenProject200ChaptersWith600Versions(benchmark::State& state) {
+    Shape shape;
+    shape.chapters = 200;
+    shape.versions_per_chapter = 3;
+    shape.chapter_bytes = 175'000;
+    shape.version_bytes = 175'000;
+    shape.activity_rows = 0;
+    shape.images = 0;
+    run_open(state, tlw::db::bench::project("open-200ch-600v", shape));
+}
+BENCHMARK(BM_OpenProject200ChaptersWith600Versions)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
+
 }  // namespace

@@ -48,8 +48,9 @@ std::string project(const std::string& name, const Shape& shape) {
             std::int64_t live = conn.last_insert_rowid();
             for (int v = 0; v < shape.versions_per_chapter; ++v) {
                 chapter.reset();
-                chapter.bind_all("Chapter " + std::to_string(i + 1), noise(shape.chapter_bytes / 4, rng), i, live,
-                                 "Version " + std::to_string(v + 2));
+                chapter.bind_all("Chapter " + std::to_string(i + 1),
+                                 noise(shape.version_bytes ? shape.version_bytes : shape.chapter_bytes / 4, rng), i,
+                                 live, "Version " + std::to_string(v + 2));
                 chapter.run();
             }
         }

@@ -9,6 +9,7 @@ struct Shape {
     int chapters = 60;
     int versions_per_chapter = 0;  // extra version rows per chapter
     std::int64_t chapter_bytes = 100'000;
+    std::int64_t version_bytes = 0;  // bytes of each version row; 0 for a quarter of chapter_bytes
     int activity_rows = 20'000;
     int images = 25;
     std::int64_t image_bytes = 2'000'000;

@@ -10,7 +10,7 @@
 // flush. No backup is due during the runs.
 //
 // Word counts: get_all_chapter_word_counts over the 60 chapters of the benchmark manuscript
-// (out/manuscript/chapter_NN.bin, about 150,000 words).
+// (out/manuscript/chapter_NN.bin, about 150,000 words), with the decoded texts cached and without.
 //
 // Fixtures: scripts/gen-fixtures.sh.
 #include <benchmark/benchmark.h>
@@ -144,7 +144,7 @@ BENCHMARK(BM_SaveLargeChapter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_SaveLargeChapterWithoutFlush(benchmark::State& state) { save_decoded(state, false); }
 BENCHMARK(BM_SaveLargeChapterWithoutFlush)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_AllChapterWordCounts(benchmark::State& state) {
+void all_chapter_word_counts(benchmark::State& state, bool cold) {
     Project project;
     {
         tlw::db::Transaction tx(project.conn());
@@ -163,6 +163,7 @@ void BM_AllChapterWordCounts(benchmark::State& state) {
     }
     auto states = project.states();
     for (auto _ : state) {
+        if (cold) states.app->texts.lock()->clear();
         tlw::Outcome out = tlw::dispatch(project.registry(), states, "get_all_chapter_word_counts",
                                          tlw::Payload{tlw::json::object(), false});
         benchmark::DoNotOptimize(out.value);
@@ -170,6 +171,11 @@ void BM_AllChapterWordCounts(benchmark::State& state) {
     state.counters["chapters"] = 60;
     state.counters["words"] = static_cast<double>(words);
 }
+// Warm: every text is in the open project's cache; cold: the cache is emptied before each call.
+void BM_AllChapterWordCounts(benchmark::State& state) { all_chapter_word_counts(state, false); }
 BENCHMARK(BM_AllChapterWordCounts)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_AllChapterWordCountsCold(benchmark::State& state) { all_chapter_word_counts(state, true); }
+BENCHMARK(BM_AllChapterWordCountsCold)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -10,6 +10,18 @@
 namespace tlw {
 namespace {
 
+// The scratch buffer of byte runs; a buffer grown past kKeptByteRunCapacity is let go afterwards.
+constexpr std::size_t kKeptByteRunCapacity = 16u << 20;
+
+std::vector<std::uint8_t>& byte_run_buffer() {
+    thread_local std::vector<std::uint8_t> buffer;
+    return buffer;
+}
+
+void release_byte_run_buffer(std::vector<std::uint8_t>& buffer) {
+    if (buffer.capacity() > kKeptByteRunCapacity) std::vector<std::uint8_t>().swap(buffer);
+}
+
 // A recursive-descent reader: the general reader of the JSON library spends most of a large byte
 // array's time per element, so arrays of small integers are read by a tight loop here.
 class Reader {
@@ -318,15 +330,23 @@ private:
         }
         json arr = json::array();
         if (peek() >= '0' && peek() <= '9') {
-            std::vector<std::uint8_t> bytes;
-            if (read_byte_run(bytes)) {
-                return json::binary(std::move(bytes));
+            // The run is gathered in a buffer kept by the thread and copied out at its exact size:
+            // growing a fresh vector to a chapter's size takes new pages from the system at every
+            // doubling, which made a large request several times slower than it needs to be.
+            std::vector<std::uint8_t>& bytes = byte_run_buffer();
+            bytes.clear();
+            const bool whole = read_byte_run(bytes);
+            if (whole) {
+                json value = json::binary(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+                release_byte_run_buffer(bytes);
+                return value;
             }
             auto& a = arr.get_ref<json::array_t&>();
             a.reserve(bytes.size() + 1);
             for (auto b : bytes) {
                 a.emplace_back(static_cast<json::number_unsigned_t>(b));
             }
+            release_byte_run_buffer(bytes);
         }
         while (true) {
             skip_ws();

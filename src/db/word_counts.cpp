@@ -21,13 +21,16 @@ std::uint64_t chapter_word_count(Connection& conn, std::int64_t id) {
     return document_word_count(chapter->content);
 }
 
-std::vector<std::pair<std::int64_t, std::uint64_t>> all_chapter_word_counts(Connection& conn) {
+namespace {
+
+template <class Count>
+std::vector<std::pair<std::int64_t, std::uint64_t>> count_every_chapter(Connection& conn, Count count) {
     std::vector<Chapter> chapters = list_chapters(conn);
     std::vector<std::pair<std::int64_t, std::uint64_t>> out;
     out.reserve(chapters.size());
     for (const Chapter& chapter : chapters) {
         try {
-            out.emplace_back(chapter.id, document_word_count(chapter.content));
+            out.emplace_back(chapter.id, count(chapter));
         } catch (const Error& e) {
             log(LogLevel::Warn, "tlw::db",
                 "[chapters] chapter " + std::to_string(chapter.id) + " cannot be read: " + e.what());
@@ -35,6 +38,16 @@ std::vector<std::pair<std::int64_t, std::uint64_t>> all_chapter_word_counts(Conn
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::int64_t, std::uint64_t>> all_chapter_word_counts(Connection& conn) {
+    return count_every_chapter(conn, [](const Chapter& c) { return document_word_count(c.content); });
+}
+
+std::vector<std::pair<std::int64_t, std::uint64_t>> all_chapter_word_counts(Connection& conn, TextCache& cache) {
+    return count_every_chapter(conn, [&](const Chapter& c) { return cache.text_of(c.id, c.content)->words; });
 }
 
 }  // namespace tlw::db

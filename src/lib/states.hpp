@@ -10,6 +10,7 @@
 #include "base/locked.hpp"
 #include "db/connection.hpp"
 #include "db/project_hold.hpp"
+#include "db/text_cache.hpp"
 
 namespace tlw {
 
@@ -24,12 +25,15 @@ struct CompiledDocument;
 struct FontCache;
 }  // namespace format
 
-/// The open project: its path, its connection and this process's hold on its file, each behind its
-/// own lock; all empty until a project is opened. Lock order: `db`, then `hold`, then `path` (a
-/// command never waits for an earlier one while holding a later one); lock_project takes `db` alone.
+/// The open project: its path, its connection, this process's hold on its file and the decoded text
+/// of its chapters, each behind its own lock; all empty until a project is opened, and the texts
+/// emptied whenever a project is opened or closed. Lock order: `db`, then `texts`, then `hold`, then
+/// `path` (a command never waits for an earlier one while holding a later one); lock_project takes
+/// `db` alone.
 struct AppState {
     Locked<std::optional<std::string>> path;
     Locked<std::optional<db::Connection>> db;
+    Locked<db::TextCache> texts;
     Locked<db::ProjectHold> hold;
 };
 

@@ -199,6 +199,7 @@ Doc load_doc(std::span<const uint8_t> bytes) {
     Doc doc;
     if (bytes.empty()) return doc;
     detail::Store& store = doc.store();
+    store.text.reserve(bytes.size());  // the strings are read out of the update, so never longer
     detail::DecodedUpdate update;
     try {
         detail::Lib0Reader reader(bytes);

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -121,21 +123,80 @@ struct ClientStructs {
     }
 };
 
-// Stable storage for many small records, allocated in large blocks (a deque's blocks hold only
-// a few items of this size).
-template <class T, size_t BlockSize = 1024>
-class Arena {
+// Memory blocks of a fixed size kept for reuse by the next document decoded on the same thread.
+// Decoding a chapter allocates megabytes of items and frees them when the document goes; without
+// reuse, every chapter takes fresh pages from the system and pays for their faults and zeroing.
+// The pool holds at most kPooledBlockLimit blocks; anything beyond goes back to the allocator.
+class BlockPool {
 public:
-    T& emplace_back() {
-        if (blocks_.empty() || used_ == BlockSize) {
-            blocks_.push_back(std::make_unique<T[]>(BlockSize));
-            used_ = 0;
+    static constexpr size_t kBlockBytes = 64 * 1024;  // below the allocator's direct-mapping size
+    static constexpr size_t kPooledBlockLimit = 192;  // 12 MiB kept per thread at most
+
+    BlockPool() = default;
+    BlockPool(const BlockPool&) = delete;
+    BlockPool& operator=(const BlockPool&) = delete;
+    ~BlockPool() {
+        for (void* b : free_) ::operator delete(b);
+    }
+
+    void* take() {
+        if (free_.empty()) return ::operator new(kBlockBytes);
+        void* b = free_.back();
+        free_.pop_back();
+        return b;
+    }
+    void give(void* block) {
+        if (free_.size() < kPooledBlockLimit) {
+            free_.push_back(block);
+            return;
         }
-        return blocks_.back()[used_++];
+        ::operator delete(block);
+    }
+
+    static BlockPool& for_this_thread() {
+        thread_local BlockPool pool;
+        return pool;
     }
 
 private:
-    std::vector<std::unique_ptr<T[]>> blocks_;
+    std::vector<void*> free_;
+};
+
+// Stable storage for many small trivially destructible records, allocated in pooled blocks (a
+// deque's blocks hold only a few items of this size). Blocks are returned to the pool of the
+// thread that destroys the arena.
+template <class T>
+class Arena {
+    static_assert(std::is_trivially_destructible_v<T>);
+    static constexpr size_t kPerBlock = BlockPool::kBlockBytes / sizeof(T);
+    static_assert(kPerBlock > 0 && alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+public:
+    Arena() = default;
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+    ~Arena() {
+        BlockPool& pool = BlockPool::for_this_thread();
+        for (void* b : blocks_) pool.give(b);
+    }
+
+    T& emplace_back() {
+        if (blocks_.empty() || used_ == kPerBlock) {
+            BlockPool& pool = BlockPool::for_this_thread();
+            void* block = pool.take();
+            try {
+                blocks_.push_back(block);
+            } catch (...) {
+                pool.give(block);
+                throw;
+            }
+            used_ = 0;
+        }
+        return *::new (static_cast<T*>(blocks_.back()) + used_++) T();
+    }
+
+private:
+    std::vector<void*> blocks_;
     size_t used_ = 0;
 };
 

@@ -67,11 +67,15 @@ std::string extract_text_with_breaks(const Doc& doc) {
 }
 
 uint64_t count_words_in_text(std::string_view text) {
-    const std::u32string chars = text_utils::to_chars(text);
+    // Decoded in place, as text_utils::to_chars reads it (a damaged byte is one U+FFFD): a copy of
+    // a chapter in code points would be four times its size.
     uint64_t words = 0;
     bool in_piece = false;
     bool piece_counts = false;
-    for (char32_t c : chars) {
+    for (size_t at = 0; at < text.size();) {
+        const text_utils::Utf8Char decoded = text_utils::decode_utf8(text, at);
+        at += decoded.valid ? decoded.length : 1;
+        const char32_t c = decoded.code_point;
         const bool alnum = text_utils::is_letter(c) || text_utils::is_digit(c);
         const bool joiner = c == U'\'' || c == U'-' || c == U'\u2019';
         if (alnum || joiner) {

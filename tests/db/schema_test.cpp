@@ -200,6 +200,42 @@ TEST(Schema, VersionGapLeftByADeletionClosesAtTheNextOpen) {
     EXPECT_EQ(sqlite_lines(path, "SELECT id, version_seq FROM chapters ORDER BY id"), (Lines{"1|1", "3|2"}));
 }
 
+TEST(Schema, VersionNumberingRepairCases) {
+    struct Case {
+        const char* name;
+        const char* rows;  // (id, version_of, version_seq)
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"a version that has versions of its own is renumbered in both families, in order of live id",
+         "(1, NULL, NULL), (2, 1, 1), (3, 2, 5), (4, 2, NULL)",
+         {"1|2", "2|1", "3|2", "4|3"}},
+        {"a family whose live row is gone keeps its versions 1..n, ties by id",
+         "(5, 99, 3), (6, 99, 3)",
+         {"5|1", "6|2"}},
+        {"a row naming itself is numbered once", "(9, 9, 4)", {"9|1"}},
+        {"a number stored as text sorts after every integer, as SQLite orders them",
+         "(7, NULL, 'x'), (8, 7, 1)",
+         {"7|2", "8|1"}},
+        {"rows outside every family get 1 and sound numbers are kept",
+         "(10, NULL, NULL), (11, NULL, 1), (12, 11, 2)",
+         {"10|1", "11|1", "12|2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string path = dir.file("p.tlw");
+        {
+            Connection conn = open_project_file(path);
+            conn.exec(std::string("INSERT INTO chapters (id, title, sort_order, version_of, version_seq) "
+                                  "SELECT column1, 'a', 0, column2, column3 FROM (VALUES ") +
+                      c.rows + ")");
+        }
+        open_once(path);
+        EXPECT_EQ(sqlite_lines(path, "SELECT id, version_seq FROM chapters ORDER BY id"), c.expected);
+    }
+}
+
 TEST(Schema, LeftoverTablesOfAnInterruptedRebuildDoNotBlockTheOpen) {
     // An older release could stop between creating the new table and renaming it; the old table
     // still holds every row then.

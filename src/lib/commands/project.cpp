@@ -21,6 +21,7 @@ Reply open_project(const States& s, const Args& a) {
     db::Connection conn = db::open_project_file(path);
     auto held = s.app->db.lock();
     *held = std::move(conn);
+    s.app->texts.lock()->clear();
     // The hold goes in with the connection (the old one is closed first, then its hold let go).
     *s.app->hold.lock() = std::move(hold);
     auto current = s.app->path.lock();
@@ -31,6 +32,7 @@ Reply open_project(const States& s, const Args& a) {
 Reply close_project(const States& s, const Args&) {
     auto held = s.app->db.lock();
     held->reset();
+    s.app->texts.lock()->clear();
     s.app->hold.lock()->release();
     auto current = s.app->path.lock();
     current->reset();
@@ -44,10 +46,12 @@ Reply delete_project_file(const States& s, const Args& a) {
     // and the path read again under it, in the lock order (project_frame.hpp).
     if (auto open = copy_project_path(s); open && db::same_project_file(*open, path)) {
         auto held = s.app->db.lock();
+        auto texts = s.app->texts.lock();
         auto hold = s.app->hold.lock();
         auto current = s.app->path.lock();
         if (*current && db::same_project_file(**current, path)) {
             held->reset();
+            texts->clear();
             hold->release();
             current->reset();
         }

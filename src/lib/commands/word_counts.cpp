@@ -18,8 +18,9 @@ Reply get_chapter_word_count(const States& s, const Args& a) {
 
 Reply get_all_chapter_word_counts(const States& s, const Args&) {
     auto project = lock_project(s);
+    auto texts = s.app->texts.lock();
     json out = json::array();
-    for (const auto& [id, words] : db::all_chapter_word_counts(*project)) {
+    for (const auto& [id, words] : db::all_chapter_word_counts(*project, *texts)) {
         out.push_back(json::array({id, words}));
     }
     return out;
