@@ -122,10 +122,10 @@ bool same_project_file(const std::string& a, const std::string& b) {
 
 Connection open_project_file(const std::string& path) {
     Connection conn = open_database(path, OpenMode::Create);
-    init_schema(conn);
-    Transaction tx(conn);
-    ensure_books(conn, file_stem_or(path, "Book 1"));
-    tx.commit();
+    // A file can make a statement endless (a trigger of its own); no command waits on it for ever.
+    conn.bound_statements(kStatementDeadline);
+    // The first book is made in the schema's transaction: an open that fails changes nothing.
+    init_schema(conn, [&] { ensure_books(conn, file_stem_or(path, "Book 1")); });
     conn.use_wal_while_open();
     return conn;
 }
