@@ -3,7 +3,9 @@
 // application has it open): every save is an UPDATE of one chapter's 100 KB document on a connection
 // with the project's 5,000 ms busy timeout, one every 20 ms for as long as the copy runs. Reported:
 // saves made, saves failed, the slowest and the median save, and how long the copy took, over all
-// iterations. A baseline runs the same saves with no backup.
+// iterations. A baseline runs the same saves with no backup. The whole backup job of the same project
+// is timed against a bare VACUUM INTO under the backup name: the job writes under a temporary name,
+// syncs and renames.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <thread>
 
+#include "db/backup.hpp"
 #include "db/connection.hpp"
 #include "project_builder.hpp"
 
@@ -145,5 +148,24 @@ BENCHMARK_CAPTURE(BM_SavesWithoutBackup, rollback_journal, false)
     ->UseRealTime()
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_SavesWithoutBackup, write_ahead_log, true)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+void BM_BackupJob(benchmark::State& state, bool job) {
+    std::string path = big_project();
+    std::filesystem::path folder = std::filesystem::path(path).parent_path() / "backups";
+    std::int64_t second = 1772719629;
+    for (auto _ : state) {
+        std::filesystem::remove_all(folder);
+        if (job) {
+            run_backup(path, [&] { return second++; });
+        } else {
+            std::filesystem::create_directories(folder);
+            Connection source = open_database(path, OpenMode::Existing);
+            execute(source, "VACUUM INTO ?1", (folder / "copy.tlw").string());
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK_CAPTURE(BM_BackupJob, bare_vacuum_into, false)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_BackupJob, run_backup, true)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -22,6 +22,40 @@ void release_byte_run_buffer(std::vector<std::uint8_t>& buffer) {
     if (buffer.capacity() > kKeptByteRunCapacity) std::vector<std::uint8_t>().swap(buffer);
 }
 
+// True when the number text `number` (valid JSON, out of a double's range) is too large rather than
+// too small: the decimal place of its first significant digit, plus its exponent, is above zero.
+// Too small reads as zero, as in every JSON reader; too large is refused.
+bool too_large(std::string_view number) {
+    if (number.front() == '-') {
+        number.remove_prefix(1);
+    }
+    std::size_t e = number.find_first_of("eE");
+    std::string_view mantissa = number.substr(0, e);
+    std::size_t point = mantissa.find('.');
+    std::string_view whole = mantissa.substr(0, point);
+    std::int64_t place = 0;
+    if (whole != "0") {
+        place = static_cast<std::int64_t>(whole.size()) - 1;
+    } else if (point != std::string_view::npos) {
+        std::size_t first = mantissa.find_first_not_of('0', point + 1);
+        place = -static_cast<std::int64_t>(first == std::string_view::npos ? 0 : first - point);
+    }
+    if (e == std::string_view::npos) {
+        return place > 0;
+    }
+    std::string_view exponent = number.substr(e + 1);
+    bool negative = exponent.front() == '-';
+    if (exponent.front() == '-' || exponent.front() == '+') {
+        exponent.remove_prefix(1);
+    }
+    std::int64_t value = 0;
+    auto r = std::from_chars(exponent.data(), exponent.data() + exponent.size(), value);
+    if (r.ec != std::errc()) {
+        return !negative;  // an exponent beyond 64 bits outweighs any mantissa a line can hold
+    }
+    return (negative ? place - value : place + value) > 0;
+}
+
 // A recursive-descent reader: the general reader of the JSON library spends most of a large byte
 // array's time per element, so arrays of small integers are read by a tight loop here.
 class Reader {
@@ -136,7 +170,9 @@ private:
                 std::int64_t v = 0;
                 auto r = std::from_chars(first, last, v);
                 if (r.ec == std::errc() && r.ptr == last) {
-                    return json(v);
+                    // "-0" is no integer a sender means: it stays the negative zero it spells, so a
+                    // refusal shows it as sent.
+                    return v == 0 ? json(-0.0) : json(v);
                 }
             } else {
                 std::uint64_t v = 0;
@@ -151,6 +187,13 @@ private:
         auto r = std::from_chars(first, last, d);
         if (r.ptr != last) {
             fail("invalid number");
+        }
+        if (r.ec == std::errc::result_out_of_range) {
+            if (too_large(std::string_view(first, static_cast<std::size_t>(last - first)))) {
+                pos_ = start;
+                fail("number out of range");
+            }
+            d = negative ? -0.0 : 0.0;
         }
         return json(d);
     }
@@ -190,6 +233,11 @@ private:
             }
             char c = s_[pos_];
             if (c == '"') {
+                // Text that is not UTF-8 would be answered with replacement characters, changed on
+                // its way back; a strict reader refuses it.
+                if (!text_utils::is_valid_utf8(out)) {
+                    fail("invalid UTF-8 in a string");
+                }
                 ++pos_;
                 return out;
             }

@@ -1,13 +1,21 @@
 #include "db/backup.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
 
 #include "base/errors.hpp"
 #include "base/panic.hpp"
@@ -57,7 +65,104 @@ std::optional<std::int64_t> rough_day(std::int64_t year, std::int64_t month, std
     return rough({{year, 365}, {month, 30}, {day, 1}});
 }
 
+// The name of the project's backup folder and copies: its file's stem, or "project" when that would
+// not name a folder of its own ("." and ".." are the folders around it) or is not text.
+std::string backup_stem(const std::filesystem::path& project) {
+    std::string stem = project.stem().string();
+    if (stem.empty() || stem == "." || stem == ".." || stem.find('/') != std::string::npos ||
+        !text_utils::is_valid_utf8(stem)) {
+        return "project";
+    }
+    return stem;
+}
+
 void log_warning(const std::string& text) { log(LogLevel::Warn, kTarget, text); }
+
+// A copy is written under its backup name with this added, and renamed to the backup name only once
+// it is complete and on disk: a copy cut short never bears a backup name.
+constexpr std::string_view kPartial = ".partial";
+
+// The copies this process is writing: their temporary paths and the connections they read from.
+struct Running {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::map<std::filesystem::path, sqlite3*> copies;
+};
+
+Running& running() {
+    static Running r;
+    return r;
+}
+
+// Enters one copy in `running()` for its lifetime.
+class RunningCopy {
+public:
+    RunningCopy(std::filesystem::path partial, sqlite3* conn) : partial_(std::move(partial)) {
+        std::lock_guard lock(running().mutex);
+        running().copies.emplace(partial_, conn);
+    }
+    ~RunningCopy() {
+        std::lock_guard lock(running().mutex);
+        running().copies.erase(partial_);
+        running().done.notify_all();
+    }
+    RunningCopy(const RunningCopy&) = delete;
+    RunningCopy& operator=(const RunningCopy&) = delete;
+
+private:
+    std::filesystem::path partial_;
+};
+
+// A temporary copy with its journal side files.
+void remove_partial(const std::filesystem::path& partial) {
+    std::error_code ec;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        std::filesystem::remove(partial.string() + suffix, ec);
+    }
+}
+
+// Temporary copies left in `folder` by a backup that never finished (the process was killed), except
+// the ones this process is writing.
+void remove_leftover_copies(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> leftovers;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        std::size_t at = name.rfind(std::string(".tlw") + std::string(kPartial));
+        if (at != std::string::npos) {
+            leftovers.push_back(folder / name.substr(0, at + 4 + kPartial.size()));
+        }
+    }
+    std::lock_guard lock(running().mutex);
+    for (const auto& partial : leftovers) {
+        if (!running().copies.contains(partial)) {
+            remove_partial(partial);
+        }
+    }
+}
+
+// Puts the complete copy on disk, then gives it its backup name (never over an existing file) and
+// puts the name on disk. Returns the failure text, empty on success.
+std::string put_in_place(const std::filesystem::path& partial, const std::filesystem::path& destination) {
+    int fd = ::open(partial.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        std::string text = std::strerror(errno);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return text;
+    }
+    ::close(fd);
+    if (::renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) != 0) {
+        return errno == EEXIST ? "output file already exists" : std::strerror(errno);
+    }
+    int dir = ::open(destination.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
+}
 
 void start_detached(std::function<void()> job) {
     try {
@@ -152,10 +257,7 @@ std::filesystem::path run_backup(const std::string& project_path, const Clock& c
     if (project_path.empty() || project == project.root_path()) {
         throw Error("No parent directory");
     }
-    std::string stem = project.stem().string();
-    if (stem.empty() || !text_utils::is_valid_utf8(stem)) {
-        stem = "project";
-    }
+    std::string stem = backup_stem(project);
     std::filesystem::path folder = project.parent_path() / "backups" / stem;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -163,6 +265,7 @@ std::filesystem::path run_backup(const std::string& project_path, const Clock& c
         throw Error("mkdir failed: " + ec.message());
     }
     std::filesystem::path destination = folder / (stem + "-" + chrono_now(clock) + ".tlw");
+    std::filesystem::path partial = destination.string() + std::string(kPartial);
 
     Connection source;
     try {
@@ -180,25 +283,46 @@ std::filesystem::path run_backup(const std::string& project_path, const Clock& c
     } catch (const DbError&) {
         // An unreadable file fails the copy below with its own message.
     }
-    std::string target = destination.string();
+    std::string target = partial.string();
     if (!text_utils::is_valid_utf8(target)) {
         throw Error("backup path not valid UTF-8");
     }
-    bool existed = std::filesystem::exists(destination, ec);
-    try {
-        Statement vacuum(source, "VACUUM INTO ?1");
-        vacuum.bind(1, sqlite_file_name(target));
-        vacuum.run();
-    } catch (const DbError& e) {
-        if (!existed) {
-            std::filesystem::remove(destination, ec);
+    if (std::filesystem::exists(destination, ec)) {
+        throw Error("vacuum into failed: output file already exists");
+    }
+    {
+        RunningCopy running(partial, source.get());
+        remove_leftover_copies(folder);
+        try {
+            Statement vacuum(source, "VACUUM INTO ?1");
+            vacuum.bind(1, sqlite_file_name(target));
+            vacuum.run();
+        } catch (const DbError& e) {
+            remove_partial(partial);
+            throw Error(std::string("vacuum into failed: ") + e.what());
         }
-        throw Error(std::string("vacuum into failed: ") + e.what());
+        if (std::string failure = put_in_place(partial, destination); !failure.empty()) {
+            remove_partial(partial);
+            throw Error("vacuum into failed: " + failure);
+        }
     }
     source.close();
-    log(LogLevel::Info, kTarget, "[backup] created: " + target);
+    log(LogLevel::Info, kTarget, "[backup] created: " + destination.string());
     cleanup_old_backups(folder, clock);
     return destination;
+}
+
+void finish_backups(std::chrono::milliseconds wait) {
+    Running& r = running();
+    std::unique_lock lock(r.mutex);
+    if (r.done.wait_for(lock, wait, [&] { return r.copies.empty(); })) {
+        return;
+    }
+    for (const auto& [partial, conn] : r.copies) {
+        sqlite3_interrupt(conn);
+        remove_partial(partial);
+        log_warning("[backup] stopped unfinished at exit: " + partial.string());
+    }
 }
 
 void cleanup_old_backups(const std::filesystem::path& folder, const Clock& clock) {

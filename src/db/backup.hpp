@@ -1,7 +1,8 @@
 #pragma once
 // Timed backups of the open project. After each stored chapter save, `maybe_start_backup` applies the
 // due rule; a due backup records the new backup time and starts a detached thread that writes a
-// compacted copy "backups/<stem>/<stem>-YYYY-MM-DD-HH-MM-SS.tlw" beside the project file on a
+// compacted copy "backups/<stem>/<stem>-YYYY-MM-DD-HH-MM-SS.tlw" ("project" stands for a stem
+// that is missing, not text, "." or "..") beside the project file on a
 // connection of its own, then thins that folder: every copy of the last seven rough days stays, and
 // of each older day only the earliest copy.
 //
@@ -9,9 +10,14 @@
 // 365-day years and 30-day months (day number = y*365 + m*30 + d; seconds ignored), so 31 January
 // and 1 February are the same rough day. The clock is injected everywhere for tests.
 //
+// The copy is written as "<name>.partial" and renamed to its backup name only once it is complete and
+// synced, so a copy cut short (the process killed or ending) never bears a backup name; thinning
+// sees only backup names, and the next backup removes a leftover partial copy.
+//
 // The copy is SQLite's VACUUM INTO on a connection of the job's own, opened without the create flag
 // so that a project deleted meanwhile is never made again. It reads one consistent state of the file;
 // because the open project runs with write-ahead logging, that read never holds up a chapter save.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -50,6 +56,13 @@ std::int64_t time_diff_minutes(std::string_view a, std::string_view b);
 /// "busy_timeout: ...", "backup path not valid UTF-8" or "vacuum into failed: ...".
 /// Never creates the project file.
 std::filesystem::path run_backup(const std::string& project_path, const Clock& clock = system_unix_seconds);
+
+/// At a normal exit: waits up to `wait` for the copies this process is writing to finish, then stops
+/// the ones still running and removes their temporary files, so no partial copy outlives the process.
+void finish_backups(std::chrono::milliseconds wait);
+
+/// How long a normal exit waits for a running backup before stopping it.
+inline constexpr std::chrono::milliseconds kBackupExitWait{10000};
 
 /// Thins a backup folder as of the clock's day; problems go to the log only.
 void cleanup_old_backups(const std::filesystem::path& folder, const Clock& clock = system_unix_seconds);

@@ -22,10 +22,67 @@ void throw_last_error(sqlite3* handle) {
     throw DbError(sqlite3_errmsg(handle), sqlite3_extended_errcode(handle));
 }
 
+namespace {
+
+// Interrupts the running step once it has run longer than its bound.
+int past_bound(void* arg) {
+    auto* b = static_cast<StatementBound*>(arg);
+    if (b->running && b->now() - b->started > b->limit) {
+        b->expired = true;
+        return 1;
+    }
+    return 0;
+}
+
+// Times one call into SQLite against the connection's bound, if it has one.
+class BoundCall {
+public:
+    explicit BoundCall(StatementBound* b) : b_(b) {
+        if (b_) {
+            b_->started = b_->now();
+            b_->running = true;
+            b_->expired = false;
+        }
+    }
+    ~BoundCall() {
+        if (b_) {
+            b_->running = false;
+        }
+    }
+    BoundCall(const BoundCall&) = delete;
+    BoundCall& operator=(const BoundCall&) = delete;
+    // Throws the failure of the call: kDidNotAnswer when the bound stopped it.
+    [[noreturn]] void fail(sqlite3* handle) const {
+        if (b_ && b_->expired) {
+            throw DbError(kDidNotAnswer, SQLITE_INTERRUPT);
+        }
+        throw_last_error(handle);
+    }
+
+private:
+    StatementBound* b_;
+};
+
+// SQLite calls the progress handler after this many steps of its virtual machine: a few thousand a
+// millisecond, so the bound is met to within a millisecond at the cost of one clock reading.
+constexpr int kProgressSteps = 1000;
+
+}  // namespace
+
+void Connection::bound_statements(std::chrono::milliseconds limit, StatementBound::Now now) {
+    if (!bound_) {
+        bound_ = std::make_unique<StatementBound>();
+    }
+    bound_->limit = limit;
+    bound_->now = std::move(now);
+    sqlite3_progress_handler(handle_, kProgressSteps, past_bound, bound_.get());
+}
+
 void Connection::exec(std::string_view batch) {
     std::string sql(batch);
+    BoundCall call(bound_.get());
     if (sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        throw_last_error(handle_);
+        call.fail(handle_);
     }
 }
 
@@ -94,7 +151,7 @@ Connection open_database(const std::string& path, OpenMode mode, int busy_timeou
     return conn;
 }
 
-Statement::Statement(Connection& conn, std::string_view sql) : handle_(conn.get()) {
+Statement::Statement(Connection& conn, std::string_view sql) : handle_(conn.get()), bound_(conn.statement_bound()) {
     if (sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK) {
         throw_last_error(handle_);
     }
@@ -139,6 +196,7 @@ Statement& Statement::bind(int index, std::nullptr_t) {
 }
 
 bool Statement::step() {
+    BoundCall call(bound_);
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) {
         return true;
@@ -146,7 +204,7 @@ bool Statement::step() {
     if (rc == SQLITE_DONE) {
         return false;
     }
-    throw_last_error(handle_);
+    call.fail(handle_);
 }
 
 void Statement::step_one() {

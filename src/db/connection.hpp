@@ -24,8 +24,11 @@
 // Nothing here keeps a connection open by itself; a `Connection` closes its handle with the object.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,6 +42,23 @@ namespace tlw::db {
 
 /// The display text of a single-row read that finds no row.
 inline constexpr const char* kNoRows = "Query returned no rows";
+
+/// The refusal of a statement stopped by its bound (`Connection::bound_statements`).
+inline constexpr const char* kDidNotAnswer = "The project file did not answer in time";
+
+/// How long one step of a statement may run on the project connection: far beyond any real one, so
+/// only a file that makes a statement endless (a trigger of its own) ever meets it.
+inline constexpr std::chrono::milliseconds kStatementDeadline{60000};
+
+/// The running bound of a connection's statements (see `Connection::bound_statements`).
+struct StatementBound {
+    using Now = std::function<std::chrono::steady_clock::time_point()>;
+    std::chrono::milliseconds limit{0};
+    Now now;
+    std::chrono::steady_clock::time_point started{};
+    bool running = false;
+    bool expired = false;
+};
 
 /// A storage failure; what() is the display text, `code` SQLite's extended result code (0 when the
 /// failure is ours, such as a missing row or a column of the wrong storage class).
@@ -57,12 +77,14 @@ public:
     explicit Connection(sqlite3* handle) : handle_(handle) {}
     Connection(Connection&& other) noexcept
         : handle_(std::exchange(other.handle_, nullptr)),
-          wal_while_open_(std::exchange(other.wal_while_open_, false)) {}
+          wal_while_open_(std::exchange(other.wal_while_open_, false)),
+          bound_(std::move(other.bound_)) {}
     Connection& operator=(Connection&& other) noexcept {
         if (this != &other) {
             close();
             handle_ = std::exchange(other.handle_, nullptr);
             wal_while_open_ = std::exchange(other.wal_while_open_, false);
+            bound_ = std::move(other.bound_);
         }
         return *this;
     }
@@ -94,6 +116,14 @@ public:
     /// keeps the rollback journal; nothing fails or waits. `busy_timeout_ms` is the connection's.
     void use_wal_while_open(int busy_timeout_ms = 5000);
 
+    /// Bounds every step of a statement, and every batch, run on this connection through `Statement`
+    /// and `exec` to `limit` of `now`'s time: one that runs longer is interrupted and fails with
+    /// DbError(kDidNotAnswer); its transaction is rolled back and the connection stays usable.
+    void bound_statements(
+        std::chrono::milliseconds limit, StatementBound::Now now = [] { return std::chrono::steady_clock::now(); });
+    /// The bound of this connection's statements; null when they are unbounded.
+    StatementBound* statement_bound() const { return bound_.get(); }
+
     /// Runs a batch of statements without parameters; throws DbError at the first failure.
     void exec(std::string_view batch);
     /// Row id of the last successful INSERT on this connection.
@@ -107,6 +137,7 @@ private:
     void leave_wal() noexcept;
     sqlite3* handle_ = nullptr;
     bool wal_while_open_ = false;
+    std::unique_ptr<StatementBound> bound_;  // on the heap: SQLite's progress handler holds its address
 };
 
 /// How a database file is opened.
@@ -135,7 +166,9 @@ public:
     /// Prepares the first statement of `sql`; throws DbError.
     Statement(Connection& conn, std::string_view sql);
     Statement(Statement&& other) noexcept
-        : handle_(std::exchange(other.handle_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
+        : handle_(std::exchange(other.handle_, nullptr)),
+          stmt_(std::exchange(other.stmt_, nullptr)),
+          bound_(other.bound_) {}
     Statement& operator=(Statement&&) = delete;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -189,6 +222,7 @@ private:
     void require_type(int col, int wanted) const;
     sqlite3* handle_;
     sqlite3_stmt* stmt_ = nullptr;
+    StatementBound* bound_ = nullptr;
 };
 
 /// Prepares, binds and runs one write; returns the number of rows changed.

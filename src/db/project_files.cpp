@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/paths.hpp"
 #include "db/active_book.hpp"
 #include "db/project_hold.hpp"
 #include "db/schema.hpp"
@@ -120,17 +122,36 @@ bool same_project_file(const std::string& a, const std::string& b) {
 
 Connection open_project_file(const std::string& path) {
     Connection conn = open_database(path, OpenMode::Create);
-    init_schema(conn);
-    Transaction tx(conn);
-    ensure_books(conn, file_stem_or(path, "Book 1"));
-    tx.commit();
+    // A file can make a statement endless (a trigger of its own); no command waits on it for ever.
+    conn.bound_statements(kStatementDeadline);
+    // The first book is made in the schema's transaction: an open that fails changes nothing.
+    init_schema(conn, [&] { ensure_books(conn, file_stem_or(path, "Book 1")); });
     conn.use_wal_while_open();
     return conn;
 }
 
 void check_project_file_name(const std::string& path) {
-    if (!std::filesystem::path(path).filename().string().ends_with(".tlw")) {
+    if (!std::filesystem::path(checked_path_text(path)).filename().string().ends_with(".tlw")) {
         throw Error("not a project file: " + path);
+    }
+}
+
+void check_project_file_kind(const std::string& path) {
+    struct stat st {};
+    if (::stat(sqlite_file_name(checked_path_text(path)).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        throw Error("not a project file: " + path);
+    }
+}
+
+void check_project_file_writable(const std::string& path) {
+    std::filesystem::path name(sqlite_file_name(checked_path_text(path)));
+    auto refused = [](const std::filesystem::path& p) {
+        return ::access(p.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
+    };
+    struct stat st {};
+    bool exists = ::stat(name.c_str(), &st) == 0;
+    if ((exists && refused(name)) || refused(name.parent_path())) {
+        throw Error("The project file " + path + " is read-only");
     }
 }
 

@@ -46,6 +46,15 @@ Connection open_project_file(const std::string& path);
 /// Throws Error("not a project file: <path>") unless the file name ends in ".tlw".
 void check_project_file_name(const std::string& path);
 
+/// Throws Error("not a project file: <path>") when something other than a regular file (links
+/// followed) is at `path`: a named pipe or a device would block or mislead the open that follows.
+/// Looks without opening, so it never blocks; a missing file passes.
+void check_project_file_kind(const std::string& path);
+
+/// Throws Error("The project file <path> is read-only") when the file, or the folder that must take
+/// its journal beside it, cannot be written: the open would fail halfway with SQLite's own words.
+void check_project_file_writable(const std::string& path);
+
 /// Waits between deletion attempts (tests pass a recorder).
 using Sleeper = std::function<void(std::chrono::milliseconds)>;
 

@@ -213,7 +213,8 @@ struct ForeignKeysOff {
     ~ForeignKeysOff() { sqlite3_exec(conn.get(), "PRAGMA foreign_keys = ON;", nullptr, nullptr, nullptr); }
 };
 
-void remove_entities_check(Connection& conn) {
+// True when the entities table still carries the CHECK constraint of an older layout.
+bool entities_have_check(Connection& conn) {
     std::string definition;
     try {
         Statement st(conn, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'entities'");
@@ -223,14 +224,14 @@ void remove_entities_check(Connection& conn) {
     } catch (const DbError&) {
         definition.clear();
     }
-    if (definition.find("CHECK") == std::string::npos) {
-        return;
-    }
+    return definition.find("CHECK") != std::string::npos;
+}
+
+// Runs inside the upgrade's transaction, with foreign keys off (dropping the old table would
+// otherwise delete every row that refers to it).
+void remove_entities_check(Connection& conn) {
     log(LogLevel::Info, "tlw::db::schema", "[migration] entities: removing entity_type CHECK constraint");
-    ForeignKeysOff off(conn);
-    Transaction tx(conn);
     conn.exec(kEntitiesRebuild);
-    tx.commit();
 }
 
 void drop_format_pages_profile(Connection& conn) {
@@ -268,19 +269,26 @@ bool has_column(Connection& conn, std::string_view table, std::string_view colum
     return rc == SQLITE_OK;
 }
 
-void init_schema(Connection& conn) {
-    // Steps 1-2, then rebuild 1 on its own (it must switch foreign keys off, which only works outside
-    // a transaction), then the rest in one transaction: a current file costs one commit per open.
-    {
-        Transaction first(conn);
-        create_core_tables(conn);
-        first.commit();
+void init_schema(Connection& conn, const std::function<void()>& then) {
+    // Every step runs in one transaction, so an open that fails at any step leaves the file as it
+    // was. The entities rebuild needs foreign keys off, which a pragma sets only outside a
+    // transaction: a file that needs the rebuild is upgraded with them off throughout.
+    std::optional<ForeignKeysOff> off;
+    if (entities_have_check(conn)) {
+        off.emplace(conn);
+    } else {
+        conn.exec("PRAGMA foreign_keys = ON;");
     }
-    conn.exec("PRAGMA foreign_keys = ON;");
-    remove_entities_check(conn);
-    Transaction rest(conn);
+    Transaction tx(conn);
+    create_core_tables(conn);
+    if (off) {
+        remove_entities_check(conn);
+    }
     upgrade_after_entities(conn);
-    rest.commit();
+    if (then) {
+        then();
+    }
+    tx.commit();
 }
 
 namespace {

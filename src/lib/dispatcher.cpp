@@ -4,6 +4,7 @@
 
 #include "base/errors.hpp"
 #include "base/panic.hpp"
+#include "base/paths.hpp"
 
 namespace tlw {
 namespace {
@@ -330,6 +331,7 @@ const std::string& Args::string(std::string_view key) const {
 std::optional<std::string> Args::opt_string(std::string_view key) const {
     return opt_get<std::string>(slot(key, ArgKind::String));
 }
+const std::string& Args::path(std::string_view key) const { return checked_path_text(string(key)); }
 const std::vector<std::uint8_t>& Args::bytes(std::string_view key) const {
     return slot(key, ArgKind::Bytes).get_binary();
 }

@@ -34,6 +34,8 @@ public:
     std::optional<bool> opt_boolean(std::string_view key) const;
     const std::string& string(std::string_view key) const;
     std::optional<std::string> opt_string(std::string_view key) const;
+    /// A text argument that names a file: refused with the "invalid path" text when it holds a NUL.
+    const std::string& path(std::string_view key) const;
     const std::vector<std::uint8_t>& bytes(std::string_view key) const;
     std::vector<std::int64_t> integers(std::string_view key) const;
     std::optional<std::vector<std::int64_t>> opt_integers(std::string_view key) const;

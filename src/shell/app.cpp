@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/panic.hpp"
+#include "db/backup.hpp"
 #include "lib/startup.hpp"
 #include "log/log.hpp"
 #include "shell/context.hpp"
@@ -166,6 +167,7 @@ int run(const RunHooks& hooks) {
     // The running command finishes; queued requests are dropped with their windows.
     shell.worker.reset();
     log::info("tlw::shell", "[shell] quit");
+    db::finish_backups(db::kBackupExitWait);
     int code = shell.exit_code;
     // Windows still open when the page asked to exit go the usual way, so their handlers run.
     while (!shell.windows.empty()) {

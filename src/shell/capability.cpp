@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "base/errors.hpp"
+#include "base/paths.hpp"
 
 namespace tlw::shell {
 namespace {
@@ -291,7 +292,7 @@ bool FsScope::allows(const std::filesystem::path& absolute) const {
 }
 
 std::filesystem::path FsScope::check(const std::string& given, const std::optional<std::filesystem::path>& base) const {
-    std::filesystem::path p(given);
+    std::filesystem::path p(checked_path_text(given));
     if (p.is_relative() && base) {
         p = *base / p;
     }

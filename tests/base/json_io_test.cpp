@@ -1,6 +1,8 @@
 // JSON in and out: byte-like arrays become compact binary values and come back as the same text.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "base/errors.hpp"
 #include "base/json_io.hpp"
 
@@ -62,8 +64,15 @@ namespace {
 TEST(JsonIo, AgreesWithTheLibraryReader) {
     const char* valid[] = {
         "0",
-        "-0",
         "1e3",
+        "1e999",
+        "-1e999",
+        "1e-999",
+        "0.00001e-400",
+        "123456789012345678901234567890e300",
+        "\"a\xff\"",
+        "{\"\xc3\":1}",
+        "\"\xed\xa0\x80\"",
         "-1.5E-2",
         "123456789012345678901234567890",
         "18446744073709551616",
@@ -104,6 +113,15 @@ TEST(JsonIo, AgreesWithTheLibraryReader) {
             EXPECT_THROW(tlw::parse_json(text), tlw::Error);
         }
     }
+}
+
+// Where the reader departs from the library's on purpose: "-0" stays the negative zero it spells
+// (the library makes it the integer 0), so that a refusal can show what was sent.
+TEST(JsonIo, MinusZeroIsANegativeZero) {
+    tlw::json v = tlw::parse_json("[-0,0]");
+    ASSERT_TRUE(v[0].is_number_float());
+    EXPECT_TRUE(std::signbit(v[0].get<double>()));
+    EXPECT_TRUE(v[1].is_number_unsigned());
 }
 
 TEST(JsonIo, DeepNestingIsRefusedNotACrash) {

@@ -2,9 +2,11 @@
 // schedule, the copy job (names, errors, sqlite3's integrity check on every copy) and thinning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <thread>
 
 #include "db/backup.hpp"
 #include "db/project_files.hpp"
@@ -230,6 +232,48 @@ TEST_F(Job, SameStampTwiceFailsAndKeepsTheFirstCopy) {
     EXPECT_EQ(sqlite_lines(first.string(), "PRAGMA integrity_check"), Lines{"ok"});
 }
 
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(Job, ACopyCutShortNeverBearsABackupNameAndTheNextBackupRemovesIt) {
+    // What a killed backup leaves: its temporary copy with a hot journal beside it, on an older day,
+    // where thinning would otherwise keep it as the day's earliest copy.
+    auto folder = dir.path() / "backups" / "Winter";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Winter-2026-01-01-00-00-00.tlw.partial") << "half a copy";
+    std::ofstream(folder / "Winter-2026-01-01-00-00-00.tlw.partial-journal") << "hot";
+    run_backup(path, fixed(kMar05_140709 - 63 * 86400));  // 2026-01-01 14:07:09
+    auto copy = run_backup(path, fixed(kMar05_140709));
+    EXPECT_EQ(names_in(folder), (Lines{"Winter-2026-01-01-14-07-09.tlw", "Winter-2026-03-05-14-07-09.tlw"}));
+    EXPECT_EQ(sqlite_lines(copy.string(), "PRAGMA integrity_check"), Lines{"ok"});
+}
+
+TEST_F(Job, AnExitDuringACopyLeavesACompleteCopyOrNone) {
+    Connection conn = open_database(path, OpenMode::Existing);
+    conn.exec("INSERT INTO chapters (title, content, sort_order, book_id) VALUES ('Big', randomblob(20000000), 2, 1)");
+    conn.close();
+    std::thread job([&] {
+        try {
+            run_backup(path, fixed(kMar05_140709));
+        } catch (const Error&) {
+            // stopped at exit
+        }
+    });
+    finish_backups(std::chrono::milliseconds(0));
+    job.join();
+    auto folder = dir.path() / "backups" / "Winter";
+    for (const auto& name : names_in(folder)) {
+        EXPECT_EQ(name, "Winter-2026-03-05-14-07-09.tlw");
+        EXPECT_EQ(sqlite_lines((folder / name).string(), "PRAGMA integrity_check"), Lines{"ok"});
+    }
+}
+
 TEST_F(Job, ErrorTexts) {
     std::filesystem::create_directories(dir.path() / "plain");
     std::ofstream(dir.file("plain/backups")) << "a file where the folder should be";
@@ -252,10 +296,17 @@ TEST_F(Job, ErrorTexts) {
 }
 
 TEST_F(Job, StemFallsBackToProject) {
-    std::string odd = dir.file("\xff.tlw");
-    std::filesystem::copy_file(path, odd);
-    auto copy = run_backup(odd, fixed(kMar05_140709));
-    EXPECT_EQ(copy, dir.path() / "backups" / "project" / "project-2026-03-05-14-07-09.tlw");
+    // A stem that is not text, or "." or ".." ("..tlw", "...tlw"), would name no folder of its own:
+    // "backups/.." is the projects folder, where the copies would land and be thinned.
+    std::int64_t second = kMar05_140709;
+    for (const char* name : {"\xff.tlw", "..tlw", "...tlw"}) {
+        SCOPED_TRACE(name);
+        std::string odd = dir.file(name);
+        std::filesystem::copy_file(path, odd);
+        auto copy = run_backup(odd, fixed(second));
+        EXPECT_EQ(copy, dir.path() / "backups" / "project" / ("project-" + format_time_stamp(second) + ".tlw"));
+        ++second;
+    }
 }
 
 TEST(Thinning, KeepsRecentCopiesAndTheEarliestOfEachOldDay) {

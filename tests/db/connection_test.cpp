@@ -1,11 +1,13 @@
 // Connections, statements and transactions: opening modes, the names SQLite is given, strict column
-// readers, SQLite's messages passed through unchanged, and rollback unless committed.
+// readers, SQLite's messages passed through unchanged, rollback unless committed, and the bound on
+// the project connection's statements.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "db/connection.hpp"
+#include "db/project_files.hpp"
 #include "support.hpp"
 #include "support/expect_error.hpp"
 
@@ -207,6 +209,30 @@ TEST(Transaction, RollsBackUnlessCommitted) {
         tx.commit();
     }
     EXPECT_EQ(sqlite_lines(dir.file("t.db"), "SELECT x FROM t"), std::vector<std::string>{"3"});
+}
+
+TEST(StatementBound, AnEndlessTriggerIsStoppedAndTheProjectStaysUsable) {
+    TempDir dir;
+    Connection conn = open_project_file(dir.file("p.tlw"));
+    conn.exec(
+        "INSERT INTO chapters (title, content, sort_order, book_id) VALUES ('One', x'01', 0, 1);"
+        "CREATE TRIGGER forever AFTER UPDATE ON chapters BEGIN SELECT count(*) FROM (WITH RECURSIVE c(x) AS "
+        "(SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c); END");
+    // The real bound, read on a clock that moves a second at each reading.
+    auto clock = std::make_shared<std::chrono::steady_clock::time_point>();
+    conn.bound_statements(kStatementDeadline, [clock] { return *clock += std::chrono::seconds(1); });
+    {
+        Transaction tx(conn);
+        EXPECT_ERROR_TEXT(execute(conn, "UPDATE chapters SET content = x'02' WHERE id = 1"), kDidNotAnswer);
+    }
+    EXPECT_ERROR_TEXT(conn.exec("UPDATE chapters SET content = x'02' WHERE id = 1"), kDidNotAnswer);
+    EXPECT_EQ(query_int64(conn, "SELECT COUNT(*) FROM chapters WHERE content = x'01'"), 1);
+    conn.exec("DROP TRIGGER forever");
+    EXPECT_EQ(execute(conn, "UPDATE chapters SET content = x'03' WHERE id = 1"), 1);
+    // A long command with short statements is never stopped: the bound counts each step alone.
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(query_int64(conn, "SELECT COUNT(*) FROM chapters"), 1);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "base/errors.hpp"
 #include "base/panic.hpp"
+#include "db/backup.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/startup.hpp"
 
@@ -115,5 +116,6 @@ int main(int argc, char** argv) {
             std::cout << answer;
             std::cout.flush();
         }
+        tlw::db::finish_backups(tlw::db::kBackupExitWait);
     });
 }

@@ -14,7 +14,12 @@ namespace tlw {
 namespace {
 
 Reply open_project(const States& s, const Args& a) {
-    const std::string& path = a.string("filepath");
+    const std::string& path = a.path("filepath");
+    // Only a project file name is ever made a project, only a regular file is opened, and a file that
+    // cannot be written is refused before anything is made or locked.
+    db::check_project_file_name(path);
+    db::check_project_file_kind(path);
+    db::check_project_file_writable(path);
     // Everything that can fail on the file happens before the open project is touched, and the hold
     // comes first: a project another process holds is refused before SQLite reads or writes it.
     db::ProjectHold hold = db::hold_project_file(path);
@@ -40,7 +45,7 @@ Reply close_project(const States& s, const Args&) {
 }
 
 Reply delete_project_file(const States& s, const Args& a) {
-    const std::string& path = a.string("path");
+    const std::string& path = a.path("path");
     db::check_project_file_name(path);
     // The path alone tells whether the file is the open project; only then is the connection locked,
     // and the path read again under it, in the lock order (project_frame.hpp).
@@ -71,12 +76,16 @@ Reply ensure_app_data_dir(const States& s, const Args&) {
 }
 
 Reply get_project_cover_by_path(const States&, const Args& a) {
-    auto cover = db::project_cover(a.string("filepath"));
+    const std::string& path = a.path("filepath");
+    db::check_project_file_kind(path);
+    auto cover = db::project_cover(path);
     return cover ? db::to_json(*cover) : json(nullptr);
 }
 
 Reply get_project_book_title_by_path(const States&, const Args& a) {
-    return db::to_json(db::project_card_info(a.string("filepath")));
+    const std::string& path = a.path("filepath");
+    db::check_project_file_kind(path);
+    return db::to_json(db::project_card_info(path));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include "base/paths.hpp"
 #include "log/log.hpp"
 #include "shell/plugins/args.hpp"
 
@@ -100,7 +101,7 @@ void register_opener_ops(Shell& s) {
         c->resolve(Reply(json(nullptr)));
     });
     s.add_plugin("opener", "reveal_item_in_dir", [](const Call& c) {
-        c->shell->desktop->reveal(text(*c, "path"));
+        c->shell->desktop->reveal(checked_path_text(text(*c, "path")));
         c->resolve(Reply(json(nullptr)));
     });
 }
