@@ -153,15 +153,7 @@ BENCHMARK_CAPTURE(EntrySearch, nowhere, std::string("zzz"))->Unit(benchmark::kMi
 void EntryStatementAlone(benchmark::State& state, const std::string& pattern) {
     db::Connection& conn = large();
     for (auto _ : state) {
-        db::Statement st(conn, R"sql(
-        SELECT e.id, e.group_id, e.word, g.name as group_name, s.name as section_name
-        FROM word_entries e
-        JOIN word_groups g ON e.group_id = g.id
-        JOIN palettes p ON g.palette_id = p.id
-        LEFT JOIN word_sections s ON e.section_id = s.id
-        WHERE p.is_active = 1 AND LOWER(e.word) LIKE ?1
-        ORDER BY g.name, s.sort_order, e.sort_order
-        LIMIT 50)sql");
+        db::Statement st(conn, palettes::kEntrySearchSql);
         st.bind(1, pattern);
         while (st.step()) {
         }

@@ -575,9 +575,14 @@ json plain_json(const json& v) {
 json bytes_value(std::vector<std::uint8_t> bytes) { return json::binary(std::move(bytes), kByteArraySubtype); }
 
 std::string base64_encode(const std::vector<std::uint8_t>& bytes) {
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
+    append_base64(out, bytes);
+    return out;
+}
+
+void append_base64(std::string& out, const std::vector<std::uint8_t>& bytes) {
+    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    out.reserve(out.size() + (bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
         unsigned n = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
@@ -596,7 +601,6 @@ std::string base64_encode(const std::vector<std::uint8_t>& bytes) {
         out += i + 1 < bytes.size() ? alphabet[(n >> 6) & 63] : '=';
         out += '=';
     }
-    return out;
 }
 
 }  // namespace tlw

@@ -49,5 +49,7 @@ inline bool is_byte_array(const json& v) {
 
 /// Standard base64 of bytes.
 std::string base64_encode(const std::vector<std::uint8_t>& bytes);
+/// Appends the standard base64 of bytes to `out`, without an intermediate copy.
+void append_base64(std::string& out, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace tlw

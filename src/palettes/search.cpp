@@ -138,9 +138,7 @@ std::vector<WordGroup> search_word_groups(db::Connection& conn, const std::strin
     return out;
 }
 
-std::vector<SearchHit> search_palette_entries(db::Connection& conn, const std::string& query) {
-    const std::string pattern = like_pattern(text_utils::lower_full(query));
-    db::Statement st(conn, R"sql(
+const char* const kEntrySearchSql = R"sql(
         SELECT e.id, e.group_id, e.word, g.name as group_name, s.name as section_name
         FROM word_entries e
         JOIN word_groups g ON e.group_id = g.id
@@ -148,7 +146,11 @@ std::vector<SearchHit> search_palette_entries(db::Connection& conn, const std::s
         LEFT JOIN word_sections s ON e.section_id = s.id
         WHERE p.is_active = 1 AND LOWER(e.word) LIKE ?1
         ORDER BY g.name, s.sort_order, e.sort_order
-        LIMIT 50)sql");
+        LIMIT 50)sql";
+
+std::vector<SearchHit> search_palette_entries(db::Connection& conn, const std::string& query) {
+    const std::string pattern = like_pattern(text_utils::lower_full(query));
+    db::Statement st(conn, kEntrySearchSql);
     st.bind(1, pattern);
     std::vector<SearchHit> hits;
     while (st.step()) {

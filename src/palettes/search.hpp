@@ -25,4 +25,7 @@ std::vector<WordGroup> search_word_groups(db::Connection& conn, const std::strin
 /// (words without a section first) and word order.
 std::vector<SearchHit> search_palette_entries(db::Connection& conn, const std::string& query);
 
+/// The entry search's statement; ?1 is the lower-cased LIKE pattern. Exposed for its benchmark.
+extern const char* const kEntrySearchSql;
+
 }  // namespace tlw::palettes

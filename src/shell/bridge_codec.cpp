@@ -112,7 +112,7 @@ std::string encode_reply(const json& value) {
         blobs += '[';
         append_json_text(blobs, path);
         blobs += ",\"";
-        blobs += base64_encode(v.get_binary());
+        append_base64(blobs, v.get_binary());
         blobs += "\"]";
     });
     if (!blobs.empty()) {
@@ -125,7 +125,10 @@ std::string encode_reply(const json& value) {
 }
 
 std::string encode_raw_reply(const std::vector<std::uint8_t>& bytes) {
-    return "{\"r\":\"" + base64_encode(bytes) + "\"}";
+    std::string out = "{\"r\":\"";
+    append_base64(out, bytes);
+    out += "\"}";
+    return out;
 }
 
 }  // namespace tlw::shell
