@@ -580,26 +580,34 @@ std::string base64_encode(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
+std::size_t base64_length(std::size_t n) { return (n + 2) / 3 * 4; }
+
 void append_base64(std::string& out, const std::vector<std::uint8_t>& bytes) {
     static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    out.reserve(out.size() + (bytes.size() + 2) / 3 * 4);
+    std::size_t at = out.size();
+    // Grows by the exact length and writes through a pointer: appending a character at a time
+    // costs a size check and a terminator per character.
+    out.resize(at + base64_length(bytes.size()));
+    char* p = out.data() + at;
+    const std::uint8_t* b = bytes.data();
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        unsigned n = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += alphabet[(n >> 6) & 63];
-        out += alphabet[n & 63];
+        unsigned n = (unsigned{b[i]} << 16) | (unsigned{b[i + 1]} << 8) | b[i + 2];
+        p[0] = alphabet[(n >> 18) & 63];
+        p[1] = alphabet[(n >> 12) & 63];
+        p[2] = alphabet[(n >> 6) & 63];
+        p[3] = alphabet[n & 63];
+        p += 4;
     }
     if (i < bytes.size()) {
-        unsigned n = bytes[i] << 16;
+        unsigned n = unsigned{b[i]} << 16;
         if (i + 1 < bytes.size()) {
-            n |= bytes[i + 1] << 8;
+            n |= unsigned{b[i + 1]} << 8;
         }
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += i + 1 < bytes.size() ? alphabet[(n >> 6) & 63] : '=';
-        out += '=';
+        p[0] = alphabet[(n >> 18) & 63];
+        p[1] = alphabet[(n >> 12) & 63];
+        p[2] = i + 1 < bytes.size() ? alphabet[(n >> 6) & 63] : '=';
+        p[3] = '=';
     }
 }
 

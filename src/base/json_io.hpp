@@ -49,6 +49,8 @@ inline bool is_byte_array(const json& v) {
 
 /// Standard base64 of bytes.
 std::string base64_encode(const std::vector<std::uint8_t>& bytes);
+/// The length of the standard base64 (with padding) of `n` bytes.
+std::size_t base64_length(std::size_t n);
 /// Appends the standard base64 of bytes to `out`, without an intermediate copy.
 void append_base64(std::string& out, const std::vector<std::uint8_t>& bytes);
 

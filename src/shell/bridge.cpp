@@ -40,13 +40,17 @@ struct PendingReply {
         }
         webkit_script_message_reply_unref(reply);
     }
-    void value(const std::string& text) {
+    void value(std::string text) {
         if (answered) {
             return;
         }
         answered = true;
+        // The bytes object takes the text itself: a large answer is not copied once more.
+        auto* owned = new std::string(std::move(text));
         GRef<JSCValue> v(jsc_value_new_string_from_bytes(
-            context.get(), g_bytes_new_take(g_memdup2(text.data(), text.size()), text.size())));
+            context.get(),
+            g_bytes_new_with_free_func(
+                owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned)));
         webkit_script_message_reply_return_value(reply, v.get());
     }
     void error(const std::string& text) {
@@ -96,7 +100,7 @@ void run_command(Shell& shell, std::string name, Payload payload, std::shared_pt
             case Outcome::Kind::Err: return [pending, text = std::move(o.error)] { pending->error(text); };
             case Outcome::Kind::Ok: {
                 std::string text = o.is_raw ? encode_raw_reply(o.raw) : encode_reply(o.value);
-                return [pending, text = std::move(text)] { pending->value(text); };
+                return [pending, text = std::move(text)]() mutable { pending->value(std::move(text)); };
             }
         }
         return [pending] { pending->error("the request was dropped"); };

@@ -97,27 +97,40 @@ Payload decode_payload(std::string_view args_text, std::string_view paths_text,
 }
 
 std::string encode_reply(const json& value) {
-    std::string out = "{\"v\":";
-    std::string blobs;
-    append_json_text(out, value, [&blobs](std::string& text, const json& path, const json& v) {
+    // The value's text is small once its bytes are nulls; the bytes are written once, straight into
+    // the answer, so a large answer is neither copied nor grown on the way.
+    struct Blob {
+        std::string path;
+        const std::vector<std::uint8_t>* bytes;
+    };
+    std::vector<Blob> blobs;
+    std::string value_text;
+    append_json_text(value_text, value, [&blobs](std::string& text, const json& path, const json& v) {
         if (!is_byte_array(v)) {
             // Stored JSON that merely looks like bytes stays a plain array for the page.
             append_json_text(text, v);
             return;
         }
         text += "null";
-        if (!blobs.empty()) {
-            blobs += ',';
-        }
-        blobs += '[';
-        append_json_text(blobs, path);
-        blobs += ",\"";
-        append_base64(blobs, v.get_binary());
-        blobs += "\"]";
+        blobs.push_back({to_json_text(path), &v.get_binary()});
     });
+    std::size_t size = value_text.size() + 16;
+    for (const Blob& b : blobs) {
+        size += b.path.size() + base64_length(b.bytes->size()) + 6;
+    }
+    std::string out;
+    out.reserve(size);
+    out += "{\"v\":";
+    out += value_text;
     if (!blobs.empty()) {
         out += ",\"b\":[";
-        out += blobs;
+        for (std::size_t i = 0; i < blobs.size(); ++i) {
+            out += i ? ",[" : "[";
+            out += blobs[i].path;
+            out += ",\"";
+            append_base64(out, *blobs[i].bytes);
+            out += "\"]";
+        }
         out += ']';
     }
     out += '}';
@@ -125,7 +138,9 @@ std::string encode_reply(const json& value) {
 }
 
 std::string encode_raw_reply(const std::vector<std::uint8_t>& bytes) {
-    std::string out = "{\"r\":\"";
+    std::string out;
+    out.reserve(base64_length(bytes.size()) + 8);
+    out += "{\"r\":\"";
     append_base64(out, bytes);
     out += "\"}";
     return out;
