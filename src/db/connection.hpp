@@ -130,6 +130,8 @@ public:
     std::int64_t last_insert_rowid() const { return sqlite3_last_insert_rowid(handle_); }
     /// Rows changed by the last INSERT, UPDATE or DELETE.
     std::int64_t changes() const { return sqlite3_changes64(handle_); }
+    /// Rows changed by every INSERT, UPDATE and DELETE on this connection since it opened.
+    std::int64_t total_changes() const { return sqlite3_total_changes64(handle_); }
     /// True while a transaction is open on this connection.
     bool in_transaction() const { return sqlite3_get_autocommit(handle_) == 0; }
 

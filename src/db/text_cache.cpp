@@ -19,6 +19,8 @@ std::size_t cost(const DecodedText& t) { return t.text.size() + sizeof(DecodedTe
 
 }  // namespace
 
+FileStamp file_stamp(Connection& conn) { return {conn.total_changes(), query_int64(conn, "PRAGMA data_version")}; }
+
 std::shared_ptr<const DecodedText> TextCache::text_of(std::int64_t id, std::span<const std::uint8_t> content) {
     const std::uint64_t hash = fingerprint(content);
     auto found = entries_.find(id);
@@ -44,7 +46,15 @@ std::shared_ptr<const DecodedText> TextCache::text_of(std::int64_t id, std::span
     return decoded;
 }
 
+std::shared_ptr<const DecodedText> TextCache::held(std::int64_t id) {
+    auto found = entries_.find(id);
+    if (found == entries_.end()) return nullptr;
+    recent_.splice(recent_.begin(), recent_, found->second.recent);
+    return found->second.text;
+}
+
 void TextCache::clear() {
+    checked_.reset();
     entries_.clear();
     recent_.clear();
     bytes_ = 0;

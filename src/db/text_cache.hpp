@@ -6,13 +6,21 @@
 // the bytes misses and decodes afresh, so the answer always belongs to the bytes the caller holds.
 // The open project holds one cache, emptied whenever a project is opened or closed. Its memory is
 // bounded by a byte limit (kTextCacheBytes by default); the least recently used entries leave first.
+//
+// Reading every document only to fingerprint it costs more than the counting itself once the texts
+// are held. So a caller that has just checked every live chapter records the file's change stamp
+// (`FileStamp`: the connection's own writes and other connections' commits); while the stamp is
+// unchanged no row can have changed, and the entries for those chapters stand without a re-read.
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
+
+#include "db/connection.hpp"
 
 namespace tlw::db {
 
@@ -22,6 +30,17 @@ struct DecodedText {
     std::string text;
     std::uint64_t words = 0;
 };
+
+/// What changes whenever anything in the file changes: rows written through this connection and
+/// commits by any other connection (SQLite's data version).
+struct FileStamp {
+    std::int64_t own_changes = 0;
+    std::int64_t data_version = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+/// The stamp of the file behind `conn` now.
+FileStamp file_stamp(Connection& conn);
 
 class TextCache {
 public:
@@ -33,6 +52,15 @@ public:
     /// The decoded text of row `id` holding `content`; decoded now unless held for those bytes.
     /// Throws tlw::Error with the decoding text; a failed decode leaves nothing behind.
     std::shared_ptr<const DecodedText> text_of(std::int64_t id, std::span<const std::uint8_t> content);
+
+    /// The entry held for row `id` as last checked, without looking at its bytes; null when none.
+    /// Only for a caller that knows from `checked_at` that the file has not changed since.
+    std::shared_ptr<const DecodedText> held(std::int64_t id);
+
+    /// Records that every live chapter's entry was checked against the file as it was at `stamp`.
+    void mark_checked(FileStamp stamp) { checked_ = stamp; }
+    /// True when the last full check happened at `stamp`.
+    bool checked_at(FileStamp stamp) const { return checked_ && *checked_ == stamp; }
 
     /// Forgets every entry.
     void clear();
@@ -54,6 +82,7 @@ private:
     std::list<std::int64_t> recent_;  // most recently used first
     std::size_t limit_;
     std::size_t bytes_ = 0;
+    std::optional<FileStamp> checked_;
 };
 
 }  // namespace tlw::db

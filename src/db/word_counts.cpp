@@ -1,6 +1,7 @@
 #include "db/word_counts.hpp"
 
 #include "base/errors.hpp"
+#include "db/chapter_texts.hpp"
 #include "db/chapters.hpp"
 #include "db/log.hpp"
 #include "ydoc/doc.hpp"
@@ -47,7 +48,9 @@ std::vector<std::pair<std::int64_t, std::uint64_t>> all_chapter_word_counts(Conn
 }
 
 std::vector<std::pair<std::int64_t, std::uint64_t>> all_chapter_word_counts(Connection& conn, TextCache& cache) {
-    return count_every_chapter(conn, [&](const Chapter& c) { return cache.text_of(c.id, c.content)->words; });
+    std::vector<std::pair<std::int64_t, std::uint64_t>> out;
+    for (const ChapterText& c : live_chapter_texts(conn, cache)) out.emplace_back(c.chapter.id, c.text->words);
+    return out;
 }
 
 }  // namespace tlw::db

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "base/json_io.hpp"
+#include "db/connection.hpp"
 #include "db/project_files.hpp"
 #include "db/text_cache.hpp"
 #include "db/word_counts.hpp"
@@ -101,6 +102,15 @@ TEST(TextCache, WordCountsNeverAnswerAStaleText) {
             other.call("update_chapter_content", {{"id", 2}, {"content", document(11)}});
         }
         s.call("open_project", {{"filepath", dir.file("a.tlw")}});
+         }},
+        {"a save by another connection while the project stays open", nothing,
+         [](Session& s, const TempDir& dir) {
+        // Nothing of ours changes: only the file's data version tells the cache.
+        db::Connection other = db::open_database(dir.file("a.tlw"), db::OpenMode::Existing);
+        db::Statement st(other, "UPDATE chapters SET content = ?1 WHERE id = 2");
+        st.bind(1, tlw::testing::fixture_bytes("manuscript/chapter_11"));
+        st.run();
+        (void)s;
          }},
         {"a different project with the same ids", nothing,
          [](Session& s, const TempDir& dir) {
