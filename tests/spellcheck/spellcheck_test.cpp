@@ -59,11 +59,22 @@ TEST(SpellForms, WordsThatPassWithoutADictionary) {
         bool needs_dictionary;
     };
     const std::vector<Case> cases = {
-        {"", false},        {"a", false},      {"Z", false}, {"é", true},      {"ab", true},     {"3rd", false},
-        {"b2b", false},     {"١٢", true},  // only ASCII digits count
-        {"IVES", false},    {"St.", false},    {"st", true}, {"ǅemal", false}, {"DON’T", false},  // its normalised
-                                                                                                  // lower case is known
-        {"O’THARN", false}, {"O'Tharn", true},  // a known word's own apostrophe is not folded
+        {"", false},
+        {"a", false},
+        {"Z", false},
+        {"é", true},
+        {"ab", true},
+        {"3rd", false},
+        {"b2b", false},
+        {"١٢", true},  // only ASCII digits count
+        {"IVES", false},
+        {"St.", false},
+        {"st", true},
+        {"ǅemal", false},
+        {"DON’T", false},  // its normalised
+                           // lower case is known
+        {"O’THARN", false},
+        {"O'Tharn", true},  // a known word's own apostrophe is not folded
     };
     for (const Case& c : cases) {
         EXPECT_EQ(needs_dictionary(c.word, known).has_value(), c.needs_dictionary) << c.word;
