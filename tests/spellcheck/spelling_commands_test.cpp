@@ -89,6 +89,8 @@ TEST_F(SpellingCommands, AMegabyteWordAndAHundredThousandWords) {
     EXPECT_EQ(run("remove_from_dictionary", {{"word", huge}}), "null");
     EXPECT_EQ(run("remove_ignored_word", {{"word", huge + "x"}}), "null");
     EXPECT_EQ(run("get_custom_words"), "[]");
+    EXPECT_EQ(run("set_spell_language", {{"language", huge}}),
+              "err: Unsupported language: " + huge + ". Use 'en_US' or 'en_GB'.");
 
     // Every tenth word is misspelt; the reply keeps each, in order.
     json words = json::array();
