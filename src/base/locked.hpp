@@ -1,6 +1,7 @@
 #pragma once
 // Locked<T> — a value behind a mutual-exclusion lock that is poisoned when a panic unwinds while the
-// lock is held: the value may be half-changed, so every later lock() fails with the poisoned text.
+// lock is held: the value may be half-changed, so every later lock() fails with the poisoned text
+// (lock_through_poison() is the one explicit way past it).
 // OnceSlot<T> — a value built once on first use (lazily loaded data such as dictionaries).
 #include <exception>
 #include <functional>
@@ -46,6 +47,11 @@ public:
         }
         return g;
     }
+
+    /// Takes the lock whether or not it is poisoned. Only for a reader that can live with whatever an
+    /// earlier holder left, such as a setting that is replaced whole and never half-written; every
+    /// other caller uses lock().
+    Guard lock_through_poison() { return Guard(*this); }
 
     /// True once a panic unwound while the lock was held.
     bool poisoned() {

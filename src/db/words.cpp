@@ -39,4 +39,23 @@ std::vector<CustomWord> get_custom_words_full(Connection& conn) {
     return out;
 }
 
+void add_custom_word(Connection& conn, std::string_view word) {
+    execute(conn,
+            "INSERT INTO custom_words (word, source) VALUES (?1, ?2) "
+            "ON CONFLICT (word) DO UPDATE SET source = excluded.source WHERE source <> excluded.source",
+            word, "user");
+}
+
+void remove_custom_word(Connection& conn, std::string_view word) {
+    execute(conn, "DELETE FROM custom_words WHERE word = ?1", word);
+}
+
+void add_ignored_word(Connection& conn, std::string_view word) {
+    execute(conn, "INSERT OR IGNORE INTO ignored_words (word) VALUES (?1)", word);
+}
+
+void remove_ignored_word(Connection& conn, std::string_view word) {
+    execute(conn, "DELETE FROM ignored_words WHERE word = ?1", word);
+}
+
 }  // namespace tlw::db

@@ -1,10 +1,12 @@
 #pragma once
 // The project's own word lists: custom words (accepted by spelling; added by the author, source
 // "user", or taken from entity names and aliases, source "entity") and ignored words (passed over by
-// spelling and entity detection). Only the readers live here; lists come back whole, in byte order
-// of the word (upper case before lower case), or not at all.
+// spelling and entity detection). Lists come back whole, in byte order of the word (upper case before
+// lower case), or not at all. Words are stored exactly as received (not trimmed, not lower-cased);
+// a word counts as present only in exactly that spelling.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/json_io.hpp"
@@ -28,5 +30,15 @@ std::vector<std::string> list_custom_words(Connection& conn);
 std::vector<std::string> list_ignored_words(Connection& conn);
 /// Every custom word with its id and source, in byte order of the word.
 std::vector<CustomWord> get_custom_words_full(Connection& conn);
+
+/// Adds an author's word with the source "user". A word already stored from an entity name becomes
+/// the author's ("user"), so the next rebuild of the entity words keeps it; a "user" row is left alone.
+void add_custom_word(Connection& conn, std::string_view word);
+/// Removes the word whatever its source; a word not stored changes nothing.
+void remove_custom_word(Connection& conn, std::string_view word);
+/// Adds an ignored word; one already stored changes nothing.
+void add_ignored_word(Connection& conn, std::string_view word);
+/// Removes an ignored word; a word not stored changes nothing.
+void remove_ignored_word(Connection& conn, std::string_view word);
 
 }  // namespace tlw::db

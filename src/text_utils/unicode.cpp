@@ -75,4 +75,13 @@ std::string lower_full(std::string_view utf8) {
     return out;
 }
 
+std::string upper_full(std::string_view utf8) {
+    icu::UnicodeString text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    text.toUpper(icu::Locale::getRoot());
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
 }  // namespace tlw::text_utils

@@ -26,5 +26,8 @@ std::string_view trim_white(std::string_view utf8);
 /// The full Unicode lower case of UTF-8 text (root locale: one character may become several, final
 /// sigma is handled, the byte length may change). Invalid sequences come out as U+FFFD.
 std::string lower_full(std::string_view utf8);
+/// The full Unicode upper case of UTF-8 text (root locale: "ß" becomes "SS"). Invalid sequences come
+/// out as U+FFFD.
+std::string upper_full(std::string_view utf8);
 
 }  // namespace tlw::text_utils

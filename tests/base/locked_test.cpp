@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 #include "base/locked.hpp"
 #include "support/expect_error.hpp"
@@ -28,6 +29,20 @@ TEST(Locked, PanicPoisonsErrorDoesNot) {
     }
     EXPECT_TRUE(value.poisoned());
     EXPECT_ERROR_TEXT(value.lock(), "poisoned lock: another task failed inside") << "a poisoned lock must refuse";
+}
+
+TEST(Locked, ReadingThroughPoisonLeavesTheLockPoisoned) {
+    tlw::Locked<std::string> language(std::string("en_GB"));
+    setenv("TMPDIR", "/nonexistent-dir-for-the-report", 1);
+    try {
+        auto g = language.lock();
+        tlw::panic("failed while holding the language");
+    } catch (const tlw::Panic&) {
+        tlw::clear_thread_panicking();
+    }
+    EXPECT_EQ(*language.lock_through_poison(), "en_GB");
+    EXPECT_TRUE(language.poisoned());
+    EXPECT_ERROR_TEXT(language.lock(), "poisoned lock: another task failed inside");
 }
 
 TEST(Locked, PanicElsewhereLeavesOtherLocksAlone) {

@@ -43,5 +43,6 @@ void register_epub_commands(CommandRegistry& r);
 
 // words
 void register_palettes_commands(CommandRegistry& r);
+void register_spelling_commands(CommandRegistry& r);
 
 }  // namespace tlw
