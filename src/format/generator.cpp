@@ -146,8 +146,8 @@ void write_page_setup(Context& ctx) {
     top += ctx.d.bleed_in;
     bottom += ctx.d.bleed_in;
     outside += ctx.d.bleed_in;
-    ctx.body += "#set page(\n  width: " + fmt_num(ctx.d.page_width_in) + "in,\n  height: " +
-                fmt_num(ctx.d.page_height_in) + "in,\n  margin: (top: " + fmt_num(top) +
+    ctx.body += "#set page(\n  width: " + fmt_num(ctx.d.page_width_in) +
+                "in,\n  height: " + fmt_num(ctx.d.page_height_in) + "in,\n  margin: (top: " + fmt_num(top) +
                 "in, bottom: " + fmt_num(bottom) + "in, outside: " + fmt_num(outside) +
                 "in, inside: " + fmt_num(inside) + "in),\n)\n\n";
 }

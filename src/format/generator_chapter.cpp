@@ -39,7 +39,8 @@ std::string number_markup(const std::string& format, std::int64_t n) {
     if (format == "numeric") return std::to_string(n);
     if (format == "roman") return to_roman(static_cast<std::uint64_t>(std::max<std::int64_t>(n, 0)));
     if (format == "word") return number_word(n);
-    if (format == "chapter_roman") return "Chapter " + to_roman(static_cast<std::uint64_t>(std::max<std::int64_t>(n, 0)));
+    if (format == "chapter_roman")
+        return "Chapter " + to_roman(static_cast<std::uint64_t>(std::max<std::int64_t>(n, 0)));
     if (format == "chapter_word") return "Chapter " + number_word(n);
     return "Chapter " + std::to_string(n);
 }
@@ -62,8 +63,8 @@ void write_opener(Context& ctx, const ChapterInput& chapter, const std::string& 
         if (!img.reference || img.position != position) return;
         auto ingested = ingest_image(*img.reference, ctx.result.images, ctx.conn, ctx.preview);
         if (!ingested) return;
-        o += "#align(" + image_align + ")[#image(\"" + ingested->path + "\", width: " +
-             fmt_num(std::clamp(width_pct, 1.0, 100.0)) + "%)]\n#v(" + fmt_num(0.5 * size) + "pt)\n";
+        o += "#align(" + image_align + ")[#image(\"" + ingested->path +
+             "\", width: " + fmt_num(std::clamp(width_pct, 1.0, 100.0)) + "%)]\n#v(" + fmt_num(0.5 * size) + "pt)\n";
     };
 
     const bool cover = img.position == "cover_heading" && img.image;

@@ -8,8 +8,8 @@ namespace tlw::format::detail {
 
 std::string heading_rules(const Derived& d, const SettingsMap& headings) {
     const std::string s = fmt_num(d.paragraph_spacing);
-    std::string out = "#show heading: set block(above: " + s + "pt, below: " + s +
-                      "pt)\n#show heading.where(level: 1): it => {}\n\n";
+    std::string out =
+        "#show heading: set block(above: " + s + "pt, below: " + s + "pt)\n#show heading.where(level: 1): it => {}\n\n";
     static constexpr struct {
         int level;
         const char* prefix;

@@ -35,8 +35,7 @@ std::string extract_font_name(std::string_view family);
 std::string spans_to_typst(const std::vector<FmtSpan>& spans);
 
 /// Cuts the spans at a character position: (before, after).
-std::pair<std::vector<FmtSpan>, std::vector<FmtSpan>> split_spans_at(const std::vector<FmtSpan>& spans,
-                                                                     std::size_t at);
+std::pair<std::vector<FmtSpan>, std::vector<FmtSpan>> split_spans_at(const std::vector<FmtSpan>& spans, std::size_t at);
 
 /// The body paragraph with its label "tlw-par-{number}", inside a tracking wrapper when the tracking
 /// is present and not zero.

@@ -16,9 +16,7 @@ std::string fmt_num(double value) {
     return std::string(buf.data(), res.ptr);
 }
 
-std::string fmt_rounded(double value) {
-    return fmt_num(std::round(value));
-}
+std::string fmt_rounded(double value) { return fmt_num(std::round(value)); }
 
 std::string fmt_fixed4(double value) {
     std::array<char, 400> buf{};
@@ -43,9 +41,7 @@ std::string typst_string_body(std::string_view text) {
     return out;
 }
 
-std::string typst_string(std::string_view text) {
-    return "\"" + typst_string_body(text) + "\"";
-}
+std::string typst_string(std::string_view text) { return "\"" + typst_string_body(text) + "\""; }
 
 namespace {
 
@@ -56,7 +52,7 @@ std::string_view trim_spaces(std::string_view s) {
 }
 
 bool is_align_word(std::string_view w) {
-    static constexpr std::string_view kWords[] = {"left", "center", "right", "start",
+    static constexpr std::string_view kWords[] = {"left", "center", "right",   "start",
                                                   "end",  "top",    "horizon", "bottom"};
     for (auto k : kWords) {
         if (w == k) return true;

@@ -101,8 +101,7 @@ TEST(SpansToTypst, SettingsTextsReachCodeOnlyWhenTheyMatchTheirGrammar) {
     FmtSpan s = span("x");
     s.font_size = "12pt); #import \"x\"";
     s.font_family = "Evil\") #import";
-    EXPECT_EQ(spans_to_typst({s}),
-              "#text(font: \"Evil\\\") \\#import\", size: \"12pt); #import \\\"x\\\"\")[x]");
+    EXPECT_EQ(spans_to_typst({s}), "#text(font: \"Evil\\\") \\#import\", size: \"12pt); #import \\\"x\\\"\")[x]");
     s.font_family.reset();
     for (std::string size : {"12pt", "1.5em", "120%", "-2mm", "auto"}) {
         s.font_size = size;
@@ -123,8 +122,8 @@ TEST(SplitSpansAt, Positions) {
         V before;
         V after;
     };
-    const Case cases[] = {{0, {}, {"ab", "cd"}}, {1, {"a"}, {"b", "cd"}}, {2, {"ab"}, {"cd"}},
-                          {3, {"ab", "c"}, {"d"}}, {4, {"ab", "cd"}, {}},  {9, {"ab", "cd"}, {}}};
+    const Case cases[] = {{0, {}, {"ab", "cd"}},   {1, {"a"}, {"b", "cd"}}, {2, {"ab"}, {"cd"}},
+                          {3, {"ab", "c"}, {"d"}}, {4, {"ab", "cd"}, {}},   {9, {"ab", "cd"}, {}}};
     for (const auto& c : cases) {
         auto [before, after] = split_spans_at(spans, c.at);
         EXPECT_EQ(texts(before), c.before) << c.at;
