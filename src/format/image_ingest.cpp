@@ -26,7 +26,10 @@ std::optional<std::int64_t> parse_image_reference(std::string_view reference) {
     while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
     if (auto slash = rest.rfind('/'); slash != std::string_view::npos) rest = rest.substr(slash + 1);
     // An optional sign, then digits only.
-    if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
+    if (!rest.empty() && rest.front() == '+') {
+        rest.remove_prefix(1);
+        if (!rest.empty() && rest.front() == '-') return std::nullopt;
+    }
     std::string_view digits = !rest.empty() && rest.front() == '-' ? rest.substr(1) : rest;
     if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
     std::int64_t id = 0;
