@@ -155,7 +155,9 @@ void write_page_setup(Context& ctx) {
 void write_cost_setting(Context& ctx) {
     const std::string aggressiveness = text_or(ctx.paragraph, "hyphen_aggressiveness", "normal");
     double hyphenation = aggressiveness == "low" ? 320 : aggressiveness == "high" ? 35 : 100;
-    switch (integer_or(ctx.paragraph, "max_consecutive_hyphens", 3)) {
+    // An unset limit leaves the base cost alone: a fresh profile hyphenates at the engine's own
+    // cost of 100%, whatever the settings page shows as its default choice.
+    switch (integer_or(ctx.paragraph, "max_consecutive_hyphens", 0)) {
         case 2: hyphenation *= 1.8; break;
         case 3: hyphenation *= 1.35; break;
         case 4: hyphenation *= 1.15; break;
