@@ -243,7 +243,15 @@ GeneratedMarkup build_typst_markup(const db::FormatProfile& profile, const std::
     const std::string matter_numbering = ctx.hf.has_page_number ? "\"i\"" : "none";
     const std::string main_numbering = ctx.hf.has_page_number ? "\"1\"" : "none";
 
-    ctx.body.reserve(64 * 1024);
+    // Room for the text with its markup, so the body is not copied while it grows.
+    std::size_t text_bytes = 0;
+    for (const auto& c : chapters) {
+        for (const auto& block : c.blocks) {
+            for (const auto& span : block.spans) text_bytes += span.text.size() + 16;
+            text_bytes += 48;
+        }
+    }
+    ctx.body.reserve(16 * 1024 + chapters.size() * 2048 + text_bytes + text_bytes / 8);
     ctx.body += "#let tlw-book-title = [" + escape_typst(book.title) + "]\n";
     ctx.body += "#let tlw-author-name = [" + escape_typst(book.author_name) + "]\n";
     ctx.body += "#let tlw-series-name = [" + escape_typst(book.series_name) + "]\n";
@@ -265,11 +273,13 @@ GeneratedMarkup build_typst_markup(const db::FormatProfile& profile, const std::
     write_back_matter(ctx, back_pages);
 
     GeneratedMarkup& out = ctx.result;
-    out.markup = detail::snap_definitions(ctx.d);
+    std::string head = detail::snap_definitions(ctx.d);
     if (flag_or(ctx.paragraph, "drop_cap_enabled", false)) {
-        out.markup += "#import \"@preview/droplet:0.3.1\": dropcap\n\n";
+        head += "#import \"@preview/droplet:0.3.1\": dropcap\n\n";
     }
-    out.markup += detail::heading_rules(ctx.d, ctx.headings);
+    head += detail::heading_rules(ctx.d, ctx.headings);
+    out.markup.reserve(head.size() + ctx.body.size());
+    out.markup += head;
     out.markup += ctx.body;
     return std::move(ctx.result);
 }

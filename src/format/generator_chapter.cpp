@@ -47,6 +47,8 @@ std::string number_markup(const std::string& format, std::int64_t n) {
 
 bool is_blank(const std::vector<ydoc::FmtSpan>& spans) {
     for (const auto& span : spans) {
+        // Most paragraphs start with a visible ASCII character.
+        if (!span.text.empty() && span.text[0] > ' ' && span.text[0] < 0x7F) return false;
         if (!text_utils::trim_white(std::string_view(span.text)).empty()) return false;
     }
     return true;
@@ -180,14 +182,18 @@ void write_body(Context& ctx, const ChapterInput& chapter) {
             // like any other first paragraph, without indent.
             const std::uint64_t number = ctx.result.paragraph_count;
             auto found = ctx.tracking.find(number);
-            std::optional<double> tracking;
-            if (found != ctx.tracking.end()) tracking = found->second;
-            std::string tagged = tag_paragraph(number, spans_to_typst(block.spans), tracking);
-            if (no_indent) {
-                ctx.body += "#par(first-line-indent: 0em)[" + tagged + "]\n\n";
+            if (no_indent) ctx.body += "#par(first-line-indent: 0em)[";
+            if (found != ctx.tracking.end() && found->second != 0) {
+                // Rare: only paragraphs that widow fitting tightens.
+                ctx.body += tag_paragraph(number, spans_to_typst(block.spans), found->second);
             } else {
-                ctx.body += tagged + "\n\n";
+                // tag_paragraph without a tracking, written in place.
+                ctx.body += "#metadata(none) <tlw-par-";
+                ctx.body += std::to_string(number);
+                ctx.body += '>';
+                append_spans_typst(ctx.body, block.spans);
             }
+            ctx.body += no_indent ? "]\n\n" : "\n\n";
             ++ctx.result.paragraph_count;
         }
         opening = false;

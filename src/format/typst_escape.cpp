@@ -61,33 +61,29 @@ std::size_t marker_guard_at(std::string_view s, std::size_t at) {
 
 }  // namespace
 
-std::string escape_typst(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size() + text.size() / 16);
-    char prev = 0;
-    for (char c : text) {
-        if (is_escaped_char(c) || (c == '/' && prev == '/')) escaped += '\\';
-        escaped += c;
-        prev = c;
-    }
-    // Markers are looked for at the start and after every line feed of the escaped text.
-    std::string out;
-    out.reserve(escaped.size() + 4);
-    std::size_t line = 0;
-    while (line <= escaped.size()) {
-        std::size_t nl = escaped.find('\n', line);
-        std::size_t end = nl == std::string::npos ? escaped.size() : nl + 1;
-        std::size_t guard = marker_guard_at(escaped, line);
-        if (guard != std::string::npos && guard < end) {
-            out.append(escaped, line, guard - line);
+void append_escaped_typst(std::string& out, std::string_view text) {
+    // Markers are looked for in the text itself at the start of every line (the characters that
+    // make them are never escaped, so the escaped text has them at the same places). Runs without
+    // a character of interest are copied whole.
+    std::size_t guard = marker_guard_at(text, 0);
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool slash_pair = c == '/' && i > 0 && text[i - 1] == '/';
+        if (i == guard || is_escaped_char(c) || slash_pair) {
+            out.append(text, run, i - run);
             out += '\\';
-            out.append(escaped, guard, end - guard);
-        } else {
-            out.append(escaped, line, end - line);
+            run = i;
         }
-        if (nl == std::string::npos) break;
-        line = end;
+        if (c == '\n') guard = marker_guard_at(text, i + 1);
     }
+    out.append(text, run, text.size() - run);
+}
+
+std::string escape_typst(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    append_escaped_typst(out, text);
     return out;
 }
 
@@ -110,23 +106,14 @@ std::string extract_font_name(std::string_view family) {
     return std::string(name);
 }
 
-std::string spans_to_typst(const std::vector<FmtSpan>& spans) {
-    std::string out;
+void append_spans_typst(std::string& out, const std::vector<FmtSpan>& spans) {
     for (const FmtSpan& span : spans) {
         if (span.text == ydoc::kHardBreakText) {
             out += span.text;
             continue;
         }
-        std::string markup = escape_typst(span.text);
-        auto wrap = [&markup](bool on, std::string_view fn) {
-            if (on) markup = std::string(fn) + "[" + markup + "]";
-        };
-        wrap(span.bold, "#strong");
-        wrap(span.italic, "#emph");
-        wrap(span.underline, "#underline");
-        wrap(span.strike, "#strike");
-        wrap(span.superscript, "#super");
-        wrap(span.subscript, "#sub");
+        // Text settings outermost, then the flags from the last-applied wrapper inwards:
+        // #text(…)[#sub[#super[#strike[#underline[#emph[#strong[text]]]]]]].
         std::string entries;
         if (span.font_family) {
             std::string name = extract_font_name(*span.font_family);
@@ -136,9 +123,33 @@ std::string spans_to_typst(const std::vector<FmtSpan>& spans) {
             if (!entries.empty()) entries += ", ";
             entries += "size: " + typst_length(*span.font_size);
         }
-        if (!entries.empty()) markup = "#text(" + entries + ")[" + markup + "]";
-        out += markup;
+        int closing = 0;
+        auto open = [&](bool on, std::string_view fn) {
+            if (!on) return;
+            out += fn;
+            out += '[';
+            ++closing;
+        };
+        if (!entries.empty()) {
+            out += "#text(";
+            out += entries;
+            out += ")[";
+            ++closing;
+        }
+        open(span.subscript, "#sub");
+        open(span.superscript, "#super");
+        open(span.strike, "#strike");
+        open(span.underline, "#underline");
+        open(span.italic, "#emph");
+        open(span.bold, "#strong");
+        append_escaped_typst(out, span.text);
+        out.append(static_cast<std::size_t>(closing), ']');
     }
+}
+
+std::string spans_to_typst(const std::vector<FmtSpan>& spans) {
+    std::string out;
+    append_spans_typst(out, spans);
     return out;
 }
 

@@ -23,6 +23,8 @@ using ydoc::FmtSpan;
 /// start of the text and of every line a list, term, heading or numbered-list marker is broken by
 /// a backslash so that it stays text.
 std::string escape_typst(std::string_view text);
+/// Appends `escape_typst` of the text.
+void append_escaped_typst(std::string& out, std::string_view text);
 
 /// `escape_typst` for text inside a Typst string literal (font names): the double quote is escaped
 /// too, so that the text cannot end the literal.
@@ -33,6 +35,8 @@ std::string extract_font_name(std::string_view family);
 
 /// The markup of a span list: each span escaped and wrapped by its flags, then by its font and size.
 std::string spans_to_typst(const std::vector<FmtSpan>& spans);
+/// Appends `spans_to_typst` of the spans.
+void append_spans_typst(std::string& out, const std::vector<FmtSpan>& spans);
 
 /// Cuts the spans at a character position: (before, after).
 std::pair<std::vector<FmtSpan>, std::vector<FmtSpan>> split_spans_at(const std::vector<FmtSpan>& spans, std::size_t at);
