@@ -42,8 +42,10 @@ void flush_small_caps_run(std::string& out, std::string_view run, bool lowered) 
         out += "#text(size: ";
         out += kSmallCapsScale;
         out += "em)[" + escape_typst(run) + "]";
+    } else if (!out.empty() && out.back() == ']') {
+        append_escaped_after_call(out, run);  // after a lowered run's call
     } else {
-        out += escape_typst(run);
+        append_escaped_typst(out, run);
     }
 }
 

@@ -80,6 +80,18 @@ void append_escaped_typst(std::string& out, std::string_view text) {
     out.append(text, run, text.size() - run);
 }
 
+void append_escaped_after_call(std::string& out, std::string_view text) {
+    if (!text.empty()) {
+        bool continues = text[0] == '(';
+        if (text[0] == '.' && text.size() > 1) {
+            const char32_t next = text_utils::decode_utf8(text, 1).code_point;
+            continues = next == '_' || text_utils::is_letter(next);
+        }
+        if (continues) out += '\\';
+    }
+    append_escaped_typst(out, text);
+}
+
 std::string escape_typst(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
@@ -107,9 +119,11 @@ std::string extract_font_name(std::string_view family) {
 }
 
 void append_spans_typst(std::string& out, const std::vector<FmtSpan>& spans) {
+    bool last_closed_call = false;  // the markup so far ends with the bracket of a function call
     for (const FmtSpan& span : spans) {
         if (span.text == ydoc::kHardBreakText) {
             out += span.text;
+            last_closed_call = false;
             continue;
         }
         // Text settings outermost, then the flags from the last-applied wrapper inwards:
@@ -124,6 +138,7 @@ void append_spans_typst(std::string& out, const std::vector<FmtSpan>& spans) {
             entries += "size: " + typst_length(*span.font_size);
         }
         int closing = 0;
+        const bool after_call = last_closed_call;
         auto open = [&](bool on, std::string_view fn) {
             if (!on) return;
             out += fn;
@@ -142,8 +157,13 @@ void append_spans_typst(std::string& out, const std::vector<FmtSpan>& spans) {
         open(span.underline, "#underline");
         open(span.italic, "#emph");
         open(span.bold, "#strong");
-        append_escaped_typst(out, span.text);
+        if (after_call && closing == 0) {
+            append_escaped_after_call(out, span.text);
+        } else {
+            append_escaped_typst(out, span.text);
+        }
         out.append(static_cast<std::size_t>(closing), ']');
+        last_closed_call = closing > 0;
     }
 }
 

@@ -25,6 +25,10 @@ using ydoc::FmtSpan;
 std::string escape_typst(std::string_view text);
 /// Appends `escape_typst` of the text.
 void append_escaped_typst(std::string& out, std::string_view text);
+/// Appends `escape_typst` of text that directly follows a function call in the markup ("#emph[a]"):
+/// a leading "(" or a "." before a letter would continue the call (call arguments, field access)
+/// and fail the document, so that character gets a backslash too.
+void append_escaped_after_call(std::string& out, std::string_view text);
 
 /// `escape_typst` for text inside a Typst string literal (font names): the double quote is escaped
 /// too, so that the text cannot end the literal.
@@ -34,6 +38,7 @@ std::string escape_typst_in_string(std::string_view text);
 std::string extract_font_name(std::string_view family);
 
 /// The markup of a span list: each span escaped and wrapped by its flags, then by its font and size.
+/// Text right after a wrapped span is escaped with `append_escaped_after_call`.
 std::string spans_to_typst(const std::vector<FmtSpan>& spans);
 /// Appends `spans_to_typst` of the spans.
 void append_spans_typst(std::string& out, const std::vector<FmtSpan>& spans);

@@ -44,6 +44,18 @@ void expect_golden(const std::string& markup, const std::string& name) {
     EXPECT_EQ(markup, read_file(path)) << "differs from " << path << " (TLW_UPDATE_GOLDEN=1 rewrites it)";
 }
 
+// A paragraph of an italic word followed by plain spans.
+ydoc::ChapterBlock italic_then(std::string word, std::string a, std::string b) {
+    ydoc::ChapterBlock block = para(std::move(word));
+    block.spans[0].italic = true;
+    block.spans.push_back(ydoc::FmtSpan{.text = std::move(a)});
+    ydoc::FmtSpan em{.text = "em"};
+    em.italic = true;
+    block.spans.push_back(em);
+    block.spans.push_back(ydoc::FmtSpan{.text = std::move(b)});
+    return block;
+}
+
 // The fixture chapters of both books: real editor documents (every mark, hard breaks, a centred
 // heading, a horizontal rule, every node kind) and the texts that must print as written.
 std::vector<ChapterInput> fixture_chapters() {
@@ -53,10 +65,10 @@ std::vector<ChapterInput> fixture_chapters() {
                              "empty_paragraph_and_rule", "schema_everything"}) {
         out.push_back(chapter(++id, name, fixture_blocks(name)));
     }
-    out.push_back(
-        chapter(++id, "= Escapes #1",
-                {para("= Title"), para("1. Item"), para("and//or"), para("- not a list"), para("x\n+ y"),
-                 para("#let x = $y$ <z> @w [a] *b* _c_ `d` ~e \\f"), scene_break(), para("After the break.")}));
+    out.push_back(chapter(++id, "= Escapes #1",
+                          {para("= Title"), para("1. Item"), para("and//or"), para("- not a list"), para("x\n+ y"),
+                           para("#let x = $y$ <z> @w [a] *b* _c_ `d` ~e \\f"), scene_break(), para("After the break."),
+                           italic_then("word", "(aside) and", ".Next")}));
     out[1].subtitle = "Marks of every kind";
     return out;
 }

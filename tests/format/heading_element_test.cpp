@@ -52,6 +52,9 @@ TEST(EmulateSmallCaps, Runs) {
     EXPECT_EQ(emulate_small_caps(""), "");
     // Each run is escaped on its own, so a marker at a run's start is guarded.
     EXPECT_EQ(emulate_small_caps("a- b_"), "#text(size: 0.74em)[A]\\- #text(size: 0.74em)[B]\\_");
+    EXPECT_EQ(emulate_small_caps("hello(World).net"),
+              "#text(size: 0.74em)[HELLO]\\(W#text(size: 0.74em)[ORLD]).#text(size: 0.74em)[NET]");
+    EXPECT_EQ(emulate_small_caps("a.B"), "#text(size: 0.74em)[A]\\.B");
     EXPECT_EQ(emulate_small_caps("Éclair ǆ"), "É#text(size: 0.74em)[CLAIR] #text(size: 0.74em)[Ǆ]");
 }
 

@@ -109,6 +109,25 @@ TEST(SpansToTypst, SettingsTextsReachCodeOnlyWhenTheyMatchTheirGrammar) {
     }
 }
 
+TEST(SpansToTypst, TextAfterACallDoesNotContinueIt) {
+    FmtSpan em = span("word");
+    em.italic = true;
+    const std::pair<std::string, std::string> cases[] = {
+        {"(aside)", "#emph[word]\\(aside)"}, {".Next", "#emph[word]\\.Next"}, {"._x", "#emph[word]\\.\\_x"},
+        {". Next", "#emph[word]. Next"},     {".", "#emph[word]."},           {"[x]", "#emph[word]\\[x\\]"},
+        {" (aside)", "#emph[word] (aside)"},
+    };
+    for (const auto& [text, markup] : cases) EXPECT_EQ(spans_to_typst({em, span(text)}), markup) << text;
+    // Only right after a call: plain text, a hard break or the start leave "(" alone.
+    EXPECT_EQ(spans_to_typst({span("a"), span("(b)")}), "a(b)");
+    EXPECT_EQ(spans_to_typst({em, span(std::string(ydoc::kHardBreakText)), span("(b)")}), "#emph[word] \\\n(b)");
+    EXPECT_EQ(spans_to_typst({span("(b)")}), "(b)");
+    // A wrapped span after a wrapped span starts with its own call.
+    FmtSpan strong = span("(b)");
+    strong.bold = true;
+    EXPECT_EQ(spans_to_typst({em, strong}), "#emph[word]#strong[(b)]");
+}
+
 TEST(SplitSpansAt, Positions) {
     const std::vector<FmtSpan> spans = {span("ab"), span("cd")};
     auto texts = [](const std::vector<FmtSpan>& list) {
