@@ -162,15 +162,11 @@ void write_body(Context& ctx, const ChapterInput& chapter) {
     ctx.body += "#set par(leading: " + fmt_num(d.leading) + "pt, first-line-indent: " + fmt_num(d.indent_em) +
                 "em, justify: " + (d.justify ? "true" : "false") + ", spacing: " + fmt_num(d.paragraph_spacing) +
                 "pt)\n";
-    const std::string apply_when = text_or(ctx.paragraph, "apply_when", "chapter");
-    const bool reopen_after_breaks = apply_when == "breaks" || apply_when == "both";
-    bool opening = true;
     bool no_indent = true;
     for (const auto& block : chapter.blocks) {
         if (block.kind == ydoc::ChapterBlock::Kind::Separator) {
             write_scene_break(ctx);
             no_indent = true;
-            if (reopen_after_breaks) opening = true;
             continue;
         }
         if (is_blank(block.spans)) continue;
@@ -178,8 +174,8 @@ void write_body(Context& ctx, const ChapterInput& chapter) {
             ctx.body += std::string("#align(") + (block.align == 1 ? "center" : "right") +
                         ")[#par(first-line-indent: 0em, justify: false)[" + spans_to_typst(block.spans) + "]]\n\n";
         } else {
-            // Drop caps and small-caps lead-ins are not written yet: an opening paragraph is set
-            // like any other first paragraph, without indent.
+            // Drop caps and small-caps lead-ins are not written yet: the first paragraph of a chapter
+            // or after a scene break is set like any other, only without indent.
             const std::uint64_t number = ctx.result.paragraph_count;
             auto found = ctx.tracking.find(number);
             if (no_indent) ctx.body += "#par(first-line-indent: 0em)[";
@@ -196,10 +192,8 @@ void write_body(Context& ctx, const ChapterInput& chapter) {
             ctx.body += no_indent ? "]\n\n" : "\n\n";
             ++ctx.result.paragraph_count;
         }
-        opening = false;
         no_indent = false;
     }
-    (void)opening;
     ctx.body += "]\n";
 }
 
