@@ -15,6 +15,8 @@ bool is_digit(char32_t c);
 bool is_white_space(char32_t c);
 /// True for the ASCII capitals and for characters from U+00C0 on with the property Uppercase.
 bool is_upper(char32_t c);
+/// True for a character with the Unicode property Lowercase.
+bool is_lower(char32_t c);
 /// The simple lower-case mapping of a character.
 char32_t to_lower(char32_t c);
 
@@ -26,8 +28,8 @@ std::string_view trim_white(std::string_view utf8);
 /// The full Unicode lower case of UTF-8 text (root locale: one character may become several, final
 /// sigma is handled, the byte length may change). Invalid sequences come out as U+FFFD.
 std::string lower_full(std::string_view utf8);
-/// The full Unicode upper case of UTF-8 text (root locale: "ß" becomes "SS"). Invalid sequences come
-/// out as U+FFFD.
+/// The full Unicode upper case of UTF-8 text (root locale: "ß" becomes "SS", the byte length may
+/// change). Invalid sequences come out as U+FFFD.
 std::string upper_full(std::string_view utf8);
 
 }  // namespace tlw::text_utils

@@ -1,0 +1,237 @@
+// One chapter: the page break, the section label, the optional full-page image, the hidden level-1
+// heading, the opener (sink, rules, number, title, subtitle, image) set on the line grid, and the
+// body with its paragraphs and scene breaks.
+#include <algorithm>
+
+#include "format/generator_context.hpp"
+#include "format/heading_element.hpp"
+#include "format/typst_escape.hpp"
+#include "format/typst_values.hpp"
+#include "text_utils/unicode.hpp"
+
+namespace tlw::format::detail {
+
+std::string number_word(std::int64_t n) {
+    static constexpr const char* kOnes[] = {"One",     "Two",       "Three",    "Four",     "Five",
+                                            "Six",     "Seven",     "Eight",    "Nine",     "Ten",
+                                            "Eleven",  "Twelve",    "Thirteen", "Fourteen", "Fifteen",
+                                            "Sixteen", "Seventeen", "Eighteen", "Nineteen", "Twenty"};
+    static constexpr const char* kTens[] = {"Twenty", "Thirty", "Forty", "Fifty"};
+    if (n >= 1 && n <= 20) return kOnes[n - 1];
+    if (n >= 21 && n <= 59) {
+        std::string word = kTens[n / 10 - 2];
+        if (n % 10 != 0) word += std::string("-") + kOnes[n % 10 - 1];
+        return word;
+    }
+    return std::to_string(n);
+}
+
+namespace {
+
+// The chapter-image settings, read once per chapter from the chapter headings.
+struct ChapterImage {
+    std::string position;
+    std::optional<IngestedImage> image;  // ingested when the position needs it
+    std::optional<std::string> reference;
+};
+
+std::string number_markup(const std::string& format, std::int64_t n) {
+    if (format == "numeric") return std::to_string(n);
+    if (format == "roman") return to_roman(static_cast<std::uint64_t>(std::max<std::int64_t>(n, 0)));
+    if (format == "word") return number_word(n);
+    if (format == "chapter_roman")
+        return "Chapter " + to_roman(static_cast<std::uint64_t>(std::max<std::int64_t>(n, 0)));
+    if (format == "chapter_word") return "Chapter " + number_word(n);
+    return "Chapter " + std::to_string(n);
+}
+
+bool is_blank(const std::vector<ydoc::FmtSpan>& spans) {
+    for (const auto& span : spans) {
+        // Most paragraphs start with a visible ASCII character.
+        if (!span.text.empty() && span.text[0] > ' ' && span.text[0] < 0x7F) return false;
+        if (!text_utils::trim_white(std::string_view(span.text)).empty()) return false;
+    }
+    return true;
+}
+
+void write_opener(Context& ctx, const ChapterInput& chapter, const std::string& title, ChapterImage& img) {
+    const SettingsMap& h = ctx.chapter_headings;
+    const double size = ctx.d.size;
+    const std::string image_align = typst_alignment(text_or(h, "image_align", "center"));
+    const double width_pct = number_or(h, "image_width_pct", 50);
+    std::string o;
+
+    auto place_chapter_image = [&](std::string_view position) {
+        if (!img.reference || img.position != position) return;
+        auto ingested = ingest_image(*img.reference, ctx.result.images, ctx.conn, ctx.preview);
+        if (!ingested) return;
+        o += "#align(" + image_align + ")[#image(\"" + ingested->path +
+             "\", width: " + fmt_num(std::clamp(width_pct, 1.0, 100.0)) + "%)]\n#v(" + fmt_num(0.5 * size) + "pt)\n";
+    };
+
+    const bool cover = img.position == "cover_heading" && img.image;
+    if (cover) {
+        o += "#block(width: 100%, clip: false)[\n  #align(" + image_align + ")[#image(\"" + img.image->path +
+             "\", width: " + fmt_num(std::clamp(width_pct, 1.0, 200.0)) + "%)]\n";
+        o += "  #place(top + center)[\n";
+        if (flag_or(h, "image_light_text", false)) o += "    #set text(fill: white)\n";
+    }
+    const double sink = number_or(h, "sink_em", 6);
+    if (sink > 0) o += "#v(" + fmt_num(sink * size) + "pt)\n";
+    const std::string thickness = fmt_num(number_or(h, "rule_thickness_pt", 0.5));
+    if (flag_or(h, "rule_above", false)) {
+        o += "#line(length: 100%, stroke: " + thickness + "pt)\n#v(" + fmt_num(0.5 * size) + "pt)\n";
+    }
+    place_chapter_image("above_number");
+    if (!chapter.exclude_from_numbering) ++ctx.chapter_number;
+    const bool title_enabled = flag_or(h, "title_enabled", true);
+    const std::string format = text_or(h, "number_format", "numeric");
+    if (flag_or(h, "number_enabled", false) && format != "none") {
+        std::optional<std::string> markup;
+        if (!chapter.exclude_from_numbering) {
+            markup = number_markup(format, ctx.chapter_number);
+        } else if (chapter.use_title_as_number && !title_enabled) {
+            markup = title;
+        }
+        if (markup) {
+            emit_heading_element(o, h, "number", *markup);
+            o += "#v(" + fmt_num(number_or(h, "space_number_title_em", 1.5) * size) + "pt)\n";
+        }
+    }
+    place_chapter_image("between_number_title");
+    if (title_enabled) emit_heading_element(o, h, "title", title);
+    place_chapter_image("between_title_subtitle");
+    if (flag_or(h, "subtitle_enabled", true) && !chapter.subtitle.empty()) {
+        o += "#v(" + fmt_num(number_or(h, "space_title_subtitle_em", 0.8) * size) + "pt)\n";
+        emit_heading_element(o, h, "subtitle", escape_typst(chapter.subtitle));
+    }
+    place_chapter_image("below_heading");
+    if (flag_or(h, "rule_below", false)) {
+        o += "#v(" + fmt_num(0.5 * size) + "pt)\n#line(length: 100%, stroke: " + thickness + "pt)\n";
+    }
+    if (cover) o += "  ]\n]\n";
+    o += "#v(" + fmt_num(number_or(h, "space_after_heading_em", 3) * size) + "pt)\n";
+
+    ctx.body += "#tlw-snap-open[\n";
+    ctx.body += o;
+    ctx.body += "]\n";
+}
+
+// The dinkus: three escaped asterisks.
+constexpr const char* kDinkus = "\\* \\* \\*";
+
+void write_scene_break(Context& ctx) {
+    const SettingsMap& b = ctx.breaks;
+    const std::string style = text_or(b, "style", "dinkus");
+    std::string mark;
+    if (style == "asterism") {
+        mark = "\u2042";
+    } else if (style == "rule") {
+        mark = "#line(length: 25%, stroke: 0.6pt)";
+    } else if (style == "custom") {
+        mark = escape_typst(text_or(b, "custom_text", "* * *"));
+    } else if (style == "image") {
+        mark = kDinkus;
+        if (auto id = get_integer(b, "image_id")) {
+            auto image = ingest_image("tlw-image://" + std::to_string(*id), ctx.result.images, ctx.conn, ctx.preview);
+            if (image) {
+                const double w = std::clamp(number_or(b, "image_width_pct", 25), 1.0, 100.0);
+                mark = "#image(\"" + image->path + "\", width: " + fmt_num(w) + "%)";
+            }
+        }
+    } else if (style != "none" && style != "blank") {
+        mark = kDinkus;
+    }
+    const double above = number_or(b, "space_above_em", 1.2);
+    const double below = number_or(b, "space_below_em", 1.2);
+    const double sum = above + below;
+    const double weight = sum > 0 ? above / sum : 0.5;
+    ctx.body += std::string("#tlw-snap-band(sticky: ") + (flag_or(b, "keep_with_content", true) ? "true" : "false") +
+                ", pad: " + fmt_num(sum * ctx.d.size) + "pt, top-weight: " + fmt_num(weight) + ")[\n";
+    ctx.body += "  #set par(first-line-indent: 0em, justify: false)\n";
+    if (!mark.empty()) ctx.body += "  #align(center)[" + mark + "]\n";
+    ctx.body += "]\n\n";
+}
+
+void write_body(Context& ctx, const ChapterInput& chapter) {
+    const Derived& d = ctx.d;
+    ctx.body += "#[\n";
+    ctx.body += "#set text(font: \"" + escape_typst_in_string(d.body_font) + "\", size: " + fmt_num(d.size) +
+                "pt, top-edge: " + fmt_num(d.top_edge) + "pt, bottom-edge: " + fmt_num(d.bottom_edge) +
+                "pt, hyphenate: " + (d.hyphens ? "true" : "false") + ")\n";
+    ctx.body += "#set par(leading: " + fmt_num(d.leading) + "pt, first-line-indent: " + fmt_num(d.indent_em) +
+                "em, justify: " + (d.justify ? "true" : "false") + ", spacing: " + fmt_num(d.paragraph_spacing) +
+                "pt)\n";
+    bool no_indent = true;
+    for (const auto& block : chapter.blocks) {
+        if (block.kind == ydoc::ChapterBlock::Kind::Separator) {
+            write_scene_break(ctx);
+            no_indent = true;
+            continue;
+        }
+        if (is_blank(block.spans)) continue;
+        if (block.align == 1 || block.align == 2) {
+            ctx.body += std::string("#align(") + (block.align == 1 ? "center" : "right") +
+                        ")[#par(first-line-indent: 0em, justify: false)[" + spans_to_typst(block.spans) + "]]\n\n";
+        } else {
+            // Drop caps and small-caps lead-ins are not written yet: the first paragraph of a chapter
+            // or after a scene break is set like any other, only without indent.
+            const std::uint64_t number = ctx.result.paragraph_count;
+            auto found = ctx.tracking.find(number);
+            if (no_indent) ctx.body += "#par(first-line-indent: 0em)[";
+            if (found != ctx.tracking.end() && found->second != 0) {
+                // Rare: only paragraphs that widow fitting tightens.
+                ctx.body += tag_paragraph(number, spans_to_typst(block.spans), found->second);
+            } else {
+                // tag_paragraph without a tracking, written in place.
+                ctx.body += "#metadata(none) <tlw-par-";
+                ctx.body += std::to_string(number);
+                ctx.body += '>';
+                append_spans_typst(ctx.body, block.spans);
+            }
+            ctx.body += no_indent ? "]\n\n" : "\n\n";
+            ++ctx.result.paragraph_count;
+        }
+        no_indent = false;
+    }
+    ctx.body += "]\n";
+}
+
+}  // namespace
+
+void write_chapter(Context& ctx, const ChapterInput& chapter, std::size_t index) {
+    const SettingsMap& h = ctx.chapter_headings;
+    if (index > 0) {
+        const std::string start_on = text_or(h, "start_on", "");
+        if (start_on == "recto") {
+            ctx.body += "#pagebreak(to: \"odd\")\n\n";
+        } else if (start_on == "verso") {
+            ctx.body += "#pagebreak(to: \"even\")\n\n";
+        } else {
+            ctx.body += "#pagebreak()\n\n";
+        }
+    }
+    write_section_label(ctx, "tlw-ch-" + std::to_string(chapter.id));
+    const std::string title = escape_typst(chapter.title);
+
+    ChapterImage img;
+    if (flag_or(h, "image_enabled", false)) {
+        std::optional<std::int64_t> id =
+            flag_or(h, "image_individual", true) ? chapter.chapter_image_id : get_integer(h, "image_default_id");
+        if (id) img.reference = "tlw-image://" + std::to_string(*id);
+    }
+    img.position = text_or(h, "image_position", "below_heading");
+    if (img.reference && (img.position == "dedicated_page" || img.position == "cover_heading")) {
+        img.image = ingest_image(*img.reference, ctx.result.images, ctx.conn, ctx.preview);
+        if (!img.image) img.reference.reset();
+    }
+    if (img.position == "dedicated_page" && img.image) {
+        ctx.body += "#page(margin: 0pt)[#image(\"" + img.image->path + "\", width: " + fmt_num(ctx.d.page_width_in) +
+                    "in, height: " + fmt_num(ctx.d.page_height_in) + "in, fit: \"cover\")]\n\n";
+    }
+    ctx.body += "#heading(level: 1, outlined: true)[" + title + "]\n";
+    write_opener(ctx, chapter, title, img);
+    write_body(ctx, chapter);
+}
+
+}  // namespace tlw::format::detail

@@ -1,0 +1,44 @@
+#pragma once
+// One settings category of a format profile read as a map from key to JSON value, with the four
+// readers the generator uses. Reading never fails: a blank or malformed category is an empty map,
+// and a missing key or a value of another kind takes the caller's fallback.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/json_io.hpp"
+
+namespace tlw::format {
+
+/// The members of one category object (empty for anything that is not a JSON object).
+using SettingsMap = json;
+
+/// The category text as a settings map: blank text, text that is not JSON and JSON that is not an
+/// object give an empty map.
+SettingsMap parse_category_json(std::string_view text);
+
+/// Any JSON number as a double.
+std::optional<double> get_number(const SettingsMap& map, std::string_view key);
+/// A JSON integer; a number with a fraction counts as absent.
+std::optional<std::int64_t> get_integer(const SettingsMap& map, std::string_view key);
+/// A JSON boolean.
+std::optional<bool> get_flag(const SettingsMap& map, std::string_view key);
+/// A JSON string, unchanged.
+std::optional<std::string> get_text(const SettingsMap& map, std::string_view key);
+
+inline double number_or(const SettingsMap& m, std::string_view key, double fallback) {
+    return get_number(m, key).value_or(fallback);
+}
+inline std::int64_t integer_or(const SettingsMap& m, std::string_view key, std::int64_t fallback) {
+    return get_integer(m, key).value_or(fallback);
+}
+inline bool flag_or(const SettingsMap& m, std::string_view key, bool fallback) {
+    return get_flag(m, key).value_or(fallback);
+}
+inline std::string text_or(const SettingsMap& m, std::string_view key, std::string_view fallback) {
+    auto t = get_text(m, key);
+    return t ? *t : std::string(fallback);
+}
+
+}  // namespace tlw::format

@@ -1,0 +1,219 @@
+#include "format/typst_escape.hpp"
+
+#include "format/typst_values.hpp"
+#include "text_utils/unicode.hpp"
+#include "text_utils/utf8.hpp"
+
+namespace tlw::format {
+
+namespace {
+
+bool is_escaped_char(char c) {
+    switch (c) {
+        case '#':
+        case '$':
+        case '*':
+        case '<':
+        case '>':
+        case '@':
+        case '[':
+        case '\\':
+        case ']':
+        case '_':
+        case '`':
+        case '~': return true;
+        default: return false;
+    }
+}
+
+// True when position `at` of the text is a space or tab, a line end or the text's end: what ends a
+// heading or numbered-list marker.
+bool marker_ends(std::string_view s, std::size_t at) {
+    if (at >= s.size()) return true;
+    return text_utils::is_white_space(text_utils::decode_utf8(s, at).code_point);
+}
+
+// Where the backslash goes to keep the line that starts at `at` from opening a list, term list,
+// heading or numbered list; npos when it opens none of them.
+std::size_t marker_guard_at(std::string_view s, std::size_t at) {
+    // Leading white space (but not the line feed that ends the line) is skipped.
+    while (at < s.size() && s[at] != '\n') {
+        auto c = text_utils::decode_utf8(s, at);
+        if (!text_utils::is_white_space(c.code_point)) break;
+        at += c.length;
+    }
+    if (at >= s.size()) return std::string_view::npos;
+    std::string_view rest = s.substr(at);
+    for (std::string_view marker : {"- ", "+ ", "/ ", "\u2013 ", "\u2014 "}) {
+        if (rest.starts_with(marker)) return at;
+    }
+    if (rest.front() == '=') {
+        std::size_t end = rest.find_first_not_of('=');
+        if (marker_ends(s, at + (end == std::string_view::npos ? rest.size() : end))) return at;
+    }
+    if (rest.front() >= '0' && rest.front() <= '9') {
+        std::size_t end = rest.find_first_not_of("0123456789");
+        // The dot of "1. " is what makes the marker: the backslash goes before it.
+        if (end != std::string_view::npos && rest[end] == '.' && marker_ends(s, at + end + 1)) return at + end;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+void append_escaped_typst(std::string& out, std::string_view text) {
+    // Markers are looked for in the text itself at the start of every line (the characters that
+    // make them are never escaped, so the escaped text has them at the same places). Runs without
+    // a character of interest are copied whole.
+    std::size_t guard = marker_guard_at(text, 0);
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool slash_pair = c == '/' && i > 0 && text[i - 1] == '/';
+        if (i == guard || is_escaped_char(c) || slash_pair) {
+            out.append(text, run, i - run);
+            out += '\\';
+            run = i;
+        }
+        if (c == '\n') guard = marker_guard_at(text, i + 1);
+    }
+    out.append(text, run, text.size() - run);
+}
+
+void append_escaped_after_call(std::string& out, std::string_view text) {
+    if (!text.empty()) {
+        bool continues = text[0] == '(';
+        if (text[0] == '.' && text.size() > 1) {
+            const char32_t next = text_utils::decode_utf8(text, 1).code_point;
+            continues = next == '_' || text_utils::is_letter(next);
+        }
+        if (continues) out += '\\';
+    }
+    append_escaped_typst(out, text);
+}
+
+std::string escape_typst(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    append_escaped_typst(out, text);
+    return out;
+}
+
+std::string escape_typst_in_string(std::string_view text) {
+    std::string escaped = escape_typst(text);
+    std::string out;
+    out.reserve(escaped.size());
+    for (char c : escaped) {
+        if (c == '"') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string extract_font_name(std::string_view family) {
+    std::string_view name = family.substr(0, family.find(','));
+    name = text_utils::trim_white(name);
+    while (!name.empty() && (name.front() == '\'' || name.front() == '"')) name.remove_prefix(1);
+    while (!name.empty() && (name.back() == '\'' || name.back() == '"')) name.remove_suffix(1);
+    return std::string(name);
+}
+
+void append_spans_typst(std::string& out, const std::vector<FmtSpan>& spans) {
+    bool last_closed_call = false;  // the markup so far ends with the bracket of a function call
+    for (const FmtSpan& span : spans) {
+        if (span.text == ydoc::kHardBreakText) {
+            out += span.text;
+            last_closed_call = false;
+            continue;
+        }
+        // Text settings outermost, then the flags from the last-applied wrapper inwards:
+        // #text(…)[#sub[#super[#strike[#underline[#emph[#strong[text]]]]]]].
+        std::string entries;
+        if (span.font_family) {
+            std::string name = extract_font_name(*span.font_family);
+            if (!name.empty()) entries = "font: \"" + escape_typst_in_string(name) + "\"";
+        }
+        if (span.font_size && !span.font_size->empty()) {
+            if (!entries.empty()) entries += ", ";
+            entries += "size: " + typst_length(*span.font_size);
+        }
+        int closing = 0;
+        const bool after_call = last_closed_call;
+        auto open = [&](bool on, std::string_view fn) {
+            if (!on) return;
+            out += fn;
+            out += '[';
+            ++closing;
+        };
+        if (!entries.empty()) {
+            out += "#text(";
+            out += entries;
+            out += ")[";
+            ++closing;
+        }
+        open(span.subscript, "#sub");
+        open(span.superscript, "#super");
+        open(span.strike, "#strike");
+        open(span.underline, "#underline");
+        open(span.italic, "#emph");
+        open(span.bold, "#strong");
+        if (after_call && closing == 0) {
+            append_escaped_after_call(out, span.text);
+        } else {
+            append_escaped_typst(out, span.text);
+        }
+        out.append(static_cast<std::size_t>(closing), ']');
+        last_closed_call = closing > 0;
+    }
+}
+
+std::string spans_to_typst(const std::vector<FmtSpan>& spans) {
+    std::string out;
+    append_spans_typst(out, spans);
+    return out;
+}
+
+std::pair<std::vector<FmtSpan>, std::vector<FmtSpan>> split_spans_at(const std::vector<FmtSpan>& spans,
+                                                                     std::size_t at) {
+    std::vector<FmtSpan> before;
+    std::vector<FmtSpan> after;
+    std::size_t pos = 0;
+    bool done = false;
+    for (const FmtSpan& span : spans) {
+        if (done) {
+            after.push_back(span);
+            continue;
+        }
+        // Byte offset of every character boundary, counted in scalar values.
+        std::size_t n = 0;
+        std::size_t cut = std::string::npos;
+        for (std::size_t b = 0; b < span.text.size();) {
+            if (pos + n == at) cut = b;
+            b += text_utils::decode_utf8(span.text, b).length;
+            ++n;
+        }
+        if (at < pos + n) {
+            FmtSpan head = span;
+            head.text = span.text.substr(0, cut);
+            FmtSpan tail = span;
+            tail.text = span.text.substr(cut);
+            if (!head.text.empty()) before.push_back(std::move(head));
+            if (!tail.text.empty()) after.push_back(std::move(tail));
+            done = true;
+        } else {
+            before.push_back(span);
+            pos += n;
+        }
+    }
+    return {std::move(before), std::move(after)};
+}
+
+std::string tag_paragraph(std::uint64_t number, std::string_view body, std::optional<double> tracking) {
+    std::string label = "#metadata(none) <tlw-par-" + std::to_string(number) + ">";
+    if (tracking && *tracking != 0) {
+        return "#text(tracking: " + fmt_fixed4(*tracking) + "em)[" + label + std::string(body) + "]";
+    }
+    return label + std::string(body);
+}
+
+}  // namespace tlw::format

@@ -1,0 +1,380 @@
+// The document spine: inputs to derived values, the order of the document, page setup, costs,
+// sections and labels, the paragraph numbering and the heading rules.
+#include "format/generator.hpp"
+
+#include <gtest/gtest.h>
+
+#include "format/settings_map.hpp"
+#include "generator_support.hpp"
+
+namespace tlw::format {
+namespace {
+
+using namespace testing;
+
+const std::string kSnapDefinitionsTail =
+    "#let tlw-snap-open(body) = context {\n"
+    "  let m = measure(body, width: tlw-tw).height\n"
+    "  let n = calc.max(1, calc.ceil((m + tlw-gap) / tlw-pitch - 0.001))\n"
+    "  block(width: 100%, height: n * tlw-pitch - tlw-gap, body)\n"
+    "}\n"
+    "#let tlw-snap-band(body, sticky: false, pad: 0pt, top-weight: 0.5) = context {\n"
+    "  let m = measure(body, width: tlw-tw).height\n"
+    "  let cost = tlw-size + 2 * tlw-gap\n"
+    "  let n = calc.max(1, calc.ceil((m + pad + cost) / tlw-pitch - 0.001))\n"
+    "  let h = n * tlw-pitch - cost\n"
+    "  block(width: 100%, height: h, sticky: sticky)[\n"
+    "    #v((h - m) * top-weight)\n"
+    "    #body\n"
+    "  ]\n"
+    "}\n"
+    "\n";
+
+std::string heading_rule(int level, const std::string& size) {
+    return "#show heading.where(level: " + std::to_string(level) +
+           "): it => {\n"
+           "  tlw-snap-band(pad: 25.299999999999997pt, top-weight: 0.6521739130434783)[\n"
+           "  #{\n"
+           "    set text(size: " +
+           size +
+           "pt)\n"
+           "    set text(top-edge: 0.75em, bottom-edge: -0.25em)\n"
+           "    set text(weight: \"bold\")\n"
+           "    align(left, it.body)\n"
+           "  }\n"
+           "  ]\n"
+           "}\n\n";
+}
+
+TEST(BuildTypstMarkup, WholeDocumentOfTheEmptyProfile) {
+    Book book;
+    book.texts = {"The *Book*", "A. Author", "", "2"};
+    book.chapters = {chapter(5, "One", {para("Hello."), para("Again.")})};
+    GeneratedMarkup out = book.build();
+
+    const std::string expected =
+        "#let tlw-pitch = 15.399999999999999pt\n"
+        "#let tlw-size = 11pt\n"
+        "#let tlw-gap = 4.399999999999999pt\n"
+        "#let tlw-tw = 4.5in\n" +
+        kSnapDefinitionsTail +
+        "#show heading: set block(above: 4.399999999999999pt, below: 4.399999999999999pt)\n"
+        "#show heading.where(level: 1): it => {}\n\n" +
+        heading_rule(2, "16") + heading_rule(3, "13") + heading_rule(4, "11") +
+        "#let tlw-book-title = [The \\*Book\\*]\n"
+        "#let tlw-author-name = [A. Author]\n"
+        "#let tlw-series-name = []\n"
+        "#let tlw-series-number = [2]\n\n"
+        "#set page(\n  width: 6in,\n  height: 9in,\n"
+        "  margin: (top: 0.875in, bottom: 0.875in, outside: 0.625in, inside: 0.875in),\n)\n\n"
+        "#set par(first-line-indent: 1.5em, spacing: 4.399999999999999pt)\n"
+        "#set block(spacing: 4.399999999999999pt)\n"
+        "#set text(costs: (hyphenation: 100%, runt: 160%, widow: 0%, orphan: 0%))\n\n"
+        "#set page(numbering: none)\n\n"
+        "#[#metadata(none) <tlw-ch-5>]\n"
+        "#heading(level: 1, outlined: true)[One]\n"
+        "#tlw-snap-open[\n"
+        "#v(66pt)\n"
+        "#align(center)[\n  #{\n    set text(size: 16pt)\n    [One]\n  }\n]\n"
+        "#v(33pt)\n"
+        "]\n"
+        "#[\n"
+        "#set text(font: \"Liberation Serif\", size: 11pt, top-edge: 8.25pt, bottom-edge: -2.75pt, hyphenate: true)\n"
+        "#set par(leading: 4.399999999999999pt, first-line-indent: 1.5em, justify: true, spacing: "
+        "4.399999999999999pt)\n"
+        "#par(first-line-indent: 0em)[#metadata(none) <tlw-par-0>Hello.]\n\n"
+        "#metadata(none) <tlw-par-1>Again.\n\n"
+        "]\n";
+    EXPECT_EQ(out.markup, expected);
+    EXPECT_EQ(out.labels, std::vector<std::string>{"tlw-ch-5"});
+    EXPECT_EQ(out.paragraph_count, 2u);
+    EXPECT_TRUE(out.images.empty());
+}
+
+TEST(BuildTypstMarkup, CategoriesThatAreNotObjectsReadAsEmpty) {
+    Book book;
+    book.chapters = {chapter(1, "One", {para("x")})};
+    const std::string reference = book.build().markup;
+    for (std::string text : {"", "  ", "[1,2]", "\"text\"", "not json", "null", "{\"a\":"}) {
+        for (auto* column : {&book.profile.chapter_headings_json, &book.profile.paragraph_json,
+                             &book.profile.headings_json, &book.profile.breaks_json, &book.profile.print_layout_json,
+                             &book.profile.typography_json, &book.profile.header_footer_json}) {
+            *column = text;
+        }
+        EXPECT_EQ(book.build().markup, reference) << text;
+    }
+}
+
+TEST(ParseCategoryJson, OnlyObjectsGiveMembers) {
+    EXPECT_EQ(parse_category_json(" {\"a\": 1} "), (json{{"a", 1}}));
+    for (std::string text : {"", " \n", "[]", "3", "true", "null", "\"{}\"", "{", "{} x"}) {
+        EXPECT_EQ(parse_category_json(text), json::object()) << text;
+    }
+}
+
+TEST(SettingReaders, Kinds) {
+    const json m = {{"n", 2}, {"f", 2.5}, {"b", true}, {"t", " x "}, {"big", 18446744073709551615ULL}};
+    EXPECT_EQ(get_number(m, "n"), 2.0);
+    EXPECT_EQ(get_number(m, "f"), 2.5);
+    EXPECT_EQ(get_number(m, "t"), std::nullopt);
+    EXPECT_EQ(get_integer(m, "n"), 2);
+    EXPECT_EQ(get_integer(m, "f"), std::nullopt);
+    EXPECT_EQ(get_integer(m, "big"), std::nullopt);
+    EXPECT_EQ(get_flag(m, "b"), true);
+    EXPECT_EQ(get_flag(m, "n"), std::nullopt);
+    EXPECT_EQ(get_text(m, "t"), " x ");
+    EXPECT_EQ(get_text(m, "missing"), std::nullopt);
+}
+
+// The lines of the markup that start with `prefix`.
+std::string line_with(const std::string& markup, const std::string& prefix) {
+    auto at = markup.find(prefix);
+    if (at == std::string::npos) return "";
+    return markup.substr(at, markup.find('\n', at) - at);
+}
+
+TEST(BuildTypstMarkup, DerivedValuesAndPageSetup) {
+    struct Case {
+        std::string paragraph;
+        std::string print_layout;
+        std::string typography;
+        std::string header_footer;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        // Bleed without its size takes 0.125 in; the inside margin does not grow.
+        {"{}",
+         R"({"bleed_enabled": true})",
+         "{}",
+         "{}",
+         {"  width: 6.125in,", "  height: 9.25in,",
+          "  margin: (top: 1in, bottom: 1in, outside: 0.75in, inside: 0.875in),", "#let tlw-tw = 4.5in"}},
+        {"{}",
+         R"({"bleed_enabled": false, "bleed_in": 0.5, "margin_top_in": 1, "margin_inside_in": 0.5})",
+         "{}",
+         "{}",
+         {"  margin: (top: 1in, bottom: 0.875in, outside: 0.625in, inside: 0.5in),", "#let tlw-tw = 4.875in"}},
+        // Spaced paragraphs: no indent, gap from spacing_em.
+        {R"({"paragraph_style": "spaced", "spacing_em": 0.5})",
+         "{}",
+         "{}",
+         "{}",
+         {"#let tlw-pitch = 15.399999999999999pt", "#let tlw-gap = 4.399999999999999pt",
+          "#set par(first-line-indent: 0em, spacing: 4.399999999999999pt)"}},
+        // A gap of two lines: n = 3.
+        {R"({"paragraph_style": "both", "spacing_em": 2.8, "indent_em": 2})",
+         "{}",
+         "{}",
+         "{}",
+         {"#let tlw-gap = 35.199999999999996pt", "#set par(first-line-indent: 2em, spacing: 35.199999999999996pt)"}},
+        // A gap nearest to no line still gives one pitch.
+        {R"({"paragraph_style": "spaced", "spacing_em": -1})",
+         "{}",
+         "{}",
+         "{}",
+         {"#let tlw-gap = 4.399999999999999pt"}},
+        // Unknown style: no indent, the line-spacing gap.
+        {R"({"paragraph_style": "Indented"})",
+         "{}",
+         R"({"font": "Gentium", "size_pt": 10, "line_spacing": 1.5})",
+         "{}",
+         {"#let tlw-pitch = 15pt", "#let tlw-size = 10pt", "#let tlw-gap = 5pt",
+          "#set par(first-line-indent: 0em, spacing: 5pt)"}},
+        // No header or footer: the margins shrink to 0.6 of themselves, not below 0.375 in.
+        {"{}",
+         R"({"margin_bottom_in": 0.5})",
+         "{}",
+         R"({"extend_no_header": true, "extend_no_footer": true})",
+         {"  margin: (top: 0.525in, bottom: 0.375in, outside: 0.625in, inside: 0.875in),"}},
+        // A header keeps its margin.
+        {"{}",
+         "{}",
+         "{}",
+         R"({"extend_no_header": true, "slots": {"recto_header_left": {"content": ""}}})",
+         {"  margin: (top: 0.875in, bottom: 0.875in, outside: 0.625in, inside: 0.875in),"}},
+        // Costs.
+        {"{}", "{}", "{}", "{}", {"#set text(costs: (hyphenation: 100%, runt: 160%, widow: 0%, orphan: 0%))"}},
+        {R"({"hyphen_aggressiveness": "low", "max_consecutive_hyphens": 2, "last_line_min_chars": 0})",
+         "{}",
+         "{}",
+         "{}",
+         {"#set text(costs: (hyphenation: 576%, runt: 0%, widow: 0%, orphan: 0%))"}},
+        {R"({"hyphen_aggressiveness": "high", "max_consecutive_hyphens": 3, "last_line_min_chars": 3})",
+         "{}",
+         "{}",
+         "{}",
+         {"#set text(costs: (hyphenation: 47%, runt: 100%, widow: 0%, orphan: 0%))"}},
+        {R"({"max_consecutive_hyphens": 4, "last_line_min_chars": 8})",
+         "{}",
+         "{}",
+         "{}",
+         {"#set text(costs: (hyphenation: 115%, runt: 260%, widow: 0%, orphan: 0%))"}},
+        {R"({"max_consecutive_hyphens": 99, "last_line_min_chars": 5})",
+         "{}",
+         "{}",
+         "{}",
+         {"#set text(costs: (hyphenation: 100%, runt: 160%, widow: 0%, orphan: 0%))"}},
+        {R"({"max_consecutive_hyphens": 3.0, "hyphen_aggressiveness": 1})",
+         "{}",
+         "{}",
+         "{}",
+         {"#set text(costs: (hyphenation: 100%, runt: 160%, widow: 0%, orphan: 0%))"}},
+    };
+    for (const auto& c : cases) {
+        Book book;
+        book.profile.paragraph_json = c.paragraph;
+        book.profile.print_layout_json = c.print_layout;
+        book.profile.typography_json = c.typography;
+        book.profile.header_footer_json = c.header_footer;
+        const std::string markup = book.build().markup;
+        for (const auto& line : c.lines) {
+            EXPECT_EQ(line_with(markup, line.substr(0, line.find_first_of(":=(") + 1)), line)
+                << c.paragraph << c.print_layout << c.typography << c.header_footer;
+        }
+    }
+}
+
+TEST(BuildTypstMarkup, ChapterTextSettings) {
+    Book book;
+    book.profile.print_layout_json = R"({"justify": false, "hyphens": false})";
+    book.profile.typography_json = R"({"font": "My \"Font\"", "size_pt": 12, "line_spacing": 1.5})";
+    book.chapters = {chapter(1, "One")};
+    const std::string markup = book.build().markup;
+    EXPECT_NE(markup.find("#[\n#set text(font: \"My \\\"Font\\\"\", size: 12pt, top-edge: 9pt, bottom-edge: -3pt, "
+                          "hyphenate: false)\n#set par(leading: 6pt, first-line-indent: 1.5em, justify: false, "
+                          "spacing: 6pt)\n]\n"),
+              std::string::npos)
+        << markup;
+}
+
+TEST(BuildTypstMarkup, SectionsAndLabels) {
+    Book book;
+    book.front = {page(11, "front"), page(12, "front")};
+    book.back = {page(13, "back")};
+    book.chapters = {chapter(1, "One"), chapter(2, "Two")};
+    GeneratedMarkup out = book.build();
+    EXPECT_EQ(out.labels, (std::vector<std::string>{"tlw-fp-11", "tlw-fp-12", "tlw-ch-1", "tlw-ch-2", "tlw-fp-13"}));
+    const std::string& m = out.markup;
+    // No slot has content: numbering none everywhere, no counters, no switch-offs.
+    EXPECT_NE(m.find("#set text(costs: (hyphenation: 100%, runt: 160%, widow: 0%, orphan: 0%))\n\n"
+                     "#set page(numbering: none)\n\n"
+                     "#[#metadata(none) <tlw-fp-11>]\n#pagebreak()\n\n"
+                     "#[#metadata(none) <tlw-fp-12>]\n#pagebreak()\n\n"
+                     "#set page(numbering: none)\n\n"
+                     "#[#metadata(none) <tlw-ch-1>]\n"),
+              std::string::npos);
+    EXPECT_NE(m.find("]\n#pagebreak()\n\n#[#metadata(none) <tlw-ch-2>]\n"), std::string::npos);
+    EXPECT_TRUE(m.ends_with("]\n#pagebreak()\n\n\n#[#metadata(none) <tlw-fp-13>]\n#pagebreak()\n\n"));
+    EXPECT_EQ(m.find("counter(page)"), std::string::npos);
+    EXPECT_EQ(m.find("footer"), std::string::npos);
+}
+
+TEST(BuildTypstMarkup, PageNumberSlotsNumberTheSections) {
+    Book book;
+    book.profile.header_footer_json = R"({"slots": {"recto_header_right": {"content": "page_number"},
+        "verso_header_left": {"content": "none"}, "recto_footer_left": "page_number",
+        "verso_footer_left": {"content": 3}}})";
+    book.front = {page(11, "front")};
+    book.back = {page(13, "back")};
+    book.chapters = {chapter(1, "One")};
+    const std::string m = book.build().markup;
+    const std::string header_block =
+        "#set page(header: context {\n"
+        "  let ch-pages = query(heading.where(level: 1)).map(h => h.location().page())\n"
+        "  if not ch-pages.contains(here().page()) {\n"
+        "  }\n"
+        "})\n";
+    EXPECT_NE(m.find("inside: 0.875in),\n)\n\n" + header_block + "\n#set page(footer: none)\n\n#set par("),
+              std::string::npos)
+        << m;
+    EXPECT_NE(m.find("#set page(numbering: \"i\")\n#counter(page).update(1)\n#set page(header: none)\n"
+                     "#set page(footer: none)\n\n#[#metadata(none) <tlw-fp-11>]\n"),
+              std::string::npos);
+    EXPECT_NE(m.find("#set page(numbering: \"1\")\n#counter(page).update(1)\n" + header_block +
+                     "#set page(footer: none)\n\n#[#metadata(none) <tlw-ch-1>]\n"),
+              std::string::npos);
+    EXPECT_NE(m.find("#pagebreak()\n\n#set page(numbering: \"i\")\n#counter(page).update(1)\n"
+                     "#set page(header: none)\n#set page(footer: none)\n\n#[#metadata(none) <tlw-fp-13>]\n"),
+              std::string::npos);
+}
+
+TEST(BuildTypstMarkup, FooterSlotWithoutGuard) {
+    Book book;
+    book.profile.header_footer_json =
+        R"({"suppress_on_chapter_start": false, "slots": {"verso_footer_center": {"content": "page_number"}}})";
+    book.front = {page(11, "front")};
+    const std::string m = book.build().markup;
+    EXPECT_NE(m.find("#set page(footer: context {\n})\n\n#set par("), std::string::npos) << m;
+    EXPECT_NE(m.find("#set page(numbering: \"i\")\n#counter(page).update(1)\n#set page(footer: none)\n\n"),
+              std::string::npos);
+    EXPECT_NE(m.find("#set page(numbering: \"1\")\n#counter(page).update(1)\n#set page(footer: context {\n})\n\n"),
+              std::string::npos);
+    EXPECT_EQ(m.find("header"), std::string::npos);
+}
+
+TEST(BuildTypstMarkup, DropCapImportDependsOnTheSettingAlone) {
+    Book book;
+    book.profile.paragraph_json = R"({"drop_cap_enabled": true})";
+    const std::string m = book.build().markup;
+    EXPECT_NE(m.find("}\n\n#import \"@preview/droplet:0.3.1\": dropcap\n\n#show heading: set block("),
+              std::string::npos);
+}
+
+TEST(BuildTypstMarkup, TrackingChangesOnlyItsParagraph) {
+    Book book;
+    std::vector<ydoc::ChapterBlock> blocks;
+    for (int i = 0; i < 6; ++i) blocks.push_back(para("Paragraph " + std::to_string(i) + "."));
+    book.chapters = {chapter(1, "One", blocks), chapter(2, "Two", blocks)};
+    const GeneratedMarkup plain = book.build();
+    EXPECT_EQ(plain.paragraph_count, 12u);
+    // Numbers continue over chapters: paragraph 7 is the second of chapter two.
+    book.tracking = {{7, -0.002}};
+    const GeneratedMarkup tracked = book.build();
+    const std::string before = "#metadata(none) <tlw-par-7>Paragraph 1.\n";
+    const std::string after = "#text(tracking: -0.0020em)[#metadata(none) <tlw-par-7>Paragraph 1.]\n";
+    auto at = plain.markup.find(before);
+    ASSERT_NE(at, std::string::npos);
+    std::string expected = plain.markup;
+    expected.replace(at, before.size(), after);
+    EXPECT_EQ(tracked.markup, expected);
+    EXPECT_EQ(tracked.paragraph_count, 12u);
+}
+
+TEST(HeadingRules, Settings) {
+    Book book;
+    book.profile.headings_json = R"({"h3_enabled": false, "h2_style": "uppercase", "h2_space_above_em": 0,
+        "h2_space_below_em": 0, "h2_font": "Sans", "h2_tracking_em": 0.05, "h2_rule_above": true, "h2_rule_below": true,
+        "h2_align": "center", "h2_size_pt": 14.5, "h4_style": "italic", "h4_align": "right); #import \"x\""})";
+    const std::string m = book.build().markup;
+    EXPECT_NE(m.find("#show heading.where(level: 1): it => {}\n\n"
+                     "#show heading.where(level: 2): it => {\n"
+                     "  tlw-snap-band(pad: 0pt, top-weight: 0.5)[\n"
+                     "  #line(length: 100%, stroke: 0.5pt)\n  #v(3.3pt)\n"
+                     "  #{\n"
+                     "    set text(size: 14.5pt)\n"
+                     "    set text(top-edge: 0.75em, bottom-edge: -0.25em)\n"
+                     "    set text(font: \"Sans\")\n"
+                     "    set text(tracking: 0.05em)\n"
+                     "    align(center, upper(it.body))\n"
+                     "  }\n"
+                     "  #v(3.3pt)\n  #line(length: 100%, stroke: 0.5pt)\n"
+                     "  ]\n"
+                     "}\n\n"
+                     "#show heading.where(level: 4): it => {\n"
+                     "  tlw-snap-band(pad: 25.299999999999997pt, top-weight: 0.6521739130434783)[\n"
+                     "  #{\n"
+                     "    set text(size: 11pt)\n"
+                     "    set text(top-edge: 0.75em, bottom-edge: -0.25em)\n"
+                     "    set text(style: \"italic\")\n"
+                     "    align(\"right); #import \\\"x\\\"\", it.body)\n"
+                     "  }\n"
+                     "  ]\n"
+                     "}\n\n#let tlw-book-title"),
+              std::string::npos)
+        << m;
+    book.profile.headings_json = R"({"h2_style": "smallcaps"})";
+    EXPECT_NE(book.build().markup.find("    align(left, smallcaps(it.body))\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tlw::format

@@ -1,0 +1,144 @@
+// Whole documents of two small books compared with committed files, so that any change of the
+// generated markup shows as a diff. TLW_UPDATE_GOLDEN=1 rewrites the files instead (review the
+// diff before committing).
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "db/images.hpp"
+#include "generator_support.hpp"
+#include "images/images.hpp"
+#include "ydoc/blocks.hpp"
+
+namespace tlw::format {
+namespace {
+
+using namespace testing;
+
+std::filesystem::path source_dir() {
+    const char* source = std::getenv("TLW_SOURCE_DIR");
+    return source ? std::filesystem::path(source) : std::filesystem::path(TLW_DEFAULT_SOURCE_DIR);
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("missing file " + path.string());
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<ydoc::ChapterBlock> fixture_blocks(const std::string& name) {
+    const std::string bytes = read_file(source_dir() / "tests/fixtures/ydoc/out" / (name + ".bin"));
+    return ydoc::extract_chapter_blocks_from_bytes(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+void expect_golden(const std::string& markup, const std::string& name) {
+    const auto path = source_dir() / "tests/fixtures/format" / name;
+    if (std::getenv("TLW_UPDATE_GOLDEN")) {
+        std::ofstream(path, std::ios::binary) << markup;
+        return;
+    }
+    EXPECT_EQ(markup, read_file(path)) << "differs from " << path << " (TLW_UPDATE_GOLDEN=1 rewrites it)";
+}
+
+// A paragraph of an italic word followed by plain spans.
+ydoc::ChapterBlock italic_then(std::string word, std::string a, std::string b) {
+    ydoc::ChapterBlock block = para(std::move(word));
+    block.spans[0].italic = true;
+    block.spans.push_back(ydoc::FmtSpan{.text = std::move(a)});
+    ydoc::FmtSpan em{.text = "em"};
+    em.italic = true;
+    block.spans.push_back(em);
+    block.spans.push_back(ydoc::FmtSpan{.text = std::move(b)});
+    return block;
+}
+
+// The fixture chapters of both books: real editor documents (every mark, hard breaks, a centred
+// heading, a horizontal rule, every node kind) and the texts that must print as written.
+std::vector<ChapterInput> fixture_chapters() {
+    std::vector<ChapterInput> out;
+    std::int64_t id = 100;
+    for (const char* name : {"three_paragraphs", "every_flag", "hard_break", "centred_heading",
+                             "empty_paragraph_and_rule", "schema_everything"}) {
+        out.push_back(chapter(++id, name, fixture_blocks(name)));
+    }
+    out.push_back(chapter(++id, "= Escapes #1",
+                          {para("= Title"), para("1. Item"), para("and//or"), para("- not a list"), para("x\n+ y"),
+                           para("#let x = $y$ <z> @w [a] *b* _c_ `d` ~e \\f"), scene_break(), para("After the break."),
+                           italic_then("word", "(aside) and", ".Next")}));
+    out[1].subtitle = "Marks of every kind";
+    return out;
+}
+
+TEST(GoldenDocument, EveryDefault) {
+    Book book;
+    book.texts = {"The Harbour Wall", "Mara Quill", "Tides", "1"};
+    book.chapters = fixture_chapters();
+    GeneratedMarkup out = book.build();
+    expect_golden(out.markup, "book_defaults.typ");
+    EXPECT_TRUE(out.images.empty());
+}
+
+// A one-pixel PNG, so that the compile checks of a later pipeline can read it.
+const std::vector<std::uint8_t> kPixel = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+    0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00,
+    0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF,
+    0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+TEST(GoldenDocument, EveryOption) {
+    Book book;
+    auto& conn = book.project.conn();
+    const std::int64_t chapter_image =
+        db::insert_image(conn, kPixel, "image/png", images::sha256_hex(kPixel), kPixel, "image/png");
+    std::vector<std::uint8_t> other = kPixel;
+    other.push_back(0);  // trailing byte: other content, another file
+    const std::int64_t break_image =
+        db::insert_image(conn, other, "image/png", images::sha256_hex(other), other, "image/png");
+
+    book.texts = {"The Harbour Wall", "Mara Quill", "Tides", "1"};
+    book.profile.trim_width_in = 5.5;
+    book.profile.trim_height_in = 8.5;
+    book.profile.chapter_headings_json = R"({"start_on": "recto", "sink_em": 4, "rule_above": true,
+        "rule_below": true, "rule_thickness_pt": 0.75, "number_enabled": true, "number_format": "chapter_word",
+        "number_font": "Cinzel", "number_size_pt": 12, "number_style": "smallcaps", "number_tracking_em": 0.1,
+        "number_align": "center", "title_font": "EB Garamond", "title_size_pt": 22, "title_style": "italic",
+        "title_align": "center", "subtitle_size_pt": 13, "subtitle_style": "uppercase", "subtitle_align": "center",
+        "space_number_title_em": 1, "space_title_subtitle_em": 0.5, "space_after_heading_em": 2.5,
+        "image_enabled": true, "image_individual": true, "image_position": "cover_heading", "image_width_pct": 120,
+        "image_align": "center", "image_light_text": true})";
+    book.profile.paragraph_json = R"({"paragraph_style": "both", "indent_em": 1.2, "spacing_em": 0.3,
+        "hyphen_aggressiveness": "low", "max_consecutive_hyphens": 2, "last_line_min_chars": 8,
+        "apply_when": "both"})";
+    book.profile.headings_json = R"({"h2_font": "Cinzel", "h2_size_pt": 15, "h2_align": "center",
+        "h2_style": "smallcaps", "h2_tracking_em": 0.05, "h2_space_above_em": 2, "h2_space_below_em": 1,
+        "h2_rule_above": true, "h2_rule_below": true, "h3_enabled": false, "h4_style": "italic", "h4_align": "right"})";
+    book.profile.breaks_json = R"({"style": "image", "image_id": )" + std::to_string(break_image) +
+                               R"(, "image_width_pct": 20, "space_above_em": 1.5, "space_below_em": 0.5,
+        "keep_with_content": false})";
+    book.profile.print_layout_json = R"({"margin_top_in": 0.75, "margin_bottom_in": 0.7, "margin_outside_in": 0.5,
+        "margin_inside_in": 0.8, "justify": false, "hyphens": false, "bleed_enabled": true, "bleed_in": 0.125})";
+    book.profile.typography_json = R"({"font": "EB Garamond", "size_pt": 10.5, "line_spacing": 1.35})";
+    book.profile.header_footer_json = R"({"suppress_on_chapter_start": true, "suppress_header_on_pages": true,
+        "suppress_footer_on_pages": true, "extend_no_header": true, "extend_no_footer": true,
+        "slots": {"verso_header_left": {"content": "book_title"}, "recto_footer_center": {"content": "page_number"}}})";
+    book.front = {page(1, "front"), page(2, "front")};
+    book.back = {page(3, "back")};
+    book.chapters = fixture_chapters();
+    for (auto& c : book.chapters) c.chapter_image_id = chapter_image;
+    book.chapters[2].chapter_image_id.reset();
+    book.chapters[3].exclude_from_numbering = true;
+    book.chapters[3].use_title_as_number = true;
+    book.tracking = {{1, -0.005}, {4, 0.01}};
+    GeneratedMarkup out = book.build();
+    expect_golden(out.markup, "book_every_option.typ");
+    EXPECT_EQ(out.images.size(), 2u);
+    EXPECT_EQ(out.labels.front(), "tlw-fp-1");
+    EXPECT_EQ(out.labels.back(), "tlw-fp-3");
+}
+
+}  // namespace
+}  // namespace tlw::format

@@ -1,0 +1,221 @@
+#include "format/typst_escape.hpp"
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "format/typst_values.hpp"
+
+namespace tlw::format {
+namespace {
+
+FmtSpan span(std::string text) {
+    FmtSpan s;
+    s.text = std::move(text);
+    return s;
+}
+
+TEST(EscapeTypst, Cases) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"a_b #1 [x]", "a\\_b \\#1 \\[x\\]"},
+        {"$*<>@\\`~", "\\$\\*\\<\\>\\@\\\\\\`\\~"},
+        {"-+/=\"'.,:é", "-+/=\"'.,:é"},
+        {"  - item", "  \\- item"},
+        {"+ x", "\\+ x"},
+        {"/ term", "\\/ term"},
+        {"-5 degrees", "-5 degrees"},
+        {"-", "-"},
+        {"\u2014 yes", "\\\u2014 yes"},
+        {"\u2013 no", "\\\u2013 no"},
+        {"\u2014yes", "\u2014yes"},
+        // Heading and numbered-list markers stay text.
+        {"= Title", "\\= Title"},
+        {"=== Deep", "\\=== Deep"},
+        {"=", "\\="},
+        {"a = b", "a = b"},
+        {"=x", "=x"},
+        {"1. Item", "1\\. Item"},
+        {"12. Item", "12\\. Item"},
+        {"3.14 is pi", "3.14 is pi"},
+        {"In 1. Item", "In 1. Item"},
+        // Every line is looked at, not only the first.
+        {"x\n- y", "x\n\\- y"},
+        {"x\n  = y\n2. z", "x\n  \\= y\n2\\. z"},
+        // A "//" would open a line comment that swallows the rest of the line.
+        {"and//or", "and/\\/or"},
+        {"a///b", "a/\\/\\/b"},
+        {"http://x", "http:/\\/x"},
+        {"/*not a comment*/", "/\\*not a comment\\*/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(escape_typst(c.in), c.out) << c.in;
+}
+
+TEST(EscapeTypst, InsideStringLiteralsTheQuoteIsEscapedToo) {
+    EXPECT_EQ(escape_typst_in_string("Serif"), "Serif");
+    EXPECT_EQ(escape_typst_in_string("a\") #import"), "a\\\") \\#import");
+}
+
+TEST(ExtractFontName, Cases) {
+    EXPECT_EQ(extract_font_name("'Georgia', serif"), "Georgia");
+    EXPECT_EQ(extract_font_name("\"EB Garamond\""), "EB Garamond");
+    EXPECT_EQ(extract_font_name("  Palatino  "), "Palatino");
+    EXPECT_EQ(extract_font_name(" , serif"), "");
+    EXPECT_EQ(extract_font_name(""), "");
+}
+
+TEST(SpansToTypst, FlagsWrapInFixedOrderAndTextSettingsOutermost) {
+    FmtSpan all = span("x");
+    all.bold = all.italic = all.underline = all.strike = all.superscript = all.subscript = true;
+    EXPECT_EQ(spans_to_typst({all}), "#sub[#super[#strike[#underline[#emph[#strong[x]]]]]]");
+
+    FmtSpan bi = span("x");
+    bi.bold = bi.italic = true;
+    EXPECT_EQ(spans_to_typst({bi}), "#emph[#strong[x]]");
+
+    FmtSpan styled = span("x");
+    styled.bold = true;
+    styled.font_family = "'Georgia', serif";
+    styled.font_size = "14pt";
+    EXPECT_EQ(spans_to_typst({styled}), "#text(font: \"Georgia\", size: 14pt)[#strong[x]]");
+
+    FmtSpan no_font = span("y");
+    no_font.font_family = " , serif";
+    EXPECT_EQ(spans_to_typst({no_font}), "y");
+
+    FmtSpan empty_bold = span("");
+    empty_bold.bold = true;
+    EXPECT_EQ(spans_to_typst({empty_bold}), "#strong[]");
+
+    FmtSpan hard_break = span(std::string(ydoc::kHardBreakText));
+    hard_break.bold = true;
+    EXPECT_EQ(spans_to_typst({span("a"), hard_break, span("b")}), "a \\\nb");
+    EXPECT_EQ(spans_to_typst({}), "");
+}
+
+TEST(SpansToTypst, SettingsTextsReachCodeOnlyWhenTheyMatchTheirGrammar) {
+    FmtSpan s = span("x");
+    s.font_size = "12pt); #import \"x\"";
+    s.font_family = "Evil\") #import";
+    EXPECT_EQ(spans_to_typst({s}), "#text(font: \"Evil\\\") \\#import\", size: \"12pt); #import \\\"x\\\"\")[x]");
+    s.font_family.reset();
+    for (std::string size : {"12pt", "1.5em", "120%", "-2mm", "auto"}) {
+        s.font_size = size;
+        EXPECT_EQ(spans_to_typst({s}), "#text(size: " + size + ")[x]");
+    }
+}
+
+TEST(SpansToTypst, TextAfterACallDoesNotContinueIt) {
+    FmtSpan em = span("word");
+    em.italic = true;
+    const std::pair<std::string, std::string> cases[] = {
+        {"(aside)", "#emph[word]\\(aside)"}, {".Next", "#emph[word]\\.Next"}, {"._x", "#emph[word]\\.\\_x"},
+        {". Next", "#emph[word]. Next"},     {".", "#emph[word]."},           {"[x]", "#emph[word]\\[x\\]"},
+        {" (aside)", "#emph[word] (aside)"},
+    };
+    for (const auto& [text, markup] : cases) EXPECT_EQ(spans_to_typst({em, span(text)}), markup) << text;
+    // Only right after a call: plain text, a hard break or the start leave "(" alone.
+    EXPECT_EQ(spans_to_typst({span("a"), span("(b)")}), "a(b)");
+    EXPECT_EQ(spans_to_typst({em, span(std::string(ydoc::kHardBreakText)), span("(b)")}), "#emph[word] \\\n(b)");
+    EXPECT_EQ(spans_to_typst({span("(b)")}), "(b)");
+    // A wrapped span after a wrapped span starts with its own call.
+    FmtSpan strong = span("(b)");
+    strong.bold = true;
+    EXPECT_EQ(spans_to_typst({em, strong}), "#emph[word]#strong[(b)]");
+}
+
+TEST(SplitSpansAt, Positions) {
+    const std::vector<FmtSpan> spans = {span("ab"), span("cd")};
+    auto texts = [](const std::vector<FmtSpan>& list) {
+        std::vector<std::string> out;
+        for (const auto& s : list) out.push_back(s.text);
+        return out;
+    };
+    using V = std::vector<std::string>;
+    struct Case {
+        std::size_t at;
+        V before;
+        V after;
+    };
+    const Case cases[] = {{0, {}, {"ab", "cd"}},   {1, {"a"}, {"b", "cd"}}, {2, {"ab"}, {"cd"}},
+                          {3, {"ab", "c"}, {"d"}}, {4, {"ab", "cd"}, {}},   {9, {"ab", "cd"}, {}}};
+    for (const auto& c : cases) {
+        auto [before, after] = split_spans_at(spans, c.at);
+        EXPECT_EQ(texts(before), c.before) << c.at;
+        EXPECT_EQ(texts(after), c.after) << c.at;
+    }
+    // Characters, not bytes; the copies keep the formatting.
+    FmtSpan accented = span("éa");
+    accented.italic = true;
+    accented.font_size = "9pt";
+    auto [before, after] = split_spans_at({accented}, 1);
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(before[0].text, "é");
+    EXPECT_EQ(after[0].text, "a");
+    EXPECT_TRUE(after[0].italic);
+    EXPECT_EQ(after[0].font_size, "9pt");
+    // Empty spans before the point stay before; a hard break counts three characters.
+    auto [b2, a2] = split_spans_at({span(""), span(std::string(ydoc::kHardBreakText)), span("z")}, 3);
+    EXPECT_EQ(texts(b2), (V{"", " \\\n"}));
+    EXPECT_EQ(texts(a2), (V{"z"}));
+}
+
+TEST(TagParagraph, LabelAndTracking) {
+    EXPECT_EQ(tag_paragraph(7, "text", std::nullopt), "#metadata(none) <tlw-par-7>text");
+    EXPECT_EQ(tag_paragraph(7, "text", 0.0), "#metadata(none) <tlw-par-7>text");
+    EXPECT_EQ(tag_paragraph(7, "text", -0.002), "#text(tracking: -0.0020em)[#metadata(none) <tlw-par-7>text]");
+    EXPECT_EQ(tag_paragraph(0, "", -0.02), "#text(tracking: -0.0200em)[#metadata(none) <tlw-par-0>]");
+}
+
+TEST(NumberWriter, ShortestRoundTripWithoutExponent) {
+    struct Case {
+        double value;
+        std::string text;
+    };
+    const Case cases[] = {
+        {11, "11"},
+        {0.125, "0.125"},
+        {1.1 * 11, "12.100000000000001"},
+        {2.3 * 11, "25.299999999999997"},
+        {1.4 * 11, "15.399999999999999"},
+        {1e-7, "0.0000001"},
+        {1e21, "1000000000000000000000"},
+        {-2.5, "-2.5"},
+        {-0.0, "0"},
+        {1.5 / 2.3, "0.6521739130434783"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = fmt_num(c.value);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(text.find_first_of("eE"), std::string::npos);
+        EXPECT_EQ(std::strtod(text.c_str(), nullptr), c.value == 0 ? 0.0 : c.value) << text;
+    }
+    EXPECT_EQ(fmt_rounded(100 * 1.15), "115");
+    EXPECT_EQ(fmt_rounded(2.5), "3");
+    EXPECT_EQ(fmt_rounded(-2.5), "-3");
+    EXPECT_EQ(fmt_rounded(160), "160");
+    EXPECT_EQ(fmt_fixed4(-0.002), "-0.0020");
+    EXPECT_EQ(fmt_fixed4(0.015), "0.0150");
+}
+
+TEST(TypstValues, Grammars) {
+    for (std::string ok : {"left", "center", "right", "top + center", "bottom+right", "horizon"}) {
+        EXPECT_EQ(typst_alignment(ok), ok);
+    }
+    EXPECT_EQ(typst_alignment("left); #import"), "\"left); #import\"");
+    EXPECT_EQ(typst_alignment(""), "\"\"");
+    EXPECT_EQ(typst_alignment("Left"), "\"Left\"");
+    EXPECT_EQ(typst_length("12pt\")"), "\"12pt\\\")\"");
+    EXPECT_EQ(typst_length("12"), "\"12\"");
+    EXPECT_TRUE(is_hex_colour("#8b0000"));
+    EXPECT_FALSE(is_hex_colour("#8b00"));
+    EXPECT_FALSE(is_hex_colour("red\")"));
+}
+
+}  // namespace
+}  // namespace tlw::format
