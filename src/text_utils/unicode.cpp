@@ -145,7 +145,7 @@ void append_lower(char32_t c, std::u32string& out) {
 LoweredText lower_full_mapped(std::u32string_view chars) {
     LoweredText out;
     out.chars.reserve(chars.size());
-    std::size_t mapped = 0;  // characters of `chars` whose source is already written
+    bool mapping = false;  // set at the first character that lowers to several
     for (std::size_t i = 0; i < chars.size(); ++i) {
         const char32_t c = chars[i];
         const std::size_t before = out.chars.size();
@@ -156,16 +156,13 @@ LoweredText lower_full_mapped(std::u32string_view chars) {
         } else {
             append_lower(c, out.chars);
         }
-        if (out.chars.size() != before + 1 && out.source.empty()) {
-            // The first character that lowers to several: from here on the way back is written.
+        if (!mapping && out.chars.size() != before + 1) {
+            // Everything before lowered one for one, so the way back so far is the identity.
+            mapping = true;
             out.source.reserve(chars.size() + 16);
             for (std::size_t k = 0; k < before; ++k) out.source.push_back(static_cast<std::uint32_t>(k));
-            mapped = before;
         }
-        if (!out.source.empty()) {
-            for (std::size_t k = mapped; k < out.chars.size(); ++k) out.source.push_back(static_cast<std::uint32_t>(i));
-            mapped = out.chars.size();
-        }
+        if (mapping) out.source.resize(out.chars.size(), static_cast<std::uint32_t>(i));
     }
     return out;
 }
