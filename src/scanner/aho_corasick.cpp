@@ -13,7 +13,7 @@ constexpr char32_t kLowLimit = 0x3000;
 
 }  // namespace
 
-LeftmostLongestMatcher::LeftmostLongestMatcher(const std::vector<std::u32string>& patterns) {
+LeftmostLongestMatcher::LeftmostLongestMatcher(const std::vector<std::u32string>& patterns, std::size_t dense_limit) {
     low_symbols_.assign(kLowLimit, 0);
     std::uint32_t symbols = 0;
     auto symbol_for = [&](char32_t c) {
@@ -95,6 +95,24 @@ LeftmostLongestMatcher::LeftmostLongestMatcher(const std::vector<std::u32string>
             queue.push_back(ch.state);
         }
     }
+
+    // The full table, row by row in breadth-first order: a state steps where its failure steps,
+    // except on its own children.
+    row_ = std::size_t{symbols} + 1;
+    if (states_.size() > 1 && states_.size() <= dense_limit / row_) {
+        dense_.assign(states_.size() * row_, 0);
+        std::copy(root_next_.begin(), root_next_.end(), dense_.begin());
+        for (std::size_t q = 1; q < queue.size(); ++q) {
+            const std::uint32_t s = queue[q];
+            const State& st = states_[s];
+            std::copy_n(dense_.begin() + static_cast<std::ptrdiff_t>(st.fail * row_), row_,
+                        dense_.begin() + static_cast<std::ptrdiff_t>(s * row_));
+            for (std::uint32_t k = 0; k < st.child_count; ++k) {
+                const Child ch = children_[st.first_child + k];
+                dense_[s * row_ + ch.symbol] = ch.state;
+            }
+        }
+    }
 }
 
 std::uint32_t LeftmostLongestMatcher::symbol_of(char32_t c) const {
@@ -122,6 +140,7 @@ std::uint32_t LeftmostLongestMatcher::child(std::uint32_t state, std::uint32_t s
 std::uint32_t LeftmostLongestMatcher::step(std::uint32_t state, char32_t c) const {
     const std::uint32_t sym = symbol_of(c);
     if (sym == 0) return 0;
+    if (!dense_.empty()) return dense_[state * row_ + sym];
     while (true) {
         const std::uint32_t next = child(state, sym);
         if (next != 0 || state == 0) return next;

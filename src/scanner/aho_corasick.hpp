@@ -6,6 +6,8 @@
 // first in the list. Scanning resumes at the end of the match, so matches never overlap. Empty
 // patterns never match. Comparison is exact, character by character: callers fold letter case
 // before building and before scanning. The automaton is built once and is read-only afterwards.
+// Its transitions are a full table (one step per character) when states times distinct pattern
+// characters stay within a bound, else per-state child lists with failure links.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,7 +29,10 @@ struct PatternMatch {
 
 class LeftmostLongestMatcher {
 public:
-    explicit LeftmostLongestMatcher(const std::vector<std::u32string>& patterns);
+    /// Table entries up to which the transitions are a full table (16 MiB).
+    static constexpr std::size_t kDenseLimit = std::size_t{4} << 20;
+
+    explicit LeftmostLongestMatcher(const std::vector<std::u32string>& patterns, std::size_t dense_limit = kDenseLimit);
 
     /// Every match in `text`, in order of start.
     std::vector<PatternMatch> find_all(std::u32string_view text) const;
@@ -62,6 +67,8 @@ private:
     std::vector<State> states_;             // 0 is the root
     std::vector<Child> children_;           // each state's children together
     std::vector<std::uint32_t> root_next_;  // the root's child by symbol (0 for none)
+    std::size_t row_ = 0;                   // symbols + 1: the width of a row of `dense_`
+    std::vector<std::uint32_t> dense_;      // every state's next state by symbol; empty when sparse
 };
 
 }  // namespace tlw::scanner

@@ -1,6 +1,6 @@
 // The leftmost-longest matcher against the obvious version (every start in turn, the longest
 // pattern there, the first in the list on ties) over random pattern sets and texts, and the cases
-// that show its rules.
+// that show its rules; each with the full transition table and with child lists.
 #include "scanner/aho_corasick.hpp"
 
 #include <gtest/gtest.h>
@@ -45,8 +45,9 @@ TEST(LeftmostLongest, AgreesWithTheObviousVersionOnRandomInput) {
         for (auto& p : patterns) p = random_run(1 + rng() % 6);
         if (!patterns.empty() && rng() % 3 == 0) patterns.push_back(patterns[rng() % patterns.size()]);
         const std::u32string text = random_run(120);
-        const LeftmostLongestMatcher matcher(patterns);
-        ASSERT_EQ(matcher.find_all(text), obvious(patterns, text)) << "round " << round;
+        const auto expected = obvious(patterns, text);
+        ASSERT_EQ(LeftmostLongestMatcher(patterns).find_all(text), expected) << "round " << round;
+        ASSERT_EQ(LeftmostLongestMatcher(patterns, 0).find_all(text), expected) << "sparse, round " << round;
     }
 }
 
@@ -74,6 +75,7 @@ TEST(LeftmostLongest, Rules) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LeftmostLongestMatcher(c.patterns).find_all(c.text), c.expected) << c.what;
+        EXPECT_EQ(LeftmostLongestMatcher(c.patterns, 0).find_all(c.text), c.expected) << c.what << " (sparse)";
     }
 }
 
