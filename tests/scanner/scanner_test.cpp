@@ -148,7 +148,9 @@ TEST(Scanner, ChapterPlainText) {
     chapter.content = testing::fixture_bytes("three_paragraphs");
     EXPECT_EQ(chapter_plain_text(chapter), testing::fixture_expected("three_paragraphs")["text"]);
     db::TextCache cache;
-    EXPECT_EQ(chapter_plain_text(chapter, cache)->text, chapter_plain_text(chapter));
+    const auto first = chapter_plain_text(chapter, cache);
+    EXPECT_EQ(first->text, chapter_plain_text(chapter));
+    EXPECT_EQ(chapter_plain_text(chapter, cache), first);  // the same bytes are not decoded again
     EXPECT_EQ(cache.entries(), 1u);
 
     chapter.content = {0xff, 0xff, 0xff, 0xff};
