@@ -10,7 +10,7 @@ if [[ ! -d "$ydoc/node_modules" ]]; then
   (cd "$ydoc" && npm ci --no-audit --no-fund --loglevel=error)
 fi
 stamp="$ydoc/out/.stamp"
-if [[ ! -f "$stamp" ]] || [[ -n "$(find "$ydoc" -maxdepth 1 \( -name '*.mjs' -o -name 'package-lock.json' \) -newer "$stamp")" ]]; then
+if [[ ! -f "$stamp" ]] || [[ -n "$(find "$ydoc" -maxdepth 1 \( -name '*.mjs' -o -name '*.json' \) -newer "$stamp")" ]]; then
   rm -rf "$ydoc/out"
   (cd "$ydoc" && node generate.mjs "$ydoc/out")
   (cd "$ydoc" && node manuscript-fixtures.mjs "$ydoc/out/manuscript-bench")

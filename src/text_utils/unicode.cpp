@@ -3,6 +3,7 @@
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 
 #include "text_utils/ascii.hpp"
 #include "text_utils/utf8.hpp"
@@ -33,6 +34,30 @@ bool is_upper(char32_t c) {
 bool is_lower(char32_t c) {
     if (c < 0x80) return c >= 'a' && c <= 'z';
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
+}
+
+bool has_uppercase_property(char32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z';
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
+}
+
+bool is_grapheme_extend(char32_t c) {
+    return c >= 0x300 && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND);
+}
+
+bool is_printable(char32_t c) {
+    if (c < 0x80) return c >= 0x20 && c < 0x7F;
+    switch (u_charType(static_cast<UChar32>(c))) {
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_PRIVATE_USE_CHAR:
+        case U_SURROGATE:
+        case U_UNASSIGNED:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR:
+        case U_SPACE_SEPARATOR: return false;
+        default: return true;
+    }
 }
 
 char32_t to_lower(char32_t c) {
@@ -77,6 +102,73 @@ std::string lower_full(std::string_view utf8) {
     text.toLower(icu::Locale::getRoot());
     std::string out;
     text.toUTF8String(out);
+    return out;
+}
+
+namespace {
+
+bool is_cased(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASED); }
+bool is_case_ignorable(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASE_IGNORABLE); }
+
+// Unicode's Final_Sigma condition for the capital sigma at `at`: a cased letter before it (case-
+// ignorable characters between them skipped) and none after it (the same way).
+bool ends_word(std::u32string_view chars, std::size_t at) {
+    std::size_t j = at;
+    while (j > 0 && is_case_ignorable(chars[j - 1])) --j;
+    if (j == 0 || !is_cased(chars[j - 1])) return false;
+    std::size_t k = at + 1;
+    while (k < chars.size() && is_case_ignorable(chars[k])) ++k;
+    return k == chars.size() || !is_cased(chars[k]);
+}
+
+// Appends the full lower case of one character taken alone (no context applies to any mapping
+// but the final sigma's, which the caller handles).
+void append_lower(char32_t c, std::u32string& out) {
+    if (!u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CHANGES_WHEN_LOWERCASED)) {
+        out.push_back(c);
+        return;
+    }
+    UChar src[2];
+    int32_t src_len = 0;
+    U16_APPEND_UNSAFE(src, src_len, static_cast<UChar32>(c));
+    UChar dest[8];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = u_strToLower(dest, 8, src, src_len, "", &status);
+    if (U_FAILURE(status)) {
+        out.push_back(static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
+        return;
+    }
+    for (int32_t i = 0; i < n;) {
+        UChar32 lowered;
+        U16_NEXT_UNSAFE(dest, i, lowered);
+        out.push_back(static_cast<char32_t>(lowered));
+    }
+}
+
+}  // namespace
+
+LoweredText lower_full_mapped(std::u32string_view chars) {
+    LoweredText out;
+    out.chars.reserve(chars.size());
+    bool mapping = false;  // set at the first character that lowers to several
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        const char32_t c = chars[i];
+        const std::size_t before = out.chars.size();
+        if (c < 0x80) {
+            out.chars.push_back(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        } else if (c == 0x03A3) {
+            out.chars.push_back(ends_word(chars, i) ? 0x03C2 : 0x03C3);
+        } else {
+            append_lower(c, out.chars);
+        }
+        if (!mapping && out.chars.size() != before + 1) {
+            // Everything before lowered one for one, so the way back so far is the identity.
+            mapping = true;
+            out.source.reserve(chars.size() + 16);
+            for (std::size_t k = 0; k < before; ++k) out.source.push_back(static_cast<std::uint32_t>(k));
+        }
+        if (mapping) out.source.resize(out.chars.size(), static_cast<std::uint32_t>(i));
+    }
     return out;
 }
 

@@ -1,7 +1,11 @@
-// Case mapping and case classes over the whole of Unicode, not only ASCII.
+// Case mapping, case classes and the other Unicode properties over the whole of Unicode, not only
+// ASCII, and the full lower case with its way back to the source characters. The lower case is also
+// compared with Python's over every code point (tests/scanner/oracle_test.py).
+#include "text_utils/unicode.hpp"
+
 #include <gtest/gtest.h>
 
-#include "text_utils/unicode.hpp"
+#include "text_utils/utf8.hpp"
 
 namespace tlw::text_utils {
 namespace {
@@ -17,6 +21,61 @@ TEST(UnicodeCase, FullUpperCase) {
 TEST(UnicodeCase, Lowercase) {
     for (char32_t c : {U'a', U'z', U'ß', U'é', U'ǆ', U'ω'}) EXPECT_TRUE(is_lower(c)) << static_cast<int>(c);
     for (char32_t c : {U'A', U'1', U' ', U'Ǆ', U'中', U'ǅ'}) EXPECT_FALSE(is_lower(c)) << static_cast<int>(c);
+}
+
+TEST(Unicode, Properties) {
+    // The Uppercase property against the sentence splitter's narrower rule.
+    EXPECT_TRUE(has_uppercase_property(U'A'));
+    EXPECT_TRUE(has_uppercase_property(U'\u0130'));
+    EXPECT_TRUE(has_uppercase_property(U'\u24b6'));  // circled A: Other_Uppercase
+    EXPECT_TRUE(has_uppercase_property(U'\U0001D400'));
+    EXPECT_FALSE(has_uppercase_property(U'a'));
+    EXPECT_FALSE(has_uppercase_property(U'\u01c5'));  // title case is not upper case
+    EXPECT_FALSE(has_uppercase_property(U'1'));
+
+    EXPECT_TRUE(is_grapheme_extend(U'\u0301'));
+    EXPECT_TRUE(is_grapheme_extend(U'\u200c'));
+    EXPECT_TRUE(is_grapheme_extend(U'\U000E0020'));
+    EXPECT_FALSE(is_grapheme_extend(U'e'));
+    EXPECT_FALSE(is_grapheme_extend(U'\u00e9'));
+
+    for (char32_t c : {U' ', U'a', U'~', U'\u00e9', U'\u4e2d', U'\U0001F600', U'\u0301'}) {
+        EXPECT_TRUE(is_printable(c)) << static_cast<unsigned>(c);
+    }
+    for (char32_t c : {U'\0', U'\n', U'\x7f', U'\u0085', U'\u00a0', U'\u200b', U'\u2028', U'\u2029', U'\u3000',
+                       U'\ue000', U'\u0378', U'\U0010FFFF', U'\uFEFF'}) {
+        EXPECT_FALSE(is_printable(c)) << static_cast<unsigned>(c);
+    }
+}
+
+TEST(Unicode, LowerFullMapped) {
+    struct Case {
+        std::u32string in;
+        std::u32string out;
+        std::vector<std::uint32_t> source;  // empty: one for one
+    };
+    const std::vector<Case> cases = {
+        {U"", U"", {}},
+        {U"Anna \u00c9T\u00c9 \u01c5", U"anna \u00e9t\u00e9 \u01c6", {}},
+        {U"\u0130A\u0130", U"i\u0307ai\u0307", {0, 0, 1, 2, 2}},
+        {U"x\u0130", U"xi\u0307", {0, 1, 1}},
+        {U"\U0001D400\U00010400", U"\U0001D400\U00010428", {}},
+        // Final sigma: after a cased letter and not before one, case-ignorable characters skipped.
+        {U"\u03a3\u0391\u03a3", U"\u03c3\u03b1\u03c2", {}},
+        {U"\u03a3", U"\u03c3", {}},
+        {U"A\u03a3.", U"a\u03c2.", {}},
+        {U"A\u03a3'B", U"a\u03c3'b", {}},
+        {U"A'\u03a3 b", U"a'\u03c2 b", {}},
+        {U"1\u03a3", U"1\u03c3", {}},
+        // No language rules: I and dotless i keep the default mapping.
+        {U"I\u0049\u0131", U"ii\u0131", {}},
+    };
+    for (const Case& c : cases) {
+        const LoweredText lowered = lower_full_mapped(c.in);
+        EXPECT_EQ(lowered.chars, c.out);
+        EXPECT_EQ(lowered.source, c.source);
+        EXPECT_EQ(to_utf8(lowered.chars), lower_full(to_utf8(c.in)));
+    }
 }
 
 }  // namespace

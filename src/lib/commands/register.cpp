@@ -28,6 +28,9 @@ void register_all_commands(CommandRegistry& registry) {
     register_kanban_commands(registry);
     register_diagrams_commands(registry);
 
+    // search
+    register_scanner_commands(registry);
+
     // format
     register_format_store_commands(registry);
 

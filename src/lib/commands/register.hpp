@@ -35,6 +35,9 @@ void register_entity_photos_commands(CommandRegistry& r);
 void register_kanban_commands(CommandRegistry& r);
 void register_diagrams_commands(CommandRegistry& r);
 
+// search
+void register_scanner_commands(CommandRegistry& r);
+
 // format
 void register_format_store_commands(CommandRegistry& r);
 

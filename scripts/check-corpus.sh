@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Whole-novel checks against independent oracles, on the public-domain corpus kept beside the
+# repository (../shared/corpus, or TLW_CORPUS_DIR). The test command's CTest suite uses small
+# fixtures only; these larger comparisons run after it (.ci/run). Needs the build (build/tlw-cmd).
+# Each check prints its figures and fails the script on any difference.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+corpus=${TLW_CORPUS_DIR:-$root/../shared/corpus}
+if [[ ! -f $corpus/austen/index.json ]]; then
+  echo "check-corpus: no corpus at $corpus (the shared folder beside the repository, or set TLW_CORPUS_DIR)" >&2
+  exit 1
+fi
+tlw_cmd=$root/build/tlw-cmd
+if [[ ! -x $tlw_cmd ]]; then
+  echo "check-corpus: $tlw_cmd is missing; build first (scripts/build.sh)" >&2
+  exit 1
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+echo "== chapter documents of every novel (yjs and Tiptap; the text read back must be the chapter's)"
+(cd "$root/tests/fixtures/ydoc" && node corpus-chapters.mjs "$corpus" "$work/chapters")
+
+echo "== entity mentions: scan_all_chapters and scan_text against a reference scan"
+mkdir -p "$work/mentions"
+python3 "$root/scripts/corpus/check_mentions.py" "$tlw_cmd" "$work/chapters" "$work/mentions"
