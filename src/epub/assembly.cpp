@@ -193,7 +193,7 @@ Bytes export_epub(db::Connection& conn, const EpubExportRequest& request) {
     if (cover) {
         images::EncodedImage image = params
                                          ? compress_image(cover->data, cover->mime, params->max_side, params->quality)
-                                         : images::EncodedImage{std::move(cover->data), std::move(cover->mime)};
+                                         : packed_as_stored(std::move(cover->data), std::move(cover->mime));
         std::string file = "cover." + std::string(ext_for_mime(image.mime));
         writer.add_cover(file, {}, image.mime);
         stored.emplace("OEBPS/" + file, std::move(image));

@@ -116,6 +116,10 @@ std::optional<CompressionParams> params_for_level(std::string_view level);
 /// that cannot be decoded (or exceed the memory limit) and failed encodings keep their bytes.
 images::EncodedImage compress_image(const Bytes& bytes, const std::string& mime, std::uint32_t max_side, int quality);
 
+/// A picture packed without compression: its stored bytes, except that WebP becomes lossless PNG, since the EPUB
+/// versions readers and checkers hold to up to 3.2 do not take it. A WebP that cannot be decoded keeps its bytes.
+images::EncodedImage packed_as_stored(Bytes bytes, std::string mime);
+
 /// The file extension of a MIME type ("bin" for any type not in the table).
 std::string_view ext_for_mime(std::string_view mime);
 

@@ -50,12 +50,25 @@ std::optional<ExtractedImage> fetch_image(std::int64_t id, const std::optional<C
     }
     if (!blob) return std::nullopt;
     images::EncodedImage image = params ? compress_image(blob->data, blob->mime, params->max_side, params->quality)
-                                        : images::EncodedImage{std::move(blob->data), std::move(blob->mime)};
+                                        : packed_as_stored(std::move(blob->data), std::move(blob->mime));
     std::string name = "images/img-" + std::to_string(id) + "." + std::string(ext_for_mime(image.mime));
     return ExtractedImage{std::move(name), std::move(image.bytes), std::move(image.mime)};
 }
 
 }  // namespace
+
+images::EncodedImage packed_as_stored(Bytes bytes, std::string mime) {
+    // WebP is no core media type of the EPUB versions up to 3.2: readers need not show it and
+    // checkers refuse it (as a cover, or without a fallback), so it goes in as lossless PNG.
+    if (mime == "image/webp") {
+        try {
+            if (auto png = images::encode_png(images::decode(bytes))) return {std::move(*png), "image/png"};
+        } catch (const std::exception&) {
+            // Kept as stored, like any picture that cannot be decoded.
+        }
+    }
+    return {std::move(bytes), std::move(mime)};
+}
 
 std::optional<CompressionParams> params_for_level(std::string_view level) {
     if (level == "minor") return CompressionParams{2500, 90};

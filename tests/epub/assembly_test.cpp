@@ -203,13 +203,16 @@ TEST_F(Export, CoverComesFromTheBookSettingWhenItNamesAPicture) {
         store_image(project.conn(), *images::encode_jpeg(images::testing::pattern(30, 20, 3, 1), 90), "image/jpeg");
     auto webp_id = store_image(project.conn(), {'R', 'I', 'F', 'F', 1}, "image/webp");
     auto odd_id = store_image(project.conn(), {1, 2, 3}, "application/x-odd");
+    auto good_webp_id =
+        store_image(project.conn(), images::testing::encode_webp(images::testing::pattern(30, 20, 3, 1)), "image/webp");
     struct Case {
         std::string setting;
         std::string cover;  // empty: none
     };
     const Case cases[] = {
         {"+" + std::to_string(jpeg_id), "OEBPS/cover.jpg"},
-        {std::to_string(webp_id), "OEBPS/cover.webp"},
+        {std::to_string(webp_id), "OEBPS/cover.webp"},  // undecodable: kept
+        {std::to_string(good_webp_id), "OEBPS/cover.png"},
         {std::to_string(odd_id), "OEBPS/cover.bin"},
         {std::to_string(jpeg_id) + " ", ""},
         {"", ""},

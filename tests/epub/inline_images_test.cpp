@@ -80,6 +80,23 @@ TEST_F(InlineImages, SamePictureInAPageAndTwoChaptersIsPackedOnce) {
     EXPECT_EQ(std::count_if(list.begin(), list.end(), [](auto& n) { return n.starts_with("OEBPS/images/"); }), 1);
 }
 
+TEST_F(InlineImages, WithoutCompressionStoredBytesGoInAsTheyAreButWebpBecomesPng) {
+    Bytes jpeg = *images::encode_jpeg(images::testing::pattern(30, 20, 3, 1), 90);
+    Bytes webp = images::testing::encode_webp(images::testing::pattern(30, 20, 3, 1));
+    auto jpeg_id = store_image(project.conn(), jpeg, "image/jpeg");
+    auto webp_id = store_image(project.conn(), webp, "image/webp");
+    auto bad_id = store_image(project.conn(), {'R', 'I', 'F', 'F'}, "image/webp");
+    auto ref = [](std::int64_t id) { return "<img src=\"tlw-image://" + std::to_string(id) + "\"/>"; };
+    EXPECT_EQ(rewrite(ref(jpeg_id) + ref(webp_id) + ref(bad_id)),
+              "<img src=\"images/img-" + std::to_string(jpeg_id) + ".jpg\"/><img src=\"images/img-" +
+                  std::to_string(webp_id) + ".png\"/><img src=\"images/img-" + std::to_string(bad_id) + ".webp\"/>");
+    EXPECT_EQ(table.at(jpeg_id).bytes, jpeg);
+    auto png = images::decode(table.at(webp_id).bytes);
+    EXPECT_EQ(png.width, 30u);
+    EXPECT_EQ(png.pixels, images::decode(webp).pixels);  // lossless
+    EXPECT_EQ(table.at(bad_id).mime, "image/webp");
+}
+
 TEST(Levels, TablesOfLevelsAndExtensions) {
     EXPECT_EQ(params_for_level("minor")->max_side, 2500u);
     EXPECT_EQ(params_for_level("minor")->quality, 90);
