@@ -65,10 +65,11 @@ Taps make_taps(std::uint32_t in, std::uint32_t out) {
     return t;
 }
 
-template <class T>
+// `ch` channels of samples of type T; the channel count is fixed at compile time so that the
+// per-pixel loops unroll.
+template <class T, int ch>
 void scale_picture(const Picture& src, Picture& dst) {
-    const int ch = src.channels;
-    const bool alpha = src.has_alpha();
+    constexpr bool alpha = ch == 2 || ch == 4;
     const float max_value = sizeof(T) == 1 ? 255.0f : 65535.0f;
     const std::size_t in_row = static_cast<std::size_t>(src.width) * ch;
     const Taps tx = make_taps(src.width, dst.width);
@@ -83,7 +84,7 @@ void scale_picture(const Picture& src, Picture& dst) {
         for (std::uint32_t k = 0; k < ty.count[y]; ++k) {
             const float w = ty.weights[y * ty.stride + k];
             const T* __restrict row = pixels + (ty.first[y] + k) * in_row;
-            if (alpha) {
+            if constexpr (alpha) {
                 for (std::size_t x = 0; x < in_row; x += ch) {
                     const float wa = w * static_cast<float>(row[x + ch - 1]);
                     for (int c = 0; c < ch - 1; ++c) acc[x + c] += wa * static_cast<float>(row[x + c]);
@@ -100,7 +101,7 @@ void scale_picture(const Picture& src, Picture& dst) {
             const float* from = acc + static_cast<std::size_t>(tx.first[x]) * ch;
             for (std::uint32_t k = 0; k < tx.count[x]; ++k)
                 for (int c = 0; c < ch; ++c) sum[c] += wx[k] * from[k * ch + c];
-            if (alpha) {
+            if constexpr (alpha) {
                 const float a = sum[ch - 1];
                 for (int c = 0; c < ch - 1; ++c) sum[c] = a > 0.0f ? sum[c] / a : 0.0f;
             }
@@ -121,10 +122,22 @@ Picture resize_lanczos3(const Picture& picture, std::uint32_t width, std::uint32
     out.channels = picture.channels;
     out.bytes_per_sample = picture.bytes_per_sample;
     out.pixels.resize(out.row_size() * height);
-    if (picture.bytes_per_sample == 2)
-        scale_picture<std::uint16_t>(picture, out);
-    else
-        scale_picture<std::uint8_t>(picture, out);
+    const bool wide = picture.bytes_per_sample == 2;
+    switch (picture.channels) {
+        case 1:
+            wide ? scale_picture<std::uint16_t, 1>(picture, out) : scale_picture<std::uint8_t, 1>(picture, out);
+            break;
+        case 2:
+            wide ? scale_picture<std::uint16_t, 2>(picture, out) : scale_picture<std::uint8_t, 2>(picture, out);
+            break;
+        case 3:
+            wide ? scale_picture<std::uint16_t, 3>(picture, out) : scale_picture<std::uint8_t, 3>(picture, out);
+            break;
+        case 4:
+            wide ? scale_picture<std::uint16_t, 4>(picture, out) : scale_picture<std::uint8_t, 4>(picture, out);
+            break;
+        default: throw std::invalid_argument("scaling a picture of an unknown layout");
+    }
     return out;
 }
 
