@@ -12,6 +12,7 @@
 // navigation document also lists them as landmarks.
 //
 // Every failure throws Error with a text naming the file that could not be written.
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
