@@ -120,4 +120,8 @@ std::pair<std::uint32_t, std::uint32_t> fit_inside(std::uint32_t width, std::uin
 /// The picture scaled to the given size with a triangle filter, alpha-weighted; same layout.
 Picture resize(const Picture& picture, std::uint32_t width, std::uint32_t height);
 
+/// The picture scaled to the given size with a Lanczos filter of radius 3, colour weighted by
+/// alpha; same layout. The e-book export's shrinking, where sharpness matters more than speed.
+Picture resize_lanczos3(const Picture& picture, std::uint32_t width, std::uint32_t height);
+
 }  // namespace tlw::images

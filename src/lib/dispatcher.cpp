@@ -5,11 +5,11 @@
 #include "base/errors.hpp"
 #include "base/panic.hpp"
 #include "base/paths.hpp"
+#include "lib/record_decoders.hpp"
 
 namespace tlw {
-namespace {
 
-std::string describe(const json& v) {
+std::string describe_json_value(const json& v) {
     switch (v.type()) {
         case json::value_t::null: return "null";
         case json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
@@ -23,6 +23,8 @@ std::string describe(const json& v) {
         default: return "an unexpected value";
     }
 }
+
+namespace {
 
 std::string expected_text(ArgKind k) {
     switch (k) {
@@ -42,7 +44,7 @@ std::string expected_text(ArgKind k) {
 }
 
 [[noreturn]] void mismatch(const json& found, const std::string& expected) {
-    throw Error("invalid type: " + describe(found) + ", expected " + expected);
+    throw Error("invalid type: " + describe_json_value(found) + ", expected " + expected);
 }
 
 json decode_scalar(ArgKind kind, const json& v) {
@@ -152,6 +154,9 @@ json decode_value(const ArgSpec& arg, const json& v) {
         case ArgKind::Json: return plain_json(v);
         case ArgKind::Rows: return decode_rows(arg, v);
         case ArgKind::Record:
+            if (RecordDecoder decoder = find_record_decoder(arg.type_text)) {
+                return decoder(v);
+            }
             if (!v.is_object()) {
                 mismatch(v, "a map (" + arg.type_text + ")");
             }

@@ -100,6 +100,9 @@ private:
     std::vector<std::unique_ptr<CommandSpec>> own_specs_;
 };
 
+/// How a decoding error names a value it found: "null", "string \"x\"", "integer `5`", "a map".
+std::string describe_json_value(const json& v);
+
 /// Decodes one argument; returns the decoded JSON or throws Error with the full "invalid args" text.
 json decode_argument(const CommandSpec& spec, const ArgSpec& arg, const Payload& payload);
 

@@ -93,6 +93,12 @@ std::optional<std::size_t> Reader::find(std::string_view name) const {
     return std::nullopt;
 }
 
+Method Reader::method(std::size_t index) const {
+    zip_stat_t st;
+    if (zip_stat_index(archive_.get(), index, 0, &st) != 0) fail_archive(archive_.get());
+    return (st.valid & ZIP_STAT_COMP_METHOD) != 0 && st.comp_method == ZIP_CM_STORE ? Method::stored : Method::deflated;
+}
+
 Bytes Reader::read(std::size_t index) {
     zip_stat_t st;
     if (zip_stat_index(archive_.get(), index, 0, &st) != 0) fail_archive(archive_.get());

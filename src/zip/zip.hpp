@@ -44,7 +44,7 @@ struct Error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-/// Compression of a written entry.
+/// Compression of an entry.
 enum class Method { stored, deflated };
 
 struct ArchiveCloser {
@@ -66,6 +66,8 @@ public:
     std::string name(std::size_t index) const;
     /// The index of the first entry named exactly `name` (case-sensitive), if any.
     std::optional<std::size_t> find(std::string_view name) const;
+    /// How entry `index` is compressed: stored, or deflated for every other method.
+    Method method(std::size_t index) const;
     /// The whole uncompressed content of entry `index`, within the caps.
     Bytes read(std::size_t index);
     /// The whole uncompressed content of the entry named exactly `name`; throws when absent.
