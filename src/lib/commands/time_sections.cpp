@@ -142,9 +142,9 @@ Reply resolve_entity_state_at(const States& s, const Args& a) {
         const auto marker_chapters = chapters_of(markers);
         for (const auto& chapter : chapters) {
             const ydoc::Doc doc = ydoc::load_doc(chapter.content);
-            for (const auto& section : ydoc::extract_time_sections(doc)) {
-                order[{chapter.id, section.section_index}] =
-                    db::default_order_value(chapter.sort_order, section.section_index);
+            const std::int64_t sections = ydoc::count_time_sections(doc);
+            for (std::int64_t index = 0; index < sections; ++index) {
+                order[{chapter.id, index}] = db::default_order_value(chapter.sort_order, index);
             }
             if (marker_chapters.contains(chapter.id)) {
                 add_marker_positions(positions, chapter.id, doc);
