@@ -25,21 +25,21 @@ std::set<std::int64_t> chapters_of(const std::vector<db::StateMarker>& markers) 
     return out;
 }
 
-// Decodes, in book order, each live chapter of the active book whose id is in `wanted`, and hands
-// it to `visit(chapter id, document)`. Chapters outside the live list (binned, versions, other
-// books, gone) are skipped.
+// Decodes, in book order, the live chapters of the active book (only those whose id is in `only`,
+// when given) and hands each to visit(chapter without content, document). Documents are read one at
+// a time by id: the book's list is read without them, which spares sorting every document.
 template <class Visit>
-void visit_live_chapters(db::Connection& conn, const std::set<std::int64_t>& wanted, Visit visit) {
-    if (wanted.empty()) {
+void visit_live_chapters(db::Connection& conn, const std::set<std::int64_t>* only, Visit visit) {
+    if (only && only->empty()) {
         return;
     }
     for (const auto& meta : db::list_chapters_meta(conn)) {
-        if (!wanted.contains(meta.id)) {
+        if (only && !only->contains(meta.id)) {
             continue;
         }
         auto chapter = db::get_chapter(conn, meta.id);
         if (chapter) {
-            visit(meta.id, ydoc::load_doc(chapter->content));
+            visit(meta, ydoc::load_doc(chapter->content));
         }
     }
 }
@@ -61,13 +61,12 @@ Reply get_all_time_sections(const States& s, const Args&) {
     auto project = lock_project(s);
     // Plain (sorted) JSON objects: this answer's keys come in alphabetical order at both levels.
     nlohmann::json out = nlohmann::json::array();
-    for (const auto& chapter : db::list_chapters(*project)) {
-        nlohmann::json sections = ydoc::extract_time_sections(ydoc::load_doc(chapter.content));
+    visit_live_chapters(*project, nullptr, [&out](const db::Chapter& chapter, const ydoc::Doc& doc) {
         out.push_back(nlohmann::json{{"chapter_id", chapter.id},
                                      {"chapter_title", chapter.title},
-                                     {"sections", std::move(sections)},
+                                     {"sections", ydoc::extract_time_sections(doc)},
                                      {"sort_order", chapter.sort_order}});
-    }
+    });
     return json(out);
 }
 
@@ -101,9 +100,10 @@ Reply get_entity_marker_sections(const States& s, const Args& a) {
     auto project = lock_project(s);
     const auto markers = db::get_entity_markers(*project, a.integer("entityId"));
     json out = json::array();
-    visit_live_chapters(*project, chapters_of(markers), [&](std::int64_t chapter_id, const ydoc::Doc& doc) {
+    const auto wanted = chapters_of(markers);
+    visit_live_chapters(*project, &wanted, [&out](const db::Chapter& chapter, const ydoc::Doc& doc) {
         for (const auto& p : ydoc::locate_state_markers_in_sections(doc)) {
-            out.push_back(json::array({p.state_id, chapter_id, static_cast<std::int64_t>(p.section_index)}));
+            out.push_back(json::array({p.state_id, chapter.id, static_cast<std::int64_t>(p.section_index)}));
         }
     });
     return out;
@@ -123,25 +123,23 @@ Reply resolve_entity_state_at(const States& s, const Args& a) {
     const std::int64_t target_section = a.integer("targetSectionIndex");
 
     const auto saved = db::get_time_section_order(conn);
+    const auto markers = db::get_entity_markers(conn, entity_id);
+    const auto marker_chapters = chapters_of(markers);
     db::OrderMap order;
     db::MarkerPositions positions;
     if (!saved.empty()) {
-        // A saved order is used alone: sections without a row have no order value.
+        // A saved order is used alone: sections without a row have no order value, and only the
+        // chapters holding the entity's markers are read.
         for (const auto& row : saved) {
             order[{row.chapter_id, row.section_index}] = row.story_order;
         }
-        const auto markers = db::get_entity_markers(conn, entity_id);
-        visit_live_chapters(conn, chapters_of(markers), [&](std::int64_t chapter_id, const ydoc::Doc& doc) {
-            add_marker_positions(positions, chapter_id, doc);
+        visit_live_chapters(conn, &marker_chapters, [&positions](const db::Chapter& chapter, const ydoc::Doc& doc) {
+            add_marker_positions(positions, chapter.id, doc);
         });
     } else {
-        // Every live chapter is decoded for the default order; those holding markers give their
-        // marker positions from the same decoding.
-        const auto chapters = db::list_chapters(conn);
-        const auto markers = db::get_entity_markers(conn, entity_id);
-        const auto marker_chapters = chapters_of(markers);
-        for (const auto& chapter : chapters) {
-            const ydoc::Doc doc = ydoc::load_doc(chapter.content);
+        // Every live chapter is read for the default order; those holding markers give their marker
+        // positions from the same decoding.
+        visit_live_chapters(conn, nullptr, [&](const db::Chapter& chapter, const ydoc::Doc& doc) {
             const std::int64_t sections = ydoc::count_time_sections(doc);
             for (std::int64_t index = 0; index < sections; ++index) {
                 order[{chapter.id, index}] = db::default_order_value(chapter.sort_order, index);
@@ -149,7 +147,7 @@ Reply resolve_entity_state_at(const States& s, const Args& a) {
             if (marker_chapters.contains(chapter.id)) {
                 add_marker_positions(positions, chapter.id, doc);
             }
-        }
+        });
     }
 
     std::int64_t target_order = 0;
