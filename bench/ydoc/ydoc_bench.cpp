@@ -87,4 +87,22 @@ void BM_Manuscript60ChaptersTextOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_Manuscript60ChaptersTextOnly)->Unit(benchmark::kMillisecond);
 
+// The chapter readers' share of the time flow page: decoding and cutting every chapter into time
+// sections (the baseline of get_all_time_sections in bench/story).
+void BM_Manuscript60ChaptersSections(benchmark::State& state) {
+    std::vector<std::vector<uint8_t>> chapters;
+    for (int k = 0; k < 60; ++k) {
+        char name[40];
+        std::snprintf(name, sizeof name, "manuscript/chapter_%02d.bin", k);
+        chapters.push_back(read_bytes(fixture_dir() / name));
+    }
+    for (auto _ : state) {
+        size_t sections = 0;
+        for (const auto& bytes : chapters)
+            sections += tlw::ydoc::extract_time_sections(tlw::ydoc::load_doc(bytes)).size();
+        benchmark::DoNotOptimize(sections);
+    }
+}
+BENCHMARK(BM_Manuscript60ChaptersSections)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -151,7 +151,20 @@ void add_sentence(std::vector<Sentence>& out, const std::u32string& chars, size_
 
 }  // namespace
 
-uint64_t count_words(std::string_view text) { return count_words_in(to_chars(text)); }
+uint64_t count_words(std::string_view text) {
+    // Decoded in place, as to_chars reads it (a damaged byte is one U+FFFD): a chapter's copy in
+    // code points would be four times its size.
+    uint64_t words = 0;
+    bool in_word = false;
+    for (size_t at = 0; at < text.size();) {
+        const Utf8Char c = decode_utf8(text, at);
+        at += c.valid ? c.length : 1;
+        const bool w = is_word_char(c.code_point);
+        if (w && !in_word) ++words;
+        in_word = w;
+    }
+    return words;
+}
 
 std::vector<DialogueSpan> extract_dialogue(std::string_view text) {
     const std::u32string chars = to_chars(text);

@@ -31,7 +31,40 @@ void append_text_node(const Branch& text, std::string& out) {
     }
 }
 
+bool text_node_has_text(const Branch& text) {
+    const detail::Store& s = *text.store;
+    auto key = s.intern_index.find("insertion");
+    const std::string* insertion = key == s.intern_index.end() ? nullptr : key->second;
+    bool inserted = false;
+    for (const Item* it = text.start; it; it = it->right) {
+        if (it->deleted) continue;
+        if (it->kind == ContentKind::String) {
+            if (!inserted && it->bytes > 0) return true;
+        } else if (it->kind == ContentKind::Format) {
+            const detail::FormatEntry& f = s.formats[it->off];
+            if (f.key == insertion) inserted = !f.is_null();
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+bool has_text(const Node& node) {
+    switch (node.kind()) {
+        case NodeKind::Element:
+            if (is_inserted_block(node)) return false;
+            [[fallthrough]];
+        case NodeKind::Fragment:
+            for (const Node& child : node.children()) {
+                if (has_text(child)) return true;
+            }
+            return false;
+        case NodeKind::Text: return text_node_has_text(*node.branch());
+        case NodeKind::Other: return false;
+    }
+    return false;
+}
 
 bool is_inserted_block(const Node& element) {
     if (element.kind() != NodeKind::Element) return false;

@@ -12,6 +12,9 @@ namespace tlw::ydoc {
 /// tracked insertions add nothing, an inserted block adds nothing at all.
 void walk_xml_out(const Node& node, std::string& out);
 
+/// True when `walk_xml_out` would append something; stops at the first character.
+bool has_text(const Node& node);
+
 /// True when the element has a `dataTracked` attribute whose text contains "paragraphInserted".
 bool is_inserted_block(const Node& element);
 

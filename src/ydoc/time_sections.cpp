@@ -19,8 +19,13 @@ void make_section(std::vector<TimeSection>& out, const std::string& text, std::s
     s.section_index = static_cast<int64_t>(out.size());
     s.label = std::move(label);
     s.is_flow = is_flow;
-    std::u32string chars = text_utils::to_chars(text);
-    std::u32string_view head = std::u32string_view(chars).substr(0, kPreviewChars);
+    // Only the preview's characters are decoded: a section may hold a whole chapter.
+    size_t end = 0;
+    for (size_t n = 0; n < kPreviewChars && end < text.size(); ++n) {
+        const text_utils::Utf8Char c = text_utils::decode_utf8(text, end);
+        end += c.valid ? c.length : 1;
+    }
+    const std::u32string head = text_utils::to_chars(std::string_view(text).substr(0, end));
     s.preview_text = text_utils::to_utf8(text_utils::trim_white(head));
     s.word_count = static_cast<int64_t>(text_utils::count_words(text));
     out.push_back(std::move(s));
@@ -68,26 +73,45 @@ void find_state_markers_in(const Node& node, uint64_t section_index, std::vector
     for (const Node& child : node.children()) find_state_markers_in(child, section_index, out);
 }
 
+namespace {
+
+// Numbers the top-level blocks as extract_time_sections cuts them, without their texts: calls
+// visit(block, section index) for each and answers the number of sections. A time break first
+// moves on when it is the first block or the flow stretch before it holds text (that stretch is a
+// section of its own), takes the index, and moves on again; other blocks take the running index, so
+// a block of an empty stretch shares the index of the time break that follows it.
+template <class Visit>
+uint64_t number_blocks(const Node& root, Visit visit) {
+    uint64_t index = 0;
+    bool flow_has_text = false;
+    for (const Node& child : root.children()) {
+        if (is_time_break(child)) {
+            if (index == 0 || flow_has_text) ++index;
+            visit(child, index);
+            ++index;
+            flow_has_text = false;
+        } else {
+            visit(child, index);
+            if (!flow_has_text && has_text(child)) flow_has_text = true;
+        }
+    }
+    return index == 0 || flow_has_text ? index + 1 : index;
+}
+
+}  // namespace
+
 std::vector<StateMarkerPosition> locate_state_markers_in_sections(const Doc& doc) {
     std::vector<StateMarkerPosition> out;
     auto root = doc.root(kRootName);
     if (!root) return out;
-    uint64_t index = 0;
-    bool flow_has_text = false;
-    for (const Node& child : root->children()) {
-        if (is_time_break(child)) {
-            if (index == 0 || flow_has_text) ++index;
-            find_state_markers_in(child, index, out);
-            ++index;
-            flow_has_text = false;
-        } else {
-            find_state_markers_in(child, index, out);
-            std::string text;
-            walk_xml_out(child, text);
-            if (!text.empty()) flow_has_text = true;
-        }
-    }
+    number_blocks(*root, [&out](const Node& block, uint64_t index) { find_state_markers_in(block, index, out); });
     return out;
+}
+
+int64_t count_time_sections(const Doc& doc) {
+    auto root = doc.root(kRootName);
+    if (!root) return 1;
+    return static_cast<int64_t>(number_blocks(*root, [](const Node&, uint64_t) {}));
 }
 
 }  // namespace tlw::ydoc

@@ -30,6 +30,9 @@ struct StateMarkerPosition {
 std::vector<TimeSection> extract_time_sections(const Doc& doc);
 /// The state markers of a decoded chapter in document order, numbered like the sections.
 std::vector<StateMarkerPosition> locate_state_markers_in_sections(const Doc& doc);
+/// The number of sections `extract_time_sections` gives, without reading their texts (indexes 0 to
+/// the number less one).
+int64_t count_time_sections(const Doc& doc);
 /// Appends a position for every state marker with a parsable `stateId` in the node's subtree.
 void find_state_markers_in(const Node& node, uint64_t section_index, std::vector<StateMarkerPosition>& out);
 

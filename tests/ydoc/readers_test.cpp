@@ -136,6 +136,21 @@ TEST(YdocTimeSections, JsonKeysInTableOrderOrAlphabetical) {
               R"({"is_flow":false,"label":"Later","preview_text":"text","section_index":1,"word_count":1})");
 }
 
+// The count that state resolution uses in place of the sections must never differ from them.
+TEST(YdocTimeSections, CountIsTheNumberOfSectionsOfEveryFixture) {
+    auto index = nlohmann::json::parse(testing::read_text(testing::ydoc_fixture_dir() / "index.json"));
+    std::vector<std::string> names = index.get<std::vector<std::string>>();
+    for (int k = 0; k < 40; ++k) {
+        names.push_back("manuscript-markers/chapter_" + std::string(k < 10 ? "0" : "") + std::to_string(k));
+    }
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        Doc doc = load_fixture(name);
+        EXPECT_EQ(count_time_sections(doc), static_cast<int64_t>(extract_time_sections(doc).size()));
+    }
+    EXPECT_EQ(count_time_sections(load_doc({})), 1);
+}
+
 TEST(YdocTimeSections, StateMarkerPositions) {
     struct Row {
         const char* fixture;

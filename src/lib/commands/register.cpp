@@ -25,6 +25,8 @@ void register_all_commands(CommandRegistry& registry) {
     register_entities_commands(registry);
     register_entity_notes_commands(registry);
     register_entity_photos_commands(registry);
+    register_state_markers_commands(registry);
+    register_time_sections_commands(registry);
     register_kanban_commands(registry);
     register_diagrams_commands(registry);
 

@@ -32,6 +32,8 @@ void register_sprints_commands(CommandRegistry& r);
 void register_entities_commands(CommandRegistry& r);
 void register_entity_notes_commands(CommandRegistry& r);
 void register_entity_photos_commands(CommandRegistry& r);
+void register_state_markers_commands(CommandRegistry& r);
+void register_time_sections_commands(CommandRegistry& r);
 void register_kanban_commands(CommandRegistry& r);
 void register_diagrams_commands(CommandRegistry& r);
 

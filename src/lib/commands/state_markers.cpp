@@ -1,0 +1,117 @@
+// State marker commands of the story bible: the checkpoints of an entity's state placed in chapter
+// text, their facts and references, and the key lists and reference lists read from them.
+#include "db/state_markers.hpp"
+#include "lib/commands/project_frame.hpp"
+#include "lib/commands/register.hpp"
+#include "lib/dispatcher.hpp"
+
+namespace tlw {
+namespace {
+
+template <class Rows>
+json to_array(const Rows& rows) {
+    json out = json::array();
+    for (const auto& row : rows) {
+        out.push_back(db::to_json(row));
+    }
+    return out;
+}
+
+Reply add_state_marker(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    return json(db::add_state_marker(*project, a.integer("entityId"), a.integer("chapterId")));
+}
+
+Reply get_state_marker(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    auto marker = db::get_state_marker(*project, a.integer("id"));
+    return marker ? db::to_json(*marker) : json(nullptr);
+}
+
+Reply get_entity_markers(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    return to_array(db::get_entity_markers(*project, a.integer("entityId")));
+}
+
+Reply delete_state_marker(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    db::delete_state_marker(*project, a.integer("id"));
+    return json(nullptr);
+}
+
+Reply update_state_marker_note(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    db::update_state_marker_note(*project, a.integer("id"), a.string("note"));
+    return json(nullptr);
+}
+
+Reply add_state_marker_value(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    return json(
+        db::add_state_marker_value(*project, a.integer("markerId"), a.string("factKey"), a.string("factValue")));
+}
+
+Reply update_state_marker_value(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    db::update_state_marker_value(*project, a.integer("id"), a.string("factKey"), a.string("factValue"));
+    return json(nullptr);
+}
+
+Reply delete_state_marker_value(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    db::delete_state_marker_value(*project, a.integer("id"));
+    return json(nullptr);
+}
+
+Reply add_state_marker_entity_ref(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    return json(db::add_state_marker_entity_ref(*project, a.integer("markerId"), a.integer("refEntityId"),
+                                                a.boolean("refActive")));
+}
+
+Reply update_state_marker_entity_ref(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    db::update_state_marker_entity_ref(*project, a.integer("id"), a.boolean("refActive"));
+    return json(nullptr);
+}
+
+Reply get_entity_state_keys(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    return json(db::get_entity_state_keys(*project, a.integer("entityId")));
+}
+
+Reply get_distinct_state_keys(const States& s, const Args&) {
+    auto project = lock_project(s);
+    return json(db::get_distinct_state_keys(*project));
+}
+
+Reply get_incoming_entity_refs(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    return to_array(db::get_incoming_entity_refs(*project, a.integer("entityId")));
+}
+
+Reply list_chapter_marker_entities(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    return to_array(db::list_chapter_marker_entities(*project, a.integer("chapterId")));
+}
+
+}  // namespace
+
+void register_state_markers_commands(CommandRegistry& r) {
+    r.add("add_state_marker", add_state_marker);
+    r.add("get_state_marker", get_state_marker);
+    r.add("get_entity_markers", get_entity_markers);
+    r.add("delete_state_marker", delete_state_marker);
+    r.add("update_state_marker_note", update_state_marker_note);
+    r.add("add_state_marker_value", add_state_marker_value);
+    r.add("update_state_marker_value", update_state_marker_value);
+    r.add("delete_state_marker_value", delete_state_marker_value);
+    r.add("add_state_marker_entity_ref", add_state_marker_entity_ref);
+    r.add("update_state_marker_entity_ref", update_state_marker_entity_ref);
+    r.add("get_entity_state_keys", get_entity_state_keys);
+    r.add("get_distinct_state_keys", get_distinct_state_keys);
+    r.add("get_incoming_entity_refs", get_incoming_entity_refs);
+    r.add("list_chapter_marker_entities", list_chapter_marker_entities);
+}
+
+}  // namespace tlw
