@@ -23,6 +23,7 @@ PACKAGES=(
   imagemagick libimage-exiftool-perl webp  # image fixtures made and checked at test time (convert, identify, exiftool, cwebp)
   zip unzip libxml2-utils  # the ZIP layer's and the EPUB check's judges (zipinfo, unzip -t, xmllint)
   epubcheck  # the EPUB check's cases compare their verdicts with epubcheck's (Java, run in parallel)
+  pandoc libreoffice-writer-nogui  # the import cases make their DOCX, ODT and EPUB files with both
   clang libclang-rt-14-dev  # libFuzzer for the chapter document reader's fuzz harness (run by hand)
   # front end: the typing sounds are generated with sox
   sox
