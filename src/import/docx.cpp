@@ -145,16 +145,14 @@ std::vector<ImportBlock> read_docx(zip::Reader& archive) {
     } catch (const zip::Error& e) {
         throw Error(std::string("docx missing word/document.xml: ") + e.what());
     }
-    zip::Bytes bytes;
+    EntryText text;
     try {
-        bytes = archive.read(*index);
+        text.bytes = archive.read(*index);
     } catch (const zip::Error& e) {
         throw Error(std::string("read document.xml: ") + e.what());
     }
-    std::string text(bytes.begin(), bytes.end());
-    bytes = {};
-    if (!text_utils::is_valid_utf8(text)) throw Error("read document.xml: not valid UTF-8");
-    return parse_docx_document(text);
+    if (!text_utils::is_valid_utf8(text.view())) throw Error("read document.xml: not valid UTF-8");
+    return parse_docx_document(text.view());
 }
 
 }  // namespace tlw::import

@@ -203,22 +203,22 @@ void parse_xhtml_into_blocks(std::string_view xhtml, std::vector<ImportBlock>& b
 }
 
 std::vector<ImportBlock> read_epub(zip::Reader& archive) {
-    std::string opf_path = opf_path_from_container(read_zip_text(archive, "META-INF/container.xml"));
+    std::string opf_path = opf_path_from_container(read_zip_text(archive, "META-INF/container.xml").view());
     std::size_t slash = opf_path.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : opf_path.substr(0, slash);
-    std::vector<std::string> order = parse_opf_spine(read_zip_text(archive, opf_path));
+    std::vector<std::string> order = parse_opf_spine(read_zip_text(archive, opf_path).view());
 
     std::vector<ImportBlock> blocks;
     for (const auto& href : order) {
         std::string name = folder.empty() ? href : folder + "/" + href;
-        std::string text;
+        EntryText text;
         try {
             text = read_zip_text(archive, name);
         } catch (const Error&) {
             continue;  // an unreadable content document is passed over
         }
         std::size_t first = blocks.size();
-        parse_xhtml_into_blocks(text, blocks);
+        parse_xhtml_into_blocks(text.view(), blocks);
         if (blocks.size() > first) blocks[first].page_break_before = true;
     }
     return blocks;

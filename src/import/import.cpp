@@ -1,6 +1,7 @@
 #include "import/import.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,56 +23,82 @@ struct FdCloser {
     ~FdCloser() { ::close(fd); }
 };
 
-// The whole file, or Error "open failed: {why}" with the system's text.
-zip::Bytes read_whole_file(const std::string& path) {
+// Opens the file as an archive of `format`. Error "open failed: {why}" with the system's text when
+// the file cannot be opened for reading (a folder included); "not a valid {format} (zip): {why}"
+// with the ZIP layer's text when it is no archive. The archive reads its entries from the file as
+// they are needed, so the file itself is never held in memory.
+zip::Reader open_archive(const std::string& path, const std::string& format) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw Error(std::string("open failed: ") + std::strerror(errno));
     FdCloser closer{fd};
-    zip::Bytes bytes;
-    std::uint8_t chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw Error(std::string("open failed: ") + std::strerror(errno));
-        }
-        if (n == 0) break;
-        bytes.insert(bytes.end(), chunk, chunk + n);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw Error(std::string("open failed: ") + std::strerror(errno));
+    if (S_ISDIR(st.st_mode)) throw Error(std::string("open failed: ") + std::strerror(EISDIR));
+    try {
+        // An empty file is no archive (the ZIP layer takes empty memory for none).
+        if (st.st_size == 0) return zip::Reader::open_memory({});
+        return zip::Reader::open_file(path);
+    } catch (const zip::Error& e) {
+        throw Error("not a valid " + format + " (zip): " + e.what());
     }
-    return bytes;
+}
+
+}  // namespace
+
+// The objects are filled key by key (an initializer list would copy every nested value once more),
+// into room made for all their keys: a long manuscript has tens of thousands of runs.
+namespace {
+
+json object_of(std::size_t keys) {
+    json out = json::object();
+    out.get_ref<json::object_t&>().reserve(keys);
+    return out;
 }
 
 }  // namespace
 
 json to_json(const ImportRun& run) {
-    return json{{"text", run.text},           {"bold", run.bold},     {"italic", run.italic},
-                {"underline", run.underline}, {"strike", run.strike}, {"superscript", run.superscript},
-                {"subscript", run.subscript}};
+    json out = object_of(7);
+    out["text"] = run.text;
+    out["bold"] = run.bold;
+    out["italic"] = run.italic;
+    out["underline"] = run.underline;
+    out["strike"] = run.strike;
+    out["superscript"] = run.superscript;
+    out["subscript"] = run.subscript;
+    return out;
 }
 
 json to_json(const ImportBlock& block) {
-    json runs = json::array();
+    json out = object_of(5);
+    out["text"] = block.text;
+    json& runs = out["runs"] = json::array();
+    runs.get_ref<json::array_t&>().reserve(block.runs.size());
     for (const auto& run : block.runs) runs.push_back(to_json(run));
-    return json{{"text", block.text},
-                {"runs", std::move(runs)},
-                {"style", block.style},
-                {"pageBreakBefore", block.page_break_before},
-                {"isHeading", block.is_heading}};
+    out["style"] = block.style;
+    out["pageBreakBefore"] = block.page_break_before;
+    out["isHeading"] = block.is_heading;
+    return out;
 }
 
 json to_json(const DetectedBreak& brk) {
-    return json{{"blockIndex", brk.block_index}, {"source", brk.source}, {"title", brk.title}};
+    json out = object_of(3);
+    out["blockIndex"] = brk.block_index;
+    out["source"] = brk.source;
+    out["title"] = brk.title;
+    return out;
 }
 
 json to_json(const ImportResult& result) {
-    json blocks = json::array();
+    json out = object_of(4);
+    json& blocks = out["blocks"] = json::array();
+    blocks.get_ref<json::array_t&>().reserve(result.blocks.size());
     for (const auto& block : result.blocks) blocks.push_back(to_json(block));
-    json breaks = json::array();
+    json& breaks = out["breaks"] = json::array();
     for (const auto& brk : result.breaks) breaks.push_back(to_json(brk));
-    return json{{"blocks", std::move(blocks)},
-                {"breaks", std::move(breaks)},
-                {"method", result.method},
-                {"format", result.format}};
+    out["method"] = result.method;
+    out["format"] = result.format;
+    return out;
 }
 
 std::optional<std::string> format_of_path(std::string_view path) {
@@ -90,16 +117,10 @@ std::vector<ImportBlock> read_blocks(zip::Reader& archive, std::string_view form
 ImportResult parse_import_file(const std::string& path, const std::optional<std::string>& method) {
     std::optional<std::string> format = format_of_path(path);
     if (!format) throw Error(std::string(unsupported_format_text));
-    zip::Bytes bytes = read_whole_file(path);
     ImportResult result;
     {
-        std::optional<zip::Reader> archive;
-        try {
-            archive.emplace(zip::Reader::open_memory(bytes));
-        } catch (const zip::Error& e) {
-            throw Error("not a valid " + *format + " (zip): " + e.what());
-        }
-        result.blocks = read_blocks(*archive, *format);
+        zip::Reader archive = open_archive(path, *format);
+        result.blocks = read_blocks(archive, *format);
     }
     Proposal proposal = propose_breaks(result.blocks, method);
     result.breaks = std::move(proposal.breaks);
@@ -108,7 +129,7 @@ ImportResult parse_import_file(const std::string& path, const std::optional<std:
     return result;
 }
 
-std::string read_zip_text(zip::Reader& archive, std::string_view name) {
+EntryText read_zip_text(zip::Reader& archive, std::string_view name) {
     std::optional<std::size_t> index;
     try {
         index = archive.find(name);
@@ -123,14 +144,13 @@ std::string read_zip_text(zip::Reader& archive, std::string_view name) {
             throw Error("missing " + std::string(name) + ": " + e.what());
         }
     }
-    zip::Bytes bytes;
+    EntryText text;
     try {
-        bytes = archive.read(*index);
+        text.bytes = archive.read(*index);
     } catch (const zip::Error& e) {
         throw Error("read " + std::string(name) + ": " + e.what());
     }
-    std::string text(bytes.begin(), bytes.end());
-    if (!text_utils::is_valid_utf8(text)) throw Error("read " + std::string(name) + ": not valid UTF-8");
+    if (!text_utils::is_valid_utf8(text.view())) throw Error("read " + std::string(name) + ": not valid UTF-8");
     return text;
 }
 
@@ -147,10 +167,12 @@ std::string_view local_name(std::string_view qualified) {
 
 std::vector<ImportRun> normalize_runs(const std::vector<ImportRun>& runs) {
     std::vector<ImportRun> out;
+    out.reserve(runs.size());
     bool last_was_space = true;
     for (const auto& run : runs) {
         ImportRun copy = run;
         copy.text.clear();
+        copy.text.reserve(run.text.size());
         for (std::size_t at = 0; at < run.text.size();) {
             text_utils::Utf8Char ch = text_utils::decode_utf8(run.text, at);
             if (text_utils::is_white_space(ch.code_point)) {
@@ -175,6 +197,9 @@ std::vector<ImportRun> normalize_runs(const std::vector<ImportRun>& runs) {
 std::string block_text_from_runs(const std::vector<ImportRun>& runs, std::string_view gathered) {
     std::string text;
     if (!runs.empty()) {
+        std::size_t size = 0;
+        for (const auto& run : runs) size += run.text.size();
+        text.reserve(size);
         for (const auto& run : runs) text += run.text;
         return text;
     }

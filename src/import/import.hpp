@@ -83,9 +83,16 @@ ImportResult parse_import_file(const std::string& path, const std::optional<std:
 /// The blocks of an opened archive of the given format ("docx", "odt" or "epub"); throws Error.
 std::vector<ImportBlock> read_blocks(zip::Reader& archive, std::string_view format);
 
+/// The whole content of an archive entry, checked to be UTF-8 text. The text is viewed in the bytes
+/// as read, never copied: an entry may be a large part of the memory an import takes.
+struct EntryText {
+    zip::Bytes bytes;
+    std::string_view view() const { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
+};
+
 /// The whole entry `name` as UTF-8 text; throws Error "missing {name}: {why}" when the archive has
 /// no such entry and "read {name}: {why}" when it cannot be read (past a cap, damaged, not UTF-8).
-std::string read_zip_text(zip::Reader& archive, std::string_view name);
+EntryText read_zip_text(zip::Reader& archive, std::string_view name);
 
 /// The raw value of the first attribute named exactly `name` (prefix included), decoded leniently
 /// as UTF-8; references in it stay as written.

@@ -230,22 +230,20 @@ std::vector<ImportBlock> parse_odt_content(std::string_view xml_text, const OdtS
 }
 
 std::vector<ImportBlock> read_odt(zip::Reader& archive) {
-    std::string content;
+    EntryText content;
     try {
         content = read_zip_text(archive, "content.xml");
     } catch (const Error& e) {
         throw Error(std::string("odt missing content.xml: ") + e.what());
     }
-    std::string styles_text;
+    OdtStyles styles;
     try {
-        styles_text = read_zip_text(archive, "styles.xml");
+        styles = parse_odt_styles(read_zip_text(archive, "styles.xml").view());
     } catch (const Error&) {
         // A package without readable shared styles still has its automatic styles in the content.
     }
-    OdtStyles styles = parse_odt_styles(styles_text);
-    styles_text = {};
-    styles.merge(parse_odt_styles(content));
-    return parse_odt_content(content, styles);
+    styles.merge(parse_odt_styles(content.view()));
+    return parse_odt_content(content.view(), styles);
 }
 
 }  // namespace tlw::import

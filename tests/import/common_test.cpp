@@ -90,7 +90,7 @@ TEST(FormatOfPath, LowerCasedEnding) {
 TEST(ReadZipText, MissingUnreadableAndText) {
     zip::Bytes bytes = make_archive({{"a.xml", "<a>é</a>"}, {"bad.xml", "\xff\xfe"}});
     zip::Reader archive = zip::Reader::open_memory(bytes);
-    EXPECT_EQ(read_zip_text(archive, "a.xml"), "<a>é</a>");
+    EXPECT_EQ(read_zip_text(archive, "a.xml").view(), "<a>é</a>");
     EXPECT_ERROR_TEXT(read_zip_text(archive, "A.xml"), "missing A.xml: No such file");
     EXPECT_ERROR_TEXT(read_zip_text(archive, "bad.xml"), "read bad.xml: not valid UTF-8");
 }
