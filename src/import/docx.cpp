@@ -118,6 +118,8 @@ std::vector<ImportBlock> parse_docx_document(std::string_view xml_text) {
                     } else if (p && p->in_run) {
                         if (e.name == "w:tab")
                             append_text(*p, "\t");
+                        else if (e.name == "w:cr")  // a carriage return: a line break within the run
+                            append_text(*p, " ");
                         else if (e.name == "w:noBreakHyphen")
                             append_text(*p, "\u2011");
                         else

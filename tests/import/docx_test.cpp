@@ -79,10 +79,10 @@ TEST(Docx, PageBreaksMarkTheNextParagraph) {
               (Lines{"-- Normal: ", "-P Normal: q", "-- Normal: r"}));
 }
 
-TEST(Docx, LineBreaksTabsAndNoBreakHyphens) {
+TEST(Docx, LineBreaksTabsAndNoBreakHyphensKeepWordsApart) {
     EXPECT_EQ(read(R"(<w:p><w:r><w:t>one</w:t><w:br/><w:t>two</w:t><w:tab/><w:t>three</w:t>)"
-                   R"(<w:noBreakHyphen/><w:t>four</w:t></w:r></w:p>)"),
-              Lines{"-- Normal: one two three\u2011four"});
+                   R"(<w:noBreakHyphen/><w:t>four</w:t><w:cr/><w:t>five</w:t></w:r></w:p>)"),
+              Lines{"-- Normal: one two three\u2011four five"});
     // tab stops in the paragraph properties are no tabs of the text
     EXPECT_EQ(read(R"(<w:p><w:pPr><w:tabs><w:tab w:val="left" w:pos="720"/></w:tabs></w:pPr>)"
                    R"(<w:r><w:t>a</w:t></w:r><w:r><w:t>b</w:t></w:r></w:p>)"),
