@@ -43,12 +43,8 @@ zip::Reader open_archive(const std::string& path, const std::string& format) {
     }
 }
 
-}  // namespace
-
-// The objects are filled key by key (an initializer list would copy every nested value once more),
-// into room made for all their keys: a long manuscript has tens of thousands of runs.
-namespace {
-
+// The answer's objects are filled key by key (an initializer list would copy every nested value
+// once more), into room made for all their keys: a long manuscript has tens of thousands of runs.
 json object_of(std::size_t keys) {
     json out = json::object();
     out.get_ref<json::object_t&>().reserve(keys);
