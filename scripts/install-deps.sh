@@ -25,7 +25,8 @@ PACKAGES=(
   zip unzip libxml2-utils  # the ZIP layer's and the EPUB check's judges (zipinfo, unzip -t, xmllint)
   epubcheck  # the EPUB check's cases compare their verdicts with epubcheck's (Java, run in parallel)
   hunspell wordnet-base  # the spelling oracle: the hunspell command on the carried dictionaries, over WordNet's gloss words
-  pandoc  # the EPUB export's cases read the exported books' text back with it
+  pandoc  # the EPUB export's cases read the exported books' text back; the import cases make files
+  libreoffice-writer-nogui  # the import cases make their DOCX, ODT and EPUB files with it and pandoc
   clang libclang-rt-14-dev  # libFuzzer for the chapter document reader's fuzz harness (run by hand)
   # front end: the typing sounds are generated with sox
   sox

@@ -37,6 +37,7 @@ void register_all_commands(CommandRegistry& registry) {
     register_format_store_commands(registry);
 
     register_epub_commands(registry);
+    register_import_commands(registry);
 
     // words
     register_palettes_commands(registry);

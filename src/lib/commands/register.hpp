@@ -45,6 +45,7 @@ void register_format_store_commands(CommandRegistry& r);
 
 // ebook
 void register_epub_commands(CommandRegistry& r);
+void register_import_commands(CommandRegistry& r);
 
 // words
 void register_palettes_commands(CommandRegistry& r);

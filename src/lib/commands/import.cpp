@@ -1,0 +1,18 @@
+// Manuscript import: a DOCX, ODT or EPUB file read into blocks with proposed chapter breaks. It
+// takes no state and no lock, and only ever reads the one file it is given.
+#include "import/import.hpp"
+#include "lib/commands/register.hpp"
+#include "lib/dispatcher.hpp"
+
+namespace tlw {
+namespace {
+
+Reply parse_import_file(const States&, const Args& a) {
+    return import::to_json(import::parse_import_file(a.path("path"), a.opt_string("method")));
+}
+
+}  // namespace
+
+void register_import_commands(CommandRegistry& r) { r.add("parse_import_file", parse_import_file); }
+
+}  // namespace tlw
