@@ -24,6 +24,9 @@ PACKAGES=(
   zip unzip libxml2-utils  # the ZIP layer's and the EPUB check's judges (zipinfo, unzip -t, xmllint)
   epubcheck  # the EPUB check's cases compare their verdicts with epubcheck's (Java, run in parallel)
   clang libclang-rt-14-dev  # libFuzzer for the chapter document reader's fuzz harness (run by hand)
+  # typesetting tests: the fixture font folder's EB Garamond, the system Liberation Serif faces, and
+  # the judges of generated PDF (pdfinfo, pdftotext; qpdf --check)
+  fonts-liberation2 fonts-ebgaramond poppler-utils qpdf
   # front end: the typing sounds are generated with sox
   sox
 )
