@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -293,7 +294,9 @@ std::vector<std::string> engine_environment(const std::filesystem::path& cache_h
 
 std::unique_ptr<Engine::Process> start_process(const EngineOptions& options) {
     auto started = Clock::now();
-    auto deadline = started + options.deadline;
+    // The start has the full deadline whatever the requests have: it is short work, and a loaded
+    // machine must not turn it into a failure.
+    auto deadline = started + kEngineDeadline;
     auto p = std::make_unique<Engine::Process>();
 
     // Private folder: root/ is the empty workspace, cache/typst/packages leads to the package cache.
@@ -398,6 +401,17 @@ void Engine::set_memory_limit(std::uint64_t bytes) {
 
 namespace {
 
+// 120 or 1.5: whole seconds without a fraction.
+std::string seconds_text(std::chrono::milliseconds d) {
+    char buf[32];
+    if (d.count() % 1000 == 0) {
+        std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(d.count() / 1000));
+    } else {
+        std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(d.count()) / 1000.0);
+    }
+    return buf;
+}
+
 // Runs `work` against a running process, starting one first when there is none. A failure of the
 // process ends it and is rethrown as an Error with its reason; errors the engine answers pass as
 // they are.
@@ -418,7 +432,7 @@ auto with_process(std::unique_ptr<Engine::Process>& process, int& starts, const 
     } catch (const ProcessFailure& f) {
         process.reset();
         std::string why = f.deadline ? "the typesetting engine did not finish within " +
-                                           std::to_string(options.deadline.count() / 1000) + " s and was stopped"
+                                           seconds_text(options.deadline) + " s and was stopped"
                                      : f.reason;
         log::info(kTarget, "[format] engine stopped: " + why);
         throw Error(why);
