@@ -441,6 +441,11 @@ auto with_process(std::unique_ptr<Engine::Process>& process, int& starts, const 
 
 }  // namespace
 
+void Engine::start() {
+    std::lock_guard<std::mutex> g(mutex_);
+    with_process(process_, starts_, options_, [](Process&) {});
+}
+
 EngineCompileResult Engine::compile(const EngineCompile& request) {
     std::lock_guard<std::mutex> g(mutex_);
     if (replace_ && process_) {

@@ -70,6 +70,8 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
+    /// Starts the process now when none runs; throws Error with the reason when it cannot start.
+    void start();
     /// Compiles; throws Error with the reason when the engine cannot start, dies or misses the
     /// deadline (the process is then gone and the next request starts a new one).
     EngineCompileResult compile(const EngineCompile& request);
