@@ -18,10 +18,11 @@ if (!ROOT) {
 }
 const MAIN = path.join(ROOT, 'main.typ');
 const PRELUDE_PATH = path.join(ROOT, '__tlw_prelude.typ');
-// Written on the markup's first line, so that line numbers stay those of the markup. The imported
-// module shadows `datetime` so that asking for today's date fails; `date: none` keeps the PDF free of
-// time stamps.
-const PRELUDE = '#import "/__tlw_prelude.typ" as datetime;#set document(date: none);';
+// Written before the markup, on a line of its own so that the markup's first line starts a line
+// (a heading there stays a heading); offsets are answered in bytes of the markup, prelude taken off.
+// The imported module shadows `datetime` so that asking for today's date fails; `date: none` keeps the
+// PDF free of time stamps.
+const PRELUDE = '#import "/__tlw_prelude.typ" as datetime\n#set document(date: none)\n';
 const PRELUDE_BYTES = Buffer.byteLength(PRELUDE);
 const PRELUDE_SOURCE = '#let today(..args) = panic("unable to get the current date")\n';
 

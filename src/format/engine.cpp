@@ -84,16 +84,17 @@ Fd closed_loopback_port(int& port) {
 // Our own packages (engine/packages/<namespace>/<name>/<version>/…) copied into the package cache
 // where a file is missing or differs. Folders are made private; a cache folder that is a link or
 // belongs to someone else is left alone.
-void install_packages(const std::filesystem::path& source, const std::filesystem::path& cache) {
+// Answers false when the cache folder is not ours to use: the engine then gets no package folder.
+bool install_packages(const std::filesystem::path& source, const std::filesystem::path& cache) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(source, ec)) return;
     std::filesystem::create_directories(cache, ec);
-    ::chmod(cache.c_str(), 0700);
     struct stat st {};
     if (::lstat(cache.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-        log::warn(kTarget, "[format] package cache " + cache.string() + " is not a folder of ours; left alone");
-        return;
+        log::warn(kTarget, "[format] package cache " + cache.string() + " is not a folder of ours; not used");
+        return false;
     }
+    ::chmod(cache.c_str(), 0700);
+    if (!std::filesystem::is_directory(source, ec)) return true;
     for (auto it = std::filesystem::recursive_directory_iterator(source, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         auto rel = std::filesystem::relative(it->path(), source, ec);
@@ -117,6 +118,7 @@ void install_packages(const std::filesystem::path& source, const std::filesystem
         ::close(fd);
         if (!ok) log::warn(kTarget, "[format] could not write " + target.string());
     }
+    return true;
 }
 
 std::string frame_of(std::string_view body) {
@@ -306,11 +308,11 @@ std::unique_ptr<Engine::Process> start_process(const EngineOptions& options) {
     std::error_code ec;
     std::filesystem::create_directory(p->private_dir / "root", ec);
     std::filesystem::create_directories(p->private_dir / "cache" / "typst", ec);
-    std::filesystem::create_directories(options.package_cache.parent_path(), ec);
-    install_packages(options.script.parent_path() / "packages", options.package_cache);
-    std::filesystem::create_directory_symlink(options.package_cache, p->private_dir / "cache" / "typst" / "packages",
-                                              ec);
-    if (ec) throw ProcessFailure{"could not link the package cache: " + ec.message()};
+    if (install_packages(options.script.parent_path() / "packages", options.package_cache)) {
+        std::filesystem::create_directory_symlink(options.package_cache,
+                                                  p->private_dir / "cache" / "typst" / "packages", ec);
+        if (ec) throw ProcessFailure{"could not link the package cache: " + ec.message()};
+    }
 
     int port = 0;
     p->proxy = closed_loopback_port(port);

@@ -81,6 +81,10 @@ TEST_F(EngineTest, PageCountsLabelPagesAndSplitPages) {
         EXPECT_EQ(page.find("class=\"typst-page\"", page.find("class=\"typst-page\"") + 1), std::string::npos);
     }
 
+    // The markup's first line starts a line: a heading there is a heading.
+    EXPECT_EQ(compile(engine, "= Title\n#context if query(heading).len() != 1 { panic(\"no heading\") }")->page_count,
+              1u);
+
     // A second document with no labels; the first stays as it was.
     auto small = compile(engine, "Hello");
     EXPECT_EQ(small->page_count, 1u);
@@ -169,6 +173,24 @@ TEST_F(EngineTest, WithoutAUserCacheFolderPackagesAreCachedInTheTemporaryFolder)
     auto doc = compile(engine, "#import \"@preview/droplet:0.3.1\": dropcap\n#dropcap[A][fter the storm.]");
     EXPECT_EQ(doc->page_count, 1u);
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "tlw-typst-packages/preview/droplet/0.3.1/droplet.typ"));
+}
+
+TEST_F(EngineTest, ACacheFolderThatIsALinkIsNotUsed) {
+    // Someone else's folder at the cache's place (here a link to one) is neither written nor read.
+    auto elsewhere = dir.path() / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    std::filesystem::create_directory_symlink(elsewhere, dir.path() / "tlw-typst-packages");
+    auto o = options();
+    o.package_cache = package_cache_dir("", dir.path());
+    Engine engine(o);
+    try {
+        compile(engine, "#import \"@preview/droplet:0.3.1\": dropcap\n#dropcap[A][fter.]");
+        ADD_FAILURE() << "a package came from a folder that is not ours";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Typst compilation failed: \"failed to download package (", 0), 0u)
+            << e.what();
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 }
 
 TEST_F(EngineTest, AKilledEngineFailsItsCompileAndTheNextOneStartsAfresh) {
