@@ -183,8 +183,9 @@ const handlers = {
     const lines = families.map((f) => '#text(font: ' + typstString(f) + ', fallback: false)[x]').join('\n');
     compiler.mapShadow(MAIN, Buffer.from(lines + '\n'));
     const result = compiler.compile({ mainFilePath: MAIN });
+    if (result.hasError()) throw new Error('the font probe did not compile');
     const unknown = new Set();
-    const diags = result.hasError() ? result.takeDiagnostics() : result.takeWarnings();
+    const diags = result.takeWarnings();
     if (diags) {
       for (const d of compiler.fetchDiagnostics(diags)) {
         if (/unknown font family/.test(d.message) && d.range && d.range.start) unknown.add(d.range.start.line);
@@ -193,15 +194,12 @@ const handlers = {
     return { families: families.filter((f, i) => !unknown.has(i)) };
   },
 
-  // The PDF of the last successful compile.
+  // The PDF of the compile before, when it succeeded (no accessibility tags; `date: none` leaves out
+  // the time stamps).
   pdf() {
     if (!lastDoc) return { error: 'no compiled document' };
     const bytes = compiler.pdf(lastDoc, { pdfTags: false });
     return [{}, bytes];
-  },
-
-  memory() {
-    return { rss: rss() };
   },
 };
 

@@ -235,7 +235,8 @@ json round_trip(Engine::Process& p, json header, const std::string* bytes, std::
         if (raw) *raw = std::move(body);
     }
     if (answer.contains("error")) {
-        throw Error(answer["error"].get<std::string>());
+        const json& e = answer["error"];
+        throw Error(e.is_string() ? e.get<std::string>() : to_json_text(e));
     }
     return answer;
 }
