@@ -1,12 +1,12 @@
 'use strict';
 // The same compile as the engine's, without the engine: node bare_compile.js ENGINE_DIR MARKUP LABELS
-// PARAGRAPHS RUNS. Compiles the markup RUNS times (each time with a different last word, so every
-// compile is a distinct one), each followed by the whole-document SVG and its split into pages, and
-// prints one line of JSON with the times in milliseconds.
+// PARAGRAPHS. For every line RUN on stdin it compiles the markup with " runRUN" appended (so every
+// compile is a distinct one), renders the whole-document SVG and splits it into pages, and answers
+// "MS PAGES SPLIT" on a line.
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const [engineDir, markupFile, labelsArg, parasArg, runsArg] = process.argv.slice(2);
+const [engineDir, markupFile, labelsArg, parasArg] = process.argv.slice(2);
 const { NodeCompiler } = require(path.join(engineDir, 'node_modules/@myriaddreamin/typst-ts-node-compiler'));
 
 const root = fs.mkdtempSync(path.join(os.tmpdir(), 'tlw-bare-'));
@@ -47,18 +47,24 @@ function split(svg) {
 
 compiler.mapShadow(main, Buffer.from('x'));
 compiler.compile({ mainFilePath: main });
-const times = [];
-for (let run = 0; run < Number(runsArg); run++) {
-  compiler.mapShadow(main, Buffer.from(markup + ' run' + run + block));
-  const t0 = process.hrtime.bigint();
-  const r = compiler.compile({ mainFilePath: main });
-  if (r.hasError()) throw new Error('compile failed');
-  const doc = r.result;
-  compiler.query(doc, { selector: '<tlw-introspect>', field: 'value' });
-  const pages = split(compiler.svg(doc)).map((p) => Buffer.from(p));
-  compiler.evictCache(10);
-  times.push(Number(process.hrtime.bigint() - t0) / 1e6);
-  if (run === 0) process.stderr.write(`bare: ${doc.numOfPages} pages, ${pages.length} split\n`);
-}
-fs.rmSync(root, { recursive: true, force: true });
-console.log(JSON.stringify({ times }));
+// One compile per input line "RUN": the markup with " runRUN" appended; answers its time in ms.
+let pending = '';
+process.stdin.on('data', (chunk) => {
+  pending += chunk;
+  let nl;
+  while ((nl = pending.indexOf('\n')) >= 0) {
+    const run = pending.slice(0, nl);
+    pending = pending.slice(nl + 1);
+    compiler.mapShadow(main, Buffer.from(markup + ' run' + run + block));
+    const t0 = process.hrtime.bigint();
+    const r = compiler.compile({ mainFilePath: main });
+    if (r.hasError()) throw new Error('compile failed');
+    const doc = r.result;
+    compiler.query(doc, { selector: '<tlw-introspect>', field: 'value' });
+    const pages = split(compiler.svg(doc)).map((p) => Buffer.from(p));
+    compiler.evictCache(10);
+    const ms = Number(process.hrtime.bigint() - t0) / 1e6;
+    process.stdout.write(`${ms} ${doc.numOfPages} ${pages.length}\n`);
+  }
+});
+process.stdin.on('end', () => fs.rmSync(root, { recursive: true, force: true }));

@@ -3,6 +3,9 @@
 // Engine start, the first font listing, a 300-page book compiled with its whole-document SVG split
 // into pages through our client beside a bare Node script doing the same with the same package, a
 // page taken from the kept split, and the resident memory over 40 distinct compiles.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -106,46 +109,71 @@ int main() {
     CompileInput input = book();
     std::string markup = input.markup;
     const int runs = 5;
+
+    // The bare script, same package, same markup and label block, started beside our engine; the
+    // runs alternate between the two so that both meet the same load.
+    std::filesystem::path markup_file = tmp / "book.typ";
+    std::ofstream(markup_file) << "#set document(date: none);" << markup;
+    std::string labels;
+    for (const auto& l : input.labels) labels += (labels.empty() ? "" : ",") + l;
+    const char* src = std::getenv("TLW_SOURCE_DIR");
+    std::string script = src ? std::string(src) + "/bench/format/bare_compile.js"
+                             : (build.parent_path() / "bench/format/bare_compile.js").string();
+    int to_child[2];
+    int from_child[2];
+    if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return 1;
+    pid_t bare_pid = ::fork();
+    if (bare_pid == 0) {
+        ::dup2(to_child[0], 0);
+        ::dup2(from_child[1], 1);
+        ::close(to_child[1]);
+        ::close(from_child[0]);
+        std::string paras = std::to_string(input.paragraphs);
+        std::string dir = engine_dir.string();
+        std::string file = markup_file.string();
+        ::execlp("node", "node", script.c_str(), dir.c_str(), file.c_str(), labels.c_str(), paras.c_str(),
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    FILE* bare_in = ::fdopen(to_child[1], "w");
+    FILE* bare_out = ::fdopen(from_child[0], "r");
+    auto bare_run = [&](int run) {
+        std::fprintf(bare_in, "%d\n", run);
+        std::fflush(bare_in);
+        char line[256] = {};
+        if (!std::fgets(line, sizeof line, bare_out)) return 0.0;
+        return std::strtod(line, nullptr);
+    };
+
     // Our client: compile, whole-document SVG, split into pages, pages back in this process.
     compile_document(engine, CompileInput{"x", {}, {}, 0}, tmp);
     std::vector<double> ours;
+    std::vector<double> bare;
     std::shared_ptr<CompiledDocument> doc;
     for (int run = 0; run < runs; ++run) {
         input.markup = markup + " run" + std::to_string(run);
         auto t0 = Clock::now();
         doc = compile_document(engine, input, tmp);
         ours.push_back(ms_since(t0));
+        bare.push_back(bare_run(run));
     }
+    std::fclose(bare_in);
+    std::fclose(bare_out);
+    int status = 0;
+    ::waitpid(bare_pid, &status, 0);
     std::printf("book: %llu pages, %zu split, %zu KB markup, %zu labels, %llu paragraphs\n",
                 static_cast<unsigned long long>(doc->page_count), doc->pages.size(), markup.size() / 1024,
                 input.labels.size(), static_cast<unsigned long long>(input.paragraphs));
-
-    // The bare script, same package, same markup and label block.
-    std::filesystem::path markup_file = tmp / "book.typ";
-    std::ofstream(markup_file) << "#set document(date: none);" << markup;
-    std::string labels;
-    for (const auto& l : input.labels) labels += (labels.empty() ? "" : ",") + l;
-    std::string script = (build / ".." / "bench" / "format" / "bare_compile.js").string();
-    if (const char* src = std::getenv("TLW_SOURCE_DIR")) script = std::string(src) + "/bench/format/bare_compile.js";
-    std::string cmd = "node '" + script + "' '" + engine_dir.string() + "' '" + markup_file.string() + "' '" + labels +
-                      "' " + std::to_string(input.paragraphs) + " " + std::to_string(runs);
-    std::string out;
-    if (FILE* pipe = ::popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        while (std::fgets(buf, sizeof buf, pipe)) out += buf;
-        ::pclose(pipe);
-    }
-    std::vector<double> bare;
-    auto at = out.find('[');
-    while (at != std::string::npos && at + 1 < out.size() && out[at] != ']') {
-        char* end = nullptr;
-        bare.push_back(std::strtod(out.c_str() + at + 1, &end));
-        at = static_cast<std::size_t>(end - out.c_str());
-    }
+    // The first run of each is cold (the book's first compile); the ratio is taken over the others.
+    std::vector<double> ours_warm(ours.begin() + 1, ours.end());
+    std::vector<double> bare_warm(bare.begin() + 1, bare.end());
     std::printf(
-        "compile + SVG + split, %d distinct compiles: ours median %.0f ms, bare script median %.0f ms, "
-        "ratio %.2f\n  ours:",
-        runs, median(ours), median(bare), median(bare) > 0 ? median(ours) / median(bare) : 0.0);
+        "compile + SVG + split, distinct compiles alternating: ours median %.0f ms, bare script median %.0f "
+        "ms, ratio %.2f (first, cold: %.0f / %.0f ms)\n  ours:",
+        median(ours_warm), median(bare_warm), median(bare_warm) > 0 ? median(ours_warm) / median(bare_warm) : 0.0,
+        ours[0], bare[0]);
     for (double v : ours) std::printf(" %.0f", v);
     std::printf("\n  bare:");
     for (double v : bare) std::printf(" %.0f", v);
