@@ -4,10 +4,12 @@
 // a JSON frame, and a JSON frame with "bytes": N is followed by one raw frame of N bytes. Requests
 // are handled one at a time, in order. Anything written to stderr ends up in the back end's log.
 //
-// Usage: node engine.js ROOT, where ROOT is an empty private folder. It becomes the compiler's
-// workspace, so a markup can read nothing from disk: the main file, the prelude and the images are
-// all in-memory files. The environment chooses the package folders (XDG_CACHE_HOME, XDG_DATA_HOME),
+// Usage: node engine.js ROOT, where ROOT is an empty folder inside a private one. It becomes the
+// compiler's workspace, so a markup can read nothing from disk: the main file, the prelude and the
+// images are all in-memory files. The rendered pages of a compile are written beside ROOT, to
+// pages.svg in the private folder. The environment chooses the package folders (XDG_CACHE_HOME, XDG_DATA_HOME),
 // the system fonts (FONTCONFIG_FILE) and the proxy that keeps downloads from happening.
+const fs = require('fs');
 const path = require('path');
 const { NodeCompiler } = require('@myriaddreamin/typst-ts-node-compiler');
 
@@ -17,6 +19,7 @@ if (!ROOT) {
   process.exit(2);
 }
 const MAIN = path.join(ROOT, 'main.typ');
+const PAGES_FILE = path.join(path.dirname(ROOT), 'pages.svg');
 const PRELUDE_PATH = path.join(ROOT, '__tlw_prelude.typ');
 // Written before the markup, on a line of its own so that the markup's first line starts a line
 // (a heading there stays a heading); offsets are answered in bytes of the markup, prelude taken off.
@@ -166,15 +169,25 @@ const handlers = {
       sections: intro.sections || [],
       paras: intro.paras || [],
     };
-    let raw = null;
     if (req.svg) {
-      const pages = splitPages(compiler.svg(doc)).map((p) => Buffer.from(p));
-      answer.sizes = pages.map((p) => p.length);
-      raw = Buffer.concat(pages);
+      // Tens of megabytes: they go through a file in the private folder (beside the workspace, never
+      // in it), which the back end reads in one go, instead of through the socket a buffer at a time.
+      const svgStarted = Date.now();
+      const fd = fs.openSync(PAGES_FILE, 'w', 0o600);
+      try {
+        answer.sizes = splitPages(compiler.svg(doc)).map((page) => {
+          const bytes = Buffer.from(page);
+          fs.writeSync(fd, bytes);
+          return bytes.length;
+        });
+      } finally {
+        fs.closeSync(fd);
+      }
+      answer.svgMs = Date.now() - svgStarted;
     }
     compiler.evictCache(10);
     answer.rss = rss();
-    return raw ? [answer, raw] : answer;
+    return answer;
   },
 
   // {families}: the names the compiler knows as font families, in the order given.

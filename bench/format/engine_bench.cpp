@@ -179,6 +179,16 @@ int main() {
     for (double v : bare) std::printf(" %.0f", v);
     std::printf("\n");
 
+    // Where our time goes: the engine's compile, its SVG and split, and the rest (transfer, copies).
+    for (int run = 0; run < 3; ++run) {
+        EngineCompile request{markup + " split" + std::to_string(run), {}, input.labels, input.paragraphs, true};
+        auto t0 = Clock::now();
+        auto r = engine.compile(request);
+        double total = ms_since(t0);
+        std::printf("  breakdown: round trip %.0f ms = engine compile %.0f + SVG and split %.0f + the rest %.0f\n",
+                    total, r.engine_ms, r.svg_ms, total - r.engine_ms - r.svg_ms);
+    }
+
     // A page from the kept split, as the preview takes it: a copy under the document's lock.
     tlw::Locked<std::shared_ptr<CompiledDocument>> kept(doc);
     t = Clock::now();

@@ -474,14 +474,14 @@ EngineCompileResult Engine::compile(const EngineCompile& request) {
         json header{{"cmd", "compile"},         {"markup", request.markup},
                     {"labels", request.labels}, {"paragraphs", request.paragraphs},
                     {"files", files},           {"svg", request.svg}};
-        std::string raw;
         pid_t pid = p.pid;
-        json answer = round_trip(p, header, nullptr, &raw, deadline, [&] {
+        json answer = round_trip(p, header, nullptr, nullptr, deadline, [&] {
             if (options_.on_compile_sent) options_.on_compile_sent(pid);
         });
         EngineCompileResult out;
         out.ok = answer.value("ok", false);
         out.engine_ms = answer.value("ms", 0.0);
+        out.svg_ms = answer.value("svgMs", 0.0);
         rss_ = answer.value("rss", std::uint64_t{0});
         if (rss_ > options_.memory_limit) replace_ = true;
         if (!out.ok) {
@@ -496,13 +496,22 @@ EngineCompileResult Engine::compile(const EngineCompile& request) {
         out.page_count = answer.value("pages", std::uint64_t{0});
         out.label_pages = page_list(answer.value("sections", json::array()));
         out.paragraph_pages = page_list(answer.value("paras", json::array()));
-        std::size_t pos = 0;
-        for (const auto& size : answer.value("sizes", json::array())) {
-            auto n = size.get<std::size_t>();
-            if (pos + n > raw.size())
-                throw ProcessFailure{"the typesetting engine sent fewer page bytes than it announced"};
-            out.pages.emplace_back(raw, pos, n);
-            pos += n;
+        if (request.svg) {
+            // The pages come in a file of the private folder, one after the other, each read
+            // straight into its own string.
+            auto file = p.private_dir / "pages.svg";
+            std::ifstream in(file, std::ios::binary);
+            if (!in) throw ProcessFailure{"the typesetting engine left no pages"};
+            for (const auto& size : answer.value("sizes", json::array())) {
+                std::string page(size.get<std::size_t>(), '\0');
+                if (!in.read(page.data(), static_cast<std::streamsize>(page.size()))) {
+                    throw ProcessFailure{"the typesetting engine left fewer page bytes than it announced"};
+                }
+                out.pages.push_back(std::move(page));
+            }
+            in.close();
+            std::error_code ec;
+            std::filesystem::remove(file, ec);
         }
         return out;
     });

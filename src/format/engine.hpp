@@ -55,7 +55,8 @@ struct EngineDiagnostic {
 
 struct EngineCompileResult {
     bool ok = false;
-    double engine_ms = 0;
+    double engine_ms = 0;  // the compile inside the engine
+    double svg_ms = 0;     // the whole-document SVG and its split, inside the engine
     std::uint64_t page_count = 0;
     std::vector<std::optional<std::uint64_t>> label_pages;
     std::vector<std::optional<std::uint64_t>> paragraph_pages;
