@@ -11,6 +11,9 @@ if [[ -x "$root/scripts/build-frontend.sh" ]]; then
   "$root/scripts/build-frontend.sh"
 fi
 "$root/scripts/gen-fixtures.sh"
+# The typesetting engine's npm packages (npm ci when the lock changed); the build installs the engine
+# beside the executables.
+"$root/scripts/build-engine.sh"
 cache="$root/build/CMakeCache.txt"
 if [[ ! -f $cache ]]; then
   cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type"

@@ -28,6 +28,9 @@ PACKAGES=(
   pandoc  # the EPUB export's cases read the exported books' text back; the import cases make files
   libreoffice-writer-nogui  # the import cases make their DOCX, ODT and EPUB files with it and pandoc
   clang libclang-rt-14-dev  # libFuzzer for the chapter document reader's fuzz harness (run by hand)
+  # typesetting tests: the fixture font folder's EB Garamond, the system Liberation Serif faces, and
+  # the judges of generated PDF (pdfinfo, pdftotext; qpdf --check)
+  fonts-liberation2 fonts-ebgaramond poppler-utils qpdf
   # front end: the typing sounds are generated with sox
   sox
 )

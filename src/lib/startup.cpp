@@ -40,6 +40,8 @@ void run_setup(OwnedStates& states, const SetupOptions& options) {
         log::warn(kTarget, "[log] " + installed.file_error);
     }
 
+    init_format_state(states.format, handle);
+
     if (handle.data_dir.empty()) {
         panic("Failed to get app data dir: no user data directory");
     }

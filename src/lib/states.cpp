@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include "format/engine.hpp"
+#include "format/fonts.hpp"
+
 namespace tlw {
 namespace {
 
@@ -27,6 +30,15 @@ AppHandle platform_directories(const std::filesystem::path& executable_dir) {
     h.temp_dir = env_dir("TMPDIR", "/tmp");
     h.resource_dir = executable_dir / "resources";
     return h;
+}
+
+void init_format_state(FormatState& state, const AppHandle& handle) {
+    state.packages.cache_dir = format::package_cache_dir(handle.cache_dir, handle.temp_dir);
+    format::EngineOptions options;
+    options.script = handle.resource_dir / "engine" / "engine.js";
+    options.package_cache = state.packages.cache_dir;
+    options.temp_dir = handle.temp_dir;
+    state.engine = std::make_shared<format::Engine>(std::move(options));
 }
 
 }  // namespace tlw

@@ -11,6 +11,7 @@
 #include "db/connection.hpp"
 #include "db/project_hold.hpp"
 #include "db/text_cache.hpp"
+#include "format/state.hpp"
 
 namespace tlw {
 
@@ -21,8 +22,8 @@ namespace wordnet {
 struct WordNet;
 }
 namespace format {
-struct CompiledDocument;
 struct FontCache;
+class Engine;
 }  // namespace format
 
 /// The open project: its path, its connection, this process's hold on its file and the decoded text
@@ -37,16 +38,13 @@ struct AppState {
     Locked<db::ProjectHold> hold;
 };
 
-/// Where the typesetting engine finds and caches packages.
-struct PackageStoreSettings {
-    std::filesystem::path cache_dir;
-};
-
-/// The last compiled preview document and the font cache.
+/// The last compiled preview document, the font cache, the package cache and the typesetting
+/// engine (its process starts on first use). Filled by init_format_state.
 struct FormatState {
     Locked<std::shared_ptr<format::CompiledDocument>> document;
     OnceSlot<format::FontCache> fonts;
-    PackageStoreSettings packages;
+    format::PackageStoreSettings packages;
+    std::shared_ptr<format::Engine> engine;
 };
 
 /// The spelling language ("en_US" or "en_GB") and the checker built on first use.
@@ -90,6 +88,10 @@ struct States {
     LibraryState* library = nullptr;
     AppHandle* handle = nullptr;
 };
+
+/// Sets up the typesetting state: the package cache folder (nothing is made on disk yet) and the
+/// engine found in the resource folder, not yet started.
+void init_format_state(FormatState& state, const AppHandle& handle);
 
 /// The identifier that names the application's directories.
 inline constexpr const char* kAppIdentifier = "com.tallowby.app";

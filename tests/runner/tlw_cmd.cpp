@@ -1,7 +1,10 @@
 // tlw-cmd — reads one request per line, {"cmd": NAME, "args": {...}}, runs it through the real
 // dispatcher and writes one answer per line: {"ok": VALUE}, {"err": "TEXT"} or {"bytes": "BASE64"}.
 // With --test-commands it also registers test-only commands: "test_echo:NAME" decodes like NAME and
-// answers the decoded arguments, "test_panic" panics inside a command and "test_error" fails.
+// answers the decoded arguments, "test_panic" panics inside a command and "test_error" fails;
+// "test_engine_limits" {deadlineMs, memoryLimit} gives the typesetting engine a shorter deadline and a
+// lower memory limit, and "test_engine_pid" answers its process id (0 when none runs), so that a
+// case can kill it.
 // A request with a "bytes" member sends a raw byte body instead of the argument object.
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include "base/errors.hpp"
 #include "base/panic.hpp"
 #include "db/backup.hpp"
+#include "format/engine.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/startup.hpp"
 
@@ -35,6 +39,20 @@ void register_test_commands(tlw::CommandRegistry& registry) {
     });
     registry.add_with_spec("test_error", none, [](const tlw::States&, const tlw::Args&) -> tlw::Reply {
         throw tlw::Error("test error text");
+    });
+    tlw::CommandSpec limits;
+    limits.states = {tlw::StateKind::Format};
+    limits.args = {{"deadlineMs", tlw::ArgKind::Integer, false, "integer", {}},
+                   {"memoryLimit", tlw::ArgKind::Unsigned, false, "unsigned", {}}};
+    registry.add_with_spec("test_engine_limits", limits, [](const tlw::States& s, const tlw::Args& a) {
+        s.format->engine->set_deadline(std::chrono::milliseconds(a.integer("deadlineMs")));
+        s.format->engine->set_memory_limit(a.uinteger("memoryLimit"));
+        return tlw::Reply(json(nullptr));
+    });
+    tlw::CommandSpec pid;
+    pid.states = {tlw::StateKind::Format};
+    registry.add_with_spec("test_engine_pid", pid, [](const tlw::States& s, const tlw::Args&) {
+        return tlw::Reply(json(s.format->engine->pid()));
     });
     tlw::CommandSpec raw;
     registry.add_with_spec("test_raw", raw, [](const tlw::States&, const tlw::Args&) {

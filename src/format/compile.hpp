@@ -1,0 +1,42 @@
+#pragma once
+// The compile of generated markup: the markup goes to the debug file, then through the engine; a
+// success becomes the kept document, a failure one error text naming every error with its line,
+// column and surrounding markup.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/state.hpp"
+
+namespace tlw::format {
+
+class Engine;
+
+/// What the generator hands to the compile.
+struct CompileInput {
+    std::string markup;
+    std::map<std::string, std::vector<std::uint8_t>> images;  // "/tlw-img-{hash}.{ext}" → bytes
+    std::vector<std::string> labels;                          // section labels to locate
+    std::uint64_t paragraphs = 0;                             // paragraph labels to locate
+};
+
+/// The file the last compile's markup is written to: "tlw_typst_debug.typ" in `temp_dir`.
+std::filesystem::path debug_file_path(const std::filesystem::path& temp_dir);
+
+/// Compiles `input`; the document with its pages split, or Error("Typst compilation failed: …").
+std::shared_ptr<CompiledDocument> compile_document(Engine& engine, const CompileInput& input,
+                                                   const std::filesystem::path& temp_dir);
+
+/// One error's text: the message quoted, then " at line L:C | context: ...…..." when it points
+/// into the markup (byte columns, 100 bytes of context each side).
+std::string diagnostic_text(std::string_view message, std::optional<std::size_t> offset, std::string_view markup);
+
+/// "Typst compilation failed: " and the reason quoted, for a failure of the engine itself.
+std::string compile_failure_text(std::string_view reason);
+
+}  // namespace tlw::format

@@ -1,0 +1,289 @@
+// The typesetting engine through its C++ client, on small markups: page counts and label pages, the
+// error texts of failed compiles, packages, the debug file, and the engine dying, hanging or growing.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <regex>
+
+#include "base/errors.hpp"
+#include "format/compile.hpp"
+#include "format/engine.hpp"
+#include "format/fonts.hpp"
+#include "support/expect_error.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tlw::format {
+namespace {
+
+using tlw::testing::TempDir;
+
+// A 1×1 transparent PNG.
+const std::vector<std::uint8_t> kPng = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00,
+    0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00,
+    0x00, 0x00, 0x0A, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00, 0x01,
+    0x0D, 0x0A, 0x2D, 0xB4, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // Only the fixture folder's fonts, whatever the machine has installed.
+        std::string conf = std::string(std::getenv("TLW_SOURCE_DIR")) + "/tests/fixtures/fonts/fonts.conf";
+        ::setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+    }
+
+    EngineOptions options() const {
+        EngineOptions o;
+        o.script = std::filesystem::path(TLW_BINARY_DIR) / "resources" / "engine" / "engine.js";
+        o.package_cache = package_cache_dir(dir.path() / "cache", dir.path());
+        o.temp_dir = dir.path();
+        return o;
+    }
+
+    std::shared_ptr<CompiledDocument> compile(Engine& engine, const std::string& markup) {
+        CompileInput input;
+        input.markup = markup;
+        return compile_document(engine, input, dir.path());
+    }
+
+    TempDir dir{"tlw-engine"};
+};
+
+TEST_F(EngineTest, PageCountsLabelPagesAndSplitPages) {
+    Engine engine(options());
+    CompileInput input;
+    input.markup =
+        "#set page(width: 10cm, height: 8cm)\n"
+        "#[#metadata(none) <tlw-fp-1>]Front\n#pagebreak()\n"
+        "#[#metadata(none) <tlw-ch-7>]#metadata(none) <tlw-par-0>One\n#pagebreak()\n"
+        "#metadata(none) <tlw-par-1>Two #metadata(none) <tlw-twice> #metadata(none) <tlw-twice>\n#pagebreak()\n";
+    input.labels = {"tlw-fp-1", "tlw-ch-7", "tlw-missing", "tlw-twice"};
+    input.paragraphs = 3;
+    auto doc = compile_document(engine, input, dir.path());
+    // The trailing page break leaves a blank last page; the label block adds none.
+    EXPECT_EQ(doc->page_count, 4u);
+    using P = std::optional<std::uint64_t>;
+    EXPECT_EQ(doc->label_pages, (std::vector<P>{0, 1, std::nullopt, std::nullopt}));
+    EXPECT_EQ(doc->paragraph_pages, (std::vector<P>{1, 2, std::nullopt}));
+    ASSERT_EQ(doc->pages.size(), 4u);
+    for (const auto& page : doc->pages) {
+        EXPECT_EQ(page.rfind("<svg", 0), 0u);
+        EXPECT_EQ(page.substr(page.size() - 6), "</svg>");
+        EXPECT_NE(page.find("viewBox=\"0 0 284 227\""), std::string::npos) << page.substr(0, 200);
+        EXPECT_EQ(page.find("class=\"typst-page\"", page.find("class=\"typst-page\"") + 1), std::string::npos);
+    }
+
+    // The markup's first line starts a line: a heading there is a heading.
+    EXPECT_EQ(compile(engine, "= Title\n#context if query(heading).len() != 1 { panic(\"no heading\") }")->page_count,
+              1u);
+
+    // A second document with no labels; the first stays as it was.
+    auto small = compile(engine, "Hello");
+    EXPECT_EQ(small->page_count, 1u);
+    EXPECT_TRUE(small->label_pages.empty());
+    EXPECT_EQ(doc->pages.size(), 4u);
+}
+
+TEST_F(EngineTest, FailedCompilesGiveOneErrorText) {
+    Engine engine(options());
+    const std::string bracket = "unexpected closing bracket, hints: try using a backslash escape: \\\\]";
+    struct Case {
+        std::string markup;
+        std::string error;
+    };
+    const Case cases[] = {
+        // Offset 0 is line 1, column 1.
+        {"]x", "Typst compilation failed: \"" + bracket + "\" at line 1:1 | context: ...]x..."},
+        // Byte columns; the context shows a newline as backslash n.
+        {"ab\nc]", "Typst compilation failed: \"" + bracket + "\" at line 2:2 | context: ...ab\\nc]..."},
+        {"é\n#zz", "Typst compilation failed: \"unknown variable: zz\" at line 2:2 | context: ...é\\n#zz..."},
+        // Every error, joined.
+        {"] ]", "Typst compilation failed: \"" + bracket + "\" at line 1:1 | context: ...] ]...; \"" + bracket +
+                    "\" at line 1:3 | context: ...] ]..."},
+        // Files not handed over are not found, named by their virtual path without the leading slash.
+        {"#image(\"/tlw-img-0a1b.png\")",
+         "Typst compilation failed: \"file not found (searched at tlw-img-0a1b.png)\" at line 1:8 | context: "
+         "...#image(\"/tlw-img-0a1b.png\")..."},
+        {"#read(\"notes.txt\")",
+         "Typst compilation failed: \"file not found (searched at notes.txt)\" at line 1:7 | context: "
+         "...#read(\"notes.txt\")..."},
+        // The date is not available.
+        {"#datetime.today().display()",
+         "Typst compilation failed: \"panicked with: \\\"unable to get the current date\\\"\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_ERROR_TEXT(compile(engine, c.markup), c.error) << c.markup;
+    }
+    // The context is at most 100 bytes each side.
+    std::string before(150, 'a');
+    std::string after(150, 'b');
+    EXPECT_ERROR_TEXT(compile(engine, before + "]" + after),
+                      "Typst compilation failed: \"" + bracket + "\" at line 1:151 | context: ..." +
+                          std::string(100, 'a') + "]" + std::string(99, 'b') + "...");
+    // The engine is still usable.
+    EXPECT_EQ(compile(engine, "fine")->page_count, 1u);
+}
+
+TEST_F(EngineTest, ImagesAreThoseOfTheCompileOnly) {
+    Engine engine(options());
+    CompileInput input;
+    input.markup = "#image(\"/tlw-img-0a1b.png\", width: 1cm)";
+    input.images["/tlw-img-0a1b.png"] = kPng;
+    EXPECT_EQ(compile_document(engine, input, dir.path())->page_count, 1u);
+    // The next compile does not see the image of the one before.
+    input.images.clear();
+    EXPECT_ERROR_TEXT(compile_document(engine, input, dir.path()),
+                      "Typst compilation failed: \"file not found (searched at tlw-img-0a1b.png)\" at line 1:8 | "
+                      "context: ...#image(\"/tlw-img-0a1b.png\", width: 1cm)...");
+}
+
+TEST_F(EngineTest, PackagesComeFromTheCacheAndAreNeverDownloaded) {
+    Engine engine(options());
+    // Our own drop-cap package is in the cache folder.
+    auto doc = compile(engine,
+                       "#import \"@preview/droplet:0.3.1\": dropcap\n"
+                       "#dropcap(height: 2, gap: 4pt, font: \"EB Garamond 12\", fill: rgb(\"#8b0000\"))[I][t was "
+                       "late, and the rain had not stopped since noon.]");
+    EXPECT_EQ(doc->page_count, 1u);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "cache/tlw/typst-packages/preview/droplet/0.3.1/typst.toml"));
+    try {
+        compile(engine, "#import \"@preview/tlw-no-such-package:0.1.0\": *");
+        ADD_FAILURE() << "an unknown package compiled";
+    } catch (const Error& e) {
+        std::string text = e.what();
+        EXPECT_EQ(text.rfind("Typst compilation failed: \"failed to download package (", 0), 0u) << text;
+        EXPECT_NE(text.find("at line 1:9"), std::string::npos) << text;
+    }
+}
+
+TEST_F(EngineTest, WithoutAUserCacheFolderPackagesAreCachedInTheTemporaryFolder) {
+    EXPECT_EQ(package_cache_dir("", "/tmp/x"), std::filesystem::path("/tmp/x/tlw-typst-packages"));
+    EXPECT_EQ(package_cache_dir("/home/a/.cache", "/tmp"), std::filesystem::path("/home/a/.cache/tlw/typst-packages"));
+    auto o = options();
+    o.package_cache = package_cache_dir("", dir.path());
+    Engine engine(o);
+    auto doc = compile(engine, "#import \"@preview/droplet:0.3.1\": dropcap\n#dropcap[A][fter the storm.]");
+    EXPECT_EQ(doc->page_count, 1u);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "tlw-typst-packages/preview/droplet/0.3.1/droplet.typ"));
+}
+
+TEST_F(EngineTest, ACacheFolderThatIsALinkIsNotUsed) {
+    // Someone else's folder at the cache's place (here a link to one) is neither written nor read.
+    auto elsewhere = dir.path() / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    std::filesystem::create_directory_symlink(elsewhere, dir.path() / "tlw-typst-packages");
+    auto o = options();
+    o.package_cache = package_cache_dir("", dir.path());
+    Engine engine(o);
+    try {
+        compile(engine, "#import \"@preview/droplet:0.3.1\": dropcap\n#dropcap[A][fter.]");
+        ADD_FAILURE() << "a package came from a folder that is not ours";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Typst compilation failed: \"failed to download package (", 0), 0u)
+            << e.what();
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+}
+
+TEST_F(EngineTest, AKilledEngineFailsItsCompileAndTheNextOneStartsAfresh) {
+    auto o = options();
+    bool kill_next = false;
+    o.on_compile_sent = [&](pid_t pid) {
+        if (kill_next) ::kill(pid, SIGKILL);
+    };
+    Engine engine(o);
+    auto kept = compile(engine, "Kept");
+    pid_t first = engine.pid();
+    kill_next = true;
+    EXPECT_ERROR_TEXT(compile(engine, "Killed"),
+                      "Typst compilation failed: \"the typesetting engine stopped unexpectedly\"");
+    EXPECT_EQ(engine.pid(), 0);
+    kill_next = false;
+    EXPECT_EQ(compile(engine, "Again")->page_count, 1u);
+    EXPECT_NE(engine.pid(), first);
+    EXPECT_EQ(engine.starts(), 2);
+    ASSERT_EQ(kept->pages.size(), 1u);
+    EXPECT_EQ(kept->pages[0].rfind("<svg", 0), 0u);
+}
+
+TEST_F(EngineTest, AnEndlessCompileIsStoppedAtTheDeadline) {
+    Engine engine(options());
+    auto kept = compile(engine, "Kept");
+    engine.set_deadline(std::chrono::milliseconds(1500));
+    EXPECT_ERROR_TEXT(compile(engine, "#for i in range(1000000000000) { }"),
+                      "Typst compilation failed: \"the typesetting engine did not finish within 1.5 s and was "
+                      "stopped\"");
+    EXPECT_EQ(compile(engine, "Again")->page_count, 1u);
+    EXPECT_EQ(engine.starts(), 2);
+    EXPECT_EQ(kept->pages.size(), 1u);
+}
+
+TEST_F(EngineTest, PastTheMemoryLimitTheEngineIsReplacedBeforeTheNextCompile) {
+    Engine engine(options());
+    auto kept = compile(engine, "Kept");
+    pid_t first = engine.pid();
+    engine.set_memory_limit(1);
+    compile(engine, "Grown");
+    // The compile that passed the limit keeps its process, so its PDF comes from the same document.
+    EXPECT_EQ(engine.pid(), first);
+    auto pdf = engine.pdf();
+    EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 5), "%PDF-");
+    engine.set_memory_limit(kEngineMemoryLimit);
+    EXPECT_EQ(compile(engine, "Next")->page_count, 1u);
+    EXPECT_NE(engine.pid(), first);
+    EXPECT_EQ(engine.starts(), 2);
+    EXPECT_EQ(kept->pages.size(), 1u);
+}
+
+TEST_F(EngineTest, AnEngineThatCannotStartFailsTheCompile) {
+    auto o = options();
+    o.script = dir.path() / "missing" / "engine.js";
+    Engine engine(o);
+    try {
+        compile(engine, "x");
+        ADD_FAILURE() << "compiled without an engine";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Typst compilation failed: \"the typesetting engine ", 0), 0u)
+            << e.what();
+    }
+    EXPECT_EQ(engine.pid(), 0);
+}
+
+TEST_F(EngineTest, TheDebugFileIsANewFileOfOursAndNoLinkIsFollowed) {
+    Engine engine(options());
+    auto target = dir.path() / "victim.txt";
+    { std::ofstream(target) << "untouched"; }
+    std::filesystem::create_symlink(target, debug_file_path(dir.path()));
+    compile(engine, "First markup");
+    EXPECT_EQ(read_file(target), "untouched");
+    EXPECT_FALSE(std::filesystem::is_symlink(debug_file_path(dir.path())));
+    EXPECT_EQ(read_file(debug_file_path(dir.path())), "First markup");
+    struct stat st {};
+    ASSERT_EQ(::stat(debug_file_path(dir.path()).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // A failed compile leaves its markup there too.
+    EXPECT_THROW(compile(engine, "]"), Error);
+    EXPECT_EQ(read_file(debug_file_path(dir.path())), "]");
+}
+
+TEST_F(EngineTest, SystemFontsAreTheFamiliesTheEngineAccepts) {
+    Engine engine(options());
+    OnceSlot<FontCache> slot;
+    auto fonts = list_system_fonts(slot, engine);
+    // fontconfig also lists "EB Garamond", which the engine does not know; the embedded serif is there.
+    EXPECT_EQ(fonts, (std::vector<std::string>{"EB Garamond 08", "EB Garamond 12", "Liberation Serif"}));
+    EXPECT_EQ(get_or_init_fonts(slot)->slots, 5u);
+    // The catalogue is searched once per process.
+    EXPECT_EQ(get_or_init_fonts(slot).get(), get_or_init_fonts(slot).get());
+}
+
+}  // namespace
+}  // namespace tlw::format
