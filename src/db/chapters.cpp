@@ -22,13 +22,23 @@ void read_tail(const Statement& st, int col, Chapter& c) {
     c.version_count = st.int64(col + 11);
 }
 
-std::vector<Chapter> list_of_book(Connection& conn, const char* columns, const char* where_order, bool meta) {
+std::vector<Chapter> list_of_book(Connection& conn, const char* where_order, bool meta) {
     std::int64_t book = active_book_id(conn);
-    Statement st(conn, std::string("SELECT ") + columns + " FROM chapters WHERE " + where_order);
+    // The rows are sorted without their documents and the documents read by id afterwards: sorting
+    // the full rows makes SQLite copy every document into its sorter first.
+    Statement st(conn, std::string("SELECT ") + kChapterMetaColumns + " FROM chapters WHERE " + where_order);
     st.bind(1, book);
     std::vector<Chapter> out;
     while (st.step()) {
-        out.push_back(meta ? map_chapter_meta_row(st) : map_chapter_row(st));
+        out.push_back(map_chapter_meta_row(st));
+    }
+    if (!meta) {
+        Statement content(conn, "SELECT content FROM chapters WHERE id = ?1");
+        for (Chapter& c : out) {
+            content.reset();
+            content.bind(1, c.id);
+            if (content.step()) c.content = content.blob(0);
+        }
     }
     return out;
 }
@@ -80,15 +90,11 @@ Chapter map_chapter_meta_row(const Statement& st) {
     return c;
 }
 
-std::vector<Chapter> list_chapters(Connection& conn) { return list_of_book(conn, kChapterColumns, kLiveOfBook, false); }
+std::vector<Chapter> list_chapters(Connection& conn) { return list_of_book(conn, kLiveOfBook, false); }
 
-std::vector<Chapter> list_chapters_meta(Connection& conn) {
-    return list_of_book(conn, kChapterMetaColumns, kLiveOfBook, true);
-}
+std::vector<Chapter> list_chapters_meta(Connection& conn) { return list_of_book(conn, kLiveOfBook, true); }
 
-std::vector<Chapter> list_deleted_chapters(Connection& conn) {
-    return list_of_book(conn, kChapterColumns, kBinOfBook, false);
-}
+std::vector<Chapter> list_deleted_chapters(Connection& conn) { return list_of_book(conn, kBinOfBook, false); }
 
 std::optional<Chapter> get_chapter(Connection& conn, std::int64_t id) {
     Statement st(conn, std::string("SELECT ") + kChapterColumns + " FROM chapters WHERE id = ?1");
