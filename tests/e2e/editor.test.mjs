@@ -3,6 +3,7 @@
 // the writing reports reach the project file; the saved chapter's plain text is what was typed.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -139,6 +140,32 @@ describe('the editor workspace', { skip }, () => {
     await app.find('.home-shell');
     await openProject(app);
     await until(async () => (await editorText(app)) === before);
+  });
+
+  it('goes to a text of another chapter, nearest to the position, and selects it', async () => {
+    const [first] = chapterIds();
+    await app.clickText('.chapters-sidebar button.select', 'Chapter 2');
+    await app.findByText('.chapter-tab.active', 'Chapter 2');
+    await app.execute(
+      `window.dispatchEvent(new CustomEvent('tlw-navigate-to-position', { detail: { chapterId: ${first}, searchText: 'TIDE', charPosition: 3 } })); return true;`,
+    );
+    await app.findByText('.chapter-tab.active', 'Chapter 1');
+    assert.equal(await app.waitFor('return getSelection().toString()'), 'tide');
+    assert.ok(await app.execute("return document.querySelectorAll('.jump-flash-container .jump-flash-box').length >= 1"));
+  });
+
+  it('shows a chapter whose stored bytes cannot be read, and never saves over it', async () => {
+    const [, second] = chapterIds();
+    const broken = spawnSync('sqlite3', [project, `UPDATE chapters SET content = X'0102FA07' WHERE id = ${second}`]);
+    assert.equal(broken.status, 0, String(broken.stderr));
+    await app.clickText('.chapters-sidebar button.select', 'Chapter 2');
+    const message = await app.findByText('.load-error', 'This chapter cannot be opened');
+    assert.ok(message);
+    assert.equal(await app.execute("return document.querySelector('.editor-toolbar') === null"), true);
+    await pause(800);
+    await app.clickText('.chapters-sidebar button.select', 'Chapter 1');
+    await app.find('.editor-toolbar');
+    assert.deepEqual(q(`SELECT hex(content) AS c FROM chapters WHERE id = ${second}`), [{ c: '0102FA07' }]);
   });
 
   it('loses nothing when the window is closed right after typing', async () => {

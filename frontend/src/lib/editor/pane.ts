@@ -107,7 +107,8 @@ export interface EditorPrefs {
 }
 
 export interface EditorCallbacks {
-	onchange?: (bytes: Uint8Array) => void;
+	/** A change; `bytes` encodes the whole document when called (the saves call it, not every key). */
+	onchange?: (bytes: () => Uint8Array) => void;
 	onready?: () => void;
 	onwordcommit?: () => void;
 	onselectionchange?: (text: string, from: number, to: number) => void;
@@ -170,9 +171,28 @@ export class ChapterEditor {
 	private prevCaret: number | null = null;
 	private typewriter: boolean;
 	private stateColors: Record<number, string> = {};
+	// Encoding a long chapter takes milliseconds, so a change hands out a way to encode it, and the
+	// save encodes once when it goes. Destroying the editor encodes what was changed, so the last
+	// change still saves its bytes after the document is gone.
+	private changes = 0;
+	private encoded: { at: number; bytes: Uint8Array } | null = null;
+	private finalBytes: Uint8Array | null = null;
+	private readonly bytesNow = (): Uint8Array => {
+		if (this.destroyed) {
+			if (!this.finalBytes) {
+				throw new Error('the chapter document is closed');
+			}
+			return this.finalBytes;
+		}
+		if (this.encoded?.at !== this.changes) {
+			this.encoded = { at: this.changes, bytes: encodeChapterDoc(this.doc) };
+		}
+		return this.encoded.bytes;
+	};
 	private onDocUpdate = () => {
 		if (!this.destroyed) {
-			this.cb.onchange?.(encodeChapterDoc(this.doc));
+			this.changes++;
+			this.cb.onchange?.(this.bytesNow);
 		}
 	};
 
@@ -262,6 +282,8 @@ export class ChapterEditor {
 	ready(): void {
 		if (!this.readySent && !this.destroyed) {
 			this.readySent = true;
+			// For the benchmarks: the time from a chapter's fetch to its editor being ready.
+			performance.mark('tlw-editor-ready');
 			this.cb.onready?.();
 		}
 	}
@@ -629,6 +651,9 @@ export class ChapterEditor {
 	destroy(): void {
 		if (this.destroyed) {
 			return;
+		}
+		if (this.changes > 0) {
+			this.finalBytes = this.bytesNow();
 		}
 		this.destroyed = true;
 		for (const t of this.timers) {

@@ -30,7 +30,7 @@ import { changeSettings, getSettings } from '$lib/settings/settings';
 import { selectKeySoundSet, setKeySoundVolume } from '$lib/sounds/key-sounds';
 import { chaptersStore } from '$lib/stores/chapters.svelte';
 import { showToast } from '$lib/stores/toasts.svelte';
-import { Autosave } from '$lib/workspace/autosave';
+import { Autosave, type BytesSource } from '$lib/workspace/autosave';
 import {
 	chooseChapter,
 	clampLeftWidth,
@@ -115,8 +115,6 @@ export class WorkspaceStore {
 	});
 
 	handle: EditorHandle | null = null;
-	/** The latest bytes of the open chapter (its document after the last change). */
-	latestBytes: Uint8Array | null = null;
 	reported: Record<number, number> = {};
 	typedWords = 0;
 	scrolls: Record<number, number> = {};
@@ -205,7 +203,6 @@ export class WorkspaceStore {
 		this.tabs = [];
 		this.activeId = null;
 		this.chapter = null;
-		this.latestBytes = null;
 		this.counts = {};
 		this.reported = {};
 		this.scrolls = {};
@@ -288,6 +285,7 @@ export class WorkspaceStore {
 		chaptersStore.activeId = id;
 		this.restoreScroll = this.scrolls[id] ?? 0;
 		let chapter: Chapter | null = null;
+		performance.mark('tlw-chapter-open');
 		try {
 			chapter = await getChapter(id);
 		} catch (err) {
@@ -298,7 +296,6 @@ export class WorkspaceStore {
 		}
 		// Anything typed while the chapter was being fetched goes out before the editor goes.
 		void this.autosave.flush();
-		this.latestBytes = null;
 		this.chapter = chapter;
 		this.selectedWords = 0;
 		this.lastSelectionText = '';
@@ -351,10 +348,7 @@ export class WorkspaceStore {
 	// ----- editor callbacks -----
 
 	/** A change of the chapter the editor was built for. */
-	documentChanged(chapterId: number, bytes: Uint8Array): void {
-		if (this.chapter?.id === chapterId) {
-			this.latestBytes = bytes;
-		}
+	documentChanged(chapterId: number, bytes: BytesSource): void {
 		this.autosave.change(chapterId, bytes);
 	}
 

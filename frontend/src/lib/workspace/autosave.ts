@@ -13,6 +13,9 @@ export const realTimers: Timers = {
 	clearTimeout: (h) => globalThis.clearTimeout(h as ReturnType<typeof setTimeout>)
 };
 
+/** The bytes of a change, or a function that encodes them when the save goes out. */
+export type BytesSource = Uint8Array | (() => Uint8Array);
+
 export interface AutosaveHooks {
 	save(chapterId: number, bytes: Uint8Array): Promise<void>;
 	/** Runs after the timer's save (the activity and typed-word reports). */
@@ -22,7 +25,7 @@ export interface AutosaveHooks {
 export class Autosave {
 	private timer: unknown = null;
 	private chapterId: number | null = null;
-	private bytes: Uint8Array | null = null;
+	private bytes: BytesSource | null = null;
 	private inFlight: Promise<void> = Promise.resolve();
 
 	constructor(
@@ -37,7 +40,7 @@ export class Autosave {
 	}
 
 	/** Records the latest bytes of a chapter and restarts the timer. */
-	change(chapterId: number, bytes: Uint8Array): void {
+	change(chapterId: number, bytes: BytesSource): void {
 		if (this.timer !== null && this.chapterId !== chapterId) {
 			// A change of another chapter never waits behind this one's timer.
 			void this.flush();
@@ -56,9 +59,14 @@ export class Autosave {
 		}
 		this.timers.clearTimeout(this.timer);
 		this.timer = null;
-		const out = { id: this.chapterId, bytes: this.bytes };
+		const source = this.bytes;
 		this.bytes = null;
-		return out;
+		try {
+			return { id: this.chapterId, bytes: typeof source === 'function' ? source() : source };
+		} catch (err) {
+			console.error('[editor] the chapter could not be encoded for saving:', err);
+			return null;
+		}
 	}
 
 	private async fire(): Promise<void> {
