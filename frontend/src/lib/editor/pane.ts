@@ -144,6 +144,18 @@ const NAV_KEYS = new Set([
 	'PageDown'
 ]);
 
+/**
+ * The passes that decorate the text (the entity scan, the spelling check) plug in here. The pane
+ * runs `scan` at start, 400 ms after the last change and on `rescan`; a pass compares
+ * `scanGeneration` before and after its answer and drops an answer that is out of date.
+ */
+export interface ScanHooks {
+	scan?: (editor: ChapterEditor) => void;
+	clearSpellCache?: () => void;
+}
+
+export const SCAN_DELAY_MS = 400;
+
 export interface BuildOptions {
 	element: HTMLElement;
 	bytes: StoredBytes | null;
@@ -151,6 +163,9 @@ export interface BuildOptions {
 	callbacks: EditorCallbacks;
 	/** The scroll container, for typewriter mode. */
 	scroller: () => HTMLElement | null;
+	scanHooks?: ScanHooks;
+	/** True when the editor replaces another chapter's (the first scan then waits 100 ms, not 50). */
+	switched?: boolean;
 	now?: () => number;
 }
 
@@ -192,9 +207,42 @@ export class ChapterEditor {
 	private onDocUpdate = () => {
 		if (!this.destroyed) {
 			this.changes++;
+			this.scanGeneration++;
 			this.cb.onchange?.(this.bytesNow);
+			this.scheduleScan(SCAN_DELAY_MS);
 		}
 	};
+	/** Raised on every document change. */
+	scanGeneration = 0;
+	private scanTimer: ReturnType<typeof setTimeout> | null = null;
+
+	private scheduleScan(ms: number): void {
+		if (!this.opts.scanHooks?.scan) {
+			return;
+		}
+		if (this.scanTimer !== null) {
+			clearTimeout(this.scanTimer);
+			this.timers.delete(this.scanTimer);
+		}
+		const t = setTimeout(() => {
+			this.timers.delete(t);
+			this.scanTimer = null;
+			if (!this.destroyed) {
+				this.rescan();
+			}
+		}, ms);
+		this.scanTimer = t;
+		this.timers.add(t);
+	}
+
+	/** Runs the decorating passes now. */
+	rescan(): void {
+		this.opts.scanHooks?.scan?.(this);
+	}
+
+	clearSpellCache(): void {
+		this.opts.scanHooks?.clearSpellCache?.();
+	}
 
 	constructor(private readonly opts: BuildOptions) {
 		this.cb = opts.callbacks;
@@ -239,6 +287,8 @@ export class ChapterEditor {
 		this.editor.view.dom.addEventListener('comment-highlight-click', this.commentClick);
 		this.editor.view.dom.addEventListener('state-marker-click', this.stateClick);
 		this.later(() => this.refreshComments(), 0);
+		this.clearSpellCache();
+		this.scheduleScan(opts.switched ? 100 : 50);
 		this.frame(() => this.ready());
 	}
 
