@@ -132,6 +132,22 @@ describe('WorkspaceStore', () => {
 		expect(ws.tabs).toEqual([1, 2]);
 	});
 
+	it.each([
+		['the book changes', (ws: WorkspaceStore) => ws.bookChanged()],
+		['the page is left', (ws: WorkspaceStore) => ws.leave()],
+		['the page is hidden or the window closes', (ws: WorkspaceStore) => ws.flush()],
+		['its tab is closed', (ws: WorkspaceStore) => ws.closeTab(1)]
+	])('saves a pending change at once when %s', async (_when, action) => {
+		project();
+		const ws = workspaceWith({ words: '' });
+		await ws.load();
+		ws.documentChanged(1, Uint8Array.of(4));
+		await action(ws);
+		expect(sent('update_chapter_content').map((s) => s.id)).toEqual([1]);
+		await vi.advanceTimersByTimeAsync(1000);
+		expect(sent('update_chapter_content')).toHaveLength(1);
+	});
+
 	it('keeps a view state per book and opens the first chapter when the saved one is gone', async () => {
 		const p = project({
 			'editor_view_state:1': JSON.stringify({ chapterId: 2, scrolls: { 2: 80 } }),
