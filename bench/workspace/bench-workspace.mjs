@@ -1,8 +1,10 @@
 // Editor workspace figures in the running application, printed, never asserted: a chapter of
-// 10,000 words is typed into (500 transactions, each with the Yjs binding and the change report
-// that encodes the whole document), saved (the part of the autosave that blocks input: encoding
-// and handing the bytes to the bridge) and opened (from the fetch to the editor's ready).
+// 10,000 words is typed into (500 transactions through the editor with its Yjs binding and change
+// report), saved (the part of the autosave that blocks input: encoding and handing the bytes to
+// the bridge) and opened (from the fetch to the editor's ready). The machine's load average is
+// printed too: the figures mean little on a busy machine.
 import { mkdirSync, writeFileSync } from 'node:fs';
+import { cpus, loadavg } from 'node:os';
 import { dirname, join } from 'node:path';
 import { freshHome, startApp } from '../../tests/e2e/driver.mjs';
 
@@ -55,32 +57,21 @@ try {
     }
     return times;`);
 
-  // The autosave's blocking part: the chapter's bytes encoded (as every change reports them) and
-  // handed to the bridge; the answer arrives later and blocks nothing.
+  // The autosave's blocking part: encoding the chapter when the timer fires, and handing the
+  // bytes to the bridge (the answer arrives later and blocks nothing); ten saves of one change each.
   const saves = await app.executeAsync(`
     const done = arguments[arguments.length - 1];
     (async () => {
       const editor = document.querySelector('.prose-editor').editor;
-      const sync = editor.state.plugins.map((p) => p.getState(editor.state)).find((s) => s && s.binding && s.doc);
-      const chapters = await window.__TLW__.invoke('get_chapters_meta');
-      const id = chapters[0].id;
-      const encodeTimes = [];
-      const sendTimes = [];
-      const bytesSizes = [];
-      for (let i = 0; i < 20; i++) {
-        const chapter = await window.__TLW__.invoke('get_chapter', { id });
-        const t0 = performance.now();
+      performance.clearMeasures();
+      for (let i = 0; i < 10; i++) {
         editor.view.dispatch(editor.state.tr.insertText('y'));
-        const t1 = performance.now();
-        const p = window.__TLW__.invoke('update_chapter_content', { id, content: chapter.content });
-        const t2 = performance.now();
-        await p;
-        encodeTimes.push(t1 - t0);
-        sendTimes.push(t2 - t1);
-        bytesSizes.push(chapter.content.length);
+        await new Promise((r) => setTimeout(r, 700));
       }
-      return { encodeTimes, sendTimes, bytes: bytesSizes[0] };
+      const of = (name) => performance.getEntriesByName(name).map((e) => e.duration);
+      return { encode: of('tlw-autosave-encode'), send: of('tlw-autosave-send') };
     })().then(done, (e) => done({ err: String(e) }));`);
+  const bytes = await app.bridge('async (t) => (await t.invoke("get_chapter", { id: (await t.invoke("get_chapters_meta"))[0].id })).content.length');
 
   // Opening the chapter: from the moment it is fetched to the editor's ready, switching from a
   // second chapter each time.
@@ -101,9 +92,11 @@ try {
     }
   }
 
-  console.log(`chapter: ${words} words, ${saves.bytes} bytes stored`);
-  console.log(`keystroke transaction (change reported, document encoded): ${fmt(keys)}`);
-  console.log(`autosave blocking: one change with its encoding ${fmt(saves.encodeTimes)}; handing the bytes to the bridge ${fmt(saves.sendTimes)}`);
+  console.log(`load average: ${loadavg().map((x) => x.toFixed(1)).join(' ')} on ${cpus().length} cores`);
+  console.log(`chapter: ${words} words, ${bytes.ok} bytes stored`);
+  console.log(`keystroke transaction: ${fmt(keys)}`);
+  const both = saves.encode.map((e, i) => e + (saves.send[i] ?? 0));
+  console.log(`autosave blocking input: encoding ${fmt(saves.encode)}; handing to the bridge ${fmt(saves.send)}; together ${fmt(both)}`);
   console.log(`opening the chapter to ready: ${fmt(opens)}`);
 } finally {
   await app.close();

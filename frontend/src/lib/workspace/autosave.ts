@@ -62,7 +62,11 @@ export class Autosave {
 		const source = this.bytes;
 		this.bytes = null;
 		try {
-			return { id: this.chapterId, bytes: typeof source === 'function' ? source() : source };
+			const t0 = performance.now();
+			const bytes = typeof source === 'function' ? source() : source;
+			// The part of a save that holds up typing, for the benchmarks.
+			performance.measure('tlw-autosave-encode', { start: t0 });
+			return { id: this.chapterId, bytes };
 		} catch (err) {
 			console.error('[editor] the chapter could not be encoded for saving:', err);
 			return null;
@@ -80,7 +84,12 @@ export class Autosave {
 
 	private run(job: { id: number; bytes: Uint8Array }): Promise<void> {
 		// Saves go out in order, one after another.
-		const next = this.inFlight.then(() => this.hooks.save(job.id, job.bytes));
+		const next = this.inFlight.then(() => {
+			const t0 = performance.now();
+			const sent = this.hooks.save(job.id, job.bytes);
+			performance.measure('tlw-autosave-send', { start: t0 });
+			return sent;
+		});
 		this.inFlight = next.catch(() => undefined);
 		return next.catch(() => undefined);
 	}
