@@ -87,13 +87,18 @@ describe('the editor workspace', { skip }, () => {
 
   it('saves a burst of typing once, 500 ms after the last key, with its activity and typed words', async () => {
     await focusEnd(app);
+    // The page measures each save it sends; the last key press is timed here.
+    await app.execute(
+      "performance.clearMeasures(); window.addEventListener('keydown', () => (window.lastKeyAt = performance.now()), true); return true;",
+    );
     await typeKeys(app, ['The tide came in slowly ']);
-    await until(() => q('SELECT COUNT(*) AS n FROM writing_activity')[0].n > 0);
-    await pause(800);
-    assert.deepEqual(q('SELECT words_delta, chapter_words FROM writing_activity'), [{ words_delta: 5, chapter_words: 5 }]);
-    assert.equal(q('SELECT words_typed FROM daily_stats')[0].words_typed, 5);
     const [id] = chapterIds();
-    assert.equal(await chapterText(app, id), 'The tide came in slowly ');
+    await until(async () => (await chapterText(app, id)) === 'The tide came in slowly ');
+    const saves = await app.execute("return performance.getEntriesByName('tlw-autosave-send').map((e) => e.startTime - window.lastKeyAt);");
+    assert.equal(saves.length, 1);
+    assert.ok(saves[0] >= 499, `saved ${saves[0]} ms after the last key`);
+    await until(() => q('SELECT words_typed FROM daily_stats')[0]?.words_typed === 5);
+    assert.deepEqual(q('SELECT words_delta, chapter_words FROM writing_activity'), [{ words_delta: 5, chapter_words: 5 }]);
     assert.match(await app.execute("return document.querySelector('.status-bar').textContent"), /Chapter 1 · 5 words.*5 total/);
   });
 
@@ -101,8 +106,10 @@ describe('the editor workspace', { skip }, () => {
     await typeKeys(app, ['\uE003']); // Backspace: the trailing space
     const [id] = chapterIds();
     await until(async () => (await chapterText(app, id)) === 'The tide came in slowly');
-    await pause(300);
+    // Commands run in order: an activity report sent after that save has been stored by now.
+    await app.bridge('(t) => t.invoke("get_chapters_meta")');
     assert.equal(q('SELECT COUNT(*) AS n FROM writing_activity')[0].n, 1);
+    assert.equal(await app.execute("return performance.getEntriesByName('tlw-autosave-send').length"), 2);
   });
 
   it('stores what was typed (emoji, a hard break, a list, a time break; capitals put in) as the back end reads it', async () => {
@@ -111,8 +118,7 @@ describe('the editor workspace', { skip }, () => {
     await typeKeys(app, ['Years later']);
     const [id] = chapterIds();
     const expected = 'The tide came in slowly.\n\nGulls 🐦 criedfar off\n\nNetsRopes\n\nYears later\n\n';
-    await until(async () => (await chapterText(app, id)).includes('Years later')).catch(() => null);
-    await pause(700);
+    await until(async () => (await chapterText(app, id)) === expected).catch(() => null);
     assert.equal(await chapterText(app, id), expected);
     assert.equal(await app.execute("return document.querySelectorAll('.prose-editor ul li').length"), 2);
   });
@@ -162,7 +168,6 @@ describe('the editor workspace', { skip }, () => {
     const message = await app.findByText('.load-error', 'This chapter cannot be opened');
     assert.ok(message);
     assert.equal(await app.execute("return document.querySelector('.editor-toolbar') === null"), true);
-    await pause(800);
     await app.clickText('.chapters-sidebar button.select', 'Chapter 1');
     await app.find('.editor-toolbar');
     assert.deepEqual(q(`SELECT hex(content) AS c FROM chapters WHERE id = ${second}`), [{ c: '0102FA07' }]);
