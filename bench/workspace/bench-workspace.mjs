@@ -79,7 +79,7 @@ try {
   await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.chapter-row').length === 2");
   const opens = [];
   for (let i = 0; i < 7; i++) {
-    for (const n of [1, 0]) {
+    for (const n of [0, 1]) {
       await app.execute('performance.clearMarks(); return true;');
       await app.execute(`document.querySelectorAll('.chapters-sidebar li.chapter-row button.select')[${n}].click(); return true;`);
       const ms = await app.waitFor(`

@@ -140,12 +140,45 @@ describe('the editor workspace', { skip }, () => {
     }
   });
 
-  it('shows the same text after closing and reopening the project', async () => {
+  it('reopens the project on the chapter it was left on, with the same text', async () => {
+    await app.clickText('.chapters-sidebar button.select', 'Chapter 2');
+    await app.findByText('.chapter-tab.active', 'Chapter 2');
     const before = await editorText(app);
+    // The view state is written once the chapter's editor is ready.
+    const [, second] = chapterIds();
+    await until(() => q("SELECT value FROM project_settings WHERE key LIKE 'editor_view_state:%'")[0]?.value.includes(`"chapterId":${second}`));
     await app.call('POST', '/url', { url: 'tlw-app://localhost/' });
     await app.find('.home-shell');
     await openProject(app);
+    await app.findByText('.chapter-tab.active', 'Chapter 2');
     await until(async () => (await editorText(app)) === before);
+  });
+
+  it('adds the word under the pointer to the chapter kanban from the right-click menu', async () => {
+    const para = await app.findByText('.prose-editor p', 'Second');
+    const rect = await app.call('GET', `/element/${para}/rect`);
+    await app.call('POST', '/actions', {
+      actions: [
+        {
+          type: 'pointer',
+          id: 'mouse',
+          parameters: { pointerType: 'mouse' },
+          actions: [
+            // On the first word of the paragraph.
+            { type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.round(rect.x + 12), y: Math.round(rect.y + rect.height / 2) },
+            { type: 'pointerDown', button: 2 },
+            { type: 'pointerUp', button: 2 },
+          ],
+        },
+      ],
+    });
+    await app.call('DELETE', '/actions');
+    await app.clickText('.editor-menu button', 'Add to “Chapter 2” Kanban');
+    await app.findByText('.toast-item', 'Added to “Chapter 2” Kanban');
+    const [, second] = chapterIds();
+    assert.deepEqual(q('SELECT chapter_id, title, description FROM chapter_planning_notes'), [
+      { chapter_id: second, title: '', description: 'Second' },
+    ]);
   });
 
   it('goes to a text of another chapter, nearest to the position, and selects it', async () => {

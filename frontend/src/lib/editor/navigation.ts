@@ -7,6 +7,14 @@ export interface MatchOptions {
 	wholeWord?: boolean;
 }
 
+/** A request to show a text of a chapter; the position is a character offset in the plain text
+ *  (the hint for the nearest match) or an editor range. */
+export interface NavigationRequest extends MatchOptions {
+	chapterId: number;
+	searchText?: string;
+	position?: number | { pmFrom: number; pmTo: number };
+}
+
 /** A match in characters (Unicode scalar values): [start, end). */
 export interface CharRange {
 	start: number;

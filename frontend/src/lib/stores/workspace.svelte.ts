@@ -22,7 +22,7 @@ import {
 } from '$lib/api';
 import { showCommandError } from '$lib/api/errors';
 import { editorWordCount } from '$lib/editor/plain-text';
-import { findNearestMatch, type MatchOptions } from '$lib/editor/navigation';
+import { findNearestMatch, type NavigationRequest } from '$lib/editor/navigation';
 import { editorRange } from '$lib/editor/plain-text';
 import type { ChapterEditor } from '$lib/editor/pane';
 import { preference } from '$lib/settings/preferences';
@@ -67,14 +67,6 @@ export interface EditorHandle {
 	scroller(): HTMLElement | null;
 	/** Scrolls the selection's top to the middle of the view and flashes the selected text. */
 	revealSelection(): void;
-}
-
-/** A request to show a text of a chapter; the position is a character offset in the plain text
- *  or an editor range. */
-export interface NavigationRequest extends MatchOptions {
-	chapterId: number;
-	searchText?: string;
-	position?: number | { pmFrom: number; pmTo: number };
 }
 
 export const SCROLL_SETTLE_MS = 250;

@@ -1,6 +1,6 @@
 // The workspace page's links to the window: the navigation event's detail turned into a request,
 // and the hook the shell calls before it closes the window, so a pending save goes out first.
-import type { NavigationRequest } from '$lib/stores/workspace.svelte';
+import type { NavigationRequest } from '$lib/editor/navigation';
 
 /** The request in a "tlw-navigate-to-position" event, or null when it names no chapter. */
 export function navigationFromEvent(e: Event): NavigationRequest | null {
