@@ -4,7 +4,7 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { freshHome, sqlite, startApp } from './driver.mjs';
@@ -179,6 +179,48 @@ describe('the editor workspace', { skip }, () => {
     assert.deepEqual(q('SELECT chapter_id, title, description FROM chapter_planning_notes'), [
       { chapter_id: second, title: '', description: 'Second' },
     ]);
+  });
+
+  it('resizes the chapters panel within its range and keeps the width; Ctrl+F shows the search tab', async () => {
+    const handle = await app.find('[aria-label="Resize the chapters panel"]');
+    const rect = await app.call('GET', `/element/${handle}/rect`);
+    const y = Math.round(rect.y + 200);
+    await app.call('POST', '/actions', {
+      actions: [
+        {
+          type: 'pointer',
+          id: 'mouse',
+          parameters: { pointerType: 'mouse' },
+          actions: [
+            { type: 'pointerMove', duration: 0, origin: 'viewport', x: Math.round(rect.x + 2), y },
+            { type: 'pointerDown', button: 0 },
+            { type: 'pointerMove', duration: 100, origin: 'viewport', x: 300, y },
+            { type: 'pointerMove', duration: 100, origin: 'viewport', x: 60, y },
+            { type: 'pointerUp', button: 0 },
+          ],
+        },
+      ],
+    });
+    await app.call('DELETE', '/actions');
+    assert.equal(await app.execute("return document.querySelector('.chapters-sidebar').parentElement.getBoundingClientRect().width"), 140);
+    await until(() => existsSync(settingsFile) && JSON.parse(readFileSync(settingsFile, 'utf8')).leftPanelWidth === 140);
+    await app.click('.prose-editor');
+    await app.call('POST', '/actions', {
+      actions: [
+        {
+          type: 'key',
+          id: 'kb',
+          actions: [
+            { type: 'keyDown', value: '\uE009' },
+            { type: 'keyDown', value: 'f' },
+            { type: 'keyUp', value: 'f' },
+            { type: 'keyUp', value: '\uE009' },
+          ],
+        },
+      ],
+    });
+    await app.call('DELETE', '/actions');
+    await app.find('.right-panel [data-panel="search"]');
   });
 
   it('goes to a text of another chapter, nearest to the position, and selects it', async () => {
