@@ -571,6 +571,16 @@ export class WorkspaceStore {
 		this.prefs.rightPanelWidth = clampRightWidth(windowWidth - x);
 	}
 
+	/** The arrow keys on a handle: a width changed by `delta` pixels, kept like a drag. */
+	nudge(side: 'left' | 'right', delta: number): void {
+		if (side === 'left') {
+			this.prefs.leftPanelWidth = clampLeftWidth(this.prefs.leftPanelWidth + delta);
+		} else {
+			this.prefs.rightPanelWidth = clampRightWidth(this.prefs.rightPanelWidth + delta);
+		}
+		this.dragEnded();
+	}
+
 	/** 300 ms after a drag ends both widths are written to the settings. */
 	dragEnded(): void {
 		if (this.widthTimer !== null) {
