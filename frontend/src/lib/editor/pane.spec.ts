@@ -116,4 +116,54 @@ describe('the chapter editor', () => {
 		ce.removeNoteMarker(11);
 		expect(ce.editor.state.doc.textContent).toBe('abcdef');
 	});
+
+	it('logs a backward caret jump shortly after typing that no key, mouse or change explains', () => {
+		let now = 10_000;
+		const element = document.createElement('div');
+		document.body.appendChild(element);
+		const ce = new ChapterEditor({
+			element,
+			bytes: null,
+			prefs: { typewriterMode: false, disableSmartQuotes: true, disableAutoCapitalize: true },
+			callbacks: {},
+			scroller: () => null,
+			now: () => now
+		});
+		open.push(ce);
+		vi.spyOn(console, 'warn').mockImplementation(() => {});
+		window.__tlwCursorJumps = [];
+		ce.editor.commands.insertContent('a sentence of words');
+		const moveTo = (pos: number) => ce.editor.commands.setTextSelection(pos);
+		moveTo(20);
+		ce.editor.view.dom.dispatchEvent(new KeyboardEvent('keydown', { key: 'x', bubbles: true }));
+		now += 300;
+		moveTo(18); // two positions back: not a jump
+		moveTo(10);
+		expect(window.__tlwCursorJumps.map((j) => [j.from, j.to])).toEqual([[18, 10]]);
+		now += 2500; // long after typing
+		moveTo(2);
+		expect(window.__tlwCursorJumps).toHaveLength(1);
+	});
+
+	it('draws debug ranges and gives state markers their entity colour', () => {
+		const ce = build(null);
+		ce.editor.commands.insertContent('abcdef');
+		ce.setDebugDecorations([{ from: 2, to: 4, className: 'debug-highlight' }]);
+		expect(ce.editor.view.dom.querySelector('.debug-highlight')?.textContent).toBe('bc');
+		ce.insertStateMarker(3, 21, 'fact');
+		ce.setStateColors({ 21: '#aa3300' });
+		const color = () =>
+			ce.editor.view.dom
+				.querySelector<HTMLElement>('[data-state-id="21"]')
+				?.style.getPropertyValue('--state-color');
+		expect(color()).toBe('#aa3300');
+		// Kept through edits that draw the marker again.
+		ce.editor.commands.insertContentAt(1, 'new text ');
+		ce.editor.commands.insertContentAt(ce.getStateMarkerPositions().get(21)!, 'x');
+		expect(color()).toBe('#aa3300');
+		ce.setStateColors({ 21: 'red; background: url(x)' });
+		expect(color()).toBe('red background: url(x)');
+		ce.setStateColors({});
+		expect(color()).toBe('');
+	});
 });

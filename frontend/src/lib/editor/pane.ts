@@ -10,6 +10,7 @@ import {
 	TextSelection,
 	type Transaction
 } from '@tiptap/pm/state';
+import type { Node as PMNode } from '@tiptap/pm/model';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
 import {
 	absolutePositionToRelativePosition,
@@ -83,8 +84,47 @@ function decorationSlotsPlugin(): Plugin<SlotState> {
 	});
 }
 
+export interface StateColors {
+	colors: Record<number, string>;
+	version: number;
+}
+
+const stateColorsKey = new PluginKey('stateColors');
+
+/** Each state marker shown gets its entity's colour as the CSS variable "--state-color". */
+function stateColorsPlugin(source: () => StateColors): Plugin {
+	let cache: { doc: PMNode; version: number; set: DecorationSet } | null = null;
+	return new Plugin({
+		key: stateColorsKey,
+		props: {
+			decorations(state) {
+				const { colors, version } = source();
+				if (cache && cache.doc === state.doc && cache.version === version) {
+					return cache.set;
+				}
+				const decos: Decoration[] = [];
+				state.doc.descendants((node, pos) => {
+					if (node.type.name === 'stateMarker') {
+						const color = colors[Number(node.attrs.stateId)];
+						if (color) {
+							// The colour goes into a style attribute: no way out of the declaration.
+							const safe = color.replace(/[;{}<>"\n\r]/g, '').trim();
+							decos.push(
+								Decoration.node(pos, pos + node.nodeSize, { style: `--state-color: ${safe}` })
+							);
+						}
+					}
+					return node.isBlock;
+				});
+				cache = { doc: state.doc, version, set: DecorationSet.create(state.doc, decos) };
+				return cache.set;
+			}
+		}
+	});
+}
+
 /** Undo and redo through the Yjs undo manager, the Yjs binding, and the decoration slots. */
-function bridgeExtension(fragment: Y.XmlFragment): AnyExtension {
+function bridgeExtension(fragment: Y.XmlFragment, stateColors: () => StateColors): AnyExtension {
 	return Extension.create({
 		name: 'entityHighlightBridge',
 		addKeyboardShortcuts() {
@@ -95,7 +135,12 @@ function bridgeExtension(fragment: Y.XmlFragment): AnyExtension {
 			};
 		},
 		addProseMirrorPlugins() {
-			return [ySyncPlugin(fragment), yUndoPlugin(), decorationSlotsPlugin()];
+			return [
+				ySyncPlugin(fragment),
+				yUndoPlugin(),
+				decorationSlotsPlugin(),
+				stateColorsPlugin(stateColors)
+			];
 		}
 	});
 }
@@ -185,7 +230,7 @@ export class ChapterEditor {
 	private lastMouseAt = -Infinity;
 	private prevCaret: number | null = null;
 	private typewriter: boolean;
-	private stateColors: Record<number, string> = {};
+	private stateColors: StateColors = { colors: {}, version: 0 };
 	// Encoding a long chapter takes milliseconds, so a change hands out a way to encode it, and the
 	// save encodes once when it goes. Destroying the editor encodes what was changed, so the last
 	// change still saves its bytes after the document is gone.
@@ -260,7 +305,7 @@ export class ChapterEditor {
 						disableAutoCapitalize: opts.prefs.disableAutoCapitalize
 					}),
 					Placeholder.configure({ placeholder: PLACEHOLDER }),
-					bridgeExtension(fragment)
+					bridgeExtension(fragment, () => this.stateColors)
 				],
 				editorProps: {
 					attributes: { class: 'prose-editor', spellcheck: 'false' },
@@ -645,7 +690,6 @@ export class ChapterEditor {
 				this.editor.schema.nodes.stateMarker.create({ stateId, stateType })
 			)
 		);
-		this.applyStateColors();
 	}
 
 	removeStateMarker(stateId: number): void {
@@ -668,7 +712,6 @@ export class ChapterEditor {
 		const target = Math.min(tr.mapping.map(pos), tr.doc.content.size);
 		tr.insert(target, this.editor.schema.nodes.stateMarker.create({ stateId, stateType }));
 		this.editor.view.dispatch(tr);
-		this.applyStateColors();
 	}
 
 	deselectStateMarker(): void {
@@ -681,21 +724,10 @@ export class ChapterEditor {
 		return this.markerPositions('stateMarker', 'stateId');
 	}
 
-	/** Gives every state marker shown its entity's colour as "--state-color". */
+	/** The entity colour of each state marker, by marker id. */
 	setStateColors(colors: Record<number, string>): void {
-		this.stateColors = colors;
-		this.applyStateColors();
-	}
-
-	private applyStateColors(): void {
-		for (const el of this.editor.view.dom.querySelectorAll<HTMLElement>('[data-state-id]')) {
-			const color = this.stateColors[Number(el.dataset.stateId)];
-			if (color) {
-				el.style.setProperty('--state-color', color);
-			} else {
-				el.style.removeProperty('--state-color');
-			}
-		}
+		this.stateColors = { colors, version: this.stateColors.version + 1 };
+		this.editor.view.dispatch(this.editor.state.tr.setMeta(stateColorsKey, true));
 	}
 
 	destroy(): void {
