@@ -419,7 +419,8 @@ export class ChapterEditor {
 			!tr.docChanged &&
 			!tr.selectionSet &&
 			(tr.getMeta(decorationSlotsKey) !== undefined ||
-				tr.getMeta(commentHighlightKey) !== undefined);
+				tr.getMeta(commentHighlightKey) !== undefined ||
+				tr.getMeta(stateColorsKey) !== undefined);
 		if (onlyDecorations) {
 			return;
 		}
