@@ -130,6 +130,9 @@ describe('WorkspaceStore', () => {
 		await vi.advanceTimersByTimeAsync(1000);
 		expect(sent('update_chapter_content')).toHaveLength(1);
 		expect(ws.tabs).toEqual([1, 2]);
+		// The status bar counts the words left behind; the next report's delta still holds them.
+		expect(ws.counts[1]).toBe(0);
+		expect(ws.reported[1]).toBe(10);
 	});
 
 	it.each([

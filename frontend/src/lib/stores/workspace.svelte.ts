@@ -264,6 +264,7 @@ export class WorkspaceStore {
 	async openChapter(id: number): Promise<void> {
 		const seq = ++this.openSeq;
 		if (this.autosave.pendingChapter !== null && this.autosave.pendingChapter !== id) {
+			this.recountOpen();
 			await this.autosave.flush();
 		}
 		if (this.readyOnce) {
@@ -287,6 +288,9 @@ export class WorkspaceStore {
 			return;
 		}
 		// Anything typed while the chapter was being fetched goes out before the editor goes.
+		if (this.autosave.pendingChapter !== null) {
+			this.recountOpen();
+		}
 		void this.autosave.flush();
 		this.chapter = chapter;
 		this.selectedWords = 0;
@@ -346,6 +350,15 @@ export class WorkspaceStore {
 
 	wordCommitted(): void {
 		this.typedWords++;
+	}
+
+	// The status bar's count of the open chapter when it is left before its save reported: the
+	// reported count stays, so the next report's delta still holds these words.
+	private recountOpen(): void {
+		const editor = this.handle?.current();
+		if (editor && this.chapter) {
+			this.counts[this.chapter.id] = editorWordCount(editor.editor.state.doc);
+		}
 	}
 
 	private async reportActivity(chapterId: number): Promise<void> {
