@@ -65,6 +65,9 @@ struct Window {
     GtkWidget* gtk = nullptr;  // the GtkWindow
     WebKitWebView* view = nullptr;
     Shell* shell = nullptr;
+    /// A close waits until the page has saved what it holds (see close_after_flush).
+    bool close_asked = false;
+    bool close_ready = false;
 };
 
 struct Shell {

@@ -13,6 +13,8 @@
 //   test_wait_latch        waits until the page calls the plug-in operation "plugin:test|open_latch"
 //                          (granted in the test build only), then answers "latch opened"
 //   test_first_frame       prints "tlw-test: first-frame" on standard output (benchmarks)
+//   test_chapter_text      {id} the back end's plain text (extract_text_with_breaks) of a stored chapter
+//   test_close_window      {label} closes a window as its title bar's close button does
 // Environment (test build only): TLW_TEST_CONTEXT_PANIC=1 panics while the configuration is built;
 // TLW_TEST_DIALOG_ANSWERS='[...]' queues dialog answers from the start; TLW_TEST_UPDATE_ENDPOINT,
 // TLW_TEST_UPDATE_PUBKEY, TLW_TEST_UPDATE_CA and TLW_TEST_INSTALL_TARGET point the updater at a
@@ -31,9 +33,13 @@
 
 #include "base/errors.hpp"
 #include "base/panic.hpp"
+#include "db/chapters.hpp"
+#include "lib/commands/project_frame.hpp"
 #include "shell/app.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/manifest.hpp"
+#include "ydoc/text.hpp"
+#include "ydoc/ydoc.hpp"
 
 namespace tlw::shell {
 namespace {
@@ -231,6 +237,24 @@ void register_test_commands(Shell& shell, TestRecord& record) {
     r.add_with_spec("test_wait_latch", spec_with({}), [](const States&, const Args&) {
         test_latch().wait();
         return Reply(json("latch opened"));
+    });
+    r.add_with_spec("test_chapter_text", spec_with({{"id", ArgKind::Integer}}), [](const States& s, const Args& a) {
+        auto project = lock_project(s);
+        auto chapter = db::get_chapter(project.connection(), a.integer("id"));
+        if (!chapter) {
+            throw Error("no such chapter");
+        }
+        return Reply(json(ydoc::extract_text_with_breaks(ydoc::load_doc(chapter->content))));
+    });
+    r.add_with_spec("test_close_window", spec_with({{"label", ArgKind::String}}),
+                    [&shell](const States&, const Args& a) {
+        on_main_thread([&shell, label = a.string("label")] {
+            auto it = shell.windows.find(label);
+            if (it != shell.windows.end()) {
+                gtk_window_close(GTK_WINDOW(it->second->gtk));
+            }
+        });
+        return Reply(json(nullptr));
     });
     r.add_with_spec("test_first_frame", spec_with({}), [&shell](const States&, const Args&) {
         std::fputs("tlw-test: first-frame\n", stdout);

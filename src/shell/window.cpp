@@ -1,7 +1,7 @@
 // Windows: one GtkWindow holding one web view per label. Every view gets the bridge (through its
 // own content manager, which knows the window), the navigation policy that keeps foreign pages
 // out, the saved theme's colours from its first frame, the context menu without the browser's
-// entries, and a close handler that destroys the window.
+// entries, and a close handler that lets the page save what is pending before the window goes.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -82,9 +82,81 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer da
     return nullptr;
 }
 
+// Closing waits for the page: the editor saves 500 ms after the last key, so a close right after
+// typing would lose the last words. The page's hook `window.__tlwBeforeClose` (when it has one)
+// runs first; the window goes when its promise settles, or after kCloseWaitMs whatever happens.
+constexpr guint kCloseWaitMs = 3000;
+
+struct CloseWait {
+    Shell* shell;
+    std::string label;
+};
+
+void finish_close(Shell* shell, const std::string& label) {
+    auto it = shell->windows.find(label);
+    if (it != shell->windows.end() && it->second->close_asked && !it->second->close_ready) {
+        it->second->close_ready = true;
+        gtk_widget_destroy(it->second->gtk);
+    }
+}
+
+void on_page_flushed(GObject* view, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<CloseWait> wait(static_cast<CloseWait*>(data));
+    GError* error = nullptr;
+    GRef<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error));
+    if (error) {
+        log::warn(kTarget, std::string("[close] the page's save before closing failed: ") + error->message);
+        g_error_free(error);
+    }
+    try {
+        finish_close(wait->shell, wait->label);
+    } catch (...) {
+        handle_caught_panic();
+    }
+}
+
+gboolean on_close_timeout(gpointer data) {
+    std::unique_ptr<CloseWait> wait(static_cast<CloseWait*>(data));
+    try {
+        finish_close(wait->shell, wait->label);
+    } catch (...) {
+        handle_caught_panic();
+    }
+    return G_SOURCE_REMOVE;
+}
+
+void close_after_flush(Window* w) {
+    if (w->close_asked) {
+        return;
+    }
+    w->close_asked = true;
+    static constexpr const char* kFlush =
+        "if (window.__tlwBeforeClose) { await window.__tlwBeforeClose(); } return true;";
+    webkit_web_view_call_async_javascript_function(w->view, kFlush, -1, nullptr, nullptr, nullptr, nullptr,
+                                                   on_page_flushed, new CloseWait{w->shell, w->label});
+    g_timeout_add(kCloseWaitMs, on_close_timeout, new CloseWait{w->shell, w->label});
+}
+
 void on_close(WebKitWebView*, gpointer data) {
+    try {
+        close_after_flush(static_cast<Window*>(data));
+    } catch (...) {
+        handle_caught_panic();
+    }
+}
+
+// The title bar's close button and the window manager's close.
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* w = static_cast<Window*>(data);
-    gtk_widget_destroy(w->gtk);
+    if (w->close_ready) {
+        return FALSE;
+    }
+    try {
+        close_after_flush(w);
+    } catch (...) {
+        handle_caught_panic();
+    }
+    return TRUE;
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
@@ -285,6 +357,7 @@ Window& Shell::open_window(const WindowOptions& o) {
     g_signal_connect(w.view, "permission-request", G_CALLBACK(on_permission), &w);
     g_signal_connect(w.view, "context-menu", G_CALLBACK(on_context_menu), &w);
     g_signal_connect(w.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &w);
+    g_signal_connect(w.gtk, "delete-event", G_CALLBACK(on_delete), &w);
     g_signal_connect(w.gtk, "destroy", G_CALLBACK(on_destroy), &w);
 
     windows.emplace(o.label, std::move(owned));

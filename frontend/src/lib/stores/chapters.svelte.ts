@@ -21,8 +21,10 @@ export interface ChapterSettings {
 
 export class ChaptersStore {
 	chapters = $state.raw<Chapter[]>([]);
-	/** The chapter shown in the editor; until the editor lands, selecting only marks its row. */
+	/** The chapter shown in the editor. */
 	activeId = $state<number | null>(null);
+	/** Told after a chapter went to the bin (the editor closes its tab). */
+	onremoved: ((id: number) => void) | null = null;
 
 	async load(): Promise<void> {
 		try {
@@ -64,6 +66,7 @@ export class ChaptersStore {
 			this.activeId = null;
 		}
 		await this.load();
+		this.onremoved?.(id);
 	}
 
 	async reorder(ids: number[]): Promise<void> {

@@ -1,0 +1,56 @@
+// Showing a selection after a jump: scroll its top to the middle of the view and flash its text
+// with one box per line for 3 seconds.
+import type { Editor } from '@tiptap/core';
+
+export const FLASH_MS = 3000;
+
+export function revealSelection(editor: Editor, scroller: HTMLElement): void {
+	const { from, to } = editor.state.selection;
+	let top: number;
+	try {
+		top = editor.view.coordsAtPos(from).top;
+	} catch {
+		return;
+	}
+	const box = scroller.getBoundingClientRect();
+	const target = scroller.scrollTop + (top - box.top) - scroller.clientHeight / 2;
+	const max = Math.max(0, scroller.scrollHeight - scroller.clientHeight);
+	scroller.scrollTo({ top: Math.max(0, Math.min(target, max)), behavior: 'smooth' });
+	flashRange(editor, from, to, scroller);
+}
+
+/** One "jump-flash-box" per line rectangle of the range, inside a "jump-flash-container" that
+ *  scrolls with the text; removed after 3 s. */
+export function flashRange(editor: Editor, from: number, to: number, scroller: HTMLElement): void {
+	if (to <= from) {
+		return;
+	}
+	let range: Range;
+	try {
+		const start = editor.view.domAtPos(from);
+		const end = editor.view.domAtPos(to);
+		range = document.createRange();
+		range.setStart(start.node, start.offset);
+		range.setEnd(end.node, end.offset);
+	} catch {
+		return;
+	}
+	const origin = scroller.getBoundingClientRect();
+	const container = document.createElement('div');
+	container.className = 'jump-flash-container';
+	container.style.cssText = 'position:absolute;left:0;top:0;width:0;height:0;pointer-events:none;';
+	for (const r of range.getClientRects()) {
+		if (r.width === 0) {
+			continue;
+		}
+		const box = document.createElement('div');
+		box.className = 'jump-flash-box';
+		box.style.left = `${r.left - origin.left + scroller.scrollLeft}px`;
+		box.style.top = `${r.top - origin.top + scroller.scrollTop}px`;
+		box.style.width = `${r.width}px`;
+		box.style.height = `${r.height}px`;
+		container.appendChild(box);
+	}
+	scroller.appendChild(container);
+	setTimeout(() => container.remove(), FLASH_MS);
+}

@@ -1,0 +1,754 @@
+// The chapter editor of the editor pane: one Tiptap editor bound to one chapter's Yjs document,
+// built per chapter and destroyed on the next switch. It reports every change as the encoded
+// document and saves nothing itself. The pane component mounts it; this module holds the logic.
+import { Editor, Extension, type AnyExtension } from '@tiptap/core';
+import { Placeholder } from '@tiptap/extensions';
+import {
+	NodeSelection,
+	Plugin,
+	PluginKey,
+	TextSelection,
+	type Transaction
+} from '@tiptap/pm/state';
+import type { Node as PMNode } from '@tiptap/pm/model';
+import { Decoration, DecorationSet } from '@tiptap/pm/view';
+import {
+	absolutePositionToRelativePosition,
+	redo,
+	relativePositionToAbsolutePosition,
+	undo,
+	ySyncPlugin,
+	ySyncPluginKey,
+	yUndoPlugin,
+	yUndoPluginKey
+} from '@tiptap/y-tiptap';
+import * as Y from 'yjs';
+import {
+	createChapterDoc,
+	destroyChapterDoc,
+	encodeChapterDoc,
+	type StoredBytes
+} from './chapter-doc';
+import { chapterExtensions } from './kit';
+import { setCommentHighlights, commentHighlightKey } from './extensions/note-marker/plugin';
+import { STATE_MARKER_EXPLICIT_DELETE } from './extensions/state-marker/plugin';
+import { plainTextWithMap, type PlainText } from './plain-text';
+import { isSoundKey, isWordCommit, keySoundFor } from './typing';
+
+export const AUTHOR = { id: 'author', name: 'You', color: '#367d2b' } as const;
+export const PLACEHOLDER = 'Begin writing...';
+
+/** Slots of decorations other features fill: entity mentions, spelling errors, debug ranges. */
+export type DecorationSlot = 'entity' | 'spell' | 'debug';
+
+interface SlotState {
+	sets: Map<DecorationSlot, DecorationSet>;
+}
+
+export const decorationSlotsKey = new PluginKey<SlotState>('decorationSlots');
+
+function decorationSlotsPlugin(): Plugin<SlotState> {
+	return new Plugin<SlotState>({
+		key: decorationSlotsKey,
+		state: {
+			init: () => ({ sets: new Map() }),
+			apply(tr, old) {
+				const meta = tr.getMeta(decorationSlotsKey) as
+					{ slot: DecorationSlot; set: DecorationSet } | undefined;
+				if (!meta && !tr.docChanged) {
+					return old;
+				}
+				const sets = new Map<DecorationSlot, DecorationSet>();
+				for (const [slot, set] of old.sets) {
+					sets.set(slot, tr.docChanged ? set.map(tr.mapping, tr.doc) : set);
+				}
+				if (meta) {
+					sets.set(meta.slot, meta.set);
+				}
+				return { sets };
+			}
+		},
+		props: {
+			decorations(state) {
+				const sets = decorationSlotsKey.getState(state)?.sets;
+				if (!sets || sets.size === 0) {
+					return null;
+				}
+				const all: Decoration[] = [];
+				for (const set of sets.values()) {
+					all.push(...set.find());
+				}
+				return DecorationSet.create(state.doc, all);
+			}
+		}
+	});
+}
+
+export interface StateColors {
+	colors: Record<number, string>;
+	version: number;
+}
+
+const stateColorsKey = new PluginKey('stateColors');
+
+/** Each state marker shown gets its entity's colour as the CSS variable "--state-color". */
+function stateColorsPlugin(source: () => StateColors): Plugin {
+	let cache: { doc: PMNode; version: number; set: DecorationSet } | null = null;
+	return new Plugin({
+		key: stateColorsKey,
+		props: {
+			decorations(state) {
+				const { colors, version } = source();
+				if (cache && cache.doc === state.doc && cache.version === version) {
+					return cache.set;
+				}
+				const decos: Decoration[] = [];
+				state.doc.descendants((node, pos) => {
+					if (node.type.name === 'stateMarker') {
+						const color = colors[Number(node.attrs.stateId)];
+						if (color) {
+							// The colour goes into a style attribute: no way out of the declaration.
+							const safe = color.replace(/[;{}<>"\n\r]/g, '').trim();
+							decos.push(
+								Decoration.node(pos, pos + node.nodeSize, { style: `--state-color: ${safe}` })
+							);
+						}
+					}
+					return node.isBlock;
+				});
+				cache = { doc: state.doc, version, set: DecorationSet.create(state.doc, decos) };
+				return cache.set;
+			}
+		}
+	});
+}
+
+/** Undo and redo through the Yjs undo manager, the Yjs binding, and the decoration slots. */
+function bridgeExtension(fragment: Y.XmlFragment, stateColors: () => StateColors): AnyExtension {
+	return Extension.create({
+		name: 'entityHighlightBridge',
+		addKeyboardShortcuts() {
+			return {
+				'Mod-z': () => undo(this.editor.state) ?? false,
+				'Mod-y': () => redo(this.editor.state) ?? false,
+				'Mod-Shift-z': () => redo(this.editor.state) ?? false
+			};
+		},
+		addProseMirrorPlugins() {
+			return [
+				ySyncPlugin(fragment),
+				yUndoPlugin(),
+				decorationSlotsPlugin(),
+				stateColorsPlugin(stateColors)
+			];
+		}
+	});
+}
+
+export interface EditorPrefs {
+	typewriterMode: boolean;
+	disableSmartQuotes: boolean;
+	disableAutoCapitalize: boolean;
+}
+
+export interface EditorCallbacks {
+	/** A change; `bytes` encodes the whole document when called (the saves call it, not every key). */
+	onchange?: (bytes: () => Uint8Array) => void;
+	onready?: () => void;
+	onwordcommit?: () => void;
+	onselectionchange?: (text: string, from: number, to: number) => void;
+	onstatemarkerselect?: (stateId: number | null) => void;
+	oncommentclick?: (commentId: number) => void;
+	onstateclick?: (stateId: number, stateType: string) => void;
+	/** A typing sound to play ("stroke", "space", "return"). */
+	onsound?: (sound: string) => void;
+}
+
+export interface CursorJump {
+	from: number;
+	to: number;
+	composing: boolean;
+	sinceTypingMs: number;
+	at: string;
+}
+
+declare global {
+	interface Window {
+		__tlwCursorJumps?: CursorJump[];
+	}
+}
+
+const NAV_KEYS = new Set([
+	'ArrowLeft',
+	'ArrowRight',
+	'ArrowUp',
+	'ArrowDown',
+	'Home',
+	'End',
+	'PageUp',
+	'PageDown'
+]);
+
+/**
+ * The passes that decorate the text (the entity scan, the spelling check) plug in here. The pane
+ * runs `scan` at start, 400 ms after the last change and on `rescan`; a pass compares
+ * `scanGeneration` before and after its answer and drops an answer that is out of date.
+ */
+export interface ScanHooks {
+	scan?: (editor: ChapterEditor) => void;
+	clearSpellCache?: () => void;
+}
+
+export const SCAN_DELAY_MS = 400;
+
+export interface BuildOptions {
+	element: HTMLElement;
+	bytes: StoredBytes | null;
+	prefs: EditorPrefs;
+	callbacks: EditorCallbacks;
+	/** The scroll container, for typewriter mode. */
+	scroller: () => HTMLElement | null;
+	scanHooks?: ScanHooks;
+	/** True when the editor replaces another chapter's (the first scan then waits 100 ms, not 50). */
+	switched?: boolean;
+	now?: () => number;
+}
+
+/** One chapter's editor. The constructor throws when the stored bytes cannot be read. */
+export class ChapterEditor {
+	readonly editor: Editor;
+	readonly doc: Y.Doc;
+	readonly fragment: Y.XmlFragment;
+	private readonly cb: EditorCallbacks;
+	private readonly now: () => number;
+	private timers = new Set<ReturnType<typeof setTimeout>>();
+	private frames = new Set<number>();
+	private readySent = false;
+	private destroyed = false;
+	private lastTypingAt = -Infinity;
+	private lastNavAt = -Infinity;
+	private lastMouseAt = -Infinity;
+	private prevCaret: number | null = null;
+	private typewriter: boolean;
+	private stateColors: StateColors = { colors: {}, version: 0 };
+	// Encoding a long chapter takes milliseconds, so a change hands out a way to encode it, and the
+	// save encodes once when it goes. Destroying the editor encodes what was changed, so the last
+	// change still saves its bytes after the document is gone.
+	private changes = 0;
+	private encoded: { at: number; bytes: Uint8Array } | null = null;
+	private finalBytes: Uint8Array | null = null;
+	private readonly bytesNow = (): Uint8Array => {
+		if (this.destroyed) {
+			if (!this.finalBytes) {
+				throw new Error('the chapter document is closed');
+			}
+			return this.finalBytes;
+		}
+		if (this.encoded?.at !== this.changes) {
+			this.encoded = { at: this.changes, bytes: encodeChapterDoc(this.doc) };
+		}
+		return this.encoded.bytes;
+	};
+	private onDocUpdate = () => {
+		if (!this.destroyed) {
+			this.changes++;
+			this.scanGeneration++;
+			this.cb.onchange?.(this.bytesNow);
+			this.scheduleScan(SCAN_DELAY_MS);
+		}
+	};
+	/** Raised on every document change. */
+	scanGeneration = 0;
+	private scanTimer: ReturnType<typeof setTimeout> | null = null;
+
+	private scheduleScan(ms: number): void {
+		if (!this.opts.scanHooks?.scan) {
+			return;
+		}
+		if (this.scanTimer !== null) {
+			clearTimeout(this.scanTimer);
+			this.timers.delete(this.scanTimer);
+		}
+		const t = setTimeout(() => {
+			this.timers.delete(t);
+			this.scanTimer = null;
+			if (!this.destroyed) {
+				this.rescan();
+			}
+		}, ms);
+		this.scanTimer = t;
+		this.timers.add(t);
+	}
+
+	/** Runs the decorating passes now. */
+	rescan(): void {
+		this.opts.scanHooks?.scan?.(this);
+	}
+
+	clearSpellCache(): void {
+		this.opts.scanHooks?.clearSpellCache?.();
+	}
+
+	constructor(private readonly opts: BuildOptions) {
+		this.cb = opts.callbacks;
+		this.now = opts.now ?? (() => performance.now());
+		this.typewriter = opts.prefs.typewriterMode;
+		const { doc, fragment } = createChapterDoc(opts.bytes);
+		this.doc = doc;
+		this.fragment = fragment;
+		try {
+			this.editor = new Editor({
+				element: opts.element,
+				extensions: [
+					...chapterExtensions({
+						disableSmartQuotes: opts.prefs.disableSmartQuotes,
+						disableAutoCapitalize: opts.prefs.disableAutoCapitalize
+					}),
+					Placeholder.configure({ placeholder: PLACEHOLDER }),
+					bridgeExtension(fragment, () => this.stateColors)
+				],
+				editorProps: {
+					attributes: { class: 'prose-editor', spellcheck: 'false' },
+					handleKeyDown: (view, event) => {
+						this.keyDown(event);
+						return false;
+					},
+					handleDOMEvents: {
+						mousedown: () => {
+							this.lastMouseAt = this.now();
+							return false;
+						}
+					}
+				}
+			});
+		} catch (err) {
+			destroyChapterDoc(doc);
+			throw err;
+		}
+		this.editor.storage.trackChanges.author = { ...AUTHOR };
+		this.editor.storage.trackChanges.mode = 'edit';
+		doc.on('update', this.onDocUpdate);
+		this.editor.on('transaction', ({ transaction }) => this.transaction(transaction));
+		this.editor.view.dom.addEventListener('comment-highlight-click', this.commentClick);
+		this.editor.view.dom.addEventListener('state-marker-click', this.stateClick);
+		this.later(() => this.refreshComments(), 0);
+		this.clearSpellCache();
+		this.scheduleScan(opts.switched ? 100 : 50);
+		this.frame(() => this.ready());
+	}
+
+	private commentClick = (e: Event) => {
+		const id = Number((e as CustomEvent).detail?.commentId);
+		if (Number.isFinite(id)) {
+			this.cb.oncommentclick?.(id);
+		}
+	};
+
+	private stateClick = (e: Event) => {
+		const d = (e as CustomEvent).detail as { stateId: number; stateType: string };
+		this.cb.onstateclick?.(Number(d.stateId), String(d.stateType));
+	};
+
+	private later(fn: () => void, ms: number): void {
+		const t = setTimeout(() => {
+			this.timers.delete(t);
+			if (!this.destroyed) {
+				fn();
+			}
+		}, ms);
+		this.timers.add(t);
+	}
+
+	private frame(fn: () => void): void {
+		if (typeof requestAnimationFrame === 'undefined') {
+			this.later(fn, 16);
+			return;
+		}
+		const f = requestAnimationFrame(() => {
+			this.frames.delete(f);
+			if (!this.destroyed) {
+				fn();
+			}
+		});
+		this.frames.add(f);
+	}
+
+	/** Raises `onready` once per build. */
+	ready(): void {
+		if (!this.readySent && !this.destroyed) {
+			this.readySent = true;
+			// For the benchmarks: the time from a chapter's fetch to its editor being ready.
+			performance.mark('tlw-editor-ready');
+			this.cb.onready?.();
+		}
+	}
+
+	private keyDown(event: KeyboardEvent): void {
+		const t = this.now();
+		if (NAV_KEYS.has(event.key)) {
+			this.lastNavAt = t;
+		} else if (event.key.length === 1 || event.key === 'Enter' || event.key === 'Backspace') {
+			this.lastTypingAt = t;
+		}
+		if (isWordCommit(this.editor.state, event.key)) {
+			this.cb.onwordcommit?.();
+		}
+		if (this.cb.onsound && isSoundKey(event)) {
+			const before = this.caretTop();
+			this.frame(() => {
+				const after = this.caretTop();
+				const drop = before !== null && after !== null ? after - before : 0;
+				this.cb.onsound?.(keySoundFor(event.key, drop));
+			});
+		}
+	}
+
+	private caretTop(): number | null {
+		try {
+			return this.editor.view.coordsAtPos(this.editor.state.selection.head).top;
+		} catch {
+			return null;
+		}
+	}
+
+	private transaction(tr: Transaction): void {
+		if (this.destroyed) {
+			return;
+		}
+		const onlyDecorations =
+			!tr.docChanged &&
+			!tr.selectionSet &&
+			(tr.getMeta(decorationSlotsKey) !== undefined ||
+				tr.getMeta(commentHighlightKey) !== undefined ||
+				tr.getMeta(stateColorsKey) !== undefined);
+		if (onlyDecorations) {
+			return;
+		}
+		const { from, to, empty } = this.editor.state.selection;
+		this.cb.onselectionchange?.(this.getTextBetween(from, to), from, to);
+		this.cb.onstatemarkerselect?.(this.selectedStateMarker());
+		this.watchCaret(tr, empty ? from : null);
+		if (this.typewriter && (tr.docChanged || tr.selectionSet)) {
+			this.later(() => this.typewriterScroll(), 16);
+		}
+		if (tr.docChanged) {
+			this.later(() => this.refreshComments(), 50);
+		}
+	}
+
+	private selectedStateMarker(): number | null {
+		const sel = this.editor.state.selection;
+		let node = sel instanceof NodeSelection ? sel.node : null;
+		if (!node && sel.to - sel.from === 1) {
+			node = this.editor.state.doc.nodeAt(sel.from);
+		}
+		return node && node.type.name === 'stateMarker' && node.attrs.stateId !== null
+			? Number(node.attrs.stateId)
+			: null;
+	}
+
+	// A diagnostic for caret jumps nobody asked for: a backward move of a collapsed caret shortly
+	// after typing, with no document change, key or mouse behind it.
+	private watchCaret(tr: Transaction, caret: number | null): void {
+		const prev = this.prevCaret;
+		this.prevCaret = caret;
+		if (caret === null || prev === null || tr.docChanged || tr.getMeta('pointer')) {
+			return;
+		}
+		const t = this.now();
+		const sinceTyping = t - this.lastTypingAt;
+		if (
+			prev - caret > 2 &&
+			sinceTyping <= 2000 &&
+			t - this.lastNavAt > 500 &&
+			t - this.lastMouseAt > 500
+		) {
+			const record: CursorJump = {
+				from: prev,
+				to: caret,
+				composing: this.editor.view.composing,
+				sinceTypingMs: Math.round(sinceTyping),
+				at: new Date().toISOString()
+			};
+			console.warn('[cursor-jump] backward selection move with no doc change', record);
+			(window.__tlwCursorJumps ??= []).push(record);
+		}
+	}
+
+	private typewriterScroll(): void {
+		const scroller = this.opts.scroller();
+		if (!scroller || !this.editor.state.selection.empty) {
+			return;
+		}
+		const top = this.caretTop();
+		if (top === null) {
+			return;
+		}
+		const box = scroller.getBoundingClientRect();
+		const distance = top - (box.top + box.height / 2);
+		if (Math.abs(distance) > 10) {
+			scroller.scrollBy({ top: distance, behavior: 'smooth' });
+		}
+	}
+
+	private activeComment: number | null = null;
+
+	private refreshComments(): void {
+		setCommentHighlights(this.editor, this.activeComment);
+	}
+
+	setTypewriter(on: boolean): void {
+		this.typewriter = on;
+	}
+
+	// ----- methods for the workspace and the panels -----
+
+	plainText(): PlainText {
+		return plainTextWithMap(this.editor.state.doc);
+	}
+
+	getTextBetween(from: number, to: number): string {
+		const size = this.editor.state.doc.content.size;
+		const a = Math.max(0, Math.min(from, size));
+		const b = Math.max(a, Math.min(to, size));
+		return this.editor.state.doc.textBetween(a, b, ' ');
+	}
+
+	canUndo(): boolean {
+		return (yUndoPluginKey.getState(this.editor.state)?.undoManager.undoStack.length ?? 0) > 0;
+	}
+
+	canRedo(): boolean {
+		return (yUndoPluginKey.getState(this.editor.state)?.undoManager.redoStack.length ?? 0) > 0;
+	}
+
+	undo(): void {
+		undo(this.editor.state);
+	}
+
+	redo(): void {
+		redo(this.editor.state);
+	}
+
+	private mapping() {
+		return ySyncPluginKey.getState(this.editor.state)?.binding.mapping;
+	}
+
+	createRelativePositions(
+		from: number,
+		to: number
+	): { yStart: Uint8Array; yEnd: Uint8Array } | null {
+		const mapping = this.mapping();
+		if (!mapping) {
+			return null;
+		}
+		const enc = (pos: number) =>
+			Y.encodeRelativePosition(absolutePositionToRelativePosition(pos, this.fragment, mapping));
+		return { yStart: enc(from), yEnd: enc(to) };
+	}
+
+	resolveRelativePositions(
+		yStart: StoredBytes,
+		yEnd: StoredBytes
+	): { from: number; to: number } | null {
+		const mapping = this.mapping();
+		if (!mapping) {
+			return null;
+		}
+		try {
+			const dec = (b: StoredBytes) =>
+				relativePositionToAbsolutePosition(
+					this.doc,
+					this.fragment,
+					Y.decodeRelativePosition(b instanceof Uint8Array ? b : Uint8Array.from(b)),
+					mapping
+				);
+			const from = dec(yStart);
+			const to = dec(yEnd);
+			return from === null || to === null ? null : { from, to };
+		} catch {
+			return null;
+		}
+	}
+
+	/** Replaces the selection with `text` (an empty text deletes); false when it is empty. */
+	replaceCurrentSelection(text: string): boolean {
+		const { from, to, empty } = this.editor.state.selection;
+		if (empty) {
+			return false;
+		}
+		const tr = this.editor.state.tr;
+		if (text === '') {
+			tr.delete(from, to);
+		} else {
+			tr.insertText(text, from, to);
+		}
+		this.editor.view.dispatch(tr);
+		return true;
+	}
+
+	/** Collapses the selection to its end. */
+	clearSelection(): void {
+		const { to } = this.editor.state.selection;
+		this.editor.view.dispatch(
+			this.editor.state.tr.setSelection(TextSelection.create(this.editor.state.doc, to))
+		);
+	}
+
+	select(from: number, to: number): void {
+		const size = this.editor.state.doc.content.size;
+		const a = Math.max(0, Math.min(from, size));
+		const b = Math.max(a, Math.min(to, size));
+		this.editor.view.focus();
+		this.editor.view.dispatch(
+			this.editor.state.tr.setSelection(TextSelection.create(this.editor.state.doc, a, b))
+		);
+	}
+
+	/** Fills one decoration slot with ranges and classes (the debug slot, the entity scan). */
+	setDecorations(
+		slot: DecorationSlot,
+		ranges: { from: number; to: number; className: string }[]
+	): void {
+		const size = this.editor.state.doc.content.size;
+		const decos = ranges
+			.filter((r) => r.from >= 0 && r.to <= size && r.to > r.from)
+			.map((r) => Decoration.inline(r.from, r.to, { class: r.className }));
+		this.editor.view.dispatch(
+			this.editor.state.tr.setMeta(decorationSlotsKey, {
+				slot,
+				set: DecorationSet.create(this.editor.state.doc, decos)
+			})
+		);
+	}
+
+	setDebugDecorations(ranges: { from: number; to: number; className: string }[]): void {
+		this.setDecorations('debug', ranges);
+	}
+
+	setActiveComment(commentId: number | null): void {
+		this.activeComment = commentId;
+		this.refreshComments();
+	}
+
+	private markerPositions(type: string, attr: string): Map<number, number> {
+		const out = new Map<number, number>();
+		this.editor.state.doc.descendants((node, pos) => {
+			if (node.type.name === type && node.attrs[attr] !== null) {
+				out.set(Number(node.attrs[attr]), pos);
+			}
+			return true;
+		});
+		return out;
+	}
+
+	insertNoteMarker(pos: number, commentId: number, highlightLen: number): void {
+		const type = this.editor.schema.nodes.noteMarker;
+		const at = Math.max(0, Math.min(pos, this.editor.state.doc.content.size));
+		this.editor.view.dispatch(
+			this.editor.state.tr.insert(at, type.create({ commentId, highlightLen }))
+		);
+	}
+
+	removeNoteMarker(commentId: number): void {
+		const pos = this.markerPositions('noteMarker', 'commentId').get(commentId);
+		if (pos !== undefined) {
+			this.editor.view.dispatch(this.editor.state.tr.delete(pos, pos + 1));
+		}
+	}
+
+	moveNoteMarker(commentId: number, pos: number, highlightLen: number): void {
+		const at = this.markerPositions('noteMarker', 'commentId').get(commentId);
+		if (at === undefined) {
+			return;
+		}
+		const tr = this.editor.state.tr.delete(at, at + 1);
+		const target = Math.min(tr.mapping.map(pos), tr.doc.content.size);
+		tr.insert(target, this.editor.schema.nodes.noteMarker.create({ commentId, highlightLen }));
+		this.editor.view.dispatch(tr);
+	}
+
+	getNoteMarkerPositions(): Map<number, number> {
+		return this.markerPositions('noteMarker', 'commentId');
+	}
+
+	scrollToNoteMarker(commentId: number): void {
+		const pos = this.getNoteMarkerPositions().get(commentId);
+		if (pos === undefined) {
+			return;
+		}
+		const dom = this.editor.view.nodeDOM(pos);
+		if (dom instanceof HTMLElement) {
+			dom.scrollIntoView({ block: 'center', behavior: 'smooth' });
+		}
+	}
+
+	insertStateMarker(pos: number, stateId: number, stateType: string): void {
+		const at = Math.max(0, Math.min(pos, this.editor.state.doc.content.size));
+		this.editor.view.dispatch(
+			this.editor.state.tr.insert(
+				at,
+				this.editor.schema.nodes.stateMarker.create({ stateId, stateType })
+			)
+		);
+	}
+
+	removeStateMarker(stateId: number): void {
+		const pos = this.markerPositions('stateMarker', 'stateId').get(stateId);
+		if (pos !== undefined) {
+			this.editor.view.dispatch(
+				this.editor.state.tr.delete(pos, pos + 1).setMeta(STATE_MARKER_EXPLICIT_DELETE, true)
+			);
+		}
+	}
+
+	moveStateMarker(stateId: number, pos: number): void {
+		const at = this.markerPositions('stateMarker', 'stateId').get(stateId);
+		if (at === undefined) {
+			return;
+		}
+		const node = this.editor.state.doc.nodeAt(at);
+		const stateType = node?.attrs.stateType ?? 'fact';
+		const tr = this.editor.state.tr.delete(at, at + 1).setMeta(STATE_MARKER_EXPLICIT_DELETE, true);
+		const target = Math.min(tr.mapping.map(pos), tr.doc.content.size);
+		tr.insert(target, this.editor.schema.nodes.stateMarker.create({ stateId, stateType }));
+		this.editor.view.dispatch(tr);
+	}
+
+	deselectStateMarker(): void {
+		if (this.selectedStateMarker() !== null) {
+			this.clearSelection();
+		}
+	}
+
+	getStateMarkerPositions(): Map<number, number> {
+		return this.markerPositions('stateMarker', 'stateId');
+	}
+
+	/** The entity colour of each state marker, by marker id. */
+	setStateColors(colors: Record<number, string>): void {
+		this.stateColors = { colors, version: this.stateColors.version + 1 };
+		this.editor.view.dispatch(this.editor.state.tr.setMeta(stateColorsKey, true));
+	}
+
+	destroy(): void {
+		if (this.destroyed) {
+			return;
+		}
+		if (this.changes > 0) {
+			this.finalBytes = this.bytesNow();
+		}
+		this.destroyed = true;
+		for (const t of this.timers) {
+			clearTimeout(t);
+		}
+		for (const f of this.frames) {
+			cancelAnimationFrame(f);
+		}
+		this.doc.off('update', this.onDocUpdate);
+		this.editor.view.dom.removeEventListener('comment-highlight-click', this.commentClick);
+		this.editor.view.dom.removeEventListener('state-marker-click', this.stateClick);
+		this.editor.destroy();
+		destroyChapterDoc(this.doc);
+	}
+}

@@ -1,0 +1,90 @@
+import { describe, expect, it } from 'vitest';
+import { yXmlFragmentToProseMirrorRootNode } from '@tiptap/y-tiptap';
+import { chapterSchema } from './kit';
+import { createChapterDoc } from './chapter-doc';
+import { countTextWords, editorRange, editorWordCount, plainTextWithMap } from './plain-text';
+import { fixtureNames, hasPendingChanges, readFixture } from '../../test/ydoc-fixtures';
+
+const schema = chapterSchema();
+
+function pmDoc(bytes: Uint8Array) {
+	const { doc, fragment } = createChapterDoc(bytes);
+	const node = yXmlFragmentToProseMirrorRootNode(fragment, schema);
+	doc.destroy();
+	return node;
+}
+
+describe('the editor plain text', () => {
+	it('equals the back end plain text of every fixture without pending changes, one map entry per character', () => {
+		const checked: string[] = [];
+		for (const name of fixtureNames()) {
+			const fixture = readFixture(name);
+			if (name === 'content_types' || hasPendingChanges(fixture.tree)) {
+				continue;
+			}
+			const doc = pmDoc(fixture.bytes);
+			const plain = plainTextWithMap(doc);
+			expect(plain.text, name).toBe(fixture.text);
+			expect(plain.map.length, name).toBe(Array.from(fixture.text).length);
+			// Each mapped character is that character of the document (separators map to a block).
+			const chars = Array.from(plain.text);
+			chars.forEach((ch, i) => {
+				if (ch !== '\n') {
+					const pos = plain.map[i];
+					expect(doc.textBetween(pos, pos + ch.length), `${name} @${i}`).toBe(ch);
+				}
+			});
+			checked.push(name);
+		}
+		expect(checked).toEqual(
+			expect.arrayContaining([
+				'hard_break',
+				'merged_surrogate_splits',
+				'bullet_list',
+				'ordered_list_nested',
+				'sections_basic',
+				'time_jump_runs_together',
+				'state_id_forms'
+			])
+		);
+	});
+
+	it('maps a range of characters past a character outside the BMP', () => {
+		const doc = schema.node('doc', null, [
+			schema.node('paragraph', null, [schema.text('a🐦b')]),
+			schema.node('paragraph', null, [schema.text('cd')])
+		]);
+		const plain = plainTextWithMap(doc);
+		expect(plain.text).toBe('a🐦b\n\ncd');
+		// The separators map to the start of the second block.
+		expect(plain.map).toEqual([1, 2, 4, 7, 7, 7, 8]);
+		expect(editorRange(plain, 1, 2)).toEqual({ from: 2, to: 4 });
+		expect(editorRange(plain, 5, 7)).toEqual({ from: 7, to: 9 });
+		expect(editorRange(plain, 6, 9)).toBeNull();
+	});
+});
+
+describe('the live word count', () => {
+	it.each([
+		['', 0],
+		['one two  three', 3],
+		["don't stop", 2],
+		['rock\u2019n\u2019roll', 1],
+		['well-known fact', 2],
+		['- dash - alone -', 2],
+		["'quoted' words'", 2],
+		['end- start', 2],
+		['3.14 is pi', 4],
+		['naïve café Ωμέγα', 3]
+	])('%j has %i words', (text, n) => {
+		expect(countTextWords(text)).toBe(n);
+	});
+
+	it('counts block by block, so words of two blocks never join', () => {
+		const doc = schema.node('doc', null, [
+			schema.node('paragraph', null, [schema.text('one')]),
+			schema.node('paragraph', null, [schema.text('two')])
+		]);
+		expect(editorWordCount(doc)).toBe(2);
+	});
+});

@@ -1,0 +1,75 @@
+// The editor's plain text of a chapter and the map from its characters back to editor positions.
+// The text is the back end's plain text of the same chapter (top-level blocks joined by two line
+// feeds, nested blocks run together), so offsets the back end reports (mentions, search hits,
+// dialogue) index it directly. Characters are Unicode scalar values, as the back end counts them:
+// a character outside the Basic Multilingual Plane is one entry although it spans two positions.
+import type { Node as PMNode } from '@tiptap/pm/model';
+
+export interface PlainText {
+	text: string;
+	/** Editor position of each character of `text`, by character (scalar) index. */
+	map: number[];
+}
+
+export function plainTextWithMap(doc: PMNode): PlainText {
+	let text = '';
+	const map: number[] = [];
+	doc.forEach((block, offset) => {
+		const start = offset + 1;
+		if (offset > 0 && text !== '') {
+			text += '\n\n';
+			map.push(start, start);
+		}
+		block.descendants((node, pos) => {
+			if (!node.isText || !node.text) {
+				return true;
+			}
+			const at = start + pos;
+			let unit = 0;
+			for (const ch of node.text) {
+				map.push(at + unit);
+				unit += ch.length;
+			}
+			text += node.text;
+			return false;
+		});
+	});
+	return { text, map };
+}
+
+/** The editor range covering characters [start, end) of the plain text: from the first mapped
+ *  position to just after the last character. */
+export function editorRange(
+	plain: PlainText,
+	start: number,
+	end: number
+): { from: number; to: number } | null {
+	if (start < 0 || end <= start || end > plain.map.length) {
+		return null;
+	}
+	const chars = Array.from(plain.text);
+	const last = end - 1;
+	return { from: plain.map[start], to: plain.map[last] + (chars[last]?.length ?? 1) };
+}
+
+// A word of the live counts: letters or numbers, joined by single apostrophes, right single quotes
+// or hyphens that stand between letters or numbers.
+const WORD = /[\p{L}\p{N}]+(?:['\u2019-][\p{L}\p{N}]+)*/gu;
+
+/** Counts words the way the editor's live counts do. */
+export function countTextWords(text: string): number {
+	let n = 0;
+	for (const _ of text.matchAll(WORD)) {
+		n++;
+	}
+	return n;
+}
+
+/** The live word count of an editor document: each top-level block's text and a line feed. */
+export function editorWordCount(doc: PMNode): number {
+	let text = '';
+	doc.forEach((block) => {
+		text += block.textContent + '\n';
+	});
+	return countTextWords(text);
+}

@@ -1,0 +1,628 @@
+// The editor workspace: the open chapter tabs, loading and switching chapters, the autosave with
+// the writing-activity and typed-word reports, the word counts of the status bar, the view state
+// kept per book, the right panel's state and navigation to a text position. The page wires it to
+// the sidebar, the editor pane and the panels; the editor itself is reached through `EditorHandle`.
+import {
+	addChapter,
+	addChapterPlanningNote,
+	countWords,
+	getActiveBook,
+	getAllChapterWordCounts,
+	getChapter,
+	getEntities,
+	getProjectSetting,
+	logTypedWords,
+	logWritingActivity,
+	setBackupInterval,
+	setProjectSetting,
+	setSpellLanguage,
+	updateChapterContent,
+	type Chapter,
+	type Entity
+} from '$lib/api';
+import { showCommandError } from '$lib/api/errors';
+import { editorWordCount } from '$lib/editor/plain-text';
+import { findNearestMatch, type NavigationRequest } from '$lib/editor/navigation';
+import { editorRange } from '$lib/editor/plain-text';
+import type { ChapterEditor } from '$lib/editor/pane';
+import { preference } from '$lib/settings/preferences';
+import { changeSettings, getSettings } from '$lib/settings/settings';
+import { selectKeySoundSet, setKeySoundVolume } from '$lib/sounds/key-sounds';
+import { chaptersStore } from '$lib/stores/chapters.svelte';
+import { showToast } from '$lib/stores/toasts.svelte';
+import { Autosave, type BytesSource } from '$lib/workspace/autosave';
+import {
+	chooseChapter,
+	clampLeftWidth,
+	clampRightWidth,
+	DEFAULT_PANEL_STATE,
+	JOT_PAD_KEY,
+	PANEL_STATE_KEY,
+	parsePanelState,
+	parseViewState,
+	serializePanelState,
+	serializeViewState,
+	VIEW_STATE_KEY,
+	viewStateKey,
+	type PanelState,
+	type PanelTabId
+} from '$lib/workspace/view-state';
+
+export interface WorkspacePrefs {
+	leftPanelWidth: number;
+	rightPanelWidth: number;
+	typewriterMode: boolean;
+	disableSmartQuotes: boolean;
+	disableAutoCapitalize: boolean;
+	editorWidth: string;
+	showChapterTabs: boolean;
+	keySoundSet: string;
+	keySoundVolume: number;
+}
+
+/** What the workspace needs of the mounted editor pane. */
+export interface EditorHandle {
+	current(): ChapterEditor | null;
+	/** The element with class "editor-scroll". */
+	scroller(): HTMLElement | null;
+	/** Scrolls the selection's top to the middle of the view and flashes the selected text. */
+	revealSelection(): void;
+}
+
+export const SCROLL_SETTLE_MS = 250;
+export const PANEL_STATE_DELAY_MS = 300;
+export const WIDTHS_DELAY_MS = 300;
+export const SELECTION_COUNT_DELAY_MS = 120;
+
+const nextFrame = () =>
+	new Promise<void>((r) =>
+		typeof requestAnimationFrame === 'undefined'
+			? setTimeout(r, 16)
+			: requestAnimationFrame(() => r())
+	);
+
+export class WorkspaceStore {
+	/** False until the first chapter to open has been chosen (the page shows nothing before). */
+	loaded = $state(false);
+	bookId: number | null = null;
+	tabs = $state<number[]>([]);
+	activeId = $state<number | null>(null);
+	/** The open chapter as fetched; its `content` is what the editor was built from. */
+	chapter = $state.raw<Chapter | null>(null);
+	counts = $state<Record<number, number>>({});
+	selectedWords = $state(0);
+	entities = $state.raw<Entity[]>([]);
+	panel = $state<PanelState>({ ...DEFAULT_PANEL_STATE });
+	jotPad = $state('');
+	prefs = $state<WorkspacePrefs>({
+		leftPanelWidth: 230,
+		rightPanelWidth: 260,
+		typewriterMode: false,
+		disableSmartQuotes: false,
+		disableAutoCapitalize: false,
+		editorWidth: 'regular',
+		showChapterTabs: false,
+		keySoundSet: 'off',
+		keySoundVolume: 0.5
+	});
+
+	handle: EditorHandle | null = null;
+	reported: Record<number, number> = {};
+	typedWords = 0;
+	scrolls: Record<number, number> = {};
+	pendingNav: NavigationRequest | null = null;
+
+	private readyOnce = false;
+	private openSeq = 0;
+	private restoreScroll = 0;
+	private panelLoaded = false;
+	private panelTimer: ReturnType<typeof setTimeout> | null = null;
+	private widthTimer: ReturnType<typeof setTimeout> | null = null;
+	private selectionTimer: ReturnType<typeof setTimeout> | null = null;
+	private scrollTimer: ReturnType<typeof setTimeout> | null = null;
+	private lastSelectionText = '';
+
+	readonly autosave = new Autosave({
+		save: async (id, bytes) => {
+			try {
+				await updateChapterContent(id, bytes);
+			} catch (err) {
+				showCommandError(err, 'Could not save the chapter');
+				throw err;
+			}
+		},
+		afterSave: (id) => this.reportActivity(id)
+	});
+
+	get chapters(): Chapter[] {
+		return chaptersStore.chapters;
+	}
+
+	/** The tabs with their titles ("Untitled" when a chapter is not listed). */
+	get tabList(): { id: number; title: string }[] {
+		return this.tabs.map((id) => ({
+			id,
+			title: this.chapters.find((c) => c.id === id)?.title || 'Untitled'
+		}));
+	}
+
+	get totalWords(): number {
+		return Object.values(this.counts).reduce((a, b) => a + b, 0);
+	}
+
+	// ----- loading -----
+
+	async load(): Promise<void> {
+		this.reset();
+		this.readyOnce = false;
+		const settings = await getSettings().catch(() => ({}));
+		this.prefs = {
+			leftPanelWidth: clampLeftWidth(preference(settings, 'leftPanelWidth')),
+			rightPanelWidth: clampRightWidth(preference(settings, 'rightPanelWidth')),
+			typewriterMode: preference(settings, 'typewriterMode'),
+			disableSmartQuotes: preference(settings, 'disableSmartQuotes'),
+			disableAutoCapitalize: preference(settings, 'disableAutoCapitalize'),
+			editorWidth: preference(settings, 'editorWidth'),
+			showChapterTabs: preference(settings, 'showChapterTabs'),
+			keySoundSet: preference(settings, 'keySoundSet'),
+			keySoundVolume: preference(settings, 'keySoundVolume')
+		};
+		setSpellLanguage(preference(settings, 'spellLanguage')).catch((err) =>
+			console.warn('[spell] set language failed:', err)
+		);
+		setBackupInterval(preference(settings, 'backupInterval')).catch((err) =>
+			console.warn('[backup] set interval failed:', err)
+		);
+		setKeySoundVolume(this.prefs.keySoundVolume);
+		selectKeySoundSet(this.prefs.keySoundSet).catch((err) =>
+			console.warn('[sounds] loading the key sounds failed:', err)
+		);
+		try {
+			this.jotPad = (await getProjectSetting(JOT_PAD_KEY)) ?? '';
+		} catch {
+			this.jotPad = '';
+		}
+		try {
+			this.panel = parsePanelState(await getProjectSetting(PANEL_STATE_KEY));
+		} catch {
+			this.panel = { ...DEFAULT_PANEL_STATE };
+		}
+		this.panelLoaded = true;
+		await this.loadBook();
+	}
+
+	private reset(): void {
+		this.tabs = [];
+		this.activeId = null;
+		this.chapter = null;
+		this.counts = {};
+		this.reported = {};
+		this.scrolls = {};
+		this.pendingNav = null;
+		this.selectedWords = 0;
+		chaptersStore.activeId = null;
+	}
+
+	/** The active book's chapters, entities, counts and saved view; opens the chapter to open. */
+	async loadBook(): Promise<void> {
+		try {
+			this.bookId = (await getActiveBook()).id;
+		} catch (err) {
+			console.error('[chapters] active book failed:', err);
+			this.bookId = null;
+		}
+		await chaptersStore.load();
+		getEntities()
+			.then((list) => (this.entities = list))
+			.catch((err) => console.warn('[entities] load failed:', err));
+		try {
+			const pairs = await getAllChapterWordCounts();
+			const counts: Record<number, number> = {};
+			for (const [id, n] of pairs) {
+				counts[id] = n;
+				this.reported[id] = n;
+			}
+			this.counts = counts;
+		} catch (err) {
+			console.warn('[stats] failed to load word counts:', err);
+		}
+		const view = parseViewState(await this.readViewStateText());
+		this.scrolls = view.scrolls;
+		const id = chooseChapter(view.chapterId, this.chapters);
+		if (id !== null) {
+			await this.openChapter(id);
+		}
+		this.loaded = true;
+	}
+
+	private async readViewStateText(): Promise<string | null> {
+		try {
+			const own = this.bookId === null ? null : await getProjectSetting(viewStateKey(this.bookId));
+			return own ?? (await getProjectSetting(VIEW_STATE_KEY));
+		} catch {
+			return null;
+		}
+	}
+
+	async writeViewState(): Promise<void> {
+		if (!this.readyOnce) {
+			return;
+		}
+		try {
+			await setProjectSetting(
+				viewStateKey(this.bookId),
+				serializeViewState({ chapterId: this.activeId, scrolls: this.scrolls })
+			);
+		} catch (err) {
+			console.warn('[editor] saving the view state failed:', err);
+		}
+	}
+
+	// ----- chapters and tabs -----
+
+	/** Opens a chapter in its tab (saving a pending change of another chapter first). */
+	async openChapter(id: number): Promise<void> {
+		const seq = ++this.openSeq;
+		if (this.autosave.pendingChapter !== null && this.autosave.pendingChapter !== id) {
+			this.recountOpen();
+			await this.autosave.flush();
+		}
+		if (this.readyOnce) {
+			this.rememberScroll();
+		}
+		if (!this.tabs.includes(id)) {
+			this.tabs = [...this.tabs, id];
+		}
+		const changed = this.activeId !== id;
+		this.activeId = id;
+		chaptersStore.activeId = id;
+		this.restoreScroll = this.scrolls[id] ?? 0;
+		let chapter: Chapter | null = null;
+		performance.mark('tlw-chapter-open');
+		try {
+			chapter = await getChapter(id);
+		} catch (err) {
+			showCommandError(err, 'Could not open the chapter');
+		}
+		if (seq !== this.openSeq) {
+			return;
+		}
+		// Anything typed while the chapter was being fetched goes out before the editor goes.
+		if (this.autosave.pendingChapter !== null) {
+			this.recountOpen();
+		}
+		void this.autosave.flush();
+		this.chapter = chapter;
+		this.selectedWords = 0;
+		this.lastSelectionText = '';
+		if (changed) {
+			void this.writeViewState();
+		}
+	}
+
+	async closeTab(id: number): Promise<void> {
+		const wasActive = this.activeId === id;
+		this.tabs = this.tabs.filter((t) => t !== id);
+		if (!wasActive) {
+			return;
+		}
+		const last = this.tabs.at(-1);
+		if (last !== undefined) {
+			await this.openChapter(last);
+		} else {
+			await this.autosave.flush();
+			this.rememberScroll();
+			this.openSeq++;
+			this.activeId = null;
+			chaptersStore.activeId = null;
+			this.chapter = null;
+			void this.writeViewState();
+		}
+	}
+
+	/** "Chapter N", N one past the number of chapters; reloads the list and opens it. */
+	async addChapter(): Promise<void> {
+		let id: number;
+		try {
+			id = await addChapter(`Chapter ${this.chapters.length + 1}`);
+		} catch (err) {
+			showCommandError(err, 'Could not add a chapter');
+			return;
+		}
+		await chaptersStore.load();
+		await this.openChapter(id);
+	}
+
+	/** After a chapter went to the bin: its tab closes and the list reloads. */
+	async chapterRemoved(id: number): Promise<void> {
+		if (this.autosave.pendingChapter === id) {
+			await this.autosave.flush();
+		}
+		await this.closeTab(id);
+	}
+
+	// ----- editor callbacks -----
+
+	/** A change of the chapter the editor was built for. */
+	documentChanged(chapterId: number, bytes: BytesSource): void {
+		this.autosave.change(chapterId, bytes);
+	}
+
+	wordCommitted(): void {
+		this.typedWords++;
+	}
+
+	// The status bar's count of the open chapter when it is left before its save reported: the
+	// reported count stays, so the next report's delta still holds these words.
+	private recountOpen(): void {
+		const editor = this.handle?.current();
+		if (editor && this.chapter) {
+			this.counts[this.chapter.id] = editorWordCount(editor.editor.state.doc);
+		}
+	}
+
+	private async reportActivity(chapterId: number): Promise<void> {
+		const editor = this.handle?.current();
+		if (!editor || this.chapter?.id !== chapterId) {
+			return;
+		}
+		const count = editorWordCount(editor.editor.state.doc);
+		const delta = count - (this.reported[chapterId] ?? 0);
+		this.counts[chapterId] = count;
+		this.reported[chapterId] = count;
+		if (delta !== 0) {
+			try {
+				await logWritingActivity(chapterId, count, this.totalWords, delta);
+			} catch (err) {
+				console.error('[stats] log failed:', err);
+			}
+		}
+		if (this.typedWords > 0) {
+			const n = this.typedWords;
+			this.typedWords = 0;
+			try {
+				await logTypedWords(n);
+			} catch (err) {
+				console.error('[stats] typed log failed:', err);
+			}
+		}
+	}
+
+	/** The selection's word count, 120 ms after its text last changed. */
+	selectionChanged(text: string): void {
+		if (text === this.lastSelectionText) {
+			return;
+		}
+		this.lastSelectionText = text;
+		if (this.selectionTimer !== null) {
+			clearTimeout(this.selectionTimer);
+		}
+		this.selectionTimer = setTimeout(() => {
+			this.selectionTimer = null;
+			if (text.trim() === '') {
+				this.selectedWords = 0;
+				return;
+			}
+			countWords(text)
+				.then((n) => {
+					if (this.lastSelectionText === text) {
+						this.selectedWords = n;
+					}
+				})
+				.catch((err) => console.warn('[statusbar] selection word count failed:', err));
+		}, SELECTION_COUNT_DELAY_MS);
+	}
+
+	/** The editor of the open chapter is ready: run the pending navigation or restore the scroll. */
+	async editorReady(): Promise<void> {
+		const first = !this.readyOnce;
+		this.readyOnce = true;
+		await nextFrame();
+		await nextFrame();
+		const nav = this.pendingNav;
+		if (nav && nav.chapterId === this.activeId) {
+			this.pendingNav = null;
+			this.runNavigation(nav);
+		} else {
+			const scroller = this.handle?.scroller();
+			if (scroller) {
+				const max = Math.max(0, scroller.scrollHeight - scroller.clientHeight);
+				scroller.scrollTop = Math.min(this.restoreScroll, max);
+			}
+		}
+		if (first) {
+			void this.writeViewState();
+		}
+	}
+
+	/** The scroll container moved: 250 ms after it settles the offset is stored. */
+	scrolled(): void {
+		if (!this.readyOnce) {
+			return;
+		}
+		if (this.scrollTimer !== null) {
+			clearTimeout(this.scrollTimer);
+		}
+		this.scrollTimer = setTimeout(() => {
+			this.scrollTimer = null;
+			this.rememberScroll();
+			void this.writeViewState();
+		}, SCROLL_SETTLE_MS);
+	}
+
+	private rememberScroll(): void {
+		const scroller = this.handle?.scroller();
+		if (scroller && this.activeId !== null && this.chapter?.id === this.activeId) {
+			this.scrolls[this.activeId] = Math.round(scroller.scrollTop);
+		}
+	}
+
+	// ----- navigation -----
+
+	navigate(req: NavigationRequest): void {
+		if (!this.chapters.some((c) => c.id === req.chapterId)) {
+			return;
+		}
+		if (this.activeId !== req.chapterId || this.chapter?.id !== req.chapterId) {
+			this.pendingNav = req;
+			void this.openChapter(req.chapterId);
+			return;
+		}
+		void nextFrame().then(() => this.runNavigation(req));
+	}
+
+	/** Selects the requested text; answers whether something was selected. */
+	runNavigation(req: NavigationRequest): boolean {
+		const editor = this.handle?.current();
+		if (!editor) {
+			return false;
+		}
+		const range = this.rangeFor(editor, req);
+		if (!range) {
+			return false;
+		}
+		editor.select(range.from, range.to);
+		this.handle?.revealSelection();
+		return true;
+	}
+
+	private rangeFor(
+		editor: ChapterEditor,
+		req: NavigationRequest
+	): { from: number; to: number } | null {
+		const pos = req.position;
+		if (pos !== null && typeof pos === 'object') {
+			return { from: pos.pmFrom, to: pos.pmTo };
+		}
+		if (!req.searchText) {
+			return null;
+		}
+		const plain = editor.plainText();
+		const hit = findNearestMatch(
+			plain.text,
+			req.searchText,
+			typeof pos === 'number' ? pos : 0,
+			req
+		);
+		return hit ? editorRange(plain, hit.start, hit.end) : null;
+	}
+
+	/** Opens the chapter, finds and selects the text, and replaces it; answers whether it did. */
+	async replaceText(req: NavigationRequest, replacement: string): Promise<boolean> {
+		if (this.activeId !== req.chapterId) {
+			await this.openChapter(req.chapterId);
+		}
+		await new Promise((r) => setTimeout(r, 250));
+		if (!this.runNavigation(req)) {
+			return false;
+		}
+		await new Promise((r) => setTimeout(r, 100));
+		return this.handle?.current()?.replaceCurrentSelection(replacement) ?? false;
+	}
+
+	// ----- book, page and window -----
+
+	async bookChanged(): Promise<void> {
+		await this.autosave.flush();
+		this.rememberScroll();
+		await this.writeViewState();
+		this.openSeq++;
+		this.reset();
+		this.readyOnce = false;
+		await this.loadBook();
+	}
+
+	/** Saves what is pending (leaving the page, hiding it, closing the window). */
+	async flush(): Promise<void> {
+		await this.autosave.flush();
+	}
+
+	async leave(): Promise<void> {
+		const saving = this.autosave.flush();
+		this.rememberScroll();
+		await Promise.all([saving, this.writeViewState(), this.writePanelState()]);
+	}
+
+	// ----- right panel -----
+
+	showPanelTab(tab: PanelTabId): void {
+		this.panel.tab = tab;
+		this.panelChanged();
+	}
+
+	panelChanged(): void {
+		if (!this.panelLoaded) {
+			return;
+		}
+		if (this.panelTimer !== null) {
+			clearTimeout(this.panelTimer);
+		}
+		this.panelTimer = setTimeout(() => {
+			this.panelTimer = null;
+			void this.writePanelState();
+		}, PANEL_STATE_DELAY_MS);
+	}
+
+	async writePanelState(): Promise<void> {
+		if (!this.panelLoaded) {
+			return;
+		}
+		try {
+			await setProjectSetting(PANEL_STATE_KEY, serializePanelState(this.panel));
+		} catch (err) {
+			console.warn('[editor] saving the panel state failed:', err);
+		}
+	}
+
+	// ----- panel widths -----
+
+	dragLeft(x: number): void {
+		this.prefs.leftPanelWidth = clampLeftWidth(x);
+	}
+
+	dragRight(windowWidth: number, x: number): void {
+		this.prefs.rightPanelWidth = clampRightWidth(windowWidth - x);
+	}
+
+	/** The arrow keys on a handle: a width changed by `delta` pixels, kept like a drag. */
+	nudge(side: 'left' | 'right', delta: number): void {
+		if (side === 'left') {
+			this.prefs.leftPanelWidth = clampLeftWidth(this.prefs.leftPanelWidth + delta);
+		} else {
+			this.prefs.rightPanelWidth = clampRightWidth(this.prefs.rightPanelWidth + delta);
+		}
+		this.dragEnded();
+	}
+
+	/** 300 ms after a drag ends both widths are written to the settings. */
+	dragEnded(): void {
+		if (this.widthTimer !== null) {
+			clearTimeout(this.widthTimer);
+		}
+		this.widthTimer = setTimeout(() => {
+			this.widthTimer = null;
+			changeSettings({
+				leftPanelWidth: this.prefs.leftPanelWidth,
+				rightPanelWidth: this.prefs.rightPanelWidth
+			}).catch((err) => console.warn('[settings] saving the panel widths failed:', err));
+		}, WIDTHS_DELAY_MS);
+	}
+
+	// ----- editor menu actions -----
+
+	async addToKanban(text: string): Promise<void> {
+		const chapter = this.chapter;
+		if (!chapter) {
+			return;
+		}
+		try {
+			await addChapterPlanningNote(chapter.id, '', text.trim());
+			showToast(`Added to \u201c${chapter.title}\u201d Kanban`, 'success');
+		} catch (err) {
+			console.error('[kanban] add planning note from editor failed:', err);
+			showToast('Could not add to Kanban', 'error');
+		}
+	}
+}
+
+export const workspace = new WorkspaceStore();

@@ -1,0 +1,32 @@
+import { describe, expect, it } from 'vitest';
+import { navigationFromEvent } from './page-events';
+
+const event = (detail: unknown) => new CustomEvent('tlw-navigate-to-position', { detail });
+
+describe('the navigation event', () => {
+	it.each([
+		[
+			{ chapterId: 4, searchText: 'Anna', charPosition: 120 },
+			{ chapterId: 4, searchText: 'Anna', position: 120 }
+		],
+		[
+			{ chapterId: 4, searchText: 'Anna' },
+			{ chapterId: 4, searchText: 'Anna', position: 0 }
+		],
+		[
+			{ chapterId: 4, charPosition: { pmFrom: 3, pmTo: 9 }, caseSensitive: true, wholeWord: false },
+			{
+				chapterId: 4,
+				searchText: '',
+				position: { pmFrom: 3, pmTo: 9 },
+				caseSensitive: true,
+				wholeWord: false
+			}
+		],
+		[{ chapterId: 'x' }, null],
+		[null, null],
+		['4', null]
+	])('%j becomes %j', (detail, request) => {
+		expect(navigationFromEvent(event(detail))).toEqual(request);
+	});
+});

@@ -1,0 +1,52 @@
+// The workspace page's links to the window: the navigation event's detail turned into a request,
+// and the hook the shell calls before it closes the window, so a pending save goes out first.
+import type { NavigationRequest } from '$lib/editor/navigation';
+
+/** The request in a "tlw-navigate-to-position" event, or null when it names no chapter. */
+export function navigationFromEvent(e: Event): NavigationRequest | null {
+	const d = (e as CustomEvent).detail as Record<string, unknown> | null | undefined;
+	if (!d || typeof d !== 'object') {
+		return null;
+	}
+	const chapterId = Number(d.chapterId);
+	if (!Number.isInteger(chapterId)) {
+		return null;
+	}
+	const pos = d.charPosition;
+	const req: NavigationRequest = {
+		chapterId,
+		searchText: typeof d.searchText === 'string' ? d.searchText : '',
+		position: typeof pos === 'number' && Number.isFinite(pos) ? pos : 0
+	};
+	if (pos !== null && typeof pos === 'object') {
+		const p = pos as Record<string, unknown>;
+		if (typeof p.pmFrom === 'number' && typeof p.pmTo === 'number') {
+			req.position = { pmFrom: p.pmFrom, pmTo: p.pmTo };
+		}
+	}
+	if (typeof d.caseSensitive === 'boolean') {
+		req.caseSensitive = d.caseSensitive;
+	}
+	if (typeof d.wholeWord === 'boolean') {
+		req.wholeWord = d.wholeWord;
+	}
+	return req;
+}
+
+declare global {
+	interface Window {
+		/** Called by the shell before it closes the window; the close waits for the promise. */
+		__tlwBeforeClose?: () => Promise<void>;
+	}
+}
+
+/** Installs the close hook; answers its removal. */
+export function installCloseFlush(flush: () => Promise<void>): () => void {
+	const hook = () => flush();
+	window.__tlwBeforeClose = hook;
+	return () => {
+		if (window.__tlwBeforeClose === hook) {
+			delete window.__tlwBeforeClose;
+		}
+	};
+}
