@@ -67,11 +67,26 @@ void release_face(void* data) {
 
 const cairo_user_data_key_t kHeldFaceKey{};
 
-std::string freetype_reason(FT_Error err) {
-    const char* text = FT_Error_String(err);
+// FreeType's own texts for its error codes (Debian builds it without FT_Error_String's table).
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {e, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST \
+    { 0, nullptr }        \
+    }                     \
+    ;
+const struct {
+    int code;
+    const char* text;
+} kFreeTypeErrors[] =
+#include FT_ERRORS_H
+
+    std::string freetype_reason(FT_Error err) {
     std::string out = "FreeType error " + std::to_string(err);
-    if (text != nullptr) {
-        out += " (" + std::string(text) + ")";
+    for (const auto& e : kFreeTypeErrors) {
+        if (e.text != nullptr && e.code == err) {
+            return out + " (" + e.text + ")";
+        }
     }
     return out;
 }
