@@ -4,7 +4,8 @@
 // answers the decoded arguments, "test_panic" panics inside a command and "test_error" fails;
 // "test_engine_limits" {deadlineMs, memoryLimit} gives the typesetting engine a shorter deadline and a
 // lower memory limit, and "test_engine_pid" answers its process id (0 when none runs), so that a
-// case can kill it.
+// case can kill it. "test_export_pdf_broken_face" runs export_pdf with the bold face's bytes cut
+// short, as a face the generator rejects.
 // A request with a "bytes" member sends a raw byte body instead of the argument object.
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 #include "base/panic.hpp"
 #include "db/backup.hpp"
 #include "format/engine.hpp"
+#include "format/fonts_embedded.hpp"
+#include "lib/commands/export_pdf.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/startup.hpp"
 
@@ -54,6 +57,19 @@ void register_test_commands(tlw::CommandRegistry& registry) {
     registry.add_with_spec("test_engine_pid", pid, [](const tlw::States& s, const tlw::Args&) {
         return tlw::Reply(json(s.format->engine->pid()));
     });
+    for (const auto& spec : tlw::command_table()) {
+        if (spec.name != "export_pdf") {
+            continue;
+        }
+        registry.add_with_spec("test_export_pdf_broken_face", spec, [](const tlw::States& s, const tlw::Args& a) {
+            std::vector<tlw::pdf::FaceBytes> faces;
+            for (const auto& face : tlw::format::embedded_serif_faces()) {
+                faces.push_back({face.name, face.bytes});
+            }
+            faces[1].bytes = faces[1].bytes.first(64);
+            return tlw::export_pdf_with_faces(s, a, faces);
+        });
+    }
     tlw::CommandSpec raw;
     registry.add_with_spec("test_raw", raw, [](const tlw::States&, const tlw::Args&) {
         return tlw::Reply::raw_bytes({0, 1, 2, 250, 255});

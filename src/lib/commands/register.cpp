@@ -39,6 +39,7 @@ void register_all_commands(CommandRegistry& registry) {
 
     register_epub_commands(registry);
     register_import_commands(registry);
+    register_export_pdf_commands(registry);
 
     // words
     register_palettes_commands(registry);

@@ -47,6 +47,7 @@ void register_fonts_commands(CommandRegistry& r);
 // ebook
 void register_epub_commands(CommandRegistry& r);
 void register_import_commands(CommandRegistry& r);
+void register_export_pdf_commands(CommandRegistry& r);
 
 // words
 void register_palettes_commands(CommandRegistry& r);
