@@ -7,15 +7,41 @@
 
 namespace tlw::scanner {
 
-json to_json(const RelationshipResult& r) {
+namespace {
+
+// Pieces of a text by character offsets, cut from its UTF-8 form: a wide "near" search answers
+// megabytes of passages, and copying bytes beats encoding each passage afresh.
+class Slicer {
+public:
+    explicit Slicer(std::u32string_view chars) : utf8_(text_utils::to_utf8(chars)) {
+        offsets_.reserve(chars.size() + 1);
+        std::size_t at = 0;
+        for (char32_t c : chars) {
+            offsets_.push_back(at);
+            at += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        }
+        offsets_.push_back(at);
+    }
+    std::string operator()(std::size_t from, std::size_t to) const {
+        return utf8_.substr(offsets_[from], offsets_[to] - offsets_[from]);
+    }
+
+private:
+    std::string utf8_;
+    std::vector<std::size_t> offsets_;
+};
+
+}  // namespace
+
+json to_json(RelationshipResult&& r) {
     json out = json::object();
     out["chapter_id"] = r.chapter_id;
-    out["chapter_title"] = r.chapter_title;
-    out["lead_in"] = r.lead_in;
-    out["middle"] = r.middle;
-    out["lead_out"] = r.lead_out;
-    out["entity_a_match"] = r.entity_a_match;
-    out["entity_b_match"] = r.entity_b_match;
+    out["chapter_title"] = std::move(r.chapter_title);
+    out["lead_in"] = std::move(r.lead_in);
+    out["middle"] = std::move(r.middle);
+    out["lead_out"] = std::move(r.lead_out);
+    out["entity_a_match"] = std::move(r.entity_a_match);
+    out["entity_b_match"] = std::move(r.entity_b_match);
     out["distance"] = r.distance;
     out["char_position"] = r.char_position;
     return out;
@@ -24,7 +50,8 @@ json to_json(const RelationshipResult& r) {
 void relationship_hits(std::int64_t chapter_id, const std::string& chapter_title, std::u32string_view chars,
                        const std::vector<Mention>& a, const std::vector<Mention>& b, std::string_view search_type,
                        std::uint64_t max_distance, std::vector<RelationshipResult>& out) {
-    auto text = [&](std::size_t from, std::size_t to) { return text_utils::to_utf8(chars.substr(from, to - from)); };
+    if (a.empty()) return;
+    const Slicer text(chars);
 
     if (search_type == "near") {
         for (const Mention& ma : a) {

@@ -36,7 +36,8 @@ struct RelationshipResult {
     std::size_t char_position = 0;
 };
 
-json to_json(const RelationshipResult& result);
+/// The hit as JSON; its texts are moved, not copied (a "near" answer may hold megabytes).
+json to_json(RelationshipResult&& result);
 
 /// Window widths of the passages: around a "near" pair's mentions, and around a "without" mention.
 inline constexpr std::size_t kNearWindow = 100;

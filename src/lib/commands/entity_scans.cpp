@@ -104,7 +104,7 @@ Reply relationship_search(const States& s, const Args& a) {
     }
     scanner::sort_by_distance(hits);
     json out = json::array();
-    for (const auto& h : hits) out.push_back(scanner::to_json(h));
+    for (auto& h : hits) out.push_back(scanner::to_json(std::move(h)));
     return out;
 }
 
