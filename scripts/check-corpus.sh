@@ -24,3 +24,7 @@ echo "== chapter documents of every novel (yjs and Tiptap; the text read back mu
 echo "== entity mentions: scan_all_chapters and scan_text against a reference scan"
 mkdir -p "$work/mentions"
 python3 "$root/scripts/corpus/check_mentions.py" "$tlw_cmd" "$work/chapters" "$work/mentions"
+
+echo "== entity candidates: detect_entities on Emma against a reference count of named characters"
+mkdir -p "$work/candidates"
+python3 "$root/scripts/corpus/check_candidates.py" "$tlw_cmd" "$work/chapters" "$work/candidates" emma
