@@ -282,6 +282,15 @@ TEST(BuildTypstMarkup, PageNumberSlotsNumberTheSections) {
         "#set page(header: context {\n"
         "  let ch-pages = query(heading.where(level: 1)).map(h => h.location().page())\n"
         "  if not ch-pages.contains(here().page()) {\n"
+        "    let is-even = calc.even(here().page())\n"
+        "    if is-even {\n"
+        "    } else {\n"
+        "      grid(columns: (1fr, 1fr, 1fr), align: (left, center, right),\n"
+        "        [],\n"
+        "        [],\n"
+        "        [#text(size: 9pt)[#counter(page).display()]],\n"
+        "      )\n"
+        "    }\n"
         "  }\n"
         "})\n";
     EXPECT_NE(m.find("inside: 0.875in),\n)\n\n" + header_block + "\n#set page(footer: none)\n\n#set par("),
@@ -304,10 +313,22 @@ TEST(BuildTypstMarkup, FooterSlotWithoutGuard) {
         R"({"suppress_on_chapter_start": false, "slots": {"verso_footer_center": {"content": "page_number"}}})";
     book.front = {page(11, "front")};
     const std::string m = book.build().markup;
-    EXPECT_NE(m.find("#set page(footer: context {\n})\n\n#set par("), std::string::npos) << m;
+    const std::string footer_block =
+        "#set page(footer: context {\n"
+        "    let is-even = calc.even(here().page())\n"
+        "    if is-even {\n"
+        "      grid(columns: (1fr, 1fr, 1fr), align: (left, center, right),\n"
+        "        [],\n"
+        "        [#text(size: 9pt)[#counter(page).display()]],\n"
+        "        [],\n"
+        "      )\n"
+        "    } else {\n"
+        "    }\n"
+        "})\n";
+    EXPECT_NE(m.find(footer_block + "\n#set par("), std::string::npos) << m;
     EXPECT_NE(m.find("#set page(numbering: \"i\")\n#counter(page).update(1)\n#set page(footer: none)\n\n"),
               std::string::npos);
-    EXPECT_NE(m.find("#set page(numbering: \"1\")\n#counter(page).update(1)\n#set page(footer: context {\n})\n\n"),
+    EXPECT_NE(m.find("#set page(numbering: \"1\")\n#counter(page).update(1)\n" + footer_block + "\n"),
               std::string::npos);
     EXPECT_EQ(m.find("header"), std::string::npos);
 }
