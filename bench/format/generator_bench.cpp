@@ -1,8 +1,8 @@
 // One `build_typst_markup` call for the shared 300-page book (book_builder.hpp), with the default
-// print profile and with every option of the openers, bodies and headings on; and the same with a
-// tracking map of 500 entries, as widow fitting hands it on its later passes. Target: at most 20 ms
-// a call. The chapter blocks are read once, outside the timing, as the pipeline does before it
-// calls the generator.
+// print profile, with every option of the openers, bodies and headings on, and with the default
+// matter pages, running headers and footers and drop caps; and the same with a tracking map of 500
+// entries, as widow fitting hands it on its later passes. Target: at most 20 ms a call. The chapter blocks are read
+// once, outside the timing, as the pipeline does before it calls the generator.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -76,6 +76,19 @@ db::FormatProfile every_option() {
     return p;
 }
 
+// The default matter pages with running heads on every side and drop caps that join paragraphs.
+db::FormatProfile heads_and_drop_caps() {
+    db::FormatProfile p = book().profile;
+    p.paragraph_json = R"({"drop_cap_enabled": true, "drop_cap_continue": true, "drop_cap_ignore_indent": true,
+        "small_caps_enabled": true, "apply_when": "both"})";
+    p.header_footer_json = R"({"header_separator": true, "footer_separator": true, "margin_left_in": 0.1,
+        "slots": {"verso_header_left": {"content": "page_number"}, "verso_header_center": {"content": "book_title",
+        "style": "smallcaps"}, "recto_header_center": {"content": "chapter_title", "style": "italic"},
+        "recto_header_right": {"content": "page_number"}, "recto_footer_center": {"content": "custom",
+        "custom": "Proof"}}})";
+    return p;
+}
+
 format::TrackingMap tracking_500() {
     format::TrackingMap map;
     for (std::uint64_t i = 0; i < 500; ++i) map[i * 5] = -0.002 * static_cast<double>(i % 4 + 1);
@@ -86,10 +99,16 @@ void BM_Generate_Defaults(benchmark::State& state) { run(state, book().profile, 
 void BM_Generate_Defaults_Tracking500(benchmark::State& state) { run(state, book().profile, tracking_500()); }
 void BM_Generate_EveryOption(benchmark::State& state) { run(state, every_option(), {}); }
 void BM_Generate_EveryOption_Tracking500(benchmark::State& state) { run(state, every_option(), tracking_500()); }
+void BM_Generate_HeadsAndDropCaps(benchmark::State& state) { run(state, heads_and_drop_caps(), {}); }
+void BM_Generate_HeadsAndDropCaps_Tracking500(benchmark::State& state) {
+    run(state, heads_and_drop_caps(), tracking_500());
+}
 
 BENCHMARK(BM_Generate_Defaults)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Generate_Defaults_Tracking500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Generate_EveryOption)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Generate_EveryOption_Tracking500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Generate_HeadsAndDropCaps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Generate_HeadsAndDropCaps_Tracking500)->Unit(benchmark::kMillisecond);
 
 }  // namespace

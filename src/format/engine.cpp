@@ -243,6 +243,12 @@ json round_trip(Engine::Process& p, json header, const std::string* bytes, std::
 
 std::vector<std::optional<std::uint64_t>> page_list(const json& v) {
     std::vector<std::optional<std::uint64_t>> out;
+    // The reader keeps an array of numbers 0..255 as one binary value: every label found, all on
+    // the first 256 pages.
+    if (v.is_binary()) {
+        for (std::uint8_t page : v.get_binary()) out.emplace_back(page);
+        return out;
+    }
     if (!v.is_array()) return out;
     for (const auto& e : v) {
         if (e.is_number_unsigned() || e.is_number_integer()) {

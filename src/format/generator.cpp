@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "format/generator_context.hpp"
+#include "format/header_footer.hpp"
+#include "format/matter_page.hpp"
 #include "format/typst_escape.hpp"
 #include "format/typst_values.hpp"
 
@@ -98,11 +100,16 @@ std::optional<std::string> slot_content(const json& slots, const char* name) {
     return text;
 }
 
+// The `slots` member of the header and footer settings, or null.
+const json& slots_of(const SettingsMap& header_footer) {
+    static const json kNone = nullptr;
+    auto it = header_footer.find("slots");
+    return it != header_footer.end() ? *it : kNone;
+}
+
 detail::HeaderFooterFlags header_footer_flags(const SettingsMap& header_footer) {
     detail::HeaderFooterFlags f;
-    const json empty = json::object();
-    auto it = header_footer.find("slots");
-    const json& slots = it != header_footer.end() ? *it : empty;
+    const json& slots = slots_of(header_footer);
     for (const char* name : kHeaderSlots) {
         auto content = slot_content(slots, name);
         f.has_header = f.has_header || content.has_value();
@@ -125,8 +132,13 @@ void write_band_block(Context& ctx, std::string_view band, std::string_view clos
             "  let ch-pages = query(heading.where(level: 1)).map(h => h.location().page())\n"
             "  if not ch-pages.contains(here().page()) {\n";
     }
-    // The slots' contents are written by the header and footer bar, which is not built yet: until
-    // then the band stays empty.
+    const HfBarStyle style{
+        .separator = flag_or(ctx.header_footer, band == "header" ? "header_separator" : "footer_separator", false),
+        .separator_thickness_pt = number_or(ctx.header_footer, "separator_thickness_pt", 0.5),
+        .margin_left_in = number_or(ctx.header_footer, "margin_left_in", 0),
+        .margin_right_in = number_or(ctx.header_footer, "margin_right_in", 0),
+    };
+    emit_hf_bar(ctx.body, slots_of(ctx.header_footer), band, style);
     if (guard) ctx.body += "  }\n";
     ctx.body += closing;
 }
@@ -178,7 +190,8 @@ void write_cost_setting(Context& ctx) {
 void write_matter_pages(Context& ctx, const std::vector<db::FormatPage>& pages) {
     for (const auto& page : pages) {
         write_section_label(ctx, "tlw-fp-" + std::to_string(page.id));
-        // The page's own content is written by the matter page builder, which is not built yet.
+        ctx.body +=
+            build_front_matter_page(page, ctx.result.images, ctx.d.body_font, ctx.conn, ctx.d.size, ctx.preview);
         ctx.body += "#pagebreak()\n\n";
     }
 }

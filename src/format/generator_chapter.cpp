@@ -162,20 +162,29 @@ void write_body(Context& ctx, const ChapterInput& chapter) {
     ctx.body += "#set par(leading: " + fmt_num(d.leading) + "pt, first-line-indent: " + fmt_num(d.indent_em) +
                 "em, justify: " + (d.justify ? "true" : "false") + ", spacing: " + fmt_num(d.paragraph_spacing) +
                 "pt)\n";
+    const std::string apply_when = text_or(ctx.paragraph, "apply_when", "chapter");
+    const bool opening_after_breaks = apply_when == "breaks" || apply_when == "both";
+    const bool opening_treatment =
+        flag_or(ctx.paragraph, "drop_cap_enabled", false) || flag_or(ctx.paragraph, "small_caps_enabled", false);
     bool no_indent = true;
-    for (const auto& block : chapter.blocks) {
+    bool opening = true;
+    const auto& blocks = chapter.blocks;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const auto& block = blocks[i];
         if (block.kind == ydoc::ChapterBlock::Kind::Separator) {
             write_scene_break(ctx);
             no_indent = true;
+            opening = opening || opening_after_breaks;
             continue;
         }
         if (is_blank(block.spans)) continue;
         if (block.align == 1 || block.align == 2) {
             ctx.body += std::string("#align(") + (block.align == 1 ? "center" : "right") +
                         ")[#par(first-line-indent: 0em, justify: false)[" + spans_to_typst(block.spans) + "]]\n\n";
+        } else if (opening && opening_treatment) {
+            // Takes no paragraph number, nor do the paragraphs it absorbs.
+            i = write_opening_paragraph(ctx, blocks, i) - 1;
         } else {
-            // Drop caps and small-caps lead-ins are not written yet: the first paragraph of a chapter
-            // or after a scene break is set like any other, only without indent.
             const std::uint64_t number = ctx.result.paragraph_count;
             auto found = ctx.tracking.find(number);
             if (no_indent) ctx.body += "#par(first-line-indent: 0em)[";
@@ -193,6 +202,7 @@ void write_body(Context& ctx, const ChapterInput& chapter) {
             ++ctx.result.paragraph_count;
         }
         no_indent = false;
+        opening = false;
     }
     ctx.body += "]\n";
 }

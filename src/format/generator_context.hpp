@@ -72,6 +72,9 @@ std::string snap_definitions(const Derived& d);
 std::string heading_rules(const Derived& d, const SettingsMap& headings);
 /// One chapter (opener and body), the `index`-th of the book from 0.
 void write_chapter(Context& ctx, const ChapterInput& chapter, std::size_t index);
+/// The opening paragraph `blocks[index]` with its drop cap or small-caps lead-in, and the
+/// paragraphs it absorbs; answers the index of the next block to write.
+std::size_t write_opening_paragraph(Context& ctx, const std::vector<ydoc::ChapterBlock>& blocks, std::size_t index);
 /// The number words of chapter numbers ("Twenty-One"); digits from 60 and for 0.
 std::string number_word(std::int64_t n);
 

@@ -12,6 +12,7 @@
 #include "format/compile.hpp"
 #include "format/engine.hpp"
 #include "format/fonts.hpp"
+#include "full_book.hpp"
 #include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"
 
@@ -90,6 +91,37 @@ TEST_F(EngineTest, PageCountsLabelPagesAndSplitPages) {
     EXPECT_EQ(small->page_count, 1u);
     EXPECT_TRUE(small->label_pages.empty());
     EXPECT_EQ(doc->pages.size(), 4u);
+}
+
+// The generator's book with every option on (running heads, matter pages of each kind, drop caps
+// joining paragraphs, lead-ins) compiles, and its sections land in order, the map spread taking two
+// pages.
+TEST_F(EngineTest, TheGeneratedFullBookCompiles) {
+    Engine engine(options());
+    testing::Book book;
+    testing::make_full_book(book);
+    const GeneratedMarkup out = book.build();
+    CompileInput input{out.markup, out.images, out.labels, out.paragraph_count};
+    auto doc = compile_document(engine, input, dir.path());
+    ASSERT_EQ(doc->label_pages.size(), out.labels.size());
+    std::uint64_t last = 0;
+    for (std::size_t i = 0; i < out.labels.size(); ++i) {
+        ASSERT_TRUE(doc->label_pages[i].has_value()) << out.labels[i];
+        EXPECT_GE(*doc->label_pages[i], last) << out.labels[i];
+        last = *doc->label_pages[i];
+    }
+    EXPECT_EQ(*doc->label_pages.back() - *doc->label_pages[out.labels.size() - 2], 2u);
+
+    // A drop-cap colour that tries to leave its string reaches the engine as a string only.
+    book.profile.paragraph_json = R"j({"drop_cap_enabled": true, "drop_cap_color": "red\"); #panic(\"ran\")"})j";
+    input.markup = book.build().markup;
+    try {
+        compile_document(engine, input, dir.path());
+        ADD_FAILURE() << "an unreadable colour compiled";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("\"color string contains non-hexadecimal letters\""), std::string::npos)
+            << e.what();
+    }
 }
 
 TEST_F(EngineTest, FailedCompilesGiveOneErrorText) {

@@ -282,6 +282,15 @@ TEST(BuildTypstMarkup, PageNumberSlotsNumberTheSections) {
         "#set page(header: context {\n"
         "  let ch-pages = query(heading.where(level: 1)).map(h => h.location().page())\n"
         "  if not ch-pages.contains(here().page()) {\n"
+        "    let is-even = calc.even(here().page())\n"
+        "    if is-even {\n"
+        "    } else {\n"
+        "      grid(columns: (1fr, 1fr, 1fr), align: (left, center, right),\n"
+        "        [],\n"
+        "        [],\n"
+        "        [#text(size: 9pt)[#counter(page).display()]],\n"
+        "      )\n"
+        "    }\n"
         "  }\n"
         "})\n";
     EXPECT_NE(m.find("inside: 0.875in),\n)\n\n" + header_block + "\n#set page(footer: none)\n\n#set par("),
@@ -304,12 +313,89 @@ TEST(BuildTypstMarkup, FooterSlotWithoutGuard) {
         R"({"suppress_on_chapter_start": false, "slots": {"verso_footer_center": {"content": "page_number"}}})";
     book.front = {page(11, "front")};
     const std::string m = book.build().markup;
-    EXPECT_NE(m.find("#set page(footer: context {\n})\n\n#set par("), std::string::npos) << m;
+    const std::string footer_block =
+        "#set page(footer: context {\n"
+        "    let is-even = calc.even(here().page())\n"
+        "    if is-even {\n"
+        "      grid(columns: (1fr, 1fr, 1fr), align: (left, center, right),\n"
+        "        [],\n"
+        "        [#text(size: 9pt)[#counter(page).display()]],\n"
+        "        [],\n"
+        "      )\n"
+        "    } else {\n"
+        "    }\n"
+        "})\n";
+    EXPECT_NE(m.find(footer_block + "\n#set par("), std::string::npos) << m;
     EXPECT_NE(m.find("#set page(numbering: \"i\")\n#counter(page).update(1)\n#set page(footer: none)\n\n"),
               std::string::npos);
-    EXPECT_NE(m.find("#set page(numbering: \"1\")\n#counter(page).update(1)\n#set page(footer: context {\n})\n\n"),
+    EXPECT_NE(m.find("#set page(numbering: \"1\")\n#counter(page).update(1)\n" + footer_block + "\n"),
               std::string::npos);
     EXPECT_EQ(m.find("header"), std::string::npos);
+}
+
+TEST(BuildTypstMarkup, RectoPageNumberFooterThroughTheSections) {
+    Book book;
+    book.profile.header_footer_json =
+        R"({"suppress_footer_on_pages": true, "slots": {"recto_footer_center": {"content": "page_number"}}})";
+    book.front = {page(11, "front")};
+    book.back = {page(13, "back")};
+    book.chapters = {chapter(1, "One")};
+    const std::string m = book.build().markup;
+    const std::string footer_block =
+        "#set page(footer: context {\n"
+        "  let ch-pages = query(heading.where(level: 1)).map(h => h.location().page())\n"
+        "  if not ch-pages.contains(here().page()) {\n"
+        "    let is-even = calc.even(here().page())\n"
+        "    if is-even {\n"
+        "    } else {\n"
+        "      grid(columns: (1fr, 1fr, 1fr), align: (left, center, right),\n"
+        "        [],\n"
+        "        [#text(size: 9pt)[#counter(page).display()]],\n"
+        "        [],\n"
+        "      )\n"
+        "    }\n"
+        "  }\n"
+        "})\n";
+    const std::string expected = "inside: 0.875in),\n)\n\n" + footer_block +
+                                 "\n#set par(first-line-indent: 1.5em, spacing: 4.399999999999999pt)\n"
+                                 "#set block(spacing: 4.399999999999999pt)\n"
+                                 "#set text(costs: (hyphenation: 100%, runt: 160%, widow: 0%, orphan: 0%))\n\n"
+                                 // Roman folios for the front matter, without the footer.
+                                 "#set page(numbering: \"i\")\n#counter(page).update(1)\n#set page(footer: none)\n\n"
+                                 "#[#metadata(none) <tlw-fp-11>]\n#pagebreak()\n\n"
+                                 // Arabic from the first chapter, with the footer back.
+                                 "#set page(numbering: \"1\")\n#counter(page).update(1)\n" +
+                                 footer_block + "\n#[#metadata(none) <tlw-ch-1>]\n";
+    EXPECT_NE(m.find(expected), std::string::npos) << m;
+    EXPECT_TRUE(
+        m.ends_with("]\n#pagebreak()\n\n#set page(numbering: \"i\")\n#counter(page).update(1)\n"
+                    "#set page(footer: none)\n\n#[#metadata(none) <tlw-fp-13>]\n#pagebreak()\n\n"))
+        << m;
+    EXPECT_EQ(m.find("header"), std::string::npos);
+}
+
+TEST(BuildTypstMarkup, EmptySlotTextAndBackPagesAlone) {
+    Book book;
+    book.profile.header_footer_json = R"({"slots": {"verso_header_center": {"content": ""}}})";
+    book.back = {page(13, "back")};
+    book.chapters = {chapter(1, "One")};
+    const std::string m = book.build().markup;
+    // An empty text is content, but no page number: a header without numbering.
+    EXPECT_NE(m.find("#set page(header: context {\n"), std::string::npos);
+    EXPECT_NE(m.find("    if is-even {\n      grid(columns: (1fr, 1fr, 1fr), align: (left, center, right),\n"
+                     "        [],\n        [],\n        [],\n      )\n    } else {\n    }\n"),
+              std::string::npos);
+    EXPECT_EQ(m.find("#set page(numbering: \"i\")"), std::string::npos);
+    EXPECT_EQ(m.find("footer"), std::string::npos);
+    EXPECT_EQ(m.find("counter(page)"), std::string::npos);
+    // The main matter starts the numbering, writes the header again and the back matter switches it off.
+    EXPECT_NE(m.find("#set text(costs: (hyphenation: 100%, runt: 160%, widow: 0%, orphan: 0%))\n\n"
+                     "#set page(numbering: none)\n#set page(header: context {\n"),
+              std::string::npos);
+    EXPECT_TRUE(
+        m.ends_with("]\n#pagebreak()\n\n#set page(header: none)\n\n#[#metadata(none) <tlw-fp-13>]\n"
+                    "#pagebreak()\n\n"))
+        << m;
 }
 
 TEST(BuildTypstMarkup, DropCapImportDependsOnTheSettingAlone) {

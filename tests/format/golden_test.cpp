@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "db/images.hpp"
+#include "full_book.hpp"
 #include "generator_support.hpp"
 #include "images/images.hpp"
 #include "ydoc/blocks.hpp"
@@ -17,23 +18,6 @@ namespace tlw::format {
 namespace {
 
 using namespace testing;
-
-std::filesystem::path source_dir() {
-    const char* source = std::getenv("TLW_SOURCE_DIR");
-    return source ? std::filesystem::path(source) : std::filesystem::path(TLW_DEFAULT_SOURCE_DIR);
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("missing file " + path.string());
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<ydoc::ChapterBlock> fixture_blocks(const std::string& name) {
-    const std::string bytes = read_file(source_dir() / "tests/fixtures/ydoc/out" / (name + ".bin"));
-    return ydoc::extract_chapter_blocks_from_bytes(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-}
 
 void expect_golden(const std::string& markup, const std::string& name) {
     const auto path = source_dir() / "tests/fixtures/format" / name;
@@ -44,35 +28,6 @@ void expect_golden(const std::string& markup, const std::string& name) {
     EXPECT_EQ(markup, read_file(path)) << "differs from " << path << " (TLW_UPDATE_GOLDEN=1 rewrites it)";
 }
 
-// A paragraph of an italic word followed by plain spans.
-ydoc::ChapterBlock italic_then(std::string word, std::string a, std::string b) {
-    ydoc::ChapterBlock block = para(std::move(word));
-    block.spans[0].italic = true;
-    block.spans.push_back(ydoc::FmtSpan{.text = std::move(a)});
-    ydoc::FmtSpan em{.text = "em"};
-    em.italic = true;
-    block.spans.push_back(em);
-    block.spans.push_back(ydoc::FmtSpan{.text = std::move(b)});
-    return block;
-}
-
-// The fixture chapters of both books: real editor documents (every mark, hard breaks, a centred
-// heading, a horizontal rule, every node kind) and the texts that must print as written.
-std::vector<ChapterInput> fixture_chapters() {
-    std::vector<ChapterInput> out;
-    std::int64_t id = 100;
-    for (const char* name : {"three_paragraphs", "every_flag", "hard_break", "centred_heading",
-                             "empty_paragraph_and_rule", "schema_everything"}) {
-        out.push_back(chapter(++id, name, fixture_blocks(name)));
-    }
-    out.push_back(chapter(++id, "= Escapes #1",
-                          {para("= Title"), para("1. Item"), para("and//or"), para("- not a list"), para("x\n+ y"),
-                           para("#let x = $y$ <z> @w [a] *b* _c_ `d` ~e \\f"), scene_break(), para("After the break."),
-                           italic_then("word", "(aside) and", ".Next")}));
-    out[1].subtitle = "Marks of every kind";
-    return out;
-}
-
 TEST(GoldenDocument, EveryDefault) {
     Book book;
     book.texts = {"The Harbour Wall", "Mara Quill", "Tides", "1"};
@@ -81,13 +36,6 @@ TEST(GoldenDocument, EveryDefault) {
     expect_golden(out.markup, "book_defaults.typ");
     EXPECT_TRUE(out.images.empty());
 }
-
-// A one-pixel PNG, so that the compile checks of a later pipeline can read it.
-const std::vector<std::uint8_t> kPixel = {
-    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
-    0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00,
-    0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF,
-    0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
 
 TEST(GoldenDocument, EveryOption) {
     Book book;
@@ -138,6 +86,17 @@ TEST(GoldenDocument, EveryOption) {
     EXPECT_EQ(out.images.size(), 2u);
     EXPECT_EQ(out.labels.front(), "tlw-fp-1");
     EXPECT_EQ(out.labels.back(), "tlw-fp-3");
+}
+
+TEST(GoldenDocument, FullBook) {
+    Book book;
+    make_full_book(book);
+    GeneratedMarkup out = book.build();
+    expect_golden(out.markup, "book_full.typ");
+    EXPECT_EQ(out.images.size(), 2u);
+    EXPECT_EQ(out.labels, (std::vector<std::string>{"tlw-fp-1", "tlw-fp-2", "tlw-fp-3", "tlw-fp-4", "tlw-ch-101",
+                                                    "tlw-ch-102", "tlw-ch-103", "tlw-ch-104", "tlw-ch-105",
+                                                    "tlw-ch-106", "tlw-ch-107", "tlw-ch-108", "tlw-fp-5", "tlw-fp-6"}));
 }
 
 }  // namespace
