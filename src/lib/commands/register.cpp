@@ -33,6 +33,9 @@ void register_all_commands(CommandRegistry& registry) {
     // search
     register_scanner_commands(registry);
 
+    // analysis
+    register_analysis_commands(registry);
+
     // format
     register_format_store_commands(registry);
     register_fonts_commands(registry);

@@ -1,0 +1,170 @@
+// Readability: the grade of every sentence, chapter and the whole manuscript from words, sentences
+// and syllables, with syllables from a built-in dictionary of common words and a vowel-group rule
+// for the rest.
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "analysis/analysis.hpp"
+#include "text_utils/text_utils.hpp"
+#include "text_utils/unicode.hpp"
+#include "text_utils/utf8.hpp"
+
+// syllables.txt, embedded: "word count" lines sorted by word (see scripts/analysis/make_syllables.py).
+extern "C" const unsigned char tlw_syllables_table[];
+extern "C" const std::size_t tlw_syllables_table_size;
+
+namespace tlw::analysis {
+namespace {
+
+struct SyllableEntry {
+    std::string_view word;
+    std::uint8_t count = 0;
+};
+
+const std::vector<SyllableEntry>& dictionary() {
+    static const std::vector<SyllableEntry> entries = [] {
+        std::vector<SyllableEntry> out;
+        std::string_view table(reinterpret_cast<const char*>(tlw_syllables_table), tlw_syllables_table_size);
+        while (!table.empty()) {
+            const std::size_t eol = std::min(table.find('\n'), table.size());
+            const std::string_view line = table.substr(0, eol);
+            table.remove_prefix(std::min(eol + 1, table.size()));
+            const std::size_t space = line.find(' ');
+            if (space == std::string_view::npos || space + 1 >= line.size()) continue;
+            out.push_back({line.substr(0, space), static_cast<std::uint8_t>(line[space + 1] - '0')});
+        }
+        return out;
+    }();
+    return entries;
+}
+
+std::uint64_t lookup(std::string_view word) {
+    const auto& entries = dictionary();
+    auto it = std::lower_bound(entries.begin(), entries.end(), word,
+                               [](const SyllableEntry& e, std::string_view w) { return e.word < w; });
+    return it != entries.end() && it->word == word ? it->count : 0;
+}
+
+bool is_vowel(char32_t c) { return c == U'a' || c == U'e' || c == U'i' || c == U'o' || c == U'u' || c == U'y'; }
+
+std::uint64_t vowel_groups(std::u32string_view w) {
+    std::uint64_t count = 0;
+    bool in_group = false;
+    for (char32_t c : w) {
+        if (is_vowel(c) && !in_group) ++count;
+        in_group = is_vowel(c);
+    }
+    const std::size_t n = w.size();
+    if (n > 2 && w[n - 1] == U'e') {
+        const char32_t before = w[n - 2];
+        const bool voiced =
+            before == U'a' || before == U'e' || before == U'i' || before == U'o' || before == U'u' || before == U'l';
+        if (!voiced && count >= 2) --count;
+    } else if (n > 3 && w[n - 2] == U'e' && w[n - 1] == U'd') {
+        const char32_t before = w[n - 3];
+        if (before != U't' && before != U'd' && count >= 2) --count;
+    }
+    return std::max<std::uint64_t>(count, 1);
+}
+
+bool is_word_char(char32_t c) { return c == U'\'' || text_utils::is_letter(c) || text_utils::is_digit(c); }
+
+}  // namespace
+
+std::size_t syllable_dictionary_size() { return dictionary().size(); }
+
+std::uint64_t count_syllables(std::string_view word) {
+    const std::u32string lowered = text_utils::to_chars(text_utils::lower_full(word));
+    std::u32string_view w = lowered;
+    while (!w.empty() && !text_utils::is_letter(w.front())) w.remove_prefix(1);
+    while (!w.empty() && !text_utils::is_letter(w.back())) w.remove_suffix(1);
+    if (w.empty()) return 1;
+    if (const std::uint64_t known = lookup(text_utils::to_utf8(w))) return known;
+    return vowel_groups(w);
+}
+
+double grade(double words, double sentences, double syllables) {
+    return 0.39 * words / sentences + 11.8 * syllables / words - 15.59;
+}
+
+json to_json(const ReadabilityChapter& r) {
+    return json{{"chapter_id", r.chapter_id},
+                {"chapter_title", r.chapter_title},
+                {"grade_level", r.grade_level},
+                {"total_words", r.total_words},
+                {"total_sentences", r.total_sentences},
+                {"total_syllables", r.total_syllables},
+                {"avg_words_per_sentence", r.avg_words_per_sentence},
+                {"avg_syllables_per_word", r.avg_syllables_per_word},
+                {"sentence_grades", r.sentence_grades},
+                {"sentence_starts", r.sentence_starts},
+                {"sentence_texts", r.sentence_texts}};
+}
+
+json to_json(const ReadabilityAnalysis& r) {
+    json chapters = json::array();
+    for (const ReadabilityChapter& c : r.chapters) chapters.push_back(to_json(c));
+    return json{{"manuscript_grade", r.manuscript_grade},
+                {"manuscript_words", r.manuscript_words},
+                {"manuscript_sentences", r.manuscript_sentences},
+                {"manuscript_syllables", r.manuscript_syllables},
+                {"chapters", std::move(chapters)}};
+}
+
+ReadabilityChapter readability(std::string_view text) {
+    ReadabilityChapter r;
+    std::string piece;
+    for (const text_utils::Sentence& s : text_utils::extract_sentences(text)) {
+        std::uint64_t words = 0;
+        std::uint64_t syllables = 0;
+        auto flush = [&] {
+            if (piece.empty()) return;
+            ++words;
+            syllables += count_syllables(piece);
+            piece.clear();
+        };
+        for (char32_t c : text_utils::to_chars(s.text)) {
+            if (is_word_char(c)) {
+                text_utils::append_utf8(c, piece);
+            } else {
+                flush();
+            }
+        }
+        flush();
+        // The sentence splitter keeps only sentences with words, so `words` is never 0.
+        const double w = static_cast<double>(words);
+        r.sentence_grades.push_back(11.8 * static_cast<double>(syllables) / w + 0.39 * w - 15.59);
+        r.sentence_starts.push_back(s.start);
+        r.sentence_texts.push_back(first_chars(s.text, 60));
+        r.total_words += words;
+        r.total_syllables += syllables;
+    }
+    r.total_sentences = r.sentence_grades.size();
+    const double words = static_cast<double>(r.total_words);
+    const double sentences = static_cast<double>(r.total_sentences);
+    const double syllables = static_cast<double>(r.total_syllables);
+    if (r.total_words > 0) {
+        r.grade_level = std::round(10.0 * grade(words, sentences, syllables)) / 10.0;
+        r.avg_syllables_per_word = std::round(100.0 * syllables / words) / 100.0;
+    }
+    if (r.total_sentences > 0) r.avg_words_per_sentence = std::round(10.0 * words / sentences) / 10.0;
+    return r;
+}
+
+void add_chapter(ReadabilityAnalysis& book, ReadabilityChapter chapter) {
+    book.manuscript_words += chapter.total_words;
+    book.manuscript_sentences += chapter.total_sentences;
+    book.manuscript_syllables += chapter.total_syllables;
+    book.chapters.push_back(std::move(chapter));
+    if (book.manuscript_words == 0 || book.manuscript_sentences == 0) {
+        book.manuscript_grade = 0.0;
+        return;
+    }
+    book.manuscript_grade = std::round(10.0 * grade(static_cast<double>(book.manuscript_words),
+                                                    static_cast<double>(book.manuscript_sentences),
+                                                    static_cast<double>(book.manuscript_syllables))) /
+                            10.0;
+}
+
+}  // namespace tlw::analysis
