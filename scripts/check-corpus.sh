@@ -24,3 +24,7 @@ echo "== chapter documents of every novel (yjs and Tiptap; the text read back mu
 echo "== entity mentions: scan_all_chapters and scan_text against a reference scan"
 mkdir -p "$work/mentions"
 python3 "$root/scripts/corpus/check_mentions.py" "$tlw_cmd" "$work/chapters" "$work/mentions"
+
+echo "== analyses: readability_analysis and paragraph_length_analysis against plain Python references"
+mkdir -p "$work/analysis"
+python3 "$root/scripts/corpus/check_analysis.py" "$tlw_cmd" "$work/chapters" "$work/analysis"
