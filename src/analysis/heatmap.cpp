@@ -7,6 +7,7 @@
 #include "analysis/analysis.hpp"
 #include "scanner/scanner.hpp"
 #include "text_utils/text_utils.hpp"
+#include "text_utils/unicode.hpp"
 #include "text_utils/utf8.hpp"
 
 namespace tlw::analysis {
@@ -56,8 +57,9 @@ HeatmapData heatmap(const std::vector<db::Entity>& entities, const std::vector<s
         if (matchers.empty()) continue;
 
         const std::u32string chars = text_utils::to_chars(text);
+        const text_utils::LoweredText lowered = text_utils::lower_full_mapped(chars);
         for (std::size_t e = 0; e < matchers.size(); ++e) {
-            const auto mentions = matchers[e]->mentions(chars);
+            const auto mentions = matchers[e]->mentions(chars, lowered);
             out.chapter_grid[e][c] = mentions.size();
             // Mentions and sentences both come in text order and sentences never overlap: one walk
             // over the two lists marks each sentence in which some mention starts.
