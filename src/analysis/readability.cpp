@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <unordered_map>
 
 #include "analysis/analysis.hpp"
 #include "text_utils/text_utils.hpp"
@@ -17,22 +18,19 @@ extern "C" const std::size_t tlw_syllables_table_size;
 namespace tlw::analysis {
 namespace {
 
-struct SyllableEntry {
-    std::string_view word;
-    std::uint8_t count = 0;
-};
-
-const std::vector<SyllableEntry>& dictionary() {
-    static const std::vector<SyllableEntry> entries = [] {
-        std::vector<SyllableEntry> out;
+// Word -> count, built once from the embedded table; the keys point into the table itself.
+const std::unordered_map<std::string_view, std::uint8_t>& dictionary() {
+    static const std::unordered_map<std::string_view, std::uint8_t> entries = [] {
+        std::unordered_map<std::string_view, std::uint8_t> out;
         std::string_view table(reinterpret_cast<const char*>(tlw_syllables_table), tlw_syllables_table_size);
+        out.reserve(8192);
         while (!table.empty()) {
             const std::size_t eol = std::min(table.find('\n'), table.size());
             const std::string_view line = table.substr(0, eol);
             table.remove_prefix(std::min(eol + 1, table.size()));
             const std::size_t space = line.find(' ');
             if (space == std::string_view::npos || space + 1 >= line.size()) continue;
-            out.push_back({line.substr(0, space), static_cast<std::uint8_t>(line[space + 1] - '0')});
+            out.emplace(line.substr(0, space), static_cast<std::uint8_t>(line[space + 1] - '0'));
         }
         return out;
     }();
@@ -41,14 +39,14 @@ const std::vector<SyllableEntry>& dictionary() {
 
 std::uint64_t lookup(std::string_view word) {
     const auto& entries = dictionary();
-    auto it = std::lower_bound(entries.begin(), entries.end(), word,
-                               [](const SyllableEntry& e, std::string_view w) { return e.word < w; });
-    return it != entries.end() && it->word == word ? it->count : 0;
+    auto it = entries.find(word);
+    return it == entries.end() ? 0 : it->second;
 }
 
 bool is_vowel(char32_t c) { return c == U'a' || c == U'e' || c == U'i' || c == U'o' || c == U'u' || c == U'y'; }
 
-std::uint64_t vowel_groups(std::u32string_view w) {
+template <typename Chars>
+std::uint64_t vowel_groups(Chars w) {
     std::uint64_t count = 0;
     bool in_group = false;
     for (char32_t c : w) {
@@ -75,6 +73,23 @@ bool is_word_char(char32_t c) { return c == U'\'' || text_utils::is_letter(c) ||
 std::size_t syllable_dictionary_size() { return dictionary().size(); }
 
 std::uint64_t count_syllables(std::string_view word) {
+    const bool ascii =
+        std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        // Most words: ASCII, lowered and trimmed without leaving the bytes.
+        std::size_t begin = 0;
+        std::size_t end = word.size();
+        auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+        while (begin < end && !letter(word[begin])) ++begin;
+        while (end > begin && !letter(word[end - 1])) --end;
+        if (begin == end) return 1;
+        std::string lowered(word.substr(begin, end - begin));
+        for (char& c : lowered) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (const std::uint64_t known = lookup(lowered)) return known;
+        return vowel_groups(std::string_view(lowered));
+    }
     const std::u32string lowered = text_utils::to_chars(text_utils::lower_full(word));
     std::u32string_view w = lowered;
     while (!w.empty() && !text_utils::is_letter(w.front())) w.remove_prefix(1);
@@ -124,12 +139,27 @@ ReadabilityChapter readability(std::string_view text) {
             syllables += count_syllables(piece);
             piece.clear();
         };
-        for (char32_t c : text_utils::to_chars(s.text)) {
-            if (is_word_char(c)) {
-                text_utils::append_utf8(c, piece);
+        for (std::size_t at = 0; at < s.text.size();) {
+            const auto byte = static_cast<unsigned char>(s.text[at]);
+            if (byte < 0x80) {
+                const char c = static_cast<char>(byte);
+                const bool word =
+                    c == '\'' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+                if (word) {
+                    piece += c;
+                } else {
+                    flush();
+                }
+                ++at;
+                continue;
+            }
+            const text_utils::Utf8Char u = text_utils::decode_utf8(s.text, at);
+            if (is_word_char(u.code_point)) {
+                piece.append(s.text, at, u.length);
             } else {
                 flush();
             }
+            at += u.length;
         }
         flush();
         // The sentence splitter keeps only sentences with words, so `words` is never 0.
