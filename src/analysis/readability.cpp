@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "analysis/analysis.hpp"
 #include "text_utils/text_utils.hpp"
@@ -18,29 +18,60 @@ extern "C" const std::size_t tlw_syllables_table_size;
 namespace tlw::analysis {
 namespace {
 
-// Word -> count, built once from the embedded table; the keys point into the table itself.
-const std::unordered_map<std::string_view, std::uint8_t>& dictionary() {
-    static const std::unordered_map<std::string_view, std::uint8_t> entries = [] {
-        std::unordered_map<std::string_view, std::uint8_t> out;
-        std::string_view table(reinterpret_cast<const char*>(tlw_syllables_table), tlw_syllables_table_size);
-        out.reserve(8192);
-        while (!table.empty()) {
-            const std::size_t eol = std::min(table.find('\n'), table.size());
-            const std::string_view line = table.substr(0, eol);
-            table.remove_prefix(std::min(eol + 1, table.size()));
+// The syllable dictionary: an open-addressing table over the embedded text, built once. A slot
+// holds the offset and length of its word in the text and the word's count; a lookup hashes the word
+// once and compares the keys along its probe run (short, as the table is at most half full).
+struct Slot {
+    std::uint32_t offset = 0;
+    std::uint8_t length = 0;  // 0: empty
+    std::uint8_t count = 0;
+};
+
+std::uint64_t hash_word(std::string_view word) {
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (char c : word) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
+
+struct Dictionary {
+    std::string_view text;
+    std::vector<Slot> slots;  // a power of two in size
+    std::size_t size = 0;
+};
+
+const Dictionary& dictionary() {
+    static const Dictionary table = [] {
+        Dictionary d;
+        d.text = std::string_view(reinterpret_cast<const char*>(tlw_syllables_table), tlw_syllables_table_size);
+        d.slots.resize(16384);
+        const std::size_t mask = d.slots.size() - 1;
+        std::size_t at = 0;
+        while (at < d.text.size()) {
+            const std::size_t eol = std::min(d.text.find('\n', at), d.text.size());
+            const std::string_view line = d.text.substr(at, eol - at);
             const std::size_t space = line.find(' ');
-            if (space == std::string_view::npos || space + 1 >= line.size()) continue;
-            out.emplace(line.substr(0, space), static_cast<std::uint8_t>(line[space + 1] - '0'));
+            if (space != std::string_view::npos && space + 1 < line.size() && space < 256) {
+                std::size_t i = hash_word(line.substr(0, space)) & mask;
+                while (d.slots[i].length != 0) i = (i + 1) & mask;
+                d.slots[i] = {static_cast<std::uint32_t>(at), static_cast<std::uint8_t>(space),
+                              static_cast<std::uint8_t>(line[space + 1] - '0')};
+                ++d.size;
+            }
+            at = eol + 1;
         }
-        return out;
+        return d;
     }();
-    return entries;
+    return table;
 }
 
 std::uint64_t lookup(std::string_view word) {
-    const auto& entries = dictionary();
-    auto it = entries.find(word);
-    return it == entries.end() ? 0 : it->second;
+    const Dictionary& d = dictionary();
+    const std::size_t mask = d.slots.size() - 1;
+    for (std::size_t i = hash_word(word) & mask; d.slots[i].length != 0; i = (i + 1) & mask) {
+        const Slot& slot = d.slots[i];
+        if (slot.length == word.size() && d.text.compare(slot.offset, slot.length, word) == 0) return slot.count;
+    }
+    return 0;
 }
 
 bool is_vowel(char32_t c) { return c == U'a' || c == U'e' || c == U'i' || c == U'o' || c == U'u' || c == U'y'; }
@@ -70,7 +101,7 @@ bool is_word_char(char32_t c) { return c == U'\'' || text_utils::is_letter(c) ||
 
 }  // namespace
 
-std::size_t syllable_dictionary_size() { return dictionary().size(); }
+std::size_t syllable_dictionary_size() { return dictionary().size; }
 
 std::uint64_t count_syllables(std::string_view word) {
     const bool ascii =
