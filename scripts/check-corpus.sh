@@ -28,3 +28,6 @@ python3 "$root/scripts/corpus/check_mentions.py" "$tlw_cmd" "$work/chapters" "$w
 echo "== entity candidates: detect_entities on Emma against a reference count of named characters"
 mkdir -p "$work/candidates"
 python3 "$root/scripts/corpus/check_candidates.py" "$tlw_cmd" "$work/chapters" "$work/candidates" emma
+echo "== analyses: readability_analysis and paragraph_length_analysis against plain Python references"
+mkdir -p "$work/analysis"
+python3 "$root/scripts/corpus/check_analysis.py" "$tlw_cmd" "$work/chapters" "$work/analysis"

@@ -20,6 +20,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth webkit2gtk-driver
   openbox x11-utils  # end-to-end: a window manager so windows maximise, xprop to wait for it
   python3-ahocorasick  # the scanner benchmark's comparison (bench/scanner/ahocorasick_bench.py)
+  festlex-cmu  # the lexicon the syllable dictionary is made from, and its oracle (tests/analysis/oracle_test.py)
   faketime  # fixed clocks and time zones for the command cases (local day, session gaps)
   imagemagick libimage-exiftool-perl webp  # image fixtures made and checked at test time (convert, identify, exiftool, cwebp)
   zip unzip libxml2-utils  # the ZIP layer's and the EPUB check's judges (zipinfo, unzip -t, xmllint)

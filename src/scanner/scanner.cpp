@@ -78,9 +78,13 @@ bool is_whole_word(std::u32string_view chars, std::size_t start, std::size_t end
 }
 
 std::vector<Mention> TermMatcher::mentions(std::u32string_view chars) const {
+    if (chars.empty() || automaton_.empty()) return {};
+    return mentions(chars, text_utils::lower_full_mapped(chars));
+}
+
+std::vector<Mention> TermMatcher::mentions(std::u32string_view chars, const text_utils::LoweredText& lowered) const {
     std::vector<Mention> out;
     if (chars.empty() || automaton_.empty()) return out;
-    const text_utils::LoweredText lowered = text_utils::lower_full_mapped(chars);
     for (const PatternMatch& m : automaton_.find_all(lowered.chars)) {
         const std::size_t start = lowered.source_of(m.start);
         const std::size_t end = lowered.source_of(m.end - 1) + 1;

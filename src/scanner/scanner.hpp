@@ -30,6 +30,7 @@
 #include "db/entities.hpp"
 #include "db/text_cache.hpp"
 #include "scanner/aho_corasick.hpp"
+#include "text_utils/unicode.hpp"
 
 namespace tlw::scanner {
 
@@ -88,6 +89,9 @@ public:
 
     /// The kept mentions in `chars`, in order of start.
     std::vector<Mention> mentions(std::u32string_view chars) const;
+    /// The same with `lowered` = lower_full_mapped(`chars`) made by the caller, for a caller that
+    /// scans one text with several matchers.
+    std::vector<Mention> mentions(std::u32string_view chars, const text_utils::LoweredText& lowered) const;
 
 private:
     std::vector<SearchTerm> terms_;

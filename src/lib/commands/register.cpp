@@ -34,6 +34,9 @@ void register_all_commands(CommandRegistry& registry) {
     register_scanner_commands(registry);
     register_entity_scan_commands(registry);
 
+    // analysis
+    register_analysis_commands(registry);
+
     // format
     register_format_store_commands(registry);
     register_fonts_commands(registry);

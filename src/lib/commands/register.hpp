@@ -41,6 +41,9 @@ void register_diagrams_commands(CommandRegistry& r);
 void register_scanner_commands(CommandRegistry& r);
 void register_entity_scan_commands(CommandRegistry& r);
 
+// analysis
+void register_analysis_commands(CommandRegistry& r);
+
 // format
 void register_format_store_commands(CommandRegistry& r);
 void register_fonts_commands(CommandRegistry& r);
