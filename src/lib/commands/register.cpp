@@ -32,6 +32,7 @@ void register_all_commands(CommandRegistry& registry) {
 
     // search
     register_scanner_commands(registry);
+    register_text_search_commands(registry);
 
     // format
     register_format_store_commands(registry);

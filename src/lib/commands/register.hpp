@@ -39,6 +39,7 @@ void register_diagrams_commands(CommandRegistry& r);
 
 // search
 void register_scanner_commands(CommandRegistry& r);
+void register_text_search_commands(CommandRegistry& r);
 
 // format
 void register_format_store_commands(CommandRegistry& r);
