@@ -3,6 +3,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <unicode/uchar.h>
+
 #include "base/errors.hpp"
 #include "text_utils/utf8.hpp"
 
@@ -57,7 +59,29 @@ private:
     std::size_t chars_ = 0;
 };
 
+// The callout behind kWordBoundary: 0 lets the match go on, 1 fails it at this place. Callouts an
+// author writes with other numbers pass.
+int boundary_callout(pcre2_callout_block* block, void*) {
+    if (block->callout_number != 255) return 0;
+    const std::string_view text(reinterpret_cast<const char*>(block->subject), block->subject_length);
+    const std::size_t at = block->current_position;
+    bool before = false;
+    if (at > 0) {
+        std::size_t lead = at - 1;
+        while (lead > 0 && is_continuation(static_cast<unsigned char>(text[lead]))) --lead;
+        before = is_search_word_char(text_utils::decode_utf8(text, lead).code_point);
+    }
+    const bool after = at < text.size() && is_search_word_char(text_utils::decode_utf8(text, at).code_point);
+    return before != after ? 0 : 1;
+}
+
 }  // namespace
+
+bool is_search_word_char(char32_t c) {
+    const auto cp = static_cast<UChar32>(c);
+    return u_hasBinaryProperty(cp, UCHAR_ALPHABETIC) ||
+           (U_GET_GC_MASK(cp) & (U_GC_M_MASK | U_GC_ND_MASK | U_GC_PC_MASK)) != 0 || c == 0x200C || c == 0x200D;
+}
 
 struct Regex::Engine {
     std::unique_ptr<pcre2_code, CodeFree> code;
@@ -100,6 +124,7 @@ Regex Regex::compile(std::string_view pattern, bool caseless) {
     if (!engine->context || !engine->data) throw Error("out of memory");
     pcre2_set_match_limit(engine->context.get(), kMatchLimit);
     pcre2_set_depth_limit(engine->context.get(), kDepthLimit);
+    pcre2_set_callout(engine->context.get(), boundary_callout, nullptr);
     // Without the JIT (a platform that lacks it) the interpreter serves, only slower.
     if (pcre2_jit_compile(engine->code.get(), PCRE2_JIT_COMPLETE) == 0) {
         engine->jit_stack.reset(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));

@@ -6,6 +6,11 @@
 // overlap; an empty match is reported unless it starts where the previous match ended, and after
 // it the search resumes one character further on.
 //
+// The searches' own word boundary is written `kWordBoundary` in a pattern: a place where a word
+// character stands on exactly one side, a word character being alphabetic, a mark, a decimal digit,
+// connector punctuation or U+200C/U+200D. The engine's "\b" stays as it is for an author who writes
+// it (it counts marks as non-word characters).
+//
 // Every match call is bounded (backtracking steps and depth), so that a pattern that would run for
 // hours on a book fails instead with the engine's message. Positions come back as characters
 // (Unicode scalar values) of the text, from 0, ends exclusive.
@@ -35,6 +40,14 @@ struct CharSpan {
 inline constexpr std::uint32_t kMatchLimit = 50'000'000;
 /// Nesting depth of backtracking one match call may reach (interpreted matching only).
 inline constexpr std::uint32_t kDepthLimit = 1'000'000;
+
+/// A word boundary over the searches' word class. It is a callout that the engine hands to our own
+/// test; written as look-arounds, the same test would stop the engine from skipping ahead to the
+/// places where a match can start and make a tag search several times slower.
+inline constexpr std::string_view kWordBoundary = "(?C255)";
+
+/// True for a character of the searches' word class.
+bool is_search_word_char(char32_t c);
 
 class Regex {
 public:

@@ -14,15 +14,6 @@ namespace {
 
 constexpr std::string_view kInvalidPattern = "Invalid search pattern: ";
 
-// A word boundary over the search's own word class. The engine's "\b" counts combining marks as
-// non-word characters, so "café" written with a combining accent would never end a whole word.
-constexpr std::string_view kWordClass = R"([\p{Alphabetic}\p{M}\p{Nd}\p{Pc}\x{200C}\x{200D}])";
-
-std::string word_boundary() {
-    const std::string w(kWordClass);
-    return "(?:(?<=" + w + ")(?!" + w + ")|(?<!" + w + ")(?=" + w + "))";
-}
-
 // Runs one engine call, turning a limit it meets into the invalid-pattern failure.
 template <typename Call>
 auto pattern_call(Call call) {
@@ -112,7 +103,7 @@ Regex build_search_regex(std::string_view query, bool case_sensitive, bool whole
     }
     // The body is grouped so that the boundaries hold for every alternative of an author's
     // expression ("walk|run" as whole words), not just the first and the last.
-    if (whole_word || has_tags) body = word_boundary() + "(?:" + body + ")" + word_boundary();
+    if (whole_word || has_tags) body = std::string(kWordBoundary) + "(?:" + body + ")" + std::string(kWordBoundary);
 
     return pattern_call([&] { return Regex::compile(body, !case_sensitive); });
 }
