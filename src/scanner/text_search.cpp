@@ -14,6 +14,11 @@ namespace {
 
 constexpr std::string_view kInvalidPattern = "Invalid search pattern: ";
 
+// A fuzzy pattern grows with the square of its word's length; past this many bytes the engine
+// could never compile it, so it is refused before it is written out (a word-type tag in fuzzy mode
+// is one word of thousands of characters, whose pattern would take gigabytes).
+constexpr std::size_t kMaxFuzzyPatternBytes = 1 << 20;
+
 // Runs one engine call, turning a limit it meets into the invalid-pattern failure.
 template <typename Call>
 auto pattern_call(Call call) {
@@ -92,8 +97,12 @@ Regex build_search_regex(std::string_view query, bool case_sensitive, bool whole
             }
             std::size_t j = i;
             while (j < chars.size() && !text_utils::is_white_space(chars[j])) ++j;
+            const std::string word = text_utils::to_utf8(std::u32string_view(chars).substr(i, j - i));
+            if (3 * (j - i) * word.size() > kMaxFuzzyPatternBytes) {
+                throw Error(std::string(kInvalidPattern) + "regular expression is too large");
+            }
             if (!body.empty()) body += R"(\s+)";
-            body += fuzzy_pattern(text_utils::to_utf8(std::u32string_view(chars).substr(i, j - i)));
+            body += fuzzy_pattern(word);
             i = j;
         }
     } else if (use_regex || has_tags) {
