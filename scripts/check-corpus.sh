@@ -24,3 +24,11 @@ echo "== chapter documents of every novel (yjs and Tiptap; the text read back mu
 echo "== entity mentions: scan_all_chapters and scan_text against a reference scan"
 mkdir -p "$work/mentions"
 python3 "$root/scripts/corpus/check_mentions.py" "$tlw_cmd" "$work/chapters" "$work/mentions"
+
+echo "== text search: match counts on every chapter's plain text against ripgrep's"
+search_probe=$root/build/tests/scanner/search_probe
+if [[ ! -x $search_probe ]]; then
+  echo "check-corpus: $search_probe is missing; build first (scripts/build.sh)" >&2
+  exit 1
+fi
+python3 "$root/scripts/corpus/check_text_search.py" "$search_probe" "$work/chapters"
