@@ -83,7 +83,8 @@ std::string fuzzy_pattern(std::string_view word) {
 }
 
 Regex build_search_regex(std::string_view query, bool case_sensitive, bool whole_word, bool use_regex, bool fuzzy) {
-    const std::string expanded = wordlists::expand_pos_tags(query);
+    // The grouped expansion matches exactly what the listed one does, many times faster.
+    const std::string expanded = wordlists::expand_pos_tags_grouped(query);
     const bool has_tags = expanded != query;
 
     std::string body;

@@ -377,6 +377,47 @@ std::string verb_expansion() {
     return out;
 }
 
+// The forms of every verb-table entry, in table order.
+std::vector<std::string> verb_forms() {
+    std::vector<std::string> out;
+    for (std::string_view stem : kVerbs) {
+        const std::string pattern = verb_stem_to_pattern(stem);
+        const std::string_view inner = std::string_view(pattern).substr(3, pattern.size() - 4);  // "(?:" ... ")"
+        std::size_t from = 0;
+        for (std::size_t bar = inner.find('|'); bar != std::string_view::npos; bar = inner.find('|', from)) {
+            out.emplace_back(inner.substr(from, bar - from));
+            from = bar + 1;
+        }
+        out.emplace_back(inner.substr(from));
+    }
+    return out;
+}
+
+// "(?:" + for each first letter in order of appearance, the letter + "(?:" + the rest of each word
+// with that letter, in order, joined with "|" + ")", joined with "|" + ")".
+template <typename Words>
+std::string grouped_alternation(const Words& words) {
+    std::string letters;
+    std::array<std::string, 26> rests;
+    for (const auto& w : words) {
+        const std::size_t slot = static_cast<std::size_t>(w[0] - 'a');
+        if (letters.find(w[0]) == std::string::npos) {
+            letters += w[0];
+        } else {
+            rests[slot] += '|';
+        }
+        rests[slot] += std::string_view(w).substr(1);
+    }
+    std::string out = "(?:";
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        if (i > 0) out += '|';
+        out += letters[i];
+        out += "(?:" + rests[static_cast<std::size_t>(letters[i] - 'a')] + ")";
+    }
+    out += ')';
+    return out;
+}
+
 void replace_all(std::string& text, std::string_view tag, const std::string& with) {
     for (std::size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + with.size())) {
         text.replace(at, tag.size(), with);
@@ -384,6 +425,25 @@ void replace_all(std::string& text, std::string_view tag, const std::string& wit
 }
 
 bool contains(const std::string& text, std::string_view tag) { return text.find(tag) != std::string::npos; }
+
+// Replaces the tags with the expansions `verbs`, `adjectives` and `adverbs` make, each made only
+// when its tag is there.
+template <typename Verbs, typename Adjectives, typename Adverbs>
+std::string expand_with(std::string_view query, Verbs verbs, Adjectives adjectives, Adverbs adverbs) {
+    std::string text(query);
+    if (contains(text, "{verb}")) replace_all(text, "{verb}", verbs());
+    if (contains(text, "{adjective}") || contains(text, "{adj}")) {
+        const std::string expansion = adjectives();
+        replace_all(text, "{adjective}", expansion);
+        replace_all(text, "{adj}", expansion);
+    }
+    if (contains(text, "{adverb}") || contains(text, "{adv}")) {
+        const std::string expansion = adverbs();
+        replace_all(text, "{adverb}", expansion);
+        replace_all(text, "{adv}", expansion);
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -416,19 +476,14 @@ std::string verb_stem_to_pattern(std::string_view stem) {
 }
 
 std::string expand_pos_tags(std::string_view query) {
-    std::string text(query);
-    if (contains(text, "{verb}")) replace_all(text, "{verb}", verb_expansion());
-    if (contains(text, "{adjective}") || contains(text, "{adj}")) {
-        const std::string adjectives = alternation(kAdjectives);
-        replace_all(text, "{adjective}", adjectives);
-        replace_all(text, "{adj}", adjectives);
-    }
-    if (contains(text, "{adverb}") || contains(text, "{adv}")) {
-        const std::string adverbs = alternation(kAdverbs);
-        replace_all(text, "{adverb}", adverbs);
-        replace_all(text, "{adv}", adverbs);
-    }
-    return text;
+    return expand_with(
+        query, verb_expansion, [] { return alternation(kAdjectives); }, [] { return alternation(kAdverbs); });
+}
+
+std::string expand_pos_tags_grouped(std::string_view query) {
+    return expand_with(
+        query, [] { return grouped_alternation(verb_forms()); }, [] { return grouped_alternation(kAdjectives); },
+        [] { return grouped_alternation(kAdverbs); });
 }
 
 }  // namespace tlw::wordlists

@@ -28,6 +28,13 @@ std::span<const std::string_view> adverbs();
 /// alternation of its table; a query without tags comes back unchanged.
 std::string expand_pos_tags(std::string_view query);
 
+/// The same replacement with each tag's words grouped by their first letter, in their order:
+/// "(?:w(?:alk|alks|...|ander|...)|r(?:un|...)|...)". It matches exactly what the text of
+/// `expand_pos_tags` matches (words with different first letters can never both match at one
+/// place, even ignoring case, and the words of a group are tried in the order of the list), but
+/// the engine tries a handful of groups at each word instead of thousands of words.
+std::string expand_pos_tags_grouped(std::string_view query);
+
 /// The pattern of one verb's forms, "(?:stem|...)": the irregular table's forms when the stem is
 /// there, else the regular rules (applied mechanically: "visit" gives "visitted").
 std::string verb_stem_to_pattern(std::string_view stem);

@@ -4,6 +4,7 @@
 //       text), one per line; FLAGS holds c (case sensitive), w (whole word), r (regular
 //       expression) and f (fuzzy), or "-" for none
 //   search_probe expand QUERY               the query with its word-type tags expanded
+//   search_probe fuzzy WORD                 the fuzzy pattern of one word
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -21,8 +22,13 @@ int main(int argc, char** argv) {
         std::cout << wordlists::expand_pos_tags(argv[2]) << "\n";
         return 0;
     }
+    if (mode == "fuzzy" && argc == 3) {
+        std::cout << scanner::fuzzy_pattern(argv[2]) << "\n";
+        return 0;
+    }
     if (mode != "count" || argc < 4) {
-        std::cerr << "usage: search_probe count QUERY FLAGS FILE... | search_probe expand QUERY\n";
+        std::cerr
+            << "usage: search_probe count QUERY FLAGS FILE... | search_probe expand QUERY | search_probe fuzzy WORD\n";
         return 2;
     }
     const std::string flags = argv[3];

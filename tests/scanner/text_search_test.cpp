@@ -9,6 +9,7 @@
 
 #include "support/expect_error.hpp"
 #include "text_utils/utf8.hpp"
+#include "wordlists/wordlists.hpp"
 
 namespace tlw::scanner {
 namespace {
@@ -68,6 +69,22 @@ TEST(BuildSearchRegex, ModesFlagsAndTags) {
         {"a query of spaces is searched", "  ", "", "a  b   c", {"  ", "  "}},
     };
     for (const Case& c : cases) EXPECT_EQ(found(c.query, c.flags, c.text), c.expected) << c.what;
+}
+
+// The search expands tags grouped by first letter; the matches must be those of the listed expansion,
+// also where the rest of the query lets more than one word form lead to a match.
+TEST(BuildSearchRegex, GroupedTagsMatchAsListed) {
+    const std::string text =
+        "She walks! she walked. SHE WALKING, ſhe ran off; Kelvin \u212aicked the cat. big bigger "
+        "quickly, softly said she. she opened the door and laid it; sat.sitting";
+    for (const char* query : {"{verb}.", "she {verb}.?", "{adj}{adv}", "{adv}|{verb} the", "{verb}(ing|ed)?"}) {
+        for (bool caseless : {true, false}) {
+            const std::string b(kWordBoundary);
+            auto listed = Regex::compile(b + "(?:" + wordlists::expand_pos_tags(query) + ")" + b, caseless);
+            auto grouped = Regex::compile(b + "(?:" + wordlists::expand_pos_tags_grouped(query) + ")" + b, caseless);
+            EXPECT_EQ(grouped.find_all(text), listed.find_all(text)) << query;
+        }
+    }
 }
 
 TEST(BuildSearchRegex, InvalidPatterns) {

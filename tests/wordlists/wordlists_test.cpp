@@ -103,5 +103,17 @@ TEST(Wordlists, TagsInQueries) {
     for (const Case& c : cases) EXPECT_EQ(expand_pos_tags(c.query), c.expected) << c.query;
 }
 
+TEST(Wordlists, GroupedExpansion) {
+    EXPECT_EQ(expand_pos_tags_grouped("she walked"), "she walked");
+    EXPECT_EQ(expand_pos_tags_grouped("{VERB} {noun}"), "{VERB} {noun}");
+    const std::string verb = expand_pos_tags_grouped("{verb}");
+    EXPECT_TRUE(verb.starts_with("(?:w(?:alk|alks|alked|alking|ander|anders|anderred|anderring|ake|"));
+    EXPECT_TRUE(verb.ends_with("|uiver|uivers|uiverred|uiverring))"));  // q's group is the last to open
+    // Every form of every table entry once.
+    EXPECT_EQ(std::count(verb.begin(), verb.end(), '|') + 1, 2110);
+    EXPECT_EQ(expand_pos_tags_grouped("{adj} {adv}").substr(0, 24), "(?:b(?:ig|road|eautiful|");
+    EXPECT_EQ(expand_pos_tags_grouped("{adjective}"), expand_pos_tags_grouped("{adj}"));
+}
+
 }  // namespace
 }  // namespace tlw::wordlists
