@@ -34,9 +34,9 @@ struct CharSpan {
     bool operator==(const CharSpan&) const = default;
 };
 
-/// Backtracking steps one match call may take before it fails with the engine's message. Far above
-/// what the word-type tags and ordinary patterns need over a whole book (the verb tag over a novel
-/// stays below a thousandth of it), far below what a runaway pattern would take.
+/// Backtracking steps one match call may take before it fails with the engine's message: far above
+/// what the word-type tags and ordinary patterns need (every novel of the corpus checks runs under
+/// it), far below what a runaway pattern would take.
 inline constexpr std::uint32_t kMatchLimit = 50'000'000;
 /// Nesting depth of backtracking one match call may reach (interpreted matching only).
 inline constexpr std::uint32_t kDepthLimit = 1'000'000;
