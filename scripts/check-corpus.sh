@@ -28,6 +28,15 @@ python3 "$root/scripts/corpus/check_mentions.py" "$tlw_cmd" "$work/chapters" "$w
 echo "== entity candidates: detect_entities on Emma against a reference count of named characters"
 mkdir -p "$work/candidates"
 python3 "$root/scripts/corpus/check_candidates.py" "$tlw_cmd" "$work/chapters" "$work/candidates" emma
+
 echo "== analyses: readability_analysis and paragraph_length_analysis against plain Python references"
 mkdir -p "$work/analysis"
 python3 "$root/scripts/corpus/check_analysis.py" "$tlw_cmd" "$work/chapters" "$work/analysis"
+
+echo "== text search: match counts on every chapter's plain text against ripgrep's"
+search_probe=$root/build/tests/scanner/search_probe
+if [[ ! -x $search_probe ]]; then
+  echo "check-corpus: $search_probe is missing; build first (scripts/build.sh)" >&2
+  exit 1
+fi
+python3 "$root/scripts/corpus/check_text_search.py" "$search_probe" "$work/chapters"

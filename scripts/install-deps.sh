@@ -29,6 +29,7 @@ PACKAGES=(
   pandoc  # the EPUB export's cases read the exported books' text back; the import cases make files
   libreoffice-writer-nogui  # the import cases make their DOCX, ODT and EPUB files with it and pandoc
   clang libclang-rt-14-dev  # libFuzzer for the chapter document reader's fuzz harness (run by hand)
+  ripgrep hyperfine  # the text search's oracle (match counts, tests/scanner and check-corpus) and its benchmark peer
   # typesetting tests: the fixture font folder's EB Garamond, the system Liberation Serif faces, and
   # the judges of generated PDF (pdfinfo, pdftotext; qpdf --check)
   fonts-liberation2 fonts-ebgaramond poppler-utils qpdf

@@ -33,6 +33,7 @@ void register_all_commands(CommandRegistry& registry) {
     // search
     register_scanner_commands(registry);
     register_entity_scan_commands(registry);
+    register_text_search_commands(registry);
 
     // analysis
     register_analysis_commands(registry);

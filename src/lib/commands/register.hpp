@@ -40,6 +40,7 @@ void register_diagrams_commands(CommandRegistry& r);
 // search
 void register_scanner_commands(CommandRegistry& r);
 void register_entity_scan_commands(CommandRegistry& r);
+void register_text_search_commands(CommandRegistry& r);
 
 // analysis
 void register_analysis_commands(CommandRegistry& r);

@@ -1,0 +1,52 @@
+// Text search over every chapter of the active book, in all text or in quoted speech only. Each
+// command holds the project for its whole run; the pattern is built before any chapter is read, so
+// an invalid one fails even in a book without chapters, and chapter text comes through the open
+// project's cache of decoded texts.
+#include "scanner/text_search.hpp"
+#include "db/chapter_texts.hpp"
+#include "lib/commands/project_frame.hpp"
+#include "lib/commands/register.hpp"
+#include "lib/dispatcher.hpp"
+
+namespace tlw {
+namespace {
+
+Reply text_search(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    const std::string query = a.string("query");
+    scanner::TextSearchResponse response;
+    if (query.empty()) return scanner::to_json(response);
+    auto regex = scanner::build_search_regex(query, a.boolean("caseSensitive"), a.boolean("wholeWord"),
+                                             a.boolean("useRegex"), a.boolean("fuzzy"));
+    const bool merge = a.opt_boolean("mergeNearby").value_or(true);
+    auto texts = s.app->texts.lock();
+    for (const auto& [chapter, text] : db::live_chapter_texts(*project, *texts)) {
+        scanner::add_chapter_results(response, chapter.id, chapter.title, text->text, regex, merge);
+    }
+    return scanner::to_json(response);
+}
+
+Reply dialogue_search(const States& s, const Args& a) {
+    auto project = lock_project(s);
+    const std::string query = a.string("query");
+    json out = json::array();
+    if (query.empty()) return out;
+    auto regex = scanner::build_search_regex(query, a.boolean("caseSensitive"), a.boolean("wholeWord"),
+                                             a.boolean("useRegex"), a.boolean("fuzzy"));
+    std::vector<scanner::DialogueResult> results;
+    auto texts = s.app->texts.lock();
+    for (const auto& [chapter, text] : db::live_chapter_texts(*project, *texts)) {
+        scanner::add_dialogue_results(results, chapter.id, chapter.title, text->text, regex);
+    }
+    for (const scanner::DialogueResult& r : results) out.push_back(scanner::to_json(r));
+    return out;
+}
+
+}  // namespace
+
+void register_text_search_commands(CommandRegistry& r) {
+    r.add("text_search", text_search);
+    r.add("dialogue_search", dialogue_search);
+}
+
+}  // namespace tlw
