@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "synonyms/synonyms.hpp"
+#include "text_utils/unicode.hpp"
 #include "wordnet/wordnet.hpp"
 
 namespace tlw::wordnet {
@@ -84,6 +85,68 @@ TEST(WordnetLookup, SupplementaryListOnlyWhenTheDatabaseGivesNothing) {
     EXPECT_EQ(model.lookup_with_context("bank", std::nullopt).synonyms.front(), "depository");
     EXPECT_EQ(model.lookup_with_context("Nobody", std::nullopt).synonyms,
               (std::vector<std::string>{"no one", "not a soul"}));
+}
+
+TEST(SynonymAnswers, CarriedData) {
+    OnceSlot<WordNet> slot;
+    const auto model = synonyms::database(slot);
+    // Words with many senses, an inflected form, a capital; each with and without a sentence.
+    const std::string sentence = "They set off to run and break camp, take the cut and go home at dawn";
+    for (const std::string word : {"set", "run", "break", "take", "cut", "go", "Bank", "glasses", "running"}) {
+        for (const bool with_context : {false, true}) {
+            const auto context = with_context ? std::optional<std::string>(sentence) : std::nullopt;
+            const synonyms::SynonymResult result = synonyms::get_synonyms(slot, word, context);
+            const std::string key = text_utils::lower_full(word);
+            EXPECT_EQ(result.word, key);
+            ASSERT_TRUE(result.found) << word;
+            EXPECT_LE(result.synonyms.size(), synonyms::kMaxSynonyms) << word;
+            std::unordered_set<std::string> listed;
+            for (const std::string& synonym : result.synonyms) {
+                EXPECT_TRUE(listed.insert(synonym).second) << word << ": " << synonym << " twice";
+                EXPECT_EQ(synonym, text_utils::lower_full(synonym)) << word;
+                EXPECT_NE(synonym, key) << word;
+            }
+            // The answer is the lookup's list cut to its first 80; the sentence counts only where it
+            // holds the word.
+            const auto used = with_context && sentence.find(key) != std::string::npos ? context : std::nullopt;
+            std::vector<std::string> full = model->lookup_with_context(word, used).synonyms;
+            if (full.size() > synonyms::kMaxSynonyms) full.resize(synonyms::kMaxSynonyms);
+            EXPECT_EQ(result.synonyms, full) << word;
+        }
+    }
+    EXPECT_EQ(synonyms::get_synonyms(slot, "run", std::nullopt).synonyms.size(), synonyms::kMaxSynonyms);
+}
+
+TEST(SynonymAnswers, OddInput) {
+    OnceSlot<WordNet> slot;
+    const std::string huge(1 << 20, 'a');
+    std::string long_sentence;
+    while (long_sentence.size() < (1u << 20)) long_sentence += "money in the bank river slope check ";
+    struct Case {
+        std::string word;
+        std::optional<std::string> context;
+        bool found;
+    };
+    const std::vector<Case> cases = {
+        {"", std::nullopt, false},
+        {"", "", false},
+        {huge, std::nullopt, false},
+        {huge + "s", huge, false},
+        {"bank", long_sentence, true},
+        {"bank", huge, true},  // a sentence without the word is no context
+        {"\xff\xfe", std::nullopt, false},
+        {std::string("\xff"
+                     "dogs"),
+         std::string("\xff"
+                     "dogs \xc3"),
+         false},
+    };
+    for (const Case& c : cases) {
+        const synonyms::SynonymResult result = synonyms::get_synonyms(slot, c.word, c.context);
+        EXPECT_EQ(result.found, c.found) << c.word.substr(0, 20);
+        EXPECT_EQ(result.synonyms.empty(), !c.found) << c.word.substr(0, 20);
+    }
+    EXPECT_TRUE(synonyms::get_synonyms(slot, "bank", long_sentence).reranked);
 }
 
 TEST(SynonymState, BuildsOnce) {
