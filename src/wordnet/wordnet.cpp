@@ -157,12 +157,8 @@ bool read_index_line(std::string_view line, F&& each) {
     return true;
 }
 
-/// The index key: the letter, then the lemma with "_" as space, lower case.
-std::string index_key(char pos, std::string_view lemma) {
-    std::string key(1, pos);
-    key += text_utils::lower_full(lemma);
-    std::replace(key.begin() + 1, key.end(), '_', ' ');
-    return key;
+bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // The data lines that start with a number, by offset; their fields are read when asked for.
@@ -182,15 +178,36 @@ void read_data(std::string_view text, std::vector<WordNet::DataLine>& lines) {
 WordNet build(const Sources& sources) {
     WordNet model;
     const PartTexts* parts[4] = {&sources.noun, &sources.verb, &sources.adj, &sources.adv};
+    std::size_t index_bytes = 0;
+    for (const PartTexts* part : parts) index_bytes += part->index.size();
+    // Every ASCII key is at most as long as its lemma, so the keys never outgrow this.
+    model.key_text_.reserve(index_bytes);
+    // The key form of a lemma: "_" as space, lower case.
+    const auto key_of = [&](std::string_view lemma) -> std::string_view {
+        if (!is_ascii(lemma)) {
+            std::string key = text_utils::lower_full(lemma);
+            std::replace(key.begin(), key.end(), '_', ' ');
+            return model.odd_keys_.emplace_back(std::move(key));
+        }
+        if (std::none_of(lemma.begin(), lemma.end(), [](char c) { return c == '_' || (c >= 'A' && c <= 'Z'); })) {
+            return lemma;
+        }
+        const std::size_t start = model.key_text_.size();
+        for (char c : lemma) {
+            model.key_text_.push_back(c == '_' ? ' ' : (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c);
+        }
+        return {model.key_text_.data() + start, lemma.size()};
+    };
     for (int p = 0; p < 4; ++p) {
-        const char letter = kLetters[p];
         read_data(parts[p]->data, model.data_[p]);
+        model.index_[p].reserve(parts[p]->index.size() / 32);
         for_each_line(parts[p]->index, [&](std::string_view line, std::size_t) {
             if (skipped_line(line)) return;
             bool any = false;
             if (!read_index_line(line, [&](std::uint64_t) { any = true; }) || !any) return;
-            model.index_[index_key(letter, *Tokens{line}.next())] = line;
+            model.index_[p].assign(key_of(*Tokens{line}.next()), line);
         });
+        const char letter = kLetters[p];
         for_each_line(parts[p]->exceptions, [&](std::string_view line, std::size_t) {
             Tokens tokens{line};
             const auto form = tokens.next();
@@ -268,18 +285,23 @@ std::optional<Synset> WordNet::synset(SynsetKey key) const {
 
 std::vector<std::uint64_t> WordNet::offsets(char pos, std::string_view lemma) const {
     std::vector<std::uint64_t> out;
-    std::string key(1, pos);
-    key += lemma;
-    if (const auto it = index_.find(key); it != index_.end()) {
-        read_index_line(it->second, [&](std::uint64_t offset) { out.push_back(offset); });
+    const int slot = pos_slot(pos);
+    if (slot < 0) return out;
+    if (const auto line = index_[slot].find(lemma)) {
+        read_index_line(*line, [&](std::uint64_t offset) { out.push_back(offset); });
     }
     return out;
 }
 
 bool WordNet::has_lemma(char pos, std::string_view lemma) const {
-    std::string key(1, pos);
-    key += lemma;
-    return index_.contains(key);
+    const int slot = pos_slot(pos);
+    return slot >= 0 && index_[slot].find(lemma).has_value();
+}
+
+std::size_t WordNet::index_count() const {
+    std::size_t count = 0;
+    for (const LemmaTable& table : index_) count += table.size();
+    return count;
 }
 
 const std::vector<BaseForm>* WordNet::exceptions(std::string_view form) const {

@@ -13,6 +13,7 @@
 //
 // Never: reads the disk, reports an error or changes after it is built.
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include "wordnet/lemma_table.hpp"
 
 namespace tlw::wordnet {
 
@@ -64,6 +67,13 @@ using TokenSet = std::unordered_set<std::string>;
 
 class WordNet {
 public:
+    WordNet() = default;
+    // Moving keeps every view valid; a copy would point into the original.
+    WordNet(WordNet&&) = default;
+    WordNet& operator=(WordNet&&) = default;
+    WordNet(const WordNet&) = delete;
+    WordNet& operator=(const WordNet&) = delete;
+
     /// The synset stored under the key, parsed from its data line.
     std::optional<Synset> synset(SynsetKey key) const;
     /// The offsets of an index lemma (already in key form: "_" as space, lower case), in sense
@@ -77,7 +87,7 @@ public:
 
     /// Counts of the stored records (parsing every data line: for checks, not for lookups).
     std::size_t synset_count() const;
-    std::size_t index_count() const { return index_.size(); }
+    std::size_t index_count() const;
     std::size_t exception_form_count() const { return exceptions_.size(); }
     std::size_t exception_pair_count() const;
     std::size_t extras_count() const { return extras_.size(); }
@@ -99,9 +109,12 @@ private:
     // Per part of speech (n, v, a, r), the data lines that start with a number, by offset; lines
     // of equal offset keep their file order.
     std::vector<DataLine> data_[4];
-    // Key: the letter, then the lemma in key form. Value: the last index line of that key that
-    // yields an offset.
-    std::unordered_map<std::string, std::string_view> index_;
+    // Per part of speech, the lemma in key form to the last index line of that key that yields an
+    // offset. A key is a view into the index text when the lemma is already in key form, otherwise
+    // into key_text_ (ASCII, never grown past its first reservation) or odd_keys_.
+    LemmaTable index_[4];
+    std::vector<char> key_text_;
+    std::deque<std::string> odd_keys_;
     std::unordered_map<std::string, std::vector<BaseForm>> exceptions_;
     std::unordered_map<std::string, std::vector<std::string>> extras_;
 };
