@@ -147,7 +147,10 @@ bool read_index_line(std::string_view line, F&& each) {
     const auto synset_count = read_number(tokens.next());
     const auto pointer_count = read_number(tokens.next());
     if (!lemma || !pos || !synset_count || !pointer_count) return false;
-    for (std::uint64_t i = 0; i < *pointer_count; ++i) tokens.next();
+    // A count larger than the line ends at the line's end (it stops here, not after 2^64 steps).
+    for (std::uint64_t i = 0; i < *pointer_count; ++i) {
+        if (!tokens.next()) return false;
+    }
     if (!tokens.next() || !tokens.next()) return false;
     for (std::uint64_t i = 0; i < *synset_count; ++i) {
         const auto token = tokens.next();

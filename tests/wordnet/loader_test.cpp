@@ -81,9 +81,10 @@ TEST(WordnetLoader, IndexLines) {
         "cat n 3 0 3 0 10 x 30\n"  // a position that is no number is passed over
         "cow n 3 0 3 0 40\n"       // positions past the end are passed over
         "emu n 1 0 1 0 nothing\n"  // no offset: nothing stored
-        "gnu n 1 2 @ 1 0 50\n"     // the pointers eat the counts: skipped
+        "gnu n 1 2 @ 1 0 50\n"     // pointers and counts leave no offset
         "yak n one 0 1 0 60\n"     // a count that is no number: skipped
-        "owl n 1 0 1 0 +70\n";
+        "owl n 1 0 1 0 +70\n"
+        "elk n 18446744073709551615 18446744073709551615 1 0 80\n";  // counts past the line's end
     const WordNet model = build({.noun = {"", index, ""}});
     const std::vector<std::pair<std::string, std::vector<std::uint64_t>>> cases = {
         {"'hood", {8641944}}, {"ice cream", {7614500}},
@@ -91,6 +92,7 @@ TEST(WordnetLoader, IndexLines) {
         {"cat", {10, 30}},    {"cow", {40}},
         {"emu", {}},          {"gnu", {}},
         {"yak", {}},          {"owl", {70}},
+        {"elk", {}},
     };
     for (const auto& [lemma, offsets] : cases) {
         EXPECT_EQ(model.offsets('n', lemma), offsets) << lemma;
