@@ -45,7 +45,7 @@ void for_each_line(std::string_view text, F&& each) {
         if (last) end = text.size();
         std::string_view line = text.substr(start, end - start);
         if (!last && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-        each(line, start);
+        each(line);
         start = end + 1;
     }
 }
@@ -166,7 +166,7 @@ bool is_ascii(std::string_view text) {
 
 // The data lines that start with a number, by offset; their fields are read when asked for.
 void read_data(std::string_view text, std::vector<WordNet::DataLine>& lines) {
-    for_each_line(text, [&](std::string_view line, std::size_t) {
+    for_each_line(text, [&](std::string_view line) {
         if (skipped_line(line)) return;
         Tokens tokens{line};
         if (const auto offset = read_number(tokens.next())) lines.push_back({*offset, line});
@@ -204,14 +204,14 @@ WordNet build(const Sources& sources) {
     for (int p = 0; p < 4; ++p) {
         read_data(parts[p]->data, model.data_[p]);
         model.index_[p].reserve(parts[p]->index.size() / 32);
-        for_each_line(parts[p]->index, [&](std::string_view line, std::size_t) {
+        for_each_line(parts[p]->index, [&](std::string_view line) {
             if (skipped_line(line)) return;
             bool any = false;
             if (!read_index_line(line, [&](std::uint64_t) { any = true; }) || !any) return;
             model.index_[p].assign(key_of(*Tokens{line}.next()), line);
         });
         const char letter = kLetters[p];
-        for_each_line(parts[p]->exceptions, [&](std::string_view line, std::size_t) {
+        for_each_line(parts[p]->exceptions, [&](std::string_view line) {
             Tokens tokens{line};
             const auto form = tokens.next();
             if (!form) return;
@@ -228,7 +228,7 @@ WordNet build(const Sources& sources) {
 
 std::unordered_map<std::string, std::vector<std::string>> parse_extras(std::string_view text) {
     std::unordered_map<std::string, std::vector<std::string>> extras;
-    for_each_line(text, [&](std::string_view raw, std::size_t) {
+    for_each_line(text, [&](std::string_view raw) {
         const std::string_view line = text_utils::trim_white(raw);
         if (line.empty() || line.front() == '#') return;
         std::vector<std::string_view> pieces;
