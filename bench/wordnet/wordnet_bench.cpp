@@ -77,9 +77,9 @@ BENCHMARK(FirstLookup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 std::string sentence_for(const std::string& word) {
     // 40 words, the word among them.
     return "After the long winter the crew had to " + word +
-           " the sails again while the captain watched the harbour lights and the old pilot counted "
+           " the sails while the captain watched the harbour lights and the old pilot counted "
            "the barrels of salt fish stacked beside the mast before the evening tide turned toward "
-           "the open sea";
+           "the sea";
 }
 
 void ContextLookup(benchmark::State& state) {
