@@ -1,7 +1,8 @@
 // The thesaurus at working size:
 // - "FirstLookup": the first get_synonyms of a process, the build of the model included, each run in
 //   a forked child so that nothing of the model and none of the embedded pages it touched is there
-//   yet (counters: the resident memory the child gained, in MB: anonymous, the model; file, the
+//   yet (counters: the child's processor time, which a loaded machine
+//   disturbs less than the wall time; the resident memory the child gained, in MB: anonymous, the model; file, the
 //   embedded pages read);
 // - "ContextLookup/WORD": a warm lookup of the words with the most senses with a 40-word sentence
 //   around them, beside "Wn/WORD": `wn WORD -over` reading the carried files (process start
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -40,7 +42,7 @@ Resident resident() {
 }
 
 void FirstLookup(benchmark::State& state) {
-    double anon_mb = 0, file_mb = 0;
+    double anon_mb = 0, file_mb = 0, cpu_ms = 0;
     for (auto _ : state) {
         int fds[2];
         if (pipe(fds) != 0) state.SkipWithError("pipe");
@@ -49,17 +51,19 @@ void FirstLookup(benchmark::State& state) {
             close(fds[0]);
             const Resident before = resident();
             const auto start = std::chrono::steady_clock::now();
+            const std::clock_t cpu_start = std::clock();
             OnceSlot<wordnet::WordNet> slot;
             const synonyms::SynonymResult result = synonyms::get_synonyms(slot, "happy", std::nullopt);
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double cpu_ms = 1000.0 * static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
             const Resident after = resident();
-            const double out[3] = {seconds, (after.anon_kb - before.anon_kb) / 1024,
-                                   (after.file_kb - before.file_kb) / 1024};
+            const double out[4] = {seconds, (after.anon_kb - before.anon_kb) / 1024,
+                                   (after.file_kb - before.file_kb) / 1024, cpu_ms};
             if (write(fds[1], out, sizeof out) != sizeof out || !result.found) _exit(1);
             _exit(0);
         }
         close(fds[1]);
-        double in[3] = {0, 0, 0};
+        double in[4] = {0, 0, 0, 0};
         const bool read_all = read(fds[0], in, sizeof in) == sizeof in;
         close(fds[0]);
         int status = 0;
@@ -68,7 +72,9 @@ void FirstLookup(benchmark::State& state) {
         state.SetIterationTime(in[0]);
         anon_mb += in[1];
         file_mb += in[2];
+        cpu_ms += in[3];
     }
+    state.counters["cpu_ms"] = cpu_ms / static_cast<double>(state.iterations());
     state.counters["added_anon_MB"] = anon_mb / static_cast<double>(state.iterations());
     state.counters["added_file_MB"] = file_mb / static_cast<double>(state.iterations());
 }

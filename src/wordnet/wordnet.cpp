@@ -166,6 +166,8 @@ bool is_ascii(std::string_view text) {
 
 // The data lines that start with a number, by offset; their fields are read when asked for.
 void read_data(std::string_view text, std::vector<WordNet::DataLine>& lines) {
+    // Data lines run to about 180 bytes; room reserved and never touched costs nothing.
+    lines.reserve(text.size() / 96);
     for_each_line(text, [&](std::string_view line) {
         if (skipped_line(line)) return;
         Tokens tokens{line};
@@ -203,7 +205,9 @@ WordNet build(const Sources& sources) {
     };
     for (int p = 0; p < 4; ++p) {
         read_data(parts[p]->data, model.data_[p]);
-        model.index_[p].reserve(parts[p]->index.size() / 32);
+        // One entry per line at most: counting them keeps the table no larger than it needs to be.
+        model.index_[p].reserve(
+            static_cast<std::size_t>(std::count(parts[p]->index.begin(), parts[p]->index.end(), '\n')) + 1);
         for_each_line(parts[p]->index, [&](std::string_view line) {
             if (skipped_line(line)) return;
             bool any = false;
