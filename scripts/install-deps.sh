@@ -26,6 +26,7 @@ PACKAGES=(
   zip unzip libxml2-utils  # the ZIP layer's and the EPUB check's judges (zipinfo, unzip -t, xmllint)
   epubcheck  # the EPUB check's cases compare their verdicts with epubcheck's (Java, run in parallel)
   hunspell wordnet-base  # the spelling oracle: the hunspell command on the carried dictionaries, over WordNet's gloss words
+  wordnet  # the thesaurus oracle: the wn command on the carried WordNet files (src/data/wordnet, from wordnet-base)
   pandoc  # the EPUB export's cases read the exported books' text back; the import cases make files
   libreoffice-writer-nogui  # the import cases make their DOCX, ODT and EPUB files with it and pandoc
   clang libclang-rt-14-dev  # libFuzzer for the chapter document reader's fuzz harness (run by hand)

@@ -49,6 +49,7 @@ void register_all_commands(CommandRegistry& registry) {
     // words
     register_palettes_commands(registry);
     register_spelling_commands(registry);
+    register_synonyms_commands(registry);
 }
 
 }  // namespace tlw

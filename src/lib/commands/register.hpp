@@ -57,5 +57,6 @@ void register_export_pdf_commands(CommandRegistry& r);
 // words
 void register_palettes_commands(CommandRegistry& r);
 void register_spelling_commands(CommandRegistry& r);
+void register_synonyms_commands(CommandRegistry& r);
 
 }  // namespace tlw
