@@ -1,7 +1,7 @@
 // Peak memory of uploads made to need as much picture memory as the limit lets through: small files
 // that decode to about 512 MiB of pixels. Run by hand, one upload per process, under GNU time:
 //
-//   build/bench/images/image_memory_bombs make /tmp/bombs
+//   build/bench/images/image_memory_bombs make /tmp/bombs [one file's name]
 //   /usr/bin/time -v build/bench/images/image_memory_bombs upload /tmp/bombs/anim-canvas.webp image/webp
 //
 // and read "Maximum resident set size" (the driver prints its own figures too). The files:
@@ -9,18 +9,21 @@
 //   turned.png        a 16384 × 8192 RGBA PNG (512 MiB of pixels) with EXIF orientation 6;
 //   progressive.jpg   a 13000 × 13000 progressive JPEG without chroma subsampling, orientation 6
 //                     (its decoder keeps every coefficient of the file while it reads the scans);
-//   screen.gif        a GIF of one pixel on an 11585 × 11585 logical screen.
+//   screen.gif        a GIF of one pixel on an 11585 × 11585 logical screen (100 KB with a comment).
+// With TLW_BENCH_LOG=1 the upload's log lines (its normalise and preview times) are printed.
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -32,6 +35,7 @@
 #include "db/connection.hpp"
 #include "db/schema.hpp"
 #include "images/images.hpp"
+#include "log/log.hpp"
 
 namespace {
 
@@ -157,10 +161,18 @@ Bytes progressive_jpeg() {
     return out;
 }
 
+// Padded past the size under which an upload is its own preview, with a comment extension.
 Bytes screen_gif() {
     const std::uint8_t side[2] = {0x41, 0x2D};  // 11585, little-endian
-    return {'G', 'I',  'F', '8', '9', 'a', side[0], side[1], side[0], side[1], 0x80, 0, 0, 0xFF, 0,    0, 0,   0,
-            0,   0x2C, 0,   0,   0,   0,   1,       0,       1,       0,       0,    2, 2, 0x44, 0x01, 0, 0x3B};
+    Bytes out = {'G', 'I', 'F', '8', '9', 'a', side[0], side[1], side[0], side[1], 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0};
+    out.insert(out.end(), {0x21, 0xFE});
+    for (int block = 0; block < 400; ++block) {
+        out.push_back(255);
+        out.insert(out.end(), 255, 'x');
+    }
+    out.push_back(0);
+    out.insert(out.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B});
+    return out;
 }
 
 Bytes read_file(const fs::path& path) {
@@ -178,16 +190,27 @@ long peak_rss_mb() {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "make" && argc == 3) {
+    if (mode == "make" && (argc == 3 || argc == 4)) {
         fs::path dir = argv[2];
         fs::create_directories(dir);
-        write_file(dir / "turned.png", turned_png());
-        write_file(dir / "screen.gif", screen_gif());
-        write_file(dir / "progressive.jpg", progressive_jpeg());
-        write_file(dir / "anim-canvas.webp", animated_webp());
+        const std::string only = argc == 4 ? argv[3] : "";
+        const std::pair<const char*, Bytes (*)()> files[] = {{"turned.png", turned_png},
+                                                             {"screen.gif", screen_gif},
+                                                             {"progressive.jpg", progressive_jpeg},
+                                                             {"anim-canvas.webp", animated_webp}};
+        for (const auto& [name, make] : files) {
+            if (only.empty() || only == name) {
+                write_file(dir / name, make());
+            }
+        }
         return 0;
     }
     if (mode == "upload" && argc == 4) {
+        if (std::getenv("TLW_BENCH_LOG")) {  // the upload's own lines: its normalise and preview times
+            tlw::log::Settings settings;
+            settings.to_stdout = true;
+            tlw::log::install(settings);
+        }
         const Bytes bytes = read_file(argv[2]);
         const fs::path project = fs::temp_directory_path() / ("tlw-bomb-" + std::to_string(::getpid()) + ".tlw");
         auto conn = tlw::db::open_database(project.string(), tlw::db::OpenMode::Create);
@@ -203,6 +226,6 @@ int main(int argc, char** argv) {
         fs::remove(project);
         return 0;
     }
-    std::fprintf(stderr, "usage: %s make DIR | upload FILE MIME\n", argv[0]);
+    std::fprintf(stderr, "usage: %s make DIR [NAME] | upload FILE MIME\n", argv[0]);
     return 2;
 }
