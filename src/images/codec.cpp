@@ -1,8 +1,8 @@
-// Decoding (stb_image for PNG, GIF and CMYK JPEG; libwebp for WebP; libjpeg-turbo's JPEG decoder is
-// in jpeg_decode.cpp) and encoding (libpng, libjpeg-turbo).
-// The pixel layout of a PNG is read from its own header (colour type, bit depth, tRNS) because
-// stb_image reports the file's channel count without the transparency it expands; the decoder is
-// then asked for exactly that layout. The memory limit is checked from the header before decoding.
+// Decoding (libwebp for WebP; stb_image for GIF and CMYK JPEG; libpng's and libjpeg-turbo's
+// decoders are in png_decode.cpp and jpeg_decode.cpp) and encoding (libpng, libjpeg-turbo).
+// Every decoder counts what it holds beside the picture — its own buffers, a turned copy, the
+// preview that follows — before it decodes a pixel (see working_memory.hpp).
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +17,6 @@
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_JPEG
-#define STBI_ONLY_PNG
 #define STBI_ONLY_GIF
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
@@ -32,6 +31,7 @@
 #pragma GCC diagnostic pop
 
 #include "images/codec.hpp"
+#include "images/working_memory.hpp"
 
 namespace tlw::images {
 namespace {
@@ -42,63 +42,8 @@ struct StbFree {
     void operator()(void* p) const { stbi_image_free(p); }
 };
 
-// Fails with the limit text when the pixels need more memory than allowed.
-std::size_t checked_size(std::uint64_t width, std::uint64_t height, int channels, int bytes_per_sample,
-                         std::uint64_t limit) {
-    if (width == 0 || height == 0) {
-        throw DecodeError("image has no pixels");
-    }
-    // Each factor is below 2^32, so two products cannot overflow 64 bits before the check.
-    std::uint64_t row = width * static_cast<std::uint64_t>(channels * bytes_per_sample);
-    if (row > limit || height > limit / row) {
-        throw DecodeError("image needs more than " + std::to_string(limit) + " bytes of pixel memory");
-    }
-    return static_cast<std::size_t>(row * height);
-}
-
-std::uint32_t be32(const std::uint8_t* p) {
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-
-struct PngLayout {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    int channels = 0;
-    int bytes_per_sample = 1;
-};
-
-// The layout a PNG decodes to: palette and low-bit grey expand to 8 bits, tRNS adds alpha.
-PngLayout png_layout(Bytes b) {
-    if (b.size() < 33 || std::memcmp(b.data() + 12, "IHDR", 4) != 0) {
-        throw DecodeError("PNG header is missing");
-    }
-    PngLayout out;
-    out.width = be32(&b[16]);
-    out.height = be32(&b[20]);
-    int depth = b[24];
-    int colour = b[25];
-    bool transparency = false;
-    std::size_t pos = 8;
-    while (pos + 12 <= b.size()) {
-        std::uint32_t length = be32(&b[pos]);
-        if (std::memcmp(&b[pos + 4], "IDAT", 4) == 0 || length > b.size() - pos - 12) {
-            break;
-        }
-        if (std::memcmp(&b[pos + 4], "tRNS", 4) == 0) {
-            transparency = true;
-        }
-        pos += 12 + std::size_t(length);
-    }
-    switch (colour) {
-        case 0: out.channels = transparency ? 2 : 1; break;
-        case 2: out.channels = transparency ? 4 : 3; break;
-        case 3: out.channels = transparency ? 4 : 3; break;
-        case 4: out.channels = 2; break;
-        case 6: out.channels = 4; break;
-        default: throw DecodeError("PNG has an unknown colour type " + std::to_string(colour));
-    }
-    out.bytes_per_sample = (depth == 16 && colour != 3) ? 2 : 1;
-    return out;
+std::uint64_t quarter_turn_copy(int orientation, std::uint64_t pixels) {
+    return orientation >= 2 && orientation <= 8 ? pixels : 0;
 }
 
 std::string stb_reason() {
@@ -106,36 +51,28 @@ std::string stb_reason() {
     return reason ? reason : "unreadable image";
 }
 
-Picture decode_stb(Bytes b, Format format, std::uint64_t limit) {
+// GIF and the JPEG colour spaces libjpeg-turbo does not give as RGB. stb_image holds buffers of its
+// own beside the picture it returns, which is then copied into ours: for GIF a background canvas
+// and a history of a byte per pixel (5 bytes a pixel beside the RGBA canvas); for JPEG a plane per
+// component, every coefficient of a progressive file and its own result (12 bytes a pixel at most).
+Picture decode_stb(Bytes b, Format format, std::uint64_t limit, int orientation) {
     if (b.size() > static_cast<std::size_t>(INT32_MAX)) {
         throw DecodeError("image file is too large to decode");
     }
     const int len = static_cast<int>(b.size());
     Picture pic;
-    if (format == Format::Png) {
-        // Checked from the file's own header: stb refuses very large files with a text of its own.
-        PngLayout layout = png_layout(b);
-        pic.channels = layout.channels;
-        pic.bytes_per_sample = layout.bytes_per_sample;
-        checked_size(layout.width, layout.height, pic.channels, pic.bytes_per_sample, limit);
-    }
     int w = 0, h = 0, comp = 0;
     if (!stbi_info_from_memory(b.data(), len, &w, &h, &comp)) {
         throw DecodeError(stb_reason());
     }
-    if (format == Format::Gif) {
-        pic.channels = 4;
-    } else if (format == Format::Jpeg) {
-        pic.channels = comp >= 3 ? 3 : 1;
-    }
-    std::size_t size = checked_size(w, h, pic.channels, pic.bytes_per_sample, limit);
+    pic.channels = format == Format::Gif ? 4 : comp >= 3 ? 3 : 1;
+    const std::uint64_t size = checked_pixels(w, h, pic.channels, limit);
+    const std::uint64_t area = std::uint64_t(w) * std::uint64_t(h);
+    const std::uint64_t decoder = format == Format::Gif ? 5 * area : 12 * area;
+    check_working_memory(
+        size, std::max({decoder, quarter_turn_copy(orientation, size), preview_memory(w, h, pic.channels)}), limit);
     int got_w = 0, got_h = 0, file_comp = 0;
-    std::unique_ptr<void, StbFree> data;
-    if (pic.bytes_per_sample == 2) {
-        data.reset(stbi_load_16_from_memory(b.data(), len, &got_w, &got_h, &file_comp, pic.channels));
-    } else {
-        data.reset(stbi_load_from_memory(b.data(), len, &got_w, &got_h, &file_comp, pic.channels));
-    }
+    std::unique_ptr<void, StbFree> data(stbi_load_from_memory(b.data(), len, &got_w, &got_h, &file_comp, pic.channels));
     if (!data) {
         throw DecodeError(stb_reason());
     }
@@ -162,62 +99,124 @@ const char* webp_status_text(VP8StatusCode status) {
     }
 }
 
-// The first frame of an animated WebP, composed on its canvas as RGBA.
-Picture decode_webp_animation(Bytes b, std::uint64_t limit) {
-    Picture pic;
-    pic.channels = 4;
-    WebPData data{b.data(), b.size()};
-    WebPAnimDecoderOptions options;
-    if (!WebPAnimDecoderOptionsInit(&options)) {
+// What libwebp holds beside its output while it decodes one still picture or frame: a lossless
+// bitstream is decoded whole into 32-bit pixels first; a lossy one keeps a few rows of macroblocks,
+// and its alpha plane whole (with a lossless decoder's pixels when the plane is compressed).
+std::uint64_t webp_decoder_memory(const WebPBitstreamFeatures& f) {
+    const std::uint64_t area = std::uint64_t(f.width) * std::uint64_t(f.height);
+    const std::uint64_t rows = 64 * std::uint64_t(f.width) * 4;
+    if (f.format == 1) {
+        return rows + (f.has_alpha ? 5 * area : 0);
+    }
+    return rows + 4 * area;
+}
+
+// Decodes the still picture `b` into `out` at `stride` bytes a row; `size` bytes are there.
+void webp_decode_into(Bytes b, int channels, std::uint8_t* out, std::size_t size, int stride) {
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) {
         throw DecodeError("WebP: decoder version mismatch");
     }
-    options.color_mode = MODE_RGBA;
-    options.use_threads = 0;
-    std::unique_ptr<WebPAnimDecoder, void (*)(WebPAnimDecoder*)> dec(WebPAnimDecoderNew(&data, &options),
-                                                                     WebPAnimDecoderDelete);
-    if (!dec) {
+    config.output.colorspace = channels == 4 ? MODE_RGBA : MODE_RGB;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = out;
+    config.output.u.RGBA.stride = stride;
+    config.output.u.RGBA.size = size;
+    VP8StatusCode status = WebPDecode(b.data(), b.size(), &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK) {
+        throw DecodeError(webp_status_text(status));
+    }
+}
+
+// The first frame of an animated WebP on its canvas, as RGBA: the canvas starts transparent and the
+// frame is decoded straight into its place on it (a first frame is never blended with what is
+// under it). The animation decoder of libwebp would hold two canvases of its own beside ours.
+Picture decode_webp_animation(Bytes b, std::uint64_t limit, int orientation) {
+    WebPData data{b.data(), b.size()};
+    std::unique_ptr<WebPDemuxer, void (*)(WebPDemuxer*)> demux(WebPDemux(&data), WebPDemuxDelete);
+    if (!demux) {
         throw DecodeError("WebP: unreadable animation");
     }
-    WebPAnimInfo info;
-    if (!WebPAnimDecoderGetInfo(dec.get(), &info)) {
-        throw DecodeError("WebP: unreadable animation");
-    }
-    std::size_t size = checked_size(info.canvas_width, info.canvas_height, 4, 1, limit);
-    std::uint8_t* frame = nullptr;
-    int timestamp = 0;
-    if (!WebPAnimDecoderGetNext(dec.get(), &frame, &timestamp) || !frame) {
+    const std::uint32_t width = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH);
+    const std::uint32_t height = WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT);
+    const std::uint64_t size = checked_pixels(width, height, 4, limit);
+    WebPIterator frame;
+    if (!WebPDemuxGetFrame(demux.get(), 1, &frame)) {
         throw DecodeError("WebP: animation has no readable frame");
     }
-    pic.width = info.canvas_width;
-    pic.height = info.canvas_height;
-    pic.pixels.assign(frame, frame + size);
+    std::unique_ptr<WebPIterator, void (*)(WebPIterator*)> release(&frame, WebPDemuxReleaseIterator);
+    WebPBitstreamFeatures features;
+    VP8StatusCode status = WebPGetFeatures(frame.fragment.bytes, frame.fragment.size, &features);
+    if (status != VP8_STATUS_OK) {
+        throw DecodeError(webp_status_text(status));
+    }
+    if (frame.x_offset < 0 || frame.y_offset < 0 || features.width != frame.width || features.height != frame.height ||
+        std::uint64_t(frame.x_offset) + frame.width > width || std::uint64_t(frame.y_offset) + frame.height > height) {
+        throw DecodeError("WebP: unreadable animation");
+    }
+    check_working_memory(size,
+                         std::max({webp_decoder_memory(features), quarter_turn_copy(orientation, size),
+                                   preview_memory(width, height, 4)}),
+                         limit);
+    Picture pic;
+    pic.channels = 4;
+    pic.width = width;
+    pic.height = height;
+    pic.pixels.assign(static_cast<std::size_t>(size), 0);
+    const std::size_t offset = (std::size_t(frame.y_offset) * width + std::size_t(frame.x_offset)) * 4;
+    webp_decode_into({frame.fragment.bytes, frame.fragment.size}, 4, pic.pixels.data() + offset,
+                     pic.pixels.size() - offset, static_cast<int>(pic.row_size()));
     return pic;
 }
 
-Picture decode_webp(Bytes b, std::uint64_t limit) {
+Picture decode_webp(Bytes b, std::uint64_t limit, int orientation) {
     WebPBitstreamFeatures features;
     VP8StatusCode status = WebPGetFeatures(b.data(), b.size(), &features);
     if (status != VP8_STATUS_OK) {
         throw DecodeError(webp_status_text(status));
     }
     if (features.has_animation) {
-        // The animation decoder allocates its canvas when it is made: check the canvas first.
-        checked_size(features.width, features.height, 4, 1, limit);
-        return decode_webp_animation(b, limit);
+        return decode_webp_animation(b, limit, orientation);
     }
     Picture pic;
     pic.channels = features.has_alpha ? 4 : 3;
-    std::size_t size = checked_size(features.width, features.height, pic.channels, 1, limit);
+    const std::uint64_t size = checked_pixels(features.width, features.height, pic.channels, limit);
+    check_working_memory(size,
+                         std::max({webp_decoder_memory(features), quarter_turn_copy(orientation, size),
+                                   preview_memory(features.width, features.height, pic.channels)}),
+                         limit);
     pic.width = static_cast<std::uint32_t>(features.width);
     pic.height = static_cast<std::uint32_t>(features.height);
-    pic.pixels.resize(size);
-    int stride = static_cast<int>(pic.row_size());
-    std::uint8_t* out = features.has_alpha ? WebPDecodeRGBAInto(b.data(), b.size(), pic.pixels.data(), size, stride)
-                                           : WebPDecodeRGBInto(b.data(), b.size(), pic.pixels.data(), size, stride);
-    if (!out) {
-        throw DecodeError("WebP: corrupt bitstream");
+    pic.pixels.resize(static_cast<std::size_t>(size));
+    webp_decode_into(b, pic.channels, pic.pixels.data(), pic.pixels.size(), static_cast<int>(pic.row_size()));
+    return pic;
+}
+
+// The picture of a format decoded whole, then turned as a copy (which the checks above counted).
+Picture decode_whole(Bytes bytes, Format format, std::uint64_t limit, int orientation) {
+    Picture pic =
+        format == Format::Webp ? decode_webp(bytes, limit, orientation) : decode_stb(bytes, format, limit, orientation);
+    if (orientation >= 2 && orientation <= 8) {
+        return apply_orientation(pic, orientation);
     }
     return pic;
+}
+
+Picture decode_oriented(Bytes bytes, int orientation, std::uint64_t limit) {
+    auto format = detect_format(bytes);
+    if (!format) {
+        throw DecodeError("the image format could not be determined");
+    }
+    if (*format == Format::Png) {
+        return decode_png(bytes, limit, orientation);
+    }
+    if (*format == Format::Jpeg) {
+        if (auto picture = decode_jpeg(bytes, limit, orientation)) {
+            return std::move(*picture);
+        }
+    }
+    return decode_whole(bytes, *format, limit, orientation);
 }
 
 // ---- PNG encoding ----
@@ -346,28 +345,11 @@ bool write_jpeg(const Picture& picture, int quality, std::uint8_t* scratch, unsi
 }  // namespace
 
 Picture decode(std::span<const std::uint8_t> bytes, std::uint64_t memory_limit) {
-    auto format = detect_format(bytes);
-    if (!format) {
-        throw DecodeError("the image format could not be determined");
-    }
-    if (*format == Format::Webp) {
-        return decode_webp(bytes, memory_limit);
-    }
-    if (*format == Format::Jpeg) {
-        if (auto picture = decode_jpeg(bytes, memory_limit)) {
-            return std::move(*picture);
-        }
-    }
-    return decode_stb(bytes, *format, memory_limit);
+    return decode_oriented(bytes, 1, memory_limit);
 }
 
 Picture decode_upright(std::span<const std::uint8_t> bytes, int orientation, std::uint64_t memory_limit) {
-    if (detect_format(bytes) == Format::Jpeg) {
-        if (auto picture = decode_jpeg(bytes, memory_limit, orientation)) {
-            return std::move(*picture);
-        }
-    }
-    return apply_orientation(decode(bytes, memory_limit), orientation);
+    return decode_oriented(bytes, orientation, memory_limit);
 }
 
 std::optional<std::vector<std::uint8_t>> encode_png(const Picture& picture) {

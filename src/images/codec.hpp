@@ -1,9 +1,14 @@
 #pragma once
 // The picture codecs of the image store: format detection by leading bytes, the EXIF orientation
-// of JPEG, PNG and WebP files, decoding within a pixel-memory limit (PNG and GIF through
+// of JPEG, PNG and WebP files, decoding within a pixel-memory limit (PNG through libpng, GIF through
 // stb_image, JPEG through libjpeg-turbo, WebP through libwebp), turning and mirroring,
 // triangle-filter scaling, and encoding to PNG (libpng) and baseline JPEG (libjpeg-turbo). Pure
 // functions over byte buffers; nothing here touches a database or the log.
+//
+// The limit bounds all the memory a picture needs, not only its pixels: the pixels may take the
+// whole limit, and what is held beside them at any one time (the decoder's own buffers, a turned
+// copy, the preview) a quarter more; a picture that would need more is refused like one whose
+// pixels alone are past the limit. Turning is done band by band while a JPEG or PNG is decoded.
 //
 // JPEG is decoded by libjpeg-turbo (stb_image only for the CMYK files libjpeg-turbo cannot turn
 // into RGB), because a camera photo's decode is the largest part of an upload.
@@ -80,12 +85,14 @@ std::optional<int> read_orientation(std::span<const std::uint8_t> bytes, Format 
 std::optional<int> orientation_from_tiff(std::span<const std::uint8_t> tiff);
 
 /// Decodes the whole picture (the first frame of an animation). Throws DecodeError when the format
-/// is not supported, the file is unreadable, or the pixels would need more than `memory_limit`
-/// bytes; the limit is checked from the header before any pixel is decoded.
+/// is not supported, the file is unreadable, or the picture would need more than `memory_limit`
+/// bytes of pixels (or more than a quarter beyond them for what is held beside them, see above);
+/// the limit is checked from the header before any pixel is decoded.
 Picture decode(std::span<const std::uint8_t> bytes, std::uint64_t memory_limit = kDecodeMemoryLimit);
 
 /// The picture decoded and turned upright for an EXIF orientation (see `apply_orientation`). A
-/// JPEG is turned band by band while it is decoded, so no unturned copy of it is ever made.
+/// JPEG or a PNG without interlacing is turned band by band while it is decoded, so no unturned
+/// copy of it is ever made; any other picture is turned as a copy, which counts against the limit.
 Picture decode_upright(std::span<const std::uint8_t> bytes, int orientation,
                        std::uint64_t memory_limit = kDecodeMemoryLimit);
 
@@ -94,6 +101,10 @@ Picture decode_upright(std::span<const std::uint8_t> bytes, int orientation,
 /// DecodeError like `decode`.
 std::optional<Picture> decode_jpeg(std::span<const std::uint8_t> bytes, std::uint64_t memory_limit,
                                    int orientation = 1);
+
+/// A PNG through libpng, turned for `orientation` band by band as its rows arrive (an interlaced
+/// file is turned as a copy once it is read). Throws DecodeError like `decode`.
+Picture decode_png(std::span<const std::uint8_t> bytes, std::uint64_t memory_limit, int orientation = 1);
 
 /// PNG of the picture in its own layout, zlib's fastest level with adaptive filters; none on failure.
 std::optional<std::vector<std::uint8_t>> encode_png(const Picture& picture);

@@ -1,12 +1,14 @@
 // JPEG decoding with libjpeg-turbo, straight into the picture's buffer. libjpeg reports fatal
 // errors by longjmp; every call that may jump runs in a small function of its own that sets the
 // jump point and holds no C++ object with a destructor, so a jump never skips one.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 
 #include <jpeglib.h>
 
 #include "images/codec.hpp"
+#include "images/working_memory.hpp"
 
 namespace tlw::images {
 namespace {
@@ -44,25 +46,25 @@ bool read_header(jpeg_decompress_struct* cinfo, JpegError* err, const std::uint8
     return true;
 }
 
-// Rows decoded before a band is placed: long runs per destination row even for a quarter turn
-// (see transform.cpp); the band of a 6000-pixel-wide photo is 4.6 MB.
-constexpr JDIMENSION kBandRows = 256;
+// Rows decoded before a band is placed: up to 256, for long runs per destination row even for a
+// quarter turn (see transform.cpp); the band of a 6000-pixel-wide photo is 4.6 MB.
+constexpr JDIMENSION kMaxBandRows = 256;
 
-// Decodes into `out` row by row, or — when `turned` is given — into a band of up to kBandRows rows
-// that is placed turned into `turned` before the next band is decoded. 0: failed (message in `err`);
+// Decodes into `out` row by row, or — when `turned` is given — into a band of `band` rows that is
+// placed turned into `turned` before the next band is decoded. 0: failed (message in `err`);
 // 1: every row decoded; 2: the decoder stopped early (the buffers start uninitialised, so such a
 // picture must not be used).
 int read_pixels(jpeg_decompress_struct* cinfo, JpegError* err, std::uint8_t* out, std::size_t row_size, Picture* turned,
-                int orientation) {
+                int orientation, JDIMENSION band) {
     if (setjmp(err->jump)) {
         return 0;
     }
     jpeg_start_decompress(cinfo);
     while (cinfo->output_scanline < cinfo->output_height) {
         const JDIMENSION y0 = cinfo->output_scanline;
-        JSAMPROW rows[kBandRows];
+        JSAMPROW rows[kMaxBandRows];
         JDIMENSION n = 0;
-        for (; n < kBandRows && y0 + n < cinfo->output_height; ++n) {
+        for (; n < band && y0 + n < cinfo->output_height; ++n) {
             rows[n] = out + row_size * (turned ? n : y0 + n);
         }
         JDIMENSION got = 0;
@@ -83,6 +85,25 @@ int read_pixels(jpeg_decompress_struct* cinfo, JpegError* err, std::uint8_t* out
     }
     jpeg_abort_decompress(cinfo);  // trailing data after the picture is of no interest
     return 1;
+}
+
+// The coefficients a progressive (or multi-scan) file keeps for the whole picture while its scans
+// arrive: 64 two-byte values a block of each component, rounded up to whole blocks of an MCU row.
+// A baseline file is decoded an MCU row at a time and keeps none.
+std::uint64_t coefficient_memory(const jpeg_decompress_struct& cinfo) {
+    if (!cinfo.progressive_mode && !cinfo.buffered_image && cinfo.comps_in_scan >= cinfo.num_components) {
+        return 0;
+    }
+    std::uint64_t total = 0;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const jpeg_component_info& comp = cinfo.comp_info[c];
+        const std::uint64_t h = comp.h_samp_factor > 0 ? comp.h_samp_factor : 1;
+        const std::uint64_t v = comp.v_samp_factor > 0 ? comp.v_samp_factor : 1;
+        const std::uint64_t blocks_w = (comp.width_in_blocks + h - 1) / h * h;
+        const std::uint64_t blocks_h = (comp.height_in_blocks + v - 1) / v * v;
+        total += blocks_w * blocks_h * DCTSIZE2 * sizeof(JCOEF);
+    }
+    return total;
 }
 
 struct Decompressor {
@@ -128,17 +149,21 @@ std::optional<Picture> decode_jpeg(std::span<const std::uint8_t> bytes, std::uin
     if (width == 0 || height == 0) {
         throw DecodeError("image has no pixels");
     }
-    if (row > memory_limit || height > memory_limit / row) {
-        throw DecodeError("image needs more than " + std::to_string(memory_limit) + " bytes of pixel memory");
-    }
+    const std::uint64_t pixels = checked_pixels(width, height, channels, memory_limit);
     const bool turn = orientation >= 2 && orientation <= 8;
+    const JDIMENSION band = turn ? band_rows(row, memory_limit) : kMaxBandRows;
+    const std::uint64_t decoder = coefficient_memory(d.cinfo) + 64 * row + (turn ? std::uint64_t(band) * row : 0);
+    check_working_memory(pixels, std::max(decoder, preview_memory(width, height, channels)), memory_limit);
+    // What was counted is also libjpeg's own ceiling: past it, it would ask for a backing store,
+    // which this build refuses.
+    d.cinfo.mem->max_memory_to_use = static_cast<long>(memory_limit + memory_limit / 4 - pixels);
     Picture pic = oriented_shape(width, height, channels, 1, turn ? orientation : 1);
-    PixelBuffer band;
+    PixelBuffer rows;
     if (turn) {
-        band.resize(static_cast<std::size_t>(row) * kBandRows);
+        rows.resize(static_cast<std::size_t>(row) * band);
     }
-    int read = read_pixels(&d.cinfo, &d.err, turn ? band.data() : pic.pixels.data(), static_cast<std::size_t>(row),
-                           turn ? &pic : nullptr, orientation);
+    int read = read_pixels(&d.cinfo, &d.err, turn ? rows.data() : pic.pixels.data(), static_cast<std::size_t>(row),
+                           turn ? &pic : nullptr, orientation, band);
     if (read == 0) {
         throw DecodeError(d.err.message);
     }

@@ -269,6 +269,49 @@ TEST(Decode, MemoryLimitIsCheckedFromTheHeader) {
     EXPECT_NO_THROW(decode(small, 30'000));
 }
 
+TEST(Decode, BuffersBesideThePixelsCountAgainstTheLimit) {
+    // Each picture's pixels take exactly the limit it is decoded with, so only what the decode and
+    // the turn hold beside them decides; a quarter of the limit is allowed for that.
+    // Tall enough that the few rows a decoder keeps, and the band a turn moves, are small beside it.
+    Picture rgba = testing::pattern(64, 64, 4, 1);
+    Picture rgb = testing::pattern(64, 960, 3, 1);
+    const std::uint64_t rgb_size = 64 * 960 * 3;
+    const Bytes gif = {'G', 'I', 'F', '8', '9', 'a',  2, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0,    0,    0x21, 0xF9, 4,
+                       1,   0,   0,   1,   0,   0x2C, 0, 0, 0, 0, 2,    0, 1, 0,    0, 2, 2, 0x44, 0x0A, 0,    0x3B};
+    const Bytes png = *encode_png(rgb);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int orientation;
+        std::uint64_t limit;
+        bool refused;
+    } cases[] = {
+        // libwebp decodes a lossless frame whole into 32-bit pixels before it writes the canvas.
+        {"animated lossless WebP", testing::encode_webp_animation(rgba), 1, 64 * 64 * 4, true},
+        {"the same with room for its decoder", testing::encode_webp_animation(rgba), 1, 64 * 64 * 4 * 3, false},
+        // A progressive JPEG keeps two bytes a sample of coefficients until its last scan.
+        {"progressive JPEG", testing::encode_progressive_jpeg(rgb), 1, rgb_size, true},
+        {"baseline JPEG turned while it is read", *encode_jpeg(rgb, 90), 6, rgb_size, false},
+        // stb_image keeps a background canvas and a history beside the GIF's own.
+        {"GIF", gif, 1, 2 * 4, true},
+        {"the same with room for them", gif, 1, 2 * 4 * 2, false},
+        // A PNG is turned band by band as it is read; no second copy is made.
+        {"PNG turned while it is read", png, 6, rgb_size, false},
+        {"PNG upright", png, 1, rgb_size, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            Picture p = decode_upright(c.bytes, c.orientation, c.limit);
+            EXPECT_FALSE(c.refused) << "decoded";
+            EXPECT_EQ(p.pixels.size(), p.row_size() * p.height);
+        } catch (const DecodeError& e) {
+            EXPECT_TRUE(c.refused) << e.what();
+            EXPECT_EQ(e.what(), "image needs more than " + std::to_string(c.limit) + " bytes of pixel memory");
+        }
+    }
+}
+
 TEST(Decode, DamagedFilesAreRefusedWithoutCrashing) {
     Bytes sources[] = {
         *encode_jpeg(testing::noise(64, 48, 3), 90),

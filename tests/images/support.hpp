@@ -39,6 +39,9 @@ Bytes encode_webp(const Picture& picture);
 /// A lossless two-frame animated WebP of RGBA pictures (first frame `first`, then its inverse).
 Bytes encode_webp_animation(const Picture& first);
 
+/// A progressive JPEG of an 8-bit RGB picture, without chroma subsampling.
+Bytes encode_progressive_jpeg(const Picture& rgb);
+
 /// stb_image_resize's triangle filter on an 8-bit picture without alpha (an oracle for `resize`).
 bool stb_triangle_resize(const Picture& picture, std::uint32_t width, std::uint32_t height, std::uint8_t* out);
 
