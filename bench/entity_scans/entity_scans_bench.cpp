@@ -18,44 +18,21 @@
 
 namespace {
 
-class Project {
-public:
-    explicit Project(const std::string& novel) {
-        tlw::register_all_commands(registry_);
-        call("open_project", tlw::json{{"filepath", tlw::bench::corpus_project(novel)}});
-    }
-    ~Project() { call("close_project", tlw::json::object()); }
-    Project(const Project&) = delete;
-    Project& operator=(const Project&) = delete;
+using Project = tlw::bench::CorpusSession;
 
-    tlw::json call(std::string_view name, tlw::json args) {
-        tlw::Outcome out = tlw::dispatch(registry_, owned_.registry(), name, tlw::Payload{std::move(args), false});
-        if (out.kind != tlw::Outcome::Kind::Ok) {
-            std::fprintf(stderr, "%s failed: %s\n", std::string(name).c_str(), out.error.c_str());
-            std::exit(1);
-        }
-        return out.value;
+// Entity ids by mention count over the whole book (visible entities), most mentioned first.
+std::vector<std::int64_t> most_mentioned(tlw::bench::CorpusSession& project) {
+    std::map<std::int64_t, std::uint64_t> totals;
+    for (const auto& chapter : project.call("scan_all_chapters", tlw::json::object())) {
+        for (const auto& c : chapter["entity_counts"]) totals[c["entity_id"]] += c["count"].get<std::uint64_t>();
     }
-    void forget_texts() { owned_.app.texts.lock()->clear(); }
-
-    // Entity ids by mention count over the whole book (visible entities), most mentioned first.
-    std::vector<std::int64_t> most_mentioned() {
-        std::map<std::int64_t, std::uint64_t> totals;
-        for (const auto& chapter : call("scan_all_chapters", tlw::json::object())) {
-            for (const auto& c : chapter["entity_counts"]) totals[c["entity_id"]] += c["count"].get<std::uint64_t>();
-        }
-        std::vector<std::pair<std::uint64_t, std::int64_t>> ranked;
-        for (const auto& [id, n] : totals) ranked.emplace_back(n, id);
-        std::sort(ranked.rbegin(), ranked.rend());
-        std::vector<std::int64_t> out;
-        for (const auto& r : ranked) out.push_back(r.second);
-        return out;
-    }
-
-private:
-    tlw::OwnedStates owned_;
-    tlw::CommandRegistry registry_;
-};
+    std::vector<std::pair<std::uint64_t, std::int64_t>> ranked;
+    for (const auto& [id, n] : totals) ranked.emplace_back(n, id);
+    std::sort(ranked.rbegin(), ranked.rend());
+    std::vector<std::int64_t> out;
+    for (const auto& r : ranked) out.push_back(r.second);
+    return out;
+}
 
 void run(benchmark::State& state, bool cold, std::string_view command, const tlw::json& args) {
     Project project("emma");
@@ -75,12 +52,12 @@ void run(benchmark::State& state, bool cold, std::string_view command, const tlw
 
 tlw::json references_args() {
     Project project("emma");
-    return tlw::json{{"entityId", project.most_mentioned().at(0)}};
+    return tlw::json{{"entityId", most_mentioned(project).at(0)}};
 }
 
 tlw::json relationship_args(const char* type, std::uint64_t distance) {
     Project project("emma");
-    const auto ids = project.most_mentioned();
+    const auto ids = most_mentioned(project);
     return tlw::json{
         {"entityAId", ids.at(0)}, {"entityBId", ids.at(1)}, {"searchType", type}, {"maxDistance", distance}};
 }

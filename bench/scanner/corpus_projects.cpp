@@ -93,4 +93,20 @@ std::string corpus_project(const std::string& novel) {
     return path.string();
 }
 
+CorpusSession::CorpusSession(const std::string& novel) {
+    register_all_commands(registry_);
+    call("open_project", json{{"filepath", corpus_project(novel)}});
+}
+
+CorpusSession::~CorpusSession() { call("close_project", json::object()); }
+
+json CorpusSession::call(std::string_view name, json args) {
+    Outcome out = dispatch(registry_, owned_.registry(), name, Payload{std::move(args), false});
+    if (out.kind != Outcome::Kind::Ok) {
+        std::fprintf(stderr, "%s failed: %s\n", std::string(name).c_str(), out.error.c_str());
+        std::exit(1);
+    }
+    return out.value;
+}
+
 }  // namespace tlw::bench

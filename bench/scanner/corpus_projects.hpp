@@ -7,6 +7,13 @@
 // ends the benchmark with a message.
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json_io.hpp"
+#include "db/chapter_texts.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/states.hpp"
 
 namespace tlw::bench {
 
@@ -15,5 +22,27 @@ std::filesystem::path corpus_chapters(const std::string& novel);
 
 /// The path of the novel's project ("emma", "persuasion", ...), built on first use.
 std::string corpus_project(const std::string& novel);
+
+/// A novel's corpus project opened through the dispatcher with every command registered, closed at
+/// the end. A failing command ends the benchmark with its error.
+class CorpusSession {
+public:
+    explicit CorpusSession(const std::string& novel);
+    ~CorpusSession();
+    CorpusSession(const CorpusSession&) = delete;
+    CorpusSession& operator=(const CorpusSession&) = delete;
+
+    json call(std::string_view name, json args);
+    /// Empties the open project's cache of decoded texts, for the cold figures.
+    void forget_texts() { owned_.app.texts.lock()->clear(); }
+    db::Connection& conn() { return **owned_.app.db.lock(); }
+    std::vector<db::ChapterText> texts() {
+        return db::live_chapter_texts(**owned_.app.db.lock(), *owned_.app.texts.lock());
+    }
+
+private:
+    OwnedStates owned_;
+    CommandRegistry registry_;
+};
 
 }  // namespace tlw::bench

@@ -27,31 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Project {
-public:
-    explicit Project(const std::string& novel) {
-        tlw::register_all_commands(registry_);
-        call("open_project", tlw::json{{"filepath", tlw::bench::corpus_project(novel)}});
-    }
-    ~Project() { call("close_project", tlw::json::object()); }
-    Project(const Project&) = delete;
-    Project& operator=(const Project&) = delete;
-
-    tlw::json call(std::string_view name, tlw::json args) {
-        tlw::Outcome out = tlw::dispatch(registry_, owned_.registry(), name, tlw::Payload{std::move(args), false});
-        if (out.kind != tlw::Outcome::Kind::Ok) {
-            std::fprintf(stderr, "%s failed: %s\n", std::string(name).c_str(), out.error.c_str());
-            std::exit(1);
-        }
-        return out.value;
-    }
-    tlw::db::Connection& conn() { return **owned_.app.db.lock(); }
-    void forget_texts() { owned_.app.texts.lock()->clear(); }
-
-private:
-    tlw::OwnedStates owned_;
-    tlw::CommandRegistry registry_;
-};
+using Project = tlw::bench::CorpusSession;
 
 // The novel's chapters joined by blank lines, up to the end of its 5,000th word (runs of
 // non-white-space); written beside the chapters for the Python comparison.

@@ -24,32 +24,7 @@
 
 namespace {
 
-class Project {
-public:
-    explicit Project(const std::string& novel) {
-        tlw::register_all_commands(registry_);
-        call("open_project", tlw::json{{"filepath", tlw::bench::corpus_project(novel)}});
-    }
-    ~Project() { call("close_project", tlw::json::object()); }
-    Project(const Project&) = delete;
-    Project& operator=(const Project&) = delete;
-
-    tlw::json call(std::string_view name, tlw::json args) {
-        tlw::Outcome out = tlw::dispatch(registry_, owned_.registry(), name, tlw::Payload{std::move(args), false});
-        if (out.kind != tlw::Outcome::Kind::Ok) {
-            std::fprintf(stderr, "%s failed: %s\n", std::string(name).c_str(), out.error.c_str());
-            std::exit(1);
-        }
-        return out.value;
-    }
-    std::vector<tlw::db::ChapterText> texts() {
-        return tlw::db::live_chapter_texts(**owned_.app.db.lock(), *owned_.app.texts.lock());
-    }
-
-private:
-    tlw::OwnedStates owned_;
-    tlw::CommandRegistry registry_;
-};
+using Project = tlw::bench::CorpusSession;
 
 struct Query {
     const char* name;
