@@ -9,15 +9,6 @@
 namespace tlw {
 namespace {
 
-template <class Rows>
-json to_array(const Rows& rows) {
-    json out = json::array();
-    for (const auto& row : rows) {
-        out.push_back(db::to_json(row));
-    }
-    return out;
-}
-
 Reply add_entity_note(const States& s, const Args& a) {
     auto project = lock_project(s);
     return json(db::add_entity_note(*project, a.integer("entityId"), a.opt_integer("chapterId"), a.bytes("yStart"),
@@ -27,7 +18,7 @@ Reply add_entity_note(const States& s, const Args& a) {
 Reply get_entity_notes(const States& s, const Args& a) {
     auto project = lock_project(s);
     const std::int64_t book = db::active_book_id(*project);
-    return to_array(db::list_entity_notes(*project, a.integer("entityId"), book));
+    return rows_to_json(db::list_entity_notes(*project, a.integer("entityId"), book));
 }
 
 Reply delete_entity_note(const States& s, const Args& a) {
@@ -49,7 +40,7 @@ Reply add_entity_free_note(const States& s, const Args& a) {
 
 Reply get_entity_free_notes(const States& s, const Args& a) {
     auto project = lock_project(s);
-    return to_array(db::list_entity_free_notes(*project, a.integer("entityId")));
+    return rows_to_json(db::list_entity_free_notes(*project, a.integer("entityId")));
 }
 
 Reply update_entity_free_note(const States& s, const Args& a) {

@@ -7,18 +7,9 @@
 namespace tlw {
 namespace {
 
-template <class Rows>
-json to_array(const Rows& rows) {
-    json out = json::array();
-    for (const auto& row : rows) {
-        out.push_back(db::to_json(row));
-    }
-    return out;
-}
-
 Reply get_kanban_columns(const States& s, const Args&) {
     auto project = lock_project(s);
-    return to_array(db::get_kanban_columns(*project));
+    return rows_to_json(db::get_kanban_columns(*project));
 }
 
 Reply add_kanban_column(const States& s, const Args& a) {
@@ -46,7 +37,7 @@ Reply reorder_kanban_columns(const States& s, const Args& a) {
 
 Reply get_all_kanban_cards(const States& s, const Args&) {
     auto project = lock_project(s);
-    return to_array(db::get_all_kanban_cards(*project));
+    return rows_to_json(db::get_all_kanban_cards(*project));
 }
 
 Reply add_kanban_card(const States& s, const Args& a) {

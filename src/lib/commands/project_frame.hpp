@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "base/errors.hpp"
+#include "base/json_io.hpp"
 #include "base/locked.hpp"
 #include "db/connection.hpp"
 #include "lib/states.hpp"
@@ -46,6 +47,16 @@ inline ProjectLock lock_project(const States& s) { return ProjectLock(s.app->db.
 inline std::optional<std::string> copy_project_path(const States& s) {
     auto path = s.app->path.lock();
     return *path;
+}
+
+/// A list of stored records as the JSON array a command answers: each through its `to_json`.
+template <class Rows>
+json rows_to_json(const Rows& rows) {
+    json out = json::array();
+    for (const auto& row : rows) {
+        out.push_back(to_json(row));
+    }
+    return out;
 }
 
 }  // namespace tlw

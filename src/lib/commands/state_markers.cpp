@@ -8,15 +8,6 @@
 namespace tlw {
 namespace {
 
-template <class Rows>
-json to_array(const Rows& rows) {
-    json out = json::array();
-    for (const auto& row : rows) {
-        out.push_back(db::to_json(row));
-    }
-    return out;
-}
-
 Reply add_state_marker(const States& s, const Args& a) {
     auto project = lock_project(s);
     return json(db::add_state_marker(*project, a.integer("entityId"), a.integer("chapterId")));
@@ -30,7 +21,7 @@ Reply get_state_marker(const States& s, const Args& a) {
 
 Reply get_entity_markers(const States& s, const Args& a) {
     auto project = lock_project(s);
-    return to_array(db::get_entity_markers(*project, a.integer("entityId")));
+    return rows_to_json(db::get_entity_markers(*project, a.integer("entityId")));
 }
 
 Reply delete_state_marker(const States& s, const Args& a) {
@@ -87,12 +78,12 @@ Reply get_distinct_state_keys(const States& s, const Args&) {
 
 Reply get_incoming_entity_refs(const States& s, const Args& a) {
     auto project = lock_project(s);
-    return to_array(db::get_incoming_entity_refs(*project, a.integer("entityId")));
+    return rows_to_json(db::get_incoming_entity_refs(*project, a.integer("entityId")));
 }
 
 Reply list_chapter_marker_entities(const States& s, const Args& a) {
     auto project = lock_project(s);
-    return to_array(db::list_chapter_marker_entities(*project, a.integer("chapterId")));
+    return rows_to_json(db::list_chapter_marker_entities(*project, a.integer("chapterId")));
 }
 
 }  // namespace
