@@ -39,6 +39,9 @@ function project(settings: Record<string, string> = {}) {
 				return null;
 			case 'get_entities':
 				throw 'Command get_entities not found';
+			case 'get_chapter_comments':
+			case 'get_chapter_planning_notes':
+				return [];
 			default:
 				return null;
 		}
@@ -51,7 +54,11 @@ function editorWith(words: string) {
 	const doc = schema.node('doc', null, [
 		schema.node('paragraph', null, words ? [schema.text(words)] : [])
 	]);
-	return { editor: { state: { doc } } } as unknown as ChapterEditor;
+	return {
+		editor: { state: { doc } },
+		noteMarkers: () => [],
+		setActiveComment: () => {}
+	} as unknown as ChapterEditor;
 }
 
 function workspaceWith(text: { words: string }) {
