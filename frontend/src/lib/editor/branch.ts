@@ -121,7 +121,10 @@ export function changeContext(doc: PMNode, from: number): string {
  * The entries of the branch panel: one per change id, a change lying inside a longer one of the
  * same type merged into it (a word typed into a typed sentence), sorted by where they start.
  */
-export function changeGroups(doc: PMNode, pieces: ChangePiece[] = changePieces(doc)): ChangeGroup[] {
+export function changeGroups(
+	doc: PMNode,
+	pieces: ChangePiece[] = changePieces(doc)
+): ChangeGroup[] {
 	const byId = new Map<string, ChangePiece[]>();
 	for (const p of pieces) {
 		const list = byId.get(p.changeId);

@@ -54,9 +54,7 @@ export function noteListText(text: string): string {
 		return 'Empty note';
 	}
 	const chars = [...text];
-	return chars.length > LIST_TEXT_LENGTH
-		? `${chars.slice(0, LIST_TEXT_LENGTH).join('')}...`
-		: text;
+	return chars.length > LIST_TEXT_LENGTH ? `${chars.slice(0, LIST_TEXT_LENGTH).join('')}...` : text;
 }
 
 /** A planning note in the list: its description's first line cut to 80 characters, or "(empty)". */
@@ -101,7 +99,11 @@ export function noteTime(stamp: string, locale?: string): string {
 }
 
 /** "just now", "5 min ago", "2 hr ago", "3 days ago", then the locale's date; "" when unreadable. */
-export function relativeTime(stamp: string | null | undefined, now: number, locale?: string): string {
+export function relativeTime(
+	stamp: string | null | undefined,
+	now: number,
+	locale?: string
+): string {
 	const d = parseStoredTime(stamp);
 	if (!d) {
 		return '';
