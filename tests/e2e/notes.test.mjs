@@ -395,7 +395,7 @@ describe('notes, versions and branches in the editor', { skip }, () => {
     await app.clickText('.right-panel .pt-tab', 'Notes');
     await app.findByText('.notes-panel h4', 'Inline Notes');
     await shot(app, 'dark-notes-list');
-    await app.clickText('.notes-panel .pt-tab', 'Jot Pad');
+    await app.clickText('.notes-panel button.view', 'Jot Pad');
     await app.find('.jot-editor');
     await app.click('.jot-editor');
     await typeKeys(app, 'Buy more lamp oil');

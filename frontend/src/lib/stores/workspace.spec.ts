@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeBridge } from '../../test/fake-bridge';
 import { chapterSchema } from '$lib/editor/kit';
 import type { ChapterEditor } from '$lib/editor/pane';
+import { readFixture } from '../../test/ydoc-fixtures';
 import { WorkspaceStore } from './workspace.svelte';
 
 const schema = chapterSchema();
@@ -218,5 +219,50 @@ describe('WorkspaceStore', () => {
 		expect(sent('add_chapter_planning_note')).toEqual([
 			{ chapterId: 1, title: '', description: 'the storm' }
 		]);
+	});
+});
+
+describe('creating a version', () => {
+	beforeEach(() => {
+		vi.useFakeTimers();
+		fakeBridge.reset();
+		vi.spyOn(console, 'warn').mockImplementation(() => {});
+	});
+	afterEach(() => {
+		vi.useRealTimers();
+		vi.restoreAllMocks();
+	});
+
+	// The fixture's document holds comment 42 and state marker 77.
+	const everything = Array.from(readFixture('schema_everything').bytes);
+	it.each([
+		{ name: 'rewrites the markers and saves the copy again', comments: [[42, 420]], resaved: true },
+		{ name: 'saves nothing more when no marker matches', comments: [[5, 6]], resaved: false },
+		{ name: 'saves nothing more for a chapter without notes', comments: [], resaved: false }
+	])('$name', async ({ comments, resaved }) => {
+		project();
+		const base = fakeBridge.handler;
+		fakeBridge.handler = (cmd, args) =>
+			cmd === 'create_chapter_version'
+				? {
+						version_id: 9,
+						content: everything,
+						comments: comments.map(([old_id, new_id]) => ({ old_id, new_id })),
+						state_markers: []
+					}
+				: base(cmd, args);
+		const ws = workspaceWith({ words: 'a b' });
+		await ws.load();
+		ws.documentChanged(1, Uint8Array.of(4));
+		await ws.createVersion(1);
+		const order = fakeBridge.calls
+			.map((c) => (c.cmd === 'update_chapter_content' ? `save ${c.args.id}` : c.cmd))
+			.filter((c) => c.startsWith('save') || c === 'create_chapter_version');
+		// The pending change goes first, then the version, then the rewritten copy if any.
+		expect(order).toEqual(
+			resaved
+				? ['save 1', 'create_chapter_version', 'save 9']
+				: ['save 1', 'create_chapter_version']
+		);
 	});
 });
