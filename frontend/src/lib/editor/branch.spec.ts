@@ -103,6 +103,12 @@ describe('change groups', () => {
 	});
 });
 
+// Text typed at `pos`, as the view hands it to the editor's input handlers.
+function typed(ce: ChapterEditor, pos: number, t: string): void {
+	const view = ce.editor.view;
+	view.someProp('handleTextInput', (f) => f(view, pos, pos, t, () => view.state.tr));
+}
+
 describe('the hidden branch guard', () => {
 	const open: ChapterEditor[] = [];
 	afterEach(() => open.splice(0).forEach((e) => e.destroy()));
@@ -139,8 +145,7 @@ describe('the hidden branch guard', () => {
 		ed.commands.setTextSelection(1);
 		ed.commands.insertContent('Plain ');
 		// Typed while the branch shows: an insertion.
-		ed.view.dispatch(ed.state.tr.setSelection(ed.state.selection));
-		ed.view.someProp('handleTextInput', (f) => f(ed.view, 7, 7, 'added'));
+		typed(ce, 7, 'added');
 		expect(changeGroups(ed.state.doc).map((g) => g.text)).toEqual(['added']);
 		ce.toggleBranch();
 		expect(JSON.parse(stored.get('branch:7')!).show).toBe(false);
@@ -164,7 +169,7 @@ describe('the hidden branch guard', () => {
 	it('ends the branch when the last change is pushed', async () => {
 		const { ce, stored } = await editorWithBranch(() => 0);
 		const ed = ce.editor;
-		ed.view.someProp('handleTextInput', (f) => f(ed.view, 1, 1, 'words'));
+		typed(ce, 1, 'words');
 		const [g] = changeGroups(ed.state.doc);
 		ce.branchAccept(g.changeIds);
 		expect(ce.branchState.branch).toBeNull();
