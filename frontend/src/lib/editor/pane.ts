@@ -891,12 +891,16 @@ export class ChapterEditor {
 		if (this.destroyed) {
 			return;
 		}
+		const t0 = performance.now();
 		const pieces = changePieces(this.editor.state.doc);
 		this.changeCount = new Set(pieces.map((p) => p.changeId)).size;
+		const changes = this.branch ? changeGroups(this.editor.state.doc, pieces) : [];
+		// For the benchmarks: the recount runs after every change while a branch shows.
+		performance.measure('tlw-branch-recount', { start: t0 });
 		this.cb.onbranchchange?.({
 			chapterId: this.opts.chapterId ?? null,
 			branch: this.branch,
-			changes: this.branch ? changeGroups(this.editor.state.doc, pieces) : [],
+			changes,
 			opened,
 			showing: this.showing,
 			animate: this.animate

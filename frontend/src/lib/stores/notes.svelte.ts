@@ -30,6 +30,8 @@ export class NotesStore {
 	activeId = $state<number | null>(null);
 	/** Raised on every reload, so the note view takes the stored text again. */
 	loads = $state(0);
+	/** A new note that the note view should focus for typing, until it has. */
+	focusId = $state<number | null>(null);
 	private draft: { id: number; text: string } | null = null;
 	private seq = 0;
 
@@ -88,6 +90,7 @@ export class NotesStore {
 			await this.load();
 			this.host.showNotes();
 			this.select(id, false);
+			this.focusId = id;
 		} catch (err) {
 			console.error('[comments] add failed:', err);
 		}

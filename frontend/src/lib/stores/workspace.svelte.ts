@@ -112,7 +112,10 @@ export class WorkspaceStore {
 	readonly notes = new NotesStore({
 		chapterId: () => this.chapter?.id ?? null,
 		editor: () => this.handle?.current() ?? null,
-		showNotes: () => this.showPanelTab('notes')
+		showNotes: () => {
+			this.panel.notesMode = 'chapter';
+			this.showPanelTab('notes');
+		}
 	});
 	prefs = $state<WorkspacePrefs>({
 		leftPanelWidth: 230,
@@ -702,9 +705,10 @@ export class WorkspaceStore {
 			return;
 		}
 		this.jotPending = null;
+		// The pad opened again meanwhile starts from this text, saved or not.
+		this.jotPad = html;
 		try {
 			await setProjectSetting(JOT_PAD_KEY, html);
-			this.jotPad = html;
 		} catch (err) {
 			console.warn('[jotpad] save failed:', err);
 		}
