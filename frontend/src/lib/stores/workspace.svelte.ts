@@ -322,7 +322,10 @@ export class WorkspaceStore {
 		}
 		void this.autosave.flush();
 		if (this.chapter?.id !== chapter?.id) {
+			// The next editor reports its own branch; until then the last chapter's is not shown.
 			this.notes.clear();
+			this.branch = null;
+			this.changes = [];
 		}
 		this.chapter = chapter;
 		this.selectedWords = 0;
