@@ -266,3 +266,31 @@ describe('creating a version', () => {
 		);
 	});
 });
+
+describe('closing the window', () => {
+	beforeEach(() => {
+		vi.useFakeTimers();
+		fakeBridge.reset();
+		vi.spyOn(console, 'warn').mockImplementation(() => {});
+	});
+	afterEach(() => {
+		vi.useRealTimers();
+		vi.restoreAllMocks();
+	});
+
+	it('saves a jot pad change and a note being typed at once, through the close flush', async () => {
+		project();
+		const ws = workspaceWith({ words: '' });
+		await ws.load();
+		ws.jotChanged('<p>lamp oil</p>');
+		ws.notes.typed(5, 'who keeps the light');
+		await ws.leave();
+		expect(sent('set_project_setting').filter((a) => a.key === 'jot_pad')).toEqual([
+			{ key: 'jot_pad', value: '<p>lamp oil</p>' }
+		]);
+		expect(sent('update_comment')).toEqual([{ id: 5, noteText: 'who keeps the light' }]);
+		// Nothing is sent twice when the timer would have fired.
+		await vi.advanceTimersByTimeAsync(1000);
+		expect(sent('set_project_setting').filter((a) => a.key === 'jot_pad')).toHaveLength(1);
+	});
+});
