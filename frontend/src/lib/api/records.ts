@@ -42,8 +42,23 @@ export interface Chapter {
 export type ChapterAnalysis = ApiRecord;
 export type ChapterCounts = ApiRecord;
 export type ChapterPlanningNote = ApiRecord;
-export type ChapterVersion = ApiRecord;
-export type Comment = ApiRecord;
+/** A row of a chapter's version family; `updated_at` is SQLite's UTC text. */
+export interface ChapterVersion {
+	id: number;
+	label: string;
+	is_live: boolean;
+	word_count: number;
+	updated_at: string;
+	has_branch: boolean;
+}
+/** A chapter note; the marker in the chapter document carries its id. Times are SQLite's UTC text. */
+export interface Comment {
+	id: number;
+	chapter_id: number;
+	note_text: string;
+	created_at: string;
+	updated_at: string;
+}
 export type CompileResult = ApiRecord;
 export type CustomWord = ApiRecord;
 export type DailyStats = ApiRecord;
@@ -92,7 +107,18 @@ export type SynonymResult = ApiRecord;
 export type TextSearchResponse = ApiRecord;
 export type TimeSection = ApiRecord;
 export type TimeSectionOrder = ApiRecord;
-export type VersionSnapshot = ApiRecord;
+/** A row of the source chapter and its copy on a new version. */
+export interface IdRemap {
+	old_id: number;
+	new_id: number;
+}
+/** A new version: its row, the copied document and the ids of the copied comments and markers. */
+export interface VersionSnapshot {
+	version_id: number;
+	content: number[];
+	comments: IdRemap[];
+	state_markers: IdRemap[];
+}
 export type WeakWordAnalysis = ApiRecord;
 export type WordEntry = ApiRecord;
 export type WordFrequency = ApiRecord;

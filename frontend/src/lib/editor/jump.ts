@@ -1,5 +1,5 @@
 // Showing a selection after a jump: scroll its top to the middle of the view and flash its text
-// with one box per line for 3 seconds.
+// with one box per line for 3 seconds (green for text a branch just pushed to the main text).
 import type { Editor } from '@tiptap/core';
 
 export const FLASH_MS = 3000;
@@ -21,7 +21,13 @@ export function revealSelection(editor: Editor, scroller: HTMLElement): void {
 
 /** One "jump-flash-box" per line rectangle of the range, inside a "jump-flash-container" that
  *  scrolls with the text; removed after 3 s. */
-export function flashRange(editor: Editor, from: number, to: number, scroller: HTMLElement): void {
+export function flashRange(
+	editor: Editor,
+	from: number,
+	to: number,
+	scroller: HTMLElement,
+	tone: 'yellow' | 'green' = 'yellow'
+): void {
 	if (to <= from) {
 		return;
 	}
@@ -44,7 +50,7 @@ export function flashRange(editor: Editor, from: number, to: number, scroller: H
 			continue;
 		}
 		const box = document.createElement('div');
-		box.className = 'jump-flash-box';
+		box.className = tone === 'green' ? 'jump-flash-box green' : 'jump-flash-box';
 		box.style.left = `${r.left - origin.left + scroller.scrollLeft}px`;
 		box.style.top = `${r.top - origin.top + scroller.scrollTop}px`;
 		box.style.width = `${r.width}px`;

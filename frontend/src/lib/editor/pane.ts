@@ -33,6 +33,21 @@ import { chapterExtensions } from './kit';
 import { setCommentHighlights, commentHighlightKey } from './extensions/note-marker/plugin';
 import { STATE_MARKER_EXPLICIT_DELETE } from './extensions/state-marker/plugin';
 import { plainTextWithMap, type PlainText } from './plain-text';
+import {
+	branchKey,
+	branchSettingValue,
+	changeGroups,
+	parseBranchSetting,
+	RefusalNotice,
+	replacesTrackedText,
+	stampBranch,
+	type Branch,
+	type ChangeGroup
+} from './branch';
+import { changePieces } from './extensions/track-changes/pieces';
+import { HANDLED } from './extensions/track-changes/suggest';
+import { flashRange } from './jump';
+import type { NoteMarker } from '$lib/notes/notes';
 import { isSoundKey, isWordCommit, keySoundFor } from './typing';
 
 export const AUTHOR = { id: 'author', name: 'You', color: '#367d2b' } as const;
@@ -123,8 +138,19 @@ function stateColorsPlugin(source: () => StateColors): Plugin {
 	});
 }
 
+const branchGuardKey = new PluginKey('branchGuard');
+
+/** Refuses the transactions `allow` turns down (the hidden branch's guard). */
+function branchGuardPlugin(allow: (tr: Transaction) => boolean): Plugin {
+	return new Plugin({ key: branchGuardKey, filterTransaction: (tr) => allow(tr) });
+}
+
 /** Undo and redo through the Yjs undo manager, the Yjs binding, and the decoration slots. */
-function bridgeExtension(fragment: Y.XmlFragment, stateColors: () => StateColors): AnyExtension {
+function bridgeExtension(
+	fragment: Y.XmlFragment,
+	stateColors: () => StateColors,
+	allow: (tr: Transaction) => boolean
+): AnyExtension {
 	return Extension.create({
 		name: 'entityHighlightBridge',
 		addKeyboardShortcuts() {
@@ -139,7 +165,8 @@ function bridgeExtension(fragment: Y.XmlFragment, stateColors: () => StateColors
 				ySyncPlugin(fragment),
 				yUndoPlugin(),
 				decorationSlotsPlugin(),
-				stateColorsPlugin(stateColors)
+				stateColorsPlugin(stateColors),
+				branchGuardPlugin(allow)
 			];
 		}
 	});
@@ -162,6 +189,26 @@ export interface EditorCallbacks {
 	onstateclick?: (stateId: number, stateType: string) => void;
 	/** A typing sound to play ("stroke", "space", "return"). */
 	onsound?: (sound: string) => void;
+	/** The branch, its change groups and the mode changed; `opened` when it was just stamped. */
+	onbranchchange?: (report: BranchReport) => void;
+	/** A message for the author (an edit the hidden branch refused). */
+	onnotice?: (message: string) => void;
+}
+
+export interface BranchReport {
+	chapterId: number | null;
+	branch: Branch | null;
+	changes: ChangeGroup[];
+	opened: boolean;
+	showing: boolean;
+	/** True once the author stamped or toggled the branch in this editor (the switch animates). */
+	animate: boolean;
+}
+
+/** Where the branch setting is read and written ("branch:" + row id). */
+export interface BranchStore {
+	read(key: string): Promise<string | null>;
+	write(key: string, value: string): Promise<unknown>;
 }
 
 export interface CursorJump {
@@ -212,6 +259,9 @@ export interface BuildOptions {
 	/** True when the editor replaces another chapter's (the first scan then waits 100 ms, not 50). */
 	switched?: boolean;
 	now?: () => number;
+	/** The chapter row shown, whose branch is loaded from `branchStore`. */
+	chapterId?: number | null;
+	branchStore?: BranchStore;
 }
 
 /** One chapter's editor. The constructor throws when the stored bytes cannot be read. */
@@ -305,7 +355,11 @@ export class ChapterEditor {
 						disableAutoCapitalize: opts.prefs.disableAutoCapitalize
 					}),
 					Placeholder.configure({ placeholder: PLACEHOLDER }),
-					bridgeExtension(fragment, () => this.stateColors)
+					bridgeExtension(
+						fragment,
+						() => this.stateColors,
+						(tr) => this.allowEdit(tr)
+					)
 				],
 				editorProps: {
 					attributes: { class: 'prose-editor', spellcheck: 'false' },
@@ -327,6 +381,9 @@ export class ChapterEditor {
 		}
 		this.editor.storage.trackChanges.author = { ...AUTHOR };
 		this.editor.storage.trackChanges.mode = 'edit';
+		this.editor.storage.trackChanges.onStatusChange = () => this.recount();
+		this.notice = new RefusalNotice((m) => this.cb.onnotice?.(m), this.now);
+		void this.loadBranch();
 		doc.on('update', this.onDocUpdate);
 		this.editor.on('transaction', ({ transaction }) => this.transaction(transaction));
 		this.editor.view.dom.addEventListener('comment-highlight-click', this.commentClick);
@@ -433,6 +490,9 @@ export class ChapterEditor {
 		}
 		if (tr.docChanged) {
 			this.later(() => this.refreshComments(), 50);
+			if (this.showing || this.changeCount > 0) {
+				this.recount();
+			}
 		}
 	}
 
@@ -672,15 +732,52 @@ export class ChapterEditor {
 		return this.markerPositions('noteMarker', 'commentId');
 	}
 
+	/** Every note marker in document order, with its highlight length. */
+	noteMarkers(): NoteMarker[] {
+		const out: NoteMarker[] = [];
+		this.editor.state.doc.descendants((node, pos) => {
+			if (node.type.name === 'noteMarker' && node.attrs.commentId !== null) {
+				out.push({
+					commentId: Number(node.attrs.commentId),
+					highlightLen: Number(node.attrs.highlightLen) || 0,
+					pos
+				});
+			}
+			return true;
+		});
+		return out;
+	}
+
+	/** Puts the caret right after the note's marker and scrolls it to a third of the view. */
 	scrollToNoteMarker(commentId: number): void {
-		const pos = this.getNoteMarkerPositions().get(commentId);
-		if (pos === undefined) {
+		const marker = this.noteMarkers().find((m) => m.commentId === commentId);
+		if (!marker) {
 			return;
 		}
-		const dom = this.editor.view.nodeDOM(pos);
-		if (dom instanceof HTMLElement) {
-			dom.scrollIntoView({ block: 'center', behavior: 'smooth' });
+		const at = Math.min(marker.pos + 1, this.editor.state.doc.content.size);
+		this.editor.view.focus();
+		this.editor.view.dispatch(
+			this.editor.state.tr.setSelection(TextSelection.create(this.editor.state.doc, at))
+		);
+		this.scrollToThird(at);
+	}
+
+	/** Scrolls the view so that position `pos` sits a third of the way down. */
+	private scrollToThird(pos: number): void {
+		const scroller = this.opts.scroller();
+		if (!scroller) {
+			return;
 		}
+		let top: number;
+		try {
+			top = this.editor.view.coordsAtPos(pos).top;
+		} catch {
+			return;
+		}
+		const box = scroller.getBoundingClientRect();
+		const target = scroller.scrollTop + (top - box.top) - scroller.clientHeight / 3;
+		const max = Math.max(0, scroller.scrollHeight - scroller.clientHeight);
+		scroller.scrollTo({ top: Math.max(0, Math.min(target, max)), behavior: 'smooth' });
 	}
 
 	insertStateMarker(pos: number, stateId: number, stateType: string): void {
@@ -729,6 +826,196 @@ export class ChapterEditor {
 	setStateColors(colors: Record<number, string>): void {
 		this.stateColors = { colors, version: this.stateColors.version + 1 };
 		this.editor.view.dispatch(this.editor.state.tr.setMeta(stateColorsKey, true));
+	}
+
+	// ----- the branch -----
+
+	private branch: Branch | null = null;
+	private showing = false;
+	private animate = false;
+	private changeCount = 0;
+	private reviewing = false;
+	private notice: RefusalNotice | null = null;
+
+	get branchState(): { branch: Branch | null; showing: boolean; animate: boolean } {
+		return { branch: this.branch, showing: this.showing, animate: this.animate };
+	}
+
+	private async loadBranch(): Promise<void> {
+		const id = this.opts.chapterId ?? null;
+		let stored = null;
+		if (id !== null && this.opts.branchStore) {
+			try {
+				stored = parseBranchSetting(await this.opts.branchStore.read(branchKey(id)));
+			} catch {
+				stored = null;
+			}
+		}
+		// An answer for an editor that has gone (another chapter opened meanwhile) is dropped.
+		if (this.destroyed) {
+			return;
+		}
+		if (stored) {
+			this.branch = { name: stored.name, created_at: stored.created_at };
+			this.showing = stored.show;
+		}
+		this.applyMode();
+		this.recount();
+	}
+
+	private applyMode(): void {
+		if (this.branch && this.showing) {
+			this.editor.commands.setSuggestMode();
+		} else {
+			this.editor.commands.setEditMode();
+		}
+	}
+
+	private storeBranch(): void {
+		const id = this.opts.chapterId ?? null;
+		if (id === null || !this.opts.branchStore) {
+			return;
+		}
+		this.opts.branchStore
+			.write(branchKey(id), branchSettingValue(this.branch, this.showing))
+			.catch(() => undefined);
+	}
+
+	/** The branch panel's entries (none without a branch). */
+	changeGroups(): ChangeGroup[] {
+		return this.branch ? changeGroups(this.editor.state.doc) : [];
+	}
+
+	/** Takes the change count again and reports the branch to the page. */
+	private recount(opened = false): void {
+		if (this.destroyed) {
+			return;
+		}
+		const t0 = performance.now();
+		const pieces = changePieces(this.editor.state.doc);
+		this.changeCount = new Set(pieces.map((p) => p.changeId)).size;
+		const changes = this.branch ? changeGroups(this.editor.state.doc, pieces) : [];
+		// For the benchmarks: the recount runs after every change while a branch shows.
+		performance.measure('tlw-branch-recount', { start: t0 });
+		this.cb.onbranchchange?.({
+			chapterId: this.opts.chapterId ?? null,
+			branch: this.branch,
+			changes,
+			opened,
+			showing: this.showing,
+			animate: this.animate
+		});
+	}
+
+	/** Starts a branch named `name` (blank: "Untitled branch"), shown, with edits tracked. */
+	stampBranch(name: string): void {
+		this.branch = stampBranch(name, new Date());
+		this.showing = true;
+		this.animate = true;
+		this.applyMode();
+		this.editor.view.focus();
+		this.storeBranch();
+		this.recount(true);
+	}
+
+	/** Shows a hidden branch or hides a shown one. */
+	toggleBranch(): void {
+		if (!this.branch) {
+			return;
+		}
+		this.showing = !this.showing;
+		this.animate = true;
+		this.applyMode();
+		this.editor.view.focus();
+		this.storeBranch();
+		this.recount();
+	}
+
+	// While a branch is hidden, an edit that would replace tracked text the author cannot see is
+	// refused whole; typing new text passes. Loads from the Yjs binding and the review pass.
+	private allowEdit(tr: Transaction): boolean {
+		if (
+			!this.branch ||
+			this.showing ||
+			this.reviewing ||
+			!tr.docChanged ||
+			tr.getMeta(ySyncPluginKey) !== undefined ||
+			tr.getMeta(HANDLED) !== undefined
+		) {
+			return true;
+		}
+		if (replacesTrackedText(tr)) {
+			this.notice?.refused();
+			return false;
+		}
+		return true;
+	}
+
+	private review(run: () => void, flash: { from: number; to: number } | null = null): void {
+		this.reviewing = true;
+		try {
+			run();
+		} finally {
+			this.reviewing = false;
+		}
+		this.recount();
+		const scroller = this.opts.scroller();
+		if (flash && scroller && flash.to > flash.from) {
+			flashRange(this.editor, flash.from, flash.to, scroller, 'green');
+		}
+		if (this.branch && this.changeCount === 0) {
+			this.branch = null;
+			this.showing = false;
+			this.applyMode();
+			this.storeBranch();
+			this.recount();
+		}
+	}
+
+	/** Selects the first range of a change and scrolls it to a third of the view. */
+	branchGoTo(changeId: string): void {
+		const piece = changePieces(this.editor.state.doc).find((p) => p.changeId === changeId);
+		if (piece) {
+			this.select(piece.from, piece.to);
+			this.scrollToThird(piece.from);
+		}
+	}
+
+	/** Applies the changes ("Push to main") and flashes what they brought in. */
+	branchAccept(changeIds: string[]): void {
+		const ids = new Set(changeIds);
+		const kept = changePieces(this.editor.state.doc).filter(
+			(p) => ids.has(p.changeId) && p.type !== 'deletion'
+		);
+		const range =
+			kept.length > 0
+				? {
+						from: Math.min(...kept.map((p) => p.from)),
+						to: Math.max(...kept.map((p) => p.to))
+					}
+				: null;
+		this.review(() => {
+			for (const id of changeIds) {
+				this.editor.commands.acceptChange(id);
+			}
+		}, range);
+	}
+
+	/** Undoes the changes ("Discard"). */
+	branchReject(changeIds: string[]): void {
+		this.review(() => {
+			for (const id of changeIds) {
+				this.editor.commands.rejectChange(id);
+			}
+		});
+	}
+
+	branchAcceptAll(): void {
+		this.review(() => this.editor.commands.acceptAll());
+	}
+
+	branchRejectAll(): void {
+		this.review(() => this.editor.commands.rejectAll());
 	}
 
 	destroy(): void {

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeBridge } from '../../test/fake-bridge';
 import { chapterSchema } from '$lib/editor/kit';
 import type { ChapterEditor } from '$lib/editor/pane';
+import { readFixture } from '../../test/ydoc-fixtures';
 import { WorkspaceStore } from './workspace.svelte';
 
 const schema = chapterSchema();
@@ -39,6 +40,9 @@ function project(settings: Record<string, string> = {}) {
 				return null;
 			case 'get_entities':
 				throw 'Command get_entities not found';
+			case 'get_chapter_comments':
+			case 'get_chapter_planning_notes':
+				return [];
 			default:
 				return null;
 		}
@@ -51,7 +55,11 @@ function editorWith(words: string) {
 	const doc = schema.node('doc', null, [
 		schema.node('paragraph', null, words ? [schema.text(words)] : [])
 	]);
-	return { editor: { state: { doc } } } as unknown as ChapterEditor;
+	return {
+		editor: { state: { doc } },
+		noteMarkers: () => [],
+		setActiveComment: () => {}
+	} as unknown as ChapterEditor;
 }
 
 function workspaceWith(text: { words: string }) {
@@ -211,5 +219,78 @@ describe('WorkspaceStore', () => {
 		expect(sent('add_chapter_planning_note')).toEqual([
 			{ chapterId: 1, title: '', description: 'the storm' }
 		]);
+	});
+});
+
+describe('creating a version', () => {
+	beforeEach(() => {
+		vi.useFakeTimers();
+		fakeBridge.reset();
+		vi.spyOn(console, 'warn').mockImplementation(() => {});
+	});
+	afterEach(() => {
+		vi.useRealTimers();
+		vi.restoreAllMocks();
+	});
+
+	// The fixture's document holds comment 42 and state marker 77.
+	const everything = Array.from(readFixture('schema_everything').bytes);
+	it.each([
+		{ name: 'rewrites the markers and saves the copy again', comments: [[42, 420]], resaved: true },
+		{ name: 'saves nothing more when no marker matches', comments: [[5, 6]], resaved: false },
+		{ name: 'saves nothing more for a chapter without notes', comments: [], resaved: false }
+	])('$name', async ({ comments, resaved }) => {
+		project();
+		const base = fakeBridge.handler;
+		fakeBridge.handler = (cmd, args) =>
+			cmd === 'create_chapter_version'
+				? {
+						version_id: 9,
+						content: everything,
+						comments: comments.map(([old_id, new_id]) => ({ old_id, new_id })),
+						state_markers: []
+					}
+				: base(cmd, args);
+		const ws = workspaceWith({ words: 'a b' });
+		await ws.load();
+		ws.documentChanged(1, Uint8Array.of(4));
+		await ws.createVersion(1);
+		const order = fakeBridge.calls
+			.map((c) => (c.cmd === 'update_chapter_content' ? `save ${c.args.id}` : c.cmd))
+			.filter((c) => c.startsWith('save') || c === 'create_chapter_version');
+		// The pending change goes first, then the version, then the rewritten copy if any.
+		expect(order).toEqual(
+			resaved
+				? ['save 1', 'create_chapter_version', 'save 9']
+				: ['save 1', 'create_chapter_version']
+		);
+	});
+});
+
+describe('closing the window', () => {
+	beforeEach(() => {
+		vi.useFakeTimers();
+		fakeBridge.reset();
+		vi.spyOn(console, 'warn').mockImplementation(() => {});
+	});
+	afterEach(() => {
+		vi.useRealTimers();
+		vi.restoreAllMocks();
+	});
+
+	it('saves a jot pad change and a note being typed at once, through the close flush', async () => {
+		project();
+		const ws = workspaceWith({ words: '' });
+		await ws.load();
+		ws.jotChanged('<p>lamp oil</p>');
+		ws.notes.typed(5, 'who keeps the light');
+		await ws.leave();
+		expect(sent('set_project_setting').filter((a) => a.key === 'jot_pad')).toEqual([
+			{ key: 'jot_pad', value: '<p>lamp oil</p>' }
+		]);
+		expect(sent('update_comment')).toEqual([{ id: 5, noteText: 'who keeps the light' }]);
+		// Nothing is sent twice when the timer would have fired.
+		await vi.advanceTimersByTimeAsync(1000);
+		expect(sent('set_project_setting').filter((a) => a.key === 'jot_pad')).toHaveLength(1);
 	});
 });

@@ -6,6 +6,7 @@ import {
 	addChapter,
 	addChapterPlanningNote,
 	countWords,
+	createChapterVersion,
 	getActiveBook,
 	getAllChapterWordCounts,
 	getChapter,
@@ -13,6 +14,7 @@ import {
 	getProjectSetting,
 	logTypedWords,
 	logWritingActivity,
+	promoteChapterVersion,
 	setBackupInterval,
 	setProjectSetting,
 	setSpellLanguage,
@@ -21,10 +23,14 @@ import {
 	type Entity
 } from '$lib/api';
 import { showCommandError } from '$lib/api/errors';
+import { tick } from 'svelte';
+import type { ChangeGroup, Branch } from '$lib/editor/branch';
+import { remapChapterMarkers } from '$lib/editor/chapter-doc';
 import { editorWordCount } from '$lib/editor/plain-text';
 import { findNearestMatch, type NavigationRequest } from '$lib/editor/navigation';
 import { editorRange } from '$lib/editor/plain-text';
-import type { ChapterEditor } from '$lib/editor/pane';
+import type { BranchReport, ChapterEditor } from '$lib/editor/pane';
+import { NotesStore } from '$lib/stores/notes.svelte';
 import { preference } from '$lib/settings/preferences';
 import { changeSettings, getSettings } from '$lib/settings/settings';
 import { selectKeySoundSet, setKeySoundVolume } from '$lib/sounds/key-sounds';
@@ -73,6 +79,8 @@ export const SCROLL_SETTLE_MS = 250;
 export const PANEL_STATE_DELAY_MS = 300;
 export const WIDTHS_DELAY_MS = 300;
 export const SELECTION_COUNT_DELAY_MS = 120;
+export const JOT_SAVE_DELAY_MS = 500;
+export const NOTES_RELOAD_DELAY_MS = 300;
 
 const nextFrame = () =>
 	new Promise<void>((r) =>
@@ -91,9 +99,24 @@ export class WorkspaceStore {
 	chapter = $state.raw<Chapter | null>(null);
 	counts = $state<Record<number, number>>({});
 	selectedWords = $state(0);
+	/** The editor's selection while it holds non-blank text (for "Update highlight"). */
+	selection = $state.raw<{ from: number; to: number } | null>(null);
 	entities = $state.raw<Entity[]>([]);
 	panel = $state<PanelState>({ ...DEFAULT_PANEL_STATE });
+	/** The "Branch" tab is shown (it is not kept between sessions, the branch may be gone). */
+	branchTab = $state(false);
 	jotPad = $state('');
+	/** The open chapter's branch and change groups, as the editor last reported them. */
+	branch = $state.raw<Branch | null>(null);
+	changes = $state.raw<ChangeGroup[]>([]);
+	readonly notes = new NotesStore({
+		chapterId: () => this.chapter?.id ?? null,
+		editor: () => this.handle?.current() ?? null,
+		showNotes: () => {
+			this.panel.notesMode = 'chapter';
+			this.showPanelTab('notes');
+		}
+	});
 	prefs = $state<WorkspacePrefs>({
 		leftPanelWidth: 230,
 		rightPanelWidth: 260,
@@ -121,6 +144,9 @@ export class WorkspaceStore {
 	private selectionTimer: ReturnType<typeof setTimeout> | null = null;
 	private scrollTimer: ReturnType<typeof setTimeout> | null = null;
 	private lastSelectionText = '';
+	private jotTimer: ReturnType<typeof setTimeout> | null = null;
+	private jotPending: string | null = null;
+	private notesTimer: ReturnType<typeof setTimeout> | null = null;
 
 	readonly autosave = new Autosave({
 		save: async (id, bytes) => {
@@ -201,6 +227,9 @@ export class WorkspaceStore {
 		this.pendingNav = null;
 		this.selectedWords = 0;
 		chaptersStore.activeId = null;
+		this.notes.clear();
+		this.branch = null;
+		this.changes = [];
 	}
 
 	/** The active book's chapters, entities, counts and saved view; opens the chapter to open. */
@@ -292,9 +321,16 @@ export class WorkspaceStore {
 			this.recountOpen();
 		}
 		void this.autosave.flush();
+		if (this.chapter?.id !== chapter?.id) {
+			// The next editor reports its own branch; until then the last chapter's is not shown.
+			this.notes.clear();
+			this.branch = null;
+			this.changes = [];
+		}
 		this.chapter = chapter;
 		this.selectedWords = 0;
 		this.lastSelectionText = '';
+		this.reloadNotesSoon();
 		if (changed) {
 			void this.writeViewState();
 		}
@@ -316,6 +352,9 @@ export class WorkspaceStore {
 			this.activeId = null;
 			chaptersStore.activeId = null;
 			this.chapter = null;
+			this.notes.clear();
+			this.branch = null;
+			this.changes = [];
 			void this.writeViewState();
 		}
 	}
@@ -389,7 +428,11 @@ export class WorkspaceStore {
 	}
 
 	/** The selection's word count, 120 ms after its text last changed. */
-	selectionChanged(text: string): void {
+	selectionChanged(text: string, from = 0, to = 0): void {
+		const sel = text.trim() === '' ? null : { from, to };
+		if (sel?.from !== this.selection?.from || sel?.to !== this.selection?.to) {
+			this.selection = sel;
+		}
 		if (text === this.lastSelectionText) {
 			return;
 		}
@@ -417,6 +460,7 @@ export class WorkspaceStore {
 	async editorReady(): Promise<void> {
 		const first = !this.readyOnce;
 		this.readyOnce = true;
+		void this.notes.load();
 		await nextFrame();
 		await nextFrame();
 		const nav = this.pendingNav;
@@ -534,20 +578,41 @@ export class WorkspaceStore {
 
 	/** Saves what is pending (leaving the page, hiding it, closing the window). */
 	async flush(): Promise<void> {
-		await this.autosave.flush();
+		await Promise.all([this.autosave.flush(), this.flushJot(), this.notes.flush()]);
 	}
 
 	async leave(): Promise<void> {
 		const saving = this.autosave.flush();
 		this.rememberScroll();
-		await Promise.all([saving, this.writeViewState(), this.writePanelState()]);
+		await Promise.all([
+			saving,
+			this.flushJot(),
+			this.notes.flush(),
+			this.writeViewState(),
+			this.writePanelState()
+		]);
 	}
 
 	// ----- right panel -----
 
 	showPanelTab(tab: PanelTabId): void {
+		this.branchTab = false;
 		this.panel.tab = tab;
 		this.panelChanged();
+	}
+
+	/** The right panel's tab as shown: "branch" while that tab is up. */
+	get shownTab(): PanelTabId | 'branch' {
+		return this.branchTab && this.branch ? 'branch' : this.panel.tab;
+	}
+
+	/** A tab chosen in the right panel. */
+	selectTab(tab: PanelTabId | 'branch'): void {
+		if (tab === 'branch') {
+			this.branchTab = true;
+		} else {
+			this.showPanelTab(tab);
+		}
 	}
 
 	panelChanged(): void {
@@ -606,6 +671,142 @@ export class WorkspaceStore {
 				rightPanelWidth: this.prefs.rightPanelWidth
 			}).catch((err) => console.warn('[settings] saving the panel widths failed:', err));
 		}, WIDTHS_DELAY_MS);
+	}
+
+	// ----- notes and the jot pad -----
+
+	private reloadNotesSoon(): void {
+		if (this.notesTimer !== null) {
+			clearTimeout(this.notesTimer);
+		}
+		this.notesTimer = setTimeout(() => {
+			this.notesTimer = null;
+			void this.notes.load();
+		}, NOTES_RELOAD_DELAY_MS);
+	}
+
+	/** The jot pad's text changed: stored 500 ms after the last change. */
+	jotChanged(html: string): void {
+		this.jotPending = html;
+		if (this.jotTimer !== null) {
+			clearTimeout(this.jotTimer);
+		}
+		this.jotTimer = setTimeout(() => {
+			this.jotTimer = null;
+			void this.flushJot();
+		}, JOT_SAVE_DELAY_MS);
+	}
+
+	/** Stores a pending jot pad text now. */
+	async flushJot(): Promise<void> {
+		if (this.jotTimer !== null) {
+			clearTimeout(this.jotTimer);
+			this.jotTimer = null;
+		}
+		const html = this.jotPending;
+		if (html === null) {
+			return;
+		}
+		this.jotPending = null;
+		// The pad opened again meanwhile starts from this text, saved or not.
+		this.jotPad = html;
+		try {
+			await setProjectSetting(JOT_PAD_KEY, html);
+		} catch (err) {
+			console.warn('[jotpad] save failed:', err);
+		}
+	}
+
+	/** The jot pad's scroll offset, kept in the panel state. */
+	jotScrolled(offset: number): void {
+		this.panel.jotScroll = offset;
+		this.panelChanged();
+	}
+
+	// ----- versions and the branch -----
+
+	/** Saves the open chapter's pending change now. */
+	private async flushChapter(): Promise<void> {
+		if (this.autosave.pendingChapter !== null) {
+			this.recountOpen();
+		}
+		await this.autosave.flush();
+	}
+
+	/** A new version of a chapter, its markers given the ids of the copied rows. */
+	async createVersion(chapterId: number): Promise<void> {
+		try {
+			await this.flushChapter();
+			const snap = await createChapterVersion(chapterId);
+			const bytes = remapChapterMarkers(snap.content, snap.comments, snap.state_markers);
+			if (bytes) {
+				await updateChapterContent(snap.version_id, bytes);
+			}
+			await chaptersStore.load();
+			showToast('Version saved', 'success');
+		} catch (err) {
+			console.error('[versions] create failed:', err);
+			showToast('Could not save this version', 'error');
+		}
+	}
+
+	/** Makes version `versionId` of live chapter `chapterId` the live text. */
+	async promoteVersion(chapterId: number, versionId: number): Promise<void> {
+		try {
+			await this.flushChapter();
+			await promoteChapterVersion(versionId);
+			await chaptersStore.load();
+			try {
+				const pairs = await getAllChapterWordCounts();
+				const counts: Record<number, number> = {};
+				for (const [id, n] of pairs) {
+					counts[id] = n;
+				}
+				this.counts = counts;
+				this.reported = { ...counts };
+			} catch (err) {
+				console.warn('[versions] word count reseed failed:', err);
+			}
+			if (this.chapter?.id === chapterId && this.activeId === chapterId) {
+				this.rememberScroll();
+				this.restoreScroll = this.scrolls[chapterId] ?? 0;
+				const seq = ++this.openSeq;
+				this.chapter = null;
+				this.notes.clear();
+				await tick();
+				const chapter = await getChapter(chapterId);
+				if (seq === this.openSeq) {
+					this.chapter = chapter;
+					this.reloadNotesSoon();
+				}
+			}
+			showToast('Version is now live', 'success');
+		} catch (err) {
+			console.error('[versions] promote failed:', err);
+			showToast('Could not switch to that version', 'error');
+		}
+	}
+
+	/** The editor reported its branch: kept, the sidebar's badge corrected, the tab shown or left. */
+	branchChanged(report: BranchReport): void {
+		if (report.chapterId === null || report.chapterId !== this.chapter?.id) {
+			return;
+		}
+		const had = this.branch !== null;
+		this.branch = report.branch;
+		this.changes = report.changes;
+		const has = report.branch !== null;
+		const listed = this.chapters.find((c) => c.id === report.chapterId);
+		if (listed && listed.has_branch !== has) {
+			chaptersStore.chapters = this.chapters.map((c) =>
+				c.id === report.chapterId ? { ...c, has_branch: has } : c
+			);
+		}
+		if (report.opened) {
+			this.branchTab = true;
+		} else if (had && !has && this.branchTab) {
+			this.showPanelTab('entities');
+		}
 	}
 
 	// ----- editor menu actions -----
