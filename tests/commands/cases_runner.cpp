@@ -12,6 +12,7 @@
 //                    started on the same directory at its first request and running beside the others
 //   @kill            end the current tlw-cmd with SIGKILL; its next request starts a fresh one
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +35,35 @@ std::string replace_all(std::string s, const std::string& from, const std::strin
         s.replace(pos, from.size(), to);
     }
     return s;
+}
+
+// std::regex matches by recursion, about one frame per character of the answer, so a pattern with
+// ".*" over a long answer (a search through the built-in palette) overflows the main thread's stack.
+// The match runs on a thread of its own with a stack large enough for any answer a case holds.
+struct RegexJob {
+    const std::string* text;
+    const std::string* pattern;
+    bool matched = false;
+};
+
+bool regex_matches(const std::string& text, const std::string& pattern) {
+    RegexJob job{&text, &pattern};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, std::size_t{1} << 30);
+    pthread_t thread;
+    auto run = [](void* arg) -> void* {
+        auto* j = static_cast<RegexJob*>(arg);
+        j->matched = std::regex_match(*j->text, std::regex(*j->pattern));
+        return nullptr;
+    };
+    if (pthread_create(&thread, &attr, run, &job) != 0) {
+        pthread_attr_destroy(&attr);
+        return std::regex_match(text, std::regex(pattern));
+    }
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    return job.matched;
 }
 
 // What every tlw-cmd of a file starts with.
@@ -203,7 +233,7 @@ int main(int argc, char** argv) {
             last_answer = runner->ask(last_request);
         } else if (line.rfind("<~ ", 0) == 0) {
             std::string pattern = replace_all(line.substr(3), "$TMP", tmp);
-            if (!std::regex_match(last_answer, std::regex(pattern))) {
+            if (!regex_matches(last_answer, pattern)) {
                 fail(i, "answer\n    " + last_answer + "\n  does not match\n    " + pattern);
             }
         } else if (line.rfind("< ", 0) == 0) {
