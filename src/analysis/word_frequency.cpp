@@ -1,0 +1,191 @@
+// Word frequency and clusters: how often each word of the manuscript occurs, per chapter and in all,
+// and the places where one word recurs within a window of a few words of itself.
+//
+// Words are found in the lowered text but every position and length is traced back to the text as
+// written, so that a character lowering to several (U+0130 gives "i" and U+0307) moves no later span.
+#include <algorithm>
+#include <unordered_map>
+
+#include "analysis/analysis.hpp"
+#include "text_utils/unicode.hpp"
+#include "text_utils/utf8.hpp"
+
+namespace tlw::analysis {
+
+json to_json(const WordFrequency& w) {
+    json chapters = json::array();
+    for (const WordChapterCount& c : w.chapters) {
+        chapters.push_back(json{{"chapter_id", c.chapter_id}, {"chapter_title", c.chapter_title}, {"count", c.count}});
+    }
+    json clusters = json::array();
+    for (const WordCluster& c : w.clusters) {
+        clusters.push_back(json{{"chapter_id", c.chapter_id},
+                                {"chapter_title", c.chapter_title},
+                                {"count", c.count},
+                                {"window_words", c.window_words},
+                                {"context", c.context},
+                                {"char_start", c.char_start},
+                                {"char_end", c.char_end}});
+    }
+    return json{{"word", w.word},
+                {"total_count", w.total_count},
+                {"chapters", std::move(chapters)},
+                {"clusters", std::move(clusters)}};
+}
+
+namespace {
+
+// One occurrence: its word index in the chapter, and where it stands in the text as written (the
+// piece's first character, quotes included) and how many characters of it the word covers.
+struct WordInfo {
+    std::uint64_t index = 0;
+    std::uint64_t position = 0;
+    std::uint64_t length = 0;
+};
+
+struct ChapterOccurrences {
+    std::size_t chapter = 0;  // index in the chapter list
+    std::vector<WordInfo> words;
+};
+
+struct WordEntry {
+    std::string word;
+    std::uint64_t total = 0;
+    std::vector<ChapterOccurrences> chapters;
+};
+
+struct StringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+bool is_word_char(char32_t c) { return c == U'\'' || text_utils::is_letter(c) || text_utils::is_digit(c); }
+
+std::size_t utf8_bytes(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+class WordTable {
+public:
+    // Records the words of one chapter, `chapter` being its index in the chapter list.
+    void count(std::size_t chapter, std::u32string_view chars, std::uint64_t min_length) {
+        const text_utils::LoweredText lowered = text_utils::lower_full_mapped(chars);
+        const std::u32string& low = lowered.chars;
+        std::uint64_t word_index = 0;
+        std::string word;
+        std::size_t i = 0;
+        while (i <= low.size()) {
+            const std::size_t piece = i;
+            while (i < low.size() && is_word_char(low[i])) ++i;
+            std::size_t begin = piece;
+            std::size_t end = i;
+            ++i;  // past the separator (or the text's end)
+            while (begin < end && low[begin] == U'\'') ++begin;
+            while (end > begin && low[end - 1] == U'\'') --end;
+            if (begin == end) continue;
+            std::size_t bytes = 0;
+            for (std::size_t k = begin; k < end; ++k) bytes += utf8_bytes(low[k]);
+            if (bytes >= min_length) {
+                word.clear();
+                for (std::size_t k = begin; k < end; ++k) text_utils::append_utf8(low[k], word);
+                const std::uint64_t position = lowered.source_of(piece);
+                const std::uint64_t length = lowered.source_of(end - 1) + 1 - lowered.source_of(begin);
+                WordEntry& entry = entry_of(word);
+                if (entry.chapters.empty() || entry.chapters.back().chapter != chapter) {
+                    entry.chapters.push_back({chapter, {}});
+                }
+                entry.chapters.back().words.push_back({word_index, position, length});
+                ++entry.total;
+            }
+            ++word_index;
+        }
+    }
+
+    std::vector<WordEntry>& entries() { return entries_; }
+
+private:
+    WordEntry& entry_of(const std::string& word) {
+        auto found = index_.find(std::string_view(word));
+        if (found != index_.end()) return entries_[found->second];
+        index_.emplace(word, entries_.size());
+        entries_.push_back({word, 0, {}});
+        return entries_.back();
+    }
+
+    std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> index_;
+    std::vector<WordEntry> entries_;  // in the order first met
+};
+
+// The clusters of one word in one chapter. Occurrences are in text order, so their word indexes
+// rise: the occurrences within the window of occurrence i are a run [lo, hi] that two pointers track.
+void find_clusters(const std::vector<WordInfo>& words, std::uint64_t window, std::uint64_t min_count,
+                   std::u32string_view chars, const db::Chapter& chapter, std::vector<WordCluster>& out) {
+    std::size_t lo = 0;
+    std::size_t hi = 0;
+    std::size_t i = 0;
+    while (i < words.size()) {
+        const std::uint64_t at = words[i].index;
+        while (words[lo].index + window < at) ++lo;
+        if (hi < i) hi = i;
+        while (hi + 1 < words.size() && words[hi + 1].index - at <= window) ++hi;
+        const std::uint64_t count = hi - lo + 1;
+        if (count < min_count) {
+            ++i;
+            continue;
+        }
+        std::uint64_t start = words[i].position;
+        std::uint64_t end = words[i].position + words[i].length;
+        for (std::size_t j = lo; j <= hi; ++j) {
+            start = std::min(start, words[j].position);
+            end = std::max(end, words[j].position + words[j].length);
+        }
+        out.push_back({chapter.id, chapter.title, count, window, context_snippet(chars, start, end, 50), start, end});
+        i = hi + 1;  // everything up to hi is taken now; taken ones still count for later windows
+    }
+}
+
+}  // namespace
+
+std::vector<WordFrequency> word_frequency(const std::vector<db::ChapterText>& chapters,
+                                          const WordFrequencyOptions& options) {
+    std::vector<std::u32string> texts;
+    texts.reserve(chapters.size());
+    WordTable table;
+    for (std::size_t c = 0; c < chapters.size(); ++c) {
+        texts.push_back(text_utils::to_chars(chapters[c].text->text));
+        table.count(c, texts.back(), options.min_length);
+    }
+
+    std::vector<WordFrequency> out;
+    std::vector<std::uint64_t> largest;  // largest cluster count of each listed word
+    for (WordEntry& entry : table.entries()) {
+        if (entry.total < options.min_count) continue;
+        WordFrequency w;
+        w.word = std::move(entry.word);
+        w.total_count = entry.total;
+        for (const ChapterOccurrences& in : entry.chapters) {
+            const db::Chapter& chapter = chapters[in.chapter].chapter;
+            w.chapters.push_back({chapter.id, chapter.title, in.words.size()});
+            if (options.window_size && in.words.size() >= options.min_count) {
+                find_clusters(in.words, *options.window_size, options.min_count, texts[in.chapter], chapter,
+                              w.clusters);
+            }
+        }
+        if (options.window_size && w.clusters.empty()) continue;
+        std::uint64_t top = 0;
+        for (const WordCluster& c : w.clusters) top = std::max(top, c.count);
+        largest.push_back(top);
+        out.push_back(std::move(w));
+    }
+
+    std::vector<std::size_t> order(out.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (options.window_size && largest[a] != largest[b]) return largest[a] > largest[b];
+        return out[a].total_count > out[b].total_count;
+    });
+    std::vector<WordFrequency> sorted;
+    sorted.reserve(out.size());
+    for (std::size_t k : order) sorted.push_back(std::move(out[k]));
+    return sorted;
+}
+
+}  // namespace tlw::analysis
