@@ -4,7 +4,8 @@
 // Emma: 200 ms, 500 ms, 200 ms, 200 ms and 1 s).
 //
 // Similar phrasing also reports its candidates, evaluated pairs, pairs run through the scoring and
-// kept pairs, and the growth of the process's peak resident memory over its first run (target on
+// kept pairs, the growth of the process's peak resident memory over its first run, and the process's
+// peak over everything (project built and opened included), a bound on the command's own (target on
 // Emma: at most 200 MB).
 #include <sys/resource.h>
 
@@ -60,6 +61,7 @@ void BM_WordAnalysis(benchmark::State& state) {
         state.counters["scored_pairs"] = static_cast<double>(stats.scored_pairs);
         state.counters["kept_pairs"] = static_cast<double>(stats.kept_pairs);
         state.counters["peak_growth_mb"] = growth;
+        state.counters["process_peak_mb"] = peak_rss_mb();
     }
 }
 

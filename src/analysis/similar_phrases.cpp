@@ -7,7 +7,9 @@
 // of the places where each stands. The Jaccard index is then a merge of two sorted lists, and the
 // subsequence length comes from the bit-parallel form of the same table (one pass over the other
 // sentence's words), which gives exactly the table's count. A pair whose score could not reach the
-// threshold even with the longest subsequence its shared words allow is not run through it.
+// threshold even with the longest subsequence its shared words allow is not run through it. Pairs
+// are met candidate by candidate rather than word by word; the pairs evaluated, scored and kept are
+// the same, and the kept pairs are taken in ascending order.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -261,16 +263,21 @@ std::vector<SimilarGroup> find_similar_phrases(const std::vector<db::ChapterText
         double score = 0.0;
     };
     std::vector<Kept> kept;
-    std::unordered_set<std::uint64_t> evaluated;
     SimilarStats counts;
     counts.candidates = candidates.size();
-    for (const std::vector<std::uint32_t>& entries : index) {
-        if (entries.empty() || entries.size() > kMaxEntries) continue;
-        for (std::uint32_t x : entries) {
-            for (std::uint32_t y : entries) {
-                if (x >= y) continue;
-                if (!evaluated.insert((std::uint64_t{x} << 32) | y).second) continue;
-                const Candidate& cx = candidates[x];
+    // Every pair that shares a linking word is evaluated once: for each candidate x in turn, the later
+    // candidates y on the lists of x's linking words, `met[y] == x` marking those already taken.
+    std::vector<std::size_t> met(candidates.size(), SIZE_MAX);
+    for (std::size_t x = 0; x < candidates.size(); ++x) {
+        const Candidate& cx = candidates[x];
+        for (const DistinctWord& word : cx.distinct) {
+            const std::vector<std::uint32_t>& entries = index[word.id];
+            if (entries.empty() || entries.size() > kMaxEntries) continue;
+            for (auto at = std::upper_bound(entries.begin(), entries.end(), x); at != entries.end(); ++at) {
+                const std::size_t y = *at;
+                if (met[y] == x) continue;
+                met[y] = x;
+                ++counts.evaluated_pairs;
                 const Candidate& cy = candidates[y];
                 const std::size_t shorter = std::min(cx.words.size(), cy.words.size());
                 const std::size_t longer = std::max(cx.words.size(), cy.words.size());
@@ -283,7 +290,8 @@ std::vector<SimilarGroup> find_similar_phrases(const std::vector<db::ChapterText
             }
         }
     }
-    counts.evaluated_pairs = evaluated.size();
+    std::sort(kept.begin(), kept.end(),
+              [](const Kept& p, const Kept& q) { return p.a != q.a ? p.a < q.a : p.b < q.b; });
     counts.kept_pairs = kept.size();
     if (stats != nullptr) *stats = counts;
 
