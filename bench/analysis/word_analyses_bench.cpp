@@ -65,6 +65,33 @@ void BM_WordAnalysis(benchmark::State& state) {
     }
 }
 
+// The analysis module's function alone on the same texts, without the dispatcher and the answer's
+// JSON: the difference to BM_WordAnalysis is the JSON's share.
+void BM_WordAnalysisRecords(benchmark::State& state) {
+    const std::string novel = kNovels[static_cast<std::size_t>(state.range(0))];
+    const Case& c = kCases[static_cast<std::size_t>(state.range(1))];
+    state.SetLabel(novel + " " + c.label + " (records only)");
+    tlw::bench::CorpusSession project(novel);
+    const std::vector<tlw::db::ChapterText> texts = project.texts();
+    const tlw::json args = tlw::json::parse(c.args);
+    for (auto _ : state) {
+        switch (state.range(1)) {
+            case 0:
+            case 1: {
+                tlw::analysis::WordFrequencyOptions options;
+                options.min_count = args["minCount"].get<std::uint64_t>();
+                if (!args["windowSize"].is_null()) options.window_size = args["windowSize"].get<std::uint64_t>();
+                benchmark::DoNotOptimize(tlw::analysis::word_frequency(texts, options));
+                break;
+            }
+            case 2: benchmark::DoNotOptimize(tlw::analysis::weak_word_analysis(texts)); break;
+            case 3: benchmark::DoNotOptimize(tlw::analysis::adverb_analysis(texts)); break;
+            default: benchmark::DoNotOptimize(tlw::analysis::find_similar_phrases(texts, 5, 0.6)); break;
+        }
+    }
+}
+
+BENCHMARK(BM_WordAnalysisRecords)->ArgsProduct({{0}, {0, 1, 2, 3, 4}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WordAnalysis)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

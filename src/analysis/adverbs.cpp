@@ -149,13 +149,12 @@ AdverbAnalysis adverb_analysis(const std::vector<db::ChapterText>& chapters) {
     std::unordered_map<std::string, std::size_t> counted;  // adverb → its place in top_adverbs
     std::set<std::pair<std::int64_t, std::uint64_t>> blocks;
     for (const db::ChapterText& chapter : chapters) {
-        const std::string& text = chapter.text->text;
-        const std::u32string chars = text_utils::to_chars(text);
-        const std::u32string_view all(chars);
-        const std::size_t n = chars.size();
-        const std::vector<text_utils::DialogueSpan> spans = text_utils::extract_dialogue(text);
+        const std::vector<text_utils::DialogueSpan> spans = text_utils::extract_dialogue(chapter.text->text);
         out.total_dialogue_spans += spans.size();
         if (spans.empty()) continue;
+        const IndexedText text(chapter.text->text);
+        const std::u32string_view all = text.chars();
+        const std::size_t n = all.size();
 
         // The narration's tokens: dialogue gives none, and the tokens on either side of a span are
         // neighbours.
@@ -207,7 +206,7 @@ AdverbAnalysis adverb_analysis(const std::vector<db::ChapterText>& chapters) {
                 a.adverb = t.text;
                 a.speech_verb = verb->text;
                 a.dialogue_snippet = shorten_snippet(span.inner);
-                a.context = context_snippet(all, t.position, t.position + t.length, 80);
+                a.context = context_snippet(text, t.position, t.position + t.length, 80);
                 a.chapter_id = chapter.chapter.id;
                 a.chapter_title = chapter.chapter.title;
                 a.char_position = t.position;

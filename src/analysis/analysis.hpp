@@ -180,9 +180,25 @@ HeatmapData heatmap(const std::vector<db::Entity>& entities, const std::vector<s
 
 // ---------------------------------------------------------------- word-level helpers
 
-/// The passage around the span [start, end) of `chars`, reaching `radius` characters each way and
-/// cut at white space (scanner::cut_window), as UTF-8. Word frequency, weak words and adverbs share it.
-std::string context_snippet(std::u32string_view chars, std::size_t start, std::size_t end, std::size_t radius);
+/// A text read once as characters, with the byte offset of each in the UTF-8 text, so that passages
+/// found by character index are copied as bytes rather than encoded again.
+class IndexedText {
+public:
+    explicit IndexedText(std::string_view utf8);
+    std::u32string_view chars() const { return chars_; }
+    std::size_t size() const { return chars_.size(); }
+    /// Characters [begin, end) as UTF-8 (a malformed byte of the text comes out as U+FFFD, as read).
+    std::string slice(std::size_t begin, std::size_t end) const;
+
+private:
+    std::string_view utf8_;
+    std::u32string chars_;
+    std::vector<std::uint32_t> offsets_;  // one per character and one for the end; empty when malformed
+};
+
+/// The passage around the span [start, end) of a text, reaching `radius` characters each way and cut
+/// at white space (scanner::cut_window). Word frequency, weak words and adverbs share it.
+std::string context_snippet(const IndexedText& text, std::size_t start, std::size_t end, std::size_t radius);
 
 /// One word of `tokenize_with_positions`.
 struct Token {
@@ -193,7 +209,7 @@ struct Token {
 };
 
 /// Maximal runs of letters, digits (Nd, Nl, No) and apostrophes (U+0027 and U+2019, also at a run's
-/// ends, a lone one included), in text order, positions offset by `base`.
+/// ends, a lone one included) of `chars`, in text order, positions offset by `base`.
 std::vector<Token> tokenize_with_positions(std::u32string_view chars, std::uint64_t base);
 
 // ---------------------------------------------------------------- word frequency and clusters

@@ -89,8 +89,8 @@ WeakWordAnalysis weak_word_analysis(const std::vector<db::ChapterText>& chapters
     std::vector<std::vector<WeakWordMatch>> found(sequences.size());
     WeakWordAnalysis out;
     for (const db::ChapterText& chapter : chapters) {
-        const std::u32string chars = text_utils::to_chars(chapter.text->text);
-        const std::vector<Token> tokens = tokenize_with_positions(chars, 0);
+        const IndexedText text(chapter.text->text);
+        const std::vector<Token> tokens = tokenize_with_positions(text.chars(), 0);
         out.total_manuscript_words += tokens.size();
         std::size_t i = 0;
         while (i < tokens.size()) {
@@ -110,8 +110,7 @@ WeakWordAnalysis weak_word_analysis(const std::vector<db::ChapterText>& chapters
             const std::size_t start = tokens[i].position;
             const std::size_t end = last.position + last.length;
             found[matched].push_back({std::string(kWeakWords[matched]), chapter.chapter.id, chapter.chapter.title,
-                                      start, text_utils::to_utf8(std::u32string_view(chars).substr(start, end - start)),
-                                      context_snippet(chars, start, end, 60)});
+                                      start, text.slice(start, end), context_snippet(text, start, end, 60)});
             i += sequences[matched].size();
         }
     }

@@ -35,23 +35,15 @@ json to_json(const WordFrequency& w) {
 
 namespace {
 
-// One occurrence: its word index in the chapter, and where it stands in the text as written (the
-// piece's first character, quotes included) and how many characters of it the word covers.
-struct WordInfo {
+// One occurrence: its word, its chapter (index in the chapter list), its word index in the chapter,
+// and where it stands in the text as written (the piece's first character, quotes included) and how
+// many characters of it the word covers.
+struct Occurrence {
+    std::uint32_t word = 0;
+    std::uint32_t chapter = 0;
     std::uint64_t index = 0;
     std::uint64_t position = 0;
     std::uint64_t length = 0;
-};
-
-struct ChapterOccurrences {
-    std::size_t chapter = 0;  // index in the chapter list
-    std::vector<WordInfo> words;
-};
-
-struct WordEntry {
-    std::string word;
-    std::uint64_t total = 0;
-    std::vector<ChapterOccurrences> chapters;
 };
 
 struct StringHash {
@@ -63,10 +55,12 @@ bool is_word_char(char32_t c) { return c == U'\'' || text_utils::is_letter(c) ||
 
 std::size_t utf8_bytes(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
+// The manuscript's words: each distinct word numbered in the order first met, and every recorded
+// occurrence in chapter and text order.
 class WordTable {
 public:
     // Records the words of one chapter, `chapter` being its index in the chapter list.
-    void count(std::size_t chapter, std::u32string_view chars, std::uint64_t min_length) {
+    void count(std::uint32_t chapter, std::u32string_view chars, std::uint64_t min_length) {
         const text_utils::LoweredText lowered = text_utils::lower_full_mapped(chars);
         const std::u32string& low = lowered.chars;
         std::uint64_t word_index = 0;
@@ -85,39 +79,44 @@ public:
             for (std::size_t k = begin; k < end; ++k) bytes += utf8_bytes(low[k]);
             if (bytes >= min_length) {
                 word.clear();
-                for (std::size_t k = begin; k < end; ++k) text_utils::append_utf8(low[k], word);
+                for (std::size_t k = begin; k < end; ++k) {
+                    if (low[k] < 0x80) {
+                        word.push_back(static_cast<char>(low[k]));
+                    } else {
+                        text_utils::append_utf8(low[k], word);
+                    }
+                }
                 const std::uint64_t position = lowered.source_of(piece);
                 const std::uint64_t length = lowered.source_of(end - 1) + 1 - lowered.source_of(begin);
-                WordEntry& entry = entry_of(word);
-                if (entry.chapters.empty() || entry.chapters.back().chapter != chapter) {
-                    entry.chapters.push_back({chapter, {}});
-                }
-                entry.chapters.back().words.push_back({word_index, position, length});
-                ++entry.total;
+                occurrences_.push_back({id_of(word), chapter, word_index, position, length});
             }
             ++word_index;
         }
     }
 
-    std::vector<WordEntry>& entries() { return entries_; }
+    const std::vector<std::string>& words() const { return words_; }
+    const std::vector<Occurrence>& occurrences() const { return occurrences_; }
 
 private:
-    WordEntry& entry_of(const std::string& word) {
-        auto found = index_.find(std::string_view(word));
-        if (found != index_.end()) return entries_[found->second];
-        index_.emplace(word, entries_.size());
-        entries_.push_back({word, 0, {}});
-        return entries_.back();
+    std::uint32_t id_of(const std::string& word) {
+        auto found = ids_.find(std::string_view(word));
+        if (found != ids_.end()) return found->second;
+        const auto id = static_cast<std::uint32_t>(words_.size());
+        ids_.emplace(word, id);
+        words_.push_back(word);
+        return id;
     }
 
-    std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> index_;
-    std::vector<WordEntry> entries_;  // in the order first met
+    std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>> ids_;
+    std::vector<std::string> words_;
+    std::vector<Occurrence> occurrences_;
 };
 
-// The clusters of one word in one chapter. Occurrences are in text order, so their word indexes
-// rise: the occurrences within the window of occurrence i are a run [lo, hi] that two pointers track.
-void find_clusters(const std::vector<WordInfo>& words, std::uint64_t window, std::uint64_t min_count,
-                   std::u32string_view chars, const db::Chapter& chapter, std::vector<WordCluster>& out) {
+// The clusters of one word in one chapter, `words` its occurrences there in text order. Their word
+// indexes rise, so the occurrences within the window of occurrence i are a run [lo, hi] that two
+// pointers track.
+void find_clusters(std::span<const Occurrence> words, std::uint64_t window, std::uint64_t min_count,
+                   const IndexedText& text, const db::Chapter& chapter, std::vector<WordCluster>& out) {
     std::size_t lo = 0;
     std::size_t hi = 0;
     std::size_t i = 0;
@@ -137,7 +136,7 @@ void find_clusters(const std::vector<WordInfo>& words, std::uint64_t window, std
             start = std::min(start, words[j].position);
             end = std::max(end, words[j].position + words[j].length);
         }
-        out.push_back({chapter.id, chapter.title, count, window, context_snippet(chars, start, end, 50), start, end});
+        out.push_back({chapter.id, chapter.title, count, window, context_snippet(text, start, end, 50), start, end});
         i = hi + 1;  // everything up to hi is taken now; taken ones still count for later windows
     }
 }
@@ -146,34 +145,50 @@ void find_clusters(const std::vector<WordInfo>& words, std::uint64_t window, std
 
 std::vector<WordFrequency> word_frequency(const std::vector<db::ChapterText>& chapters,
                                           const WordFrequencyOptions& options) {
-    std::vector<std::u32string> texts;
+    std::vector<IndexedText> texts;
     texts.reserve(chapters.size());
     WordTable table;
     for (std::size_t c = 0; c < chapters.size(); ++c) {
-        texts.push_back(text_utils::to_chars(chapters[c].text->text));
-        table.count(c, texts.back(), options.min_length);
+        texts.emplace_back(chapters[c].text->text);
+        table.count(static_cast<std::uint32_t>(c), texts.back().chars(), options.min_length);
+    }
+
+    // The occurrences grouped by word (a counting sort, so each word's stay in chapter and text order).
+    const std::vector<Occurrence>& all = table.occurrences();
+    std::vector<std::size_t> first(table.words().size() + 1, 0);
+    for (const Occurrence& o : all) ++first[o.word + 1];
+    for (std::size_t w = 1; w < first.size(); ++w) first[w] += first[w - 1];
+    std::vector<Occurrence> grouped(all.size());
+    {
+        std::vector<std::size_t> next(first.begin(), first.end() - 1);
+        for (const Occurrence& o : all) grouped[next[o.word]++] = o;
     }
 
     std::vector<WordFrequency> out;
     std::vector<std::uint64_t> largest;  // largest cluster count of each listed word
-    for (WordEntry& entry : table.entries()) {
-        if (entry.total < options.min_count) continue;
-        WordFrequency w;
-        w.word = std::move(entry.word);
-        w.total_count = entry.total;
-        for (const ChapterOccurrences& in : entry.chapters) {
-            const db::Chapter& chapter = chapters[in.chapter].chapter;
-            w.chapters.push_back({chapter.id, chapter.title, in.words.size()});
-            if (options.window_size && in.words.size() >= options.min_count) {
-                find_clusters(in.words, *options.window_size, options.min_count, texts[in.chapter], chapter,
-                              w.clusters);
+    for (std::size_t w = 0; w < table.words().size(); ++w) {
+        const std::span<const Occurrence> occurrences(grouped.data() + first[w], first[w + 1] - first[w]);
+        if (occurrences.size() < options.min_count) continue;
+        WordFrequency record;
+        record.word = table.words()[w];
+        record.total_count = occurrences.size();
+        for (std::size_t at = 0; at < occurrences.size();) {
+            std::size_t stop = at;
+            while (stop < occurrences.size() && occurrences[stop].chapter == occurrences[at].chapter) ++stop;
+            const std::uint32_t c = occurrences[at].chapter;
+            const db::Chapter& chapter = chapters[c].chapter;
+            record.chapters.push_back({chapter.id, chapter.title, stop - at});
+            if (options.window_size && stop - at >= options.min_count) {
+                find_clusters(occurrences.subspan(at, stop - at), *options.window_size, options.min_count, texts[c],
+                              chapter, record.clusters);
             }
+            at = stop;
         }
-        if (options.window_size && w.clusters.empty()) continue;
+        if (options.window_size && record.clusters.empty()) continue;
         std::uint64_t top = 0;
-        for (const WordCluster& c : w.clusters) top = std::max(top, c.count);
+        for (const WordCluster& cluster : record.clusters) top = std::max(top, cluster.count);
         largest.push_back(top);
-        out.push_back(std::move(w));
+        out.push_back(std::move(record));
     }
 
     std::vector<std::size_t> order(out.size());

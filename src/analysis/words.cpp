@@ -1,5 +1,7 @@
 // The word-level helpers the word analyses share: the context snippet and the tokenizer of weak words
 // and adverbs.
+#include <algorithm>
+
 #include "analysis/analysis.hpp"
 #include "scanner/window.hpp"
 #include "text_utils/unicode.hpp"
@@ -7,9 +9,32 @@
 
 namespace tlw::analysis {
 
-std::string context_snippet(std::u32string_view chars, std::size_t start, std::size_t end, std::size_t radius) {
-    const scanner::Window w = scanner::cut_window(chars, start, end, {radius, radius});
-    return text_utils::to_utf8(chars.substr(w.begin, w.end - w.begin));
+IndexedText::IndexedText(std::string_view utf8) : utf8_(utf8) {
+    chars_.reserve(utf8.size());
+    offsets_.reserve(utf8.size() + 1);
+    bool valid = true;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const text_utils::Utf8Char c = text_utils::decode_utf8(utf8, at);
+        chars_.push_back(c.code_point);
+        offsets_.push_back(static_cast<std::uint32_t>(at));
+        valid = valid && c.valid;
+        at += c.valid ? c.length : 1;
+    }
+    offsets_.push_back(static_cast<std::uint32_t>(utf8.size()));
+    // Bytes can be copied only where each character is its own bytes; texts above 4 GB never occur.
+    if (!valid || utf8.size() > UINT32_MAX) offsets_.clear();
+}
+
+std::string IndexedText::slice(std::size_t begin, std::size_t end) const {
+    end = std::min(end, chars_.size());
+    begin = std::min(begin, end);
+    if (offsets_.empty()) return text_utils::to_utf8(std::u32string_view(chars_).substr(begin, end - begin));
+    return std::string(utf8_.substr(offsets_[begin], offsets_[end] - offsets_[begin]));
+}
+
+std::string context_snippet(const IndexedText& text, std::size_t start, std::size_t end, std::size_t radius) {
+    const scanner::Window w = scanner::cut_window(text.chars(), start, end, {radius, radius});
+    return text.slice(w.begin, w.end);
 }
 
 namespace {
