@@ -236,7 +236,7 @@ struct WordFrequency {
     std::vector<WordChapterCount> chapters;  // chapter order
     std::vector<WordCluster> clusters;       // empty without a window
 };
-json to_json(const WordFrequency& w);
+json to_json(WordFrequency w);
 
 struct WordFrequencyOptions {
     std::uint64_t min_length = 4;  // in UTF-8 bytes of the lowered word

@@ -12,25 +12,34 @@
 
 namespace tlw::analysis {
 
-json to_json(const WordFrequency& w) {
+json to_json(WordFrequency w) {
+    // Built by moving the texts in: a long cluster search answers megabytes of context.
     json chapters = json::array();
-    for (const WordChapterCount& c : w.chapters) {
-        chapters.push_back(json{{"chapter_id", c.chapter_id}, {"chapter_title", c.chapter_title}, {"count", c.count}});
+    for (WordChapterCount& c : w.chapters) {
+        json entry = json::object();
+        entry["chapter_id"] = c.chapter_id;
+        entry["chapter_title"] = std::move(c.chapter_title);
+        entry["count"] = c.count;
+        chapters.push_back(std::move(entry));
     }
     json clusters = json::array();
-    for (const WordCluster& c : w.clusters) {
-        clusters.push_back(json{{"chapter_id", c.chapter_id},
-                                {"chapter_title", c.chapter_title},
-                                {"count", c.count},
-                                {"window_words", c.window_words},
-                                {"context", c.context},
-                                {"char_start", c.char_start},
-                                {"char_end", c.char_end}});
+    for (WordCluster& c : w.clusters) {
+        json entry = json::object();
+        entry["chapter_id"] = c.chapter_id;
+        entry["chapter_title"] = std::move(c.chapter_title);
+        entry["count"] = c.count;
+        entry["window_words"] = c.window_words;
+        entry["context"] = std::move(c.context);
+        entry["char_start"] = c.char_start;
+        entry["char_end"] = c.char_end;
+        clusters.push_back(std::move(entry));
     }
-    return json{{"word", w.word},
-                {"total_count", w.total_count},
-                {"chapters", std::move(chapters)},
-                {"clusters", std::move(clusters)}};
+    json out = json::object();
+    out["word"] = std::move(w.word);
+    out["total_count"] = w.total_count;
+    out["chapters"] = std::move(chapters);
+    out["clusters"] = std::move(clusters);
+    return out;
 }
 
 namespace {

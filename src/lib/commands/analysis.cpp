@@ -123,8 +123,8 @@ Reply word_frequency(const States& s, const Args& a) {
     options.window_size = a.opt_uinteger("windowSize");
     return whole_book(s, [&](const std::vector<db::ChapterText>& chapters) {
         json out = json::array();
-        for (const analysis::WordFrequency& w : analysis::word_frequency(chapters, options)) {
-            out.push_back(analysis::to_json(w));
+        for (analysis::WordFrequency& w : analysis::word_frequency(chapters, options)) {
+            out.push_back(analysis::to_json(std::move(w)));
         }
         return out;
     });
