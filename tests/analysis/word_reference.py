@@ -151,14 +151,16 @@ def order_similarity(a, b):
         return 0.0
     if len(a) > 200 or len(b) > 200:
         return jaccard_similarity(a, b)
-    table = [[0] * (len(b) + 1) for _ in range(len(a) + 1)]
-    for i in range(1, len(a) + 1):
-        for j in range(1, len(b) + 1):
-            if a[i - 1] == b[j - 1]:
-                table[i][j] = table[i - 1][j - 1] + 1
-            else:
-                table[i][j] = max(table[i - 1][j], table[i][j - 1])
-    return 2 * table[len(a)][len(b)] / (len(a) + len(b))
+    # The (|a| + 1) × (|b| + 1) table, one row at a time: `above` is row i − 1, `row` row i.
+    above = [0] * (len(b) + 1)
+    for x in a:
+        row = [0]
+        left = 0
+        for j, y in enumerate(b):
+            left = above[j] + 1 if x == y else (above[j + 1] if above[j + 1] > left else left)
+            row.append(left)
+        above = row
+    return 2 * above[len(b)] / (len(a) + len(b))
 
 
 def pair_score(a, b):
