@@ -47,12 +47,13 @@ namespace {
 // One occurrence: its word, its chapter (index in the chapter list), its word index in the chapter,
 // and where it stands in the text as written (the piece's first character, quotes included) and how
 // many characters of it the word covers.
+// (A chapter's text is held in memory as 4-byte characters, so its positions fit 32 bits.)
 struct Occurrence {
     std::uint32_t word = 0;
     std::uint32_t chapter = 0;
-    std::uint64_t index = 0;
-    std::uint64_t position = 0;
-    std::uint64_t length = 0;
+    std::uint32_t index = 0;
+    std::uint32_t position = 0;
+    std::uint32_t length = 0;
 };
 
 struct StringHash {
@@ -72,7 +73,7 @@ public:
     void count(std::uint32_t chapter, std::u32string_view chars, std::uint64_t min_length) {
         const text_utils::LoweredText lowered = text_utils::lower_full_mapped(chars);
         const std::u32string& low = lowered.chars;
-        std::uint64_t word_index = 0;
+        std::uint32_t word_index = 0;
         std::string word;
         std::size_t i = 0;
         while (i <= low.size()) {
@@ -95,8 +96,9 @@ public:
                         text_utils::append_utf8(low[k], word);
                     }
                 }
-                const std::uint64_t position = lowered.source_of(piece);
-                const std::uint64_t length = lowered.source_of(end - 1) + 1 - lowered.source_of(begin);
+                const auto position = static_cast<std::uint32_t>(lowered.source_of(piece));
+                const auto length =
+                    static_cast<std::uint32_t>(lowered.source_of(end - 1) + 1 - lowered.source_of(begin));
                 occurrences_.push_back({id_of(word), chapter, word_index, position, length});
             }
             ++word_index;
@@ -131,7 +133,7 @@ void find_clusters(std::span<const Occurrence> words, std::uint64_t window, std:
     std::size_t i = 0;
     while (i < words.size()) {
         const std::uint64_t at = words[i].index;
-        while (words[lo].index + window < at) ++lo;
+        while (at - words[lo].index > window) ++lo;  // no overflow, however large the window
         if (hi < i) hi = i;
         while (hi + 1 < words.size() && words[hi + 1].index - at <= window) ++hi;
         const std::uint64_t count = hi - lo + 1;
@@ -140,10 +142,10 @@ void find_clusters(std::span<const Occurrence> words, std::uint64_t window, std:
             continue;
         }
         std::uint64_t start = words[i].position;
-        std::uint64_t end = words[i].position + words[i].length;
+        std::uint64_t end = std::uint64_t{words[i].position} + words[i].length;
         for (std::size_t j = lo; j <= hi; ++j) {
-            start = std::min(start, words[j].position);
-            end = std::max(end, words[j].position + words[j].length);
+            start = std::min<std::uint64_t>(start, words[j].position);
+            end = std::max(end, std::uint64_t{words[j].position} + words[j].length);
         }
         out.push_back({chapter.id, chapter.title, count, window, context_snippet(text, start, end, 50), start, end});
         i = hi + 1;  // everything up to hi is taken now; taken ones still count for later windows
