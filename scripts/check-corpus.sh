@@ -29,7 +29,7 @@ echo "== entity candidates: detect_entities on Emma against a reference count of
 mkdir -p "$work/candidates"
 python3 "$root/scripts/corpus/check_candidates.py" "$tlw_cmd" "$work/chapters" "$work/candidates" emma
 
-echo "== analyses: readability_analysis and paragraph_length_analysis against plain Python references"
+echo "== analyses: readability, paragraph lengths, word frequency and similar phrasing against plain Python references"
 mkdir -p "$work/analysis"
 python3 "$root/scripts/corpus/check_analysis.py" "$tlw_cmd" "$work/chapters" "$work/analysis"
 

@@ -106,7 +106,7 @@ json CorpusSession::call(std::string_view name, json args) {
         std::fprintf(stderr, "%s failed: %s\n", std::string(name).c_str(), out.error.c_str());
         std::exit(1);
     }
-    return out.value;
+    return std::move(out.value);  // a member of a local is not moved on its own
 }
 
 }  // namespace tlw::bench

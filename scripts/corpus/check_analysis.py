@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Readability and paragraph statistics over whole novels against the plain Python references.
+"""Readability, paragraph statistics, word frequency and similar phrasing over whole novels against the
+plain Python references.
 
     check_analysis.py TLW_CMD CHAPTERS_DIR WORK_DIR
 
@@ -8,8 +9,12 @@ of its chapter documents. readability_analysis must agree with the reference of
 tests/analysis/reference.py (the sentence splitter written from the rules) to the last bit of every
 grade, total and preview, the manuscript grade coming from the totals; paragraph_length_analysis
 must give the reference's word counts, and its mean, spread and variation must agree with
-statistics.pstdev.
+statistics.pstdev. word_frequency (the defaults, and window 500 with minimum 3) and
+find_similar_phrases (the defaults) must agree with tests/analysis/word_reference.py, words and groups
+that tie on every sort key compared as sets; the similar-phrasing references, the slow part, run two
+novels at a time beside the commands.
 """
+import multiprocessing
 import json
 import os
 import subprocess
@@ -18,6 +23,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / 'tests' / 'analysis'))
 import reference  # noqa: E402
+import word_reference  # noqa: E402
 
 tlw_cmd, chapters_dir, work = sys.argv[1:4]
 
@@ -50,11 +56,18 @@ def make_project(cmd, folder, path):
     return chapters
 
 
+def similar_reference(book):
+    return word_reference.find_similar_phrases(book)
+
+
 def main():
     faults = []
+    pool = multiprocessing.Pool(2)
+    similar = []  # (novel, the command's answer, the reference's answer to come)
     for novel in sorted(os.listdir(chapters_dir)):
         cmd = Cmd()
         chapters = make_project(cmd, os.path.join(chapters_dir, novel), os.path.join(work, novel + ".tlw"))
+        similar.append((novel, cmd("find_similar_phrases"), pool.apply_async(similar_reference, (chapters,))))
 
         book = cmd("readability_analysis")
         totals = [0, 0, 0]
@@ -77,11 +90,23 @@ def main():
             if ([p["word_count"] for p in got["paragraphs"]], got["avg_length"], got["std_dev"],
                     got["variation_pct"]) != (counts, avg, sd, cv):
                 faults.append(f"{novel} {title}: paragraph statistics differ")
+
+        for options in ({}, {"minLength": 4, "minCount": 3, "windowSize": 500}):
+            ours = cmd("word_frequency", **options)
+            expected = word_reference.word_frequency(chapters, options.get("minLength", 4), options.get("minCount", 2),
+                                                     options.get("windowSize"))
+            faults += word_reference.word_frequency_faults(ours, expected, f"{novel} word_frequency {options}")
+            print(f"  {novel}: word_frequency {options}: {len(ours)} words, "
+                  f"{sum(len(w['clusters']) for w in ours)} clusters")
         cmd("close_project")
         cmd.close()
         print(f"  {novel}: {len(chapters)} chapters, grade {book['manuscript_grade']} over "
               f"{book['manuscript_sentences']} sentences")
 
+    for novel, ours, expected in similar:
+        faults += word_reference.similar_phrases_faults(ours, expected.get(), f"{novel} find_similar_phrases")
+        print(f"  {novel}: find_similar_phrases: {len(ours)} groups")
+    pool.close()
     for f in faults[:30]:
         print("FAULT", f)
     sys.exit(1 if faults else 0)

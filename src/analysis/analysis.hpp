@@ -1,6 +1,7 @@
 #pragma once
 // The prose analyses of the manuscript: chapter statistics, pacing (sentence lengths), paragraph
-// lengths, dialogue ranges, readability grades and the entity heat map. Each takes a chapter's plain
+// lengths, dialogue ranges, readability grades, the entity heat map, word frequency and clusters,
+// weak words, adverbs in dialogue attributions and similar phrasing. Each takes a chapter's plain
 // text (the document's top-level blocks joined by a blank line) and builds a plain record; the
 // commands read the chapters and send the records' JSON forms.
 //
@@ -13,6 +14,7 @@
 // keeps state between calls, or fails on any text.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -175,5 +177,192 @@ json to_json(const HeatmapData& h);
 /// repeated), each scanned alone with its own name and aliases, over the chapters in order.
 HeatmapData heatmap(const std::vector<db::Entity>& entities, const std::vector<std::int64_t>& ids,
                     const std::vector<db::ChapterText>& chapters);
+
+// ---------------------------------------------------------------- word-level helpers
+
+/// A text read once as characters, with the byte offset of each in the UTF-8 text, so that passages
+/// found by character index are copied as bytes rather than encoded again.
+class IndexedText {
+public:
+    explicit IndexedText(std::string_view utf8);
+    std::u32string_view chars() const { return chars_; }
+    std::size_t size() const { return chars_.size(); }
+    /// Characters [begin, end) as UTF-8 (a malformed byte of the text comes out as U+FFFD, as read).
+    std::string slice(std::size_t begin, std::size_t end) const;
+
+private:
+    std::string_view utf8_;
+    std::u32string chars_;
+    std::vector<std::uint32_t> offsets_;  // one per character and one for the end; empty when malformed
+};
+
+/// The passage around the span [start, end) of a text, reaching `radius` characters each way and cut
+/// at white space (scanner::cut_window). Word frequency, weak words and adverbs share it.
+std::string context_snippet(const IndexedText& text, std::size_t start, std::size_t end, std::size_t radius);
+
+/// One word of `tokenize_with_positions`.
+struct Token {
+    std::string text;            // as written
+    std::string lower;           // full Unicode lower case of `text`
+    std::uint64_t position = 0;  // index of its first character, plus the base offset
+    std::uint64_t length = 0;    // in characters, of `text`
+};
+
+/// Maximal runs of letters, digits (Nd, Nl, No) and apostrophes (U+0027 and U+2019, also at a run's
+/// ends, a lone one included) of `chars`, in text order, positions offset by `base`.
+std::vector<Token> tokenize_with_positions(std::u32string_view chars, std::uint64_t base);
+
+// ---------------------------------------------------------------- word frequency and clusters
+
+struct WordChapterCount {
+    std::int64_t chapter_id = 0;
+    std::string chapter_title;
+    std::uint64_t count = 0;  // at least 1
+};
+
+struct WordCluster {
+    std::int64_t chapter_id = 0;
+    std::string chapter_title;
+    std::uint64_t count = 0;         // occurrences within the window of the cluster's first one
+    std::uint64_t window_words = 0;  // the window asked for
+    std::string context;             // radius 50, as written
+    std::uint64_t char_start = 0;
+    std::uint64_t char_end = 0;
+};
+
+struct WordFrequency {
+    std::string word;  // lower case, without apostrophes at either end
+    std::uint64_t total_count = 0;
+    std::vector<WordChapterCount> chapters;  // chapter order
+    std::vector<WordCluster> clusters;       // empty without a window
+};
+json to_json(WordFrequency w);
+
+struct WordFrequencyOptions {
+    std::uint64_t min_length = 4;  // in UTF-8 bytes of the lowered word
+    std::uint64_t min_count = 2;
+    std::optional<std::uint64_t> window_size;  // none: no cluster search
+};
+
+/// Words are the pieces of the lowered text between characters that are neither letters, digits nor
+/// U+0027, stripped of U+0027 at both ends; every non-empty word advances the word index. Positions
+/// and lengths are those of the text as written (traced back through the lower-case map), so a
+/// character that lowers to several never shifts a later span. Sorted by the largest cluster (with a
+/// window) or the total (without), then the total, stably; words that tie keep the order in which
+/// they were first met.
+std::vector<WordFrequency> word_frequency(const std::vector<db::ChapterText>& chapters,
+                                          const WordFrequencyOptions& options);
+
+// ---------------------------------------------------------------- weak words
+
+struct WeakWordMatch {
+    std::string word;  // the table entry
+    std::int64_t chapter_id = 0;
+    std::string chapter_title;
+    std::uint64_t char_position = 0;
+    std::string matched_text;  // first word's start to last word's end, as written
+    std::string context;       // radius 60
+};
+
+struct WeakWordResult {
+    std::string word;
+    std::uint64_t total_count = 0;
+    std::vector<WeakWordMatch> matches;  // chapter order, then text order
+};
+
+struct WeakWordAnalysis {
+    std::uint64_t total_manuscript_words = 0;
+    std::uint64_t total_weak_matches = 0;
+    std::vector<WeakWordResult> results;  // by count descending, then entry in byte order
+};
+json to_json(const WeakWordAnalysis& w);
+
+/// The 33 entries of the weak-word table, in the order they are tried.
+std::span<const std::string_view> weak_words();
+/// Each entry of the table split at white space.
+std::vector<std::vector<std::string>> weak_word_token_sequences();
+
+WeakWordAnalysis weak_word_analysis(const std::vector<db::ChapterText>& chapters);
+
+// ---------------------------------------------------------------- adverbs in dialogue attributions
+
+struct AdverbFrequency {
+    std::string word;  // lower case
+    std::uint64_t count = 0;
+};
+
+struct AdverbInstance {
+    std::string adverb;       // as written
+    std::string speech_verb;  // as written
+    std::string dialogue_snippet;
+    std::string context;  // radius 80
+    std::int64_t chapter_id = 0;
+    std::string chapter_title;
+    std::uint64_t char_position = 0;
+    bool redundant = false;
+};
+
+struct AdverbAnalysis {
+    std::uint64_t total_dialogue_spans = 0;
+    std::uint64_t attributions_with_adverbs = 0;  // distinct (chapter, position / 100)
+    std::uint64_t total_instances = 0;
+    std::uint64_t redundant_count = 0;
+    std::vector<AdverbFrequency> top_adverbs;  // count descending; ties in the order first counted
+    std::vector<AdverbInstance> instances;     // chapter, span, then window-token order
+};
+json to_json(const AdverbAnalysis& a);
+
+/// The word lists of the adverb analysis, as compiled in (lower-case ASCII words, list order).
+std::span<const std::string_view> speech_verbs();
+std::span<const std::string_view> ly_exceptions();
+std::span<const std::string_view> non_manner_words();
+struct RedundancyRow {
+    std::vector<std::string_view> verbs;
+    std::vector<std::string_view> adverbs;
+};
+std::span<const RedundancyRow> redundancy_table();
+
+AdverbAnalysis adverb_analysis(const std::vector<db::ChapterText>& chapters);
+
+// ---------------------------------------------------------------- similar phrasing
+
+struct SimilarOccurrence {
+    std::string sentence;
+    std::int64_t chapter_id = 0;
+    std::string chapter_title;
+    std::uint64_t char_position = 0;
+    double similarity = 0.0;  // against the representative; 1.0 for it
+};
+
+struct SimilarGroup {
+    std::string representative;
+    std::uint64_t count = 0;
+    double avg_similarity = 0.0;
+    std::vector<SimilarOccurrence> occurrences;  // candidate order
+};
+json to_json(const SimilarGroup& g);
+
+/// The lowered text split at every character that is neither a letter, a digit nor U+0027; empty
+/// pieces dropped.
+std::vector<std::string> normalize_sentence(std::string_view text);
+/// Distinct shared words over distinct words of both; 0.0 when either list is empty.
+double jaccard_similarity(const std::vector<std::string>& a, const std::vector<std::string>& b);
+/// 2 × longest common subsequence / (|a| + |b|); the Jaccard index when either list has more than 200
+/// words; 0.0 when either is empty.
+double order_similarity(const std::vector<std::string>& a, const std::vector<std::string>& b);
+/// Root of `i` in the union-find parent list, every node on the way re-pointed at it.
+std::size_t find(std::vector<std::size_t>& parents, std::size_t i);
+
+struct SimilarStats {
+    std::uint64_t candidates = 0;
+    std::uint64_t evaluated_pairs = 0;
+    std::uint64_t scored_pairs = 0;
+    std::uint64_t kept_pairs = 0;
+};
+
+/// The groups of sentences linked by pairs scoring at least `min_similarity`, largest first, at most
+/// 100; `stats` (when given) receives the work done.
+std::vector<SimilarGroup> find_similar_phrases(const std::vector<db::ChapterText>& chapters, std::uint64_t min_words,
+                                               double min_similarity, SimilarStats* stats = nullptr);
 
 }  // namespace tlw::analysis

@@ -1,6 +1,10 @@
 // The analyses' own rules where the command cases cannot reach them cheaply: rounding halves away
-// from zero, cuts by characters, the syllable rule's cases and the dictionary's telling rows.
+// from zero, cuts by characters, the syllable rule's cases and the dictionary's telling rows, the
+// tokenizer of the word analyses, passages of a text that holds malformed bytes, and the pieces of
+// similar phrasing.
 #include "analysis/analysis.hpp"
+
+#include "text_utils/utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +50,66 @@ TEST(Analysis, CountsSyllables) {
         EXPECT_EQ(count_syllables(c.word), c.count) << c.word;
     }
     EXPECT_EQ(syllable_dictionary_size(), 7596u);
+}
+
+TEST(Analysis, TokenizesWithApostrophes) {
+    struct Expected {
+        const char* text;
+        const char* lower;
+        std::uint64_t position;
+        std::uint64_t length;
+    };
+    // Apostrophes of both kinds inside and at the ends of tokens, a lone one a token of its own; the
+    // lower case is the full mapping (U+0130 becomes two characters); positions from the base, in
+    // characters.
+    const std::u32string chars = text_utils::to_chars("Don\u2019t 'tis ' \u00c9LISE\u2019 \u0130Z, 1984\u2014x");
+    const std::vector<Token> tokens = tokenize_with_positions(chars, 100);
+    const std::vector<Expected> expected = {{"Don\u2019t", "don\u2019t", 100, 5},
+                                            {"'tis", "'tis", 106, 4},
+                                            {"'", "'", 111, 1},
+                                            {"\u00c9LISE\u2019", "\u00e9lise\u2019", 113, 6},
+                                            {"\u0130Z", "i\u0307z", 120, 2},
+                                            {"1984", "1984", 124, 4},
+                                            {"x", "x", 129, 1}};
+    ASSERT_EQ(tokens.size(), expected.size());
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        EXPECT_EQ(tokens[i].text, expected[i].text) << i;
+        EXPECT_EQ(tokens[i].lower, expected[i].lower) << i;
+        EXPECT_EQ(tokens[i].position, expected[i].position) << i;
+        EXPECT_EQ(tokens[i].length, expected[i].length) << i;
+    }
+}
+
+TEST(Analysis, CutsPassagesOfMalformedText) {
+    // A stray byte reads as one U+FFFD and comes out as one, so the passage stays well-formed.
+    const IndexedText text(std::string_view("ab \xff cd ef", 10));
+    EXPECT_EQ(text.size(), 10u);
+    EXPECT_EQ(text.slice(3, 6), "\xef\xbf\xbd c");
+    EXPECT_EQ(context_snippet(text, 5, 7, 3), "\xef\xbf\xbd cd ef");
+    const IndexedText plain("\u00e9t\u00e9 et hiver");
+    EXPECT_EQ(plain.slice(0, 3), "\u00e9t\u00e9");
+    EXPECT_EQ(plain.slice(7, 99), "hiver");
+}
+
+TEST(Analysis, ComparesSentences) {
+    using Words = std::vector<std::string>;
+    EXPECT_EQ(normalize_sentence("Don\u2019t DON'T re-read 1984\u2014\u00c9t\u00e9!"),
+              (Words{"don", "t", "don't", "re", "read", "1984", "\u00e9t\u00e9"}));
+    EXPECT_EQ(jaccard_similarity({}, {"a"}), 0.0);
+    EXPECT_EQ(jaccard_similarity({"a", "a", "b"}, {"b", "c"}), 1.0 / 3.0);
+    EXPECT_EQ(order_similarity({"a", "b", "c", "d"}, {"b", "d", "a"}), 2.0 * 2 / 7);
+    // Reversed lists: at 200 words the subsequence (1), above 200 the set overlap (all shared).
+    for (std::size_t n : {200u, 201u}) {
+        Words a;
+        for (std::size_t i = 0; i < n; ++i) a.push_back("w" + std::to_string(i));
+        const Words b(a.rbegin(), a.rend());
+        EXPECT_EQ(order_similarity(a, b), n == 200 ? 2.0 / 400 : 1.0) << n;
+    }
+    // A chain 0 → 1 → 2 → 3: the root found, and every node on the way re-pointed at it.
+    std::vector<std::size_t> parents = {1, 2, 3, 3, 4};
+    EXPECT_EQ(find(parents, 0), 3u);
+    EXPECT_EQ(parents, (std::vector<std::size_t>{3, 3, 3, 3, 4}));
+    EXPECT_EQ(find(parents, 4), 4u);
 }
 
 }  // namespace

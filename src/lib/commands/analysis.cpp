@@ -108,6 +108,52 @@ Reply generate_heatmap(const States& s, const Args& a) {
     return analysis::to_json(analysis::heatmap(entities, a.integers("entityIds"), chapters));
 }
 
+// The chapters of the active book with their texts, for the analyses that read the whole manuscript.
+template <typename Analyse>
+Reply whole_book(const States& s, Analyse analyse) {
+    auto project = lock_project(s);
+    auto texts = s.app->texts.lock();
+    return analyse(db::live_chapter_texts(*project, *texts));
+}
+
+Reply word_frequency(const States& s, const Args& a) {
+    analysis::WordFrequencyOptions options;
+    options.min_length = a.opt_uinteger("minLength").value_or(4);
+    options.min_count = a.opt_uinteger("minCount").value_or(2);
+    options.window_size = a.opt_uinteger("windowSize");
+    return whole_book(s, [&](const std::vector<db::ChapterText>& chapters) {
+        json out = json::array();
+        for (analysis::WordFrequency& w : analysis::word_frequency(chapters, options)) {
+            out.push_back(analysis::to_json(std::move(w)));
+        }
+        return out;
+    });
+}
+
+Reply weak_word_analysis(const States& s, const Args&) {
+    return whole_book(s, [](const std::vector<db::ChapterText>& chapters) {
+        return analysis::to_json(analysis::weak_word_analysis(chapters));
+    });
+}
+
+Reply adverb_analysis(const States& s, const Args&) {
+    return whole_book(s, [](const std::vector<db::ChapterText>& chapters) {
+        return analysis::to_json(analysis::adverb_analysis(chapters));
+    });
+}
+
+Reply find_similar_phrases(const States& s, const Args& a) {
+    const std::uint64_t min_words = a.opt_uinteger("minWords").value_or(5);
+    const double min_similarity = a.opt_number("minSimilarity").value_or(0.6);
+    return whole_book(s, [&](const std::vector<db::ChapterText>& chapters) {
+        json out = json::array();
+        for (const analysis::SimilarGroup& g : analysis::find_similar_phrases(chapters, min_words, min_similarity)) {
+            out.push_back(analysis::to_json(g));
+        }
+        return out;
+    });
+}
+
 }  // namespace
 
 void register_analysis_commands(CommandRegistry& r) {
@@ -119,6 +165,10 @@ void register_analysis_commands(CommandRegistry& r) {
     r.add("debug_dialogue_spans", debug_dialogue_spans);
     r.add("readability_analysis", readability_analysis);
     r.add("generate_heatmap", generate_heatmap);
+    r.add("word_frequency", word_frequency);
+    r.add("weak_word_analysis", weak_word_analysis);
+    r.add("adverb_analysis", adverb_analysis);
+    r.add("find_similar_phrases", find_similar_phrases);
 }
 
 }  // namespace tlw
