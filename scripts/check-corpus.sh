@@ -2,7 +2,8 @@
 # Whole-novel checks against independent oracles, on the public-domain corpus kept beside the
 # repository (../shared/corpus, or TLW_CORPUS_DIR). The test command's CTest suite uses small
 # fixtures only; these larger comparisons run after it (.ci/run). Needs the build (build/tlw-cmd).
-# Each check prints its figures and fails the script on any difference.
+# Each check prints its figures and fails the script on any difference. TLW_CORPUS_FULL=1 adds the
+# slowest reference comparisons on every novel (similar phrasing: a minute a novel in Python).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 corpus=${TLW_CORPUS_DIR:-$root/../shared/corpus}

@@ -12,7 +12,8 @@ must give the reference's word counts, and its mean, spread and variation must a
 statistics.pstdev. word_frequency (the defaults, and window 500 with minimum 3) and
 find_similar_phrases (the defaults) must agree with tests/analysis/word_reference.py, words and groups
 that tie on every sort key compared as sets; the similar-phrasing references, the slow part, run two
-novels at a time beside the commands.
+novels at a time beside the commands. Its Python reference takes about a minute a novel, so CI compares
+it on the two shortest novels; TLW_CORPUS_FULL=1 compares all six.
 """
 import multiprocessing
 import json
@@ -56,6 +57,9 @@ def make_project(cmd, folder, path):
     return chapters
 
 
+SIMILAR_QUICK = {"northanger-abbey", "persuasion"}
+
+
 def similar_reference(book):
     return word_reference.find_similar_phrases(book)
 
@@ -67,7 +71,8 @@ def main():
     for novel in sorted(os.listdir(chapters_dir)):
         cmd = Cmd()
         chapters = make_project(cmd, os.path.join(chapters_dir, novel), os.path.join(work, novel + ".tlw"))
-        similar.append((novel, cmd("find_similar_phrases"), pool.apply_async(similar_reference, (chapters,))))
+        if os.environ.get("TLW_CORPUS_FULL") or novel in SIMILAR_QUICK:
+            similar.append((novel, cmd("find_similar_phrases"), pool.apply_async(similar_reference, (chapters,))))
 
         book = cmd("readability_analysis")
         totals = [0, 0, 0]
