@@ -1,0 +1,25 @@
+// Reactive instances of the palette screens' logic: each view that shows the manager or a browser
+// makes its own, so its state lasts exactly as long as the view.
+import { showCommandError } from '$lib/api/errors';
+import { PaletteBrowser, emptyBrowserState } from '$lib/palettes/browser';
+import { PalettesManager, emptyManagerState } from '$lib/palettes/manager';
+import { dialog } from '$lib/shell/bridge';
+
+/** A palette browser over reactive state. */
+export function createPaletteBrowser(): PaletteBrowser {
+	return new PaletteBrowser($state(emptyBrowserState()), showCommandError);
+}
+
+/** A palette manager over reactive state, asking through the shell's message dialog. */
+export function createPalettesManager(): PalettesManager {
+	return new PalettesManager($state(emptyManagerState()), {
+		confirm: (message) =>
+			dialog.message(message, {
+				title: 'Delete palette',
+				kind: 'warning',
+				okLabel: 'OK',
+				cancelLabel: 'Cancel'
+			}),
+		fail: showCommandError
+	});
+}
