@@ -248,6 +248,7 @@ export class PalettesManager {
 			const group = await createWordGroup(palette.id, name, null);
 			s.newGroup = { open: false, name: '' };
 			await this.loadGroups();
+			await this.loadDetail();
 			await this.selectGroup(group);
 		});
 	}
