@@ -7,12 +7,14 @@ import { dialog } from '$lib/shell/bridge';
 
 /** A palette browser over reactive state. */
 export function createPaletteBrowser(): PaletteBrowser {
-	return new PaletteBrowser($state(emptyBrowserState()), showCommandError);
+	const state = $state(emptyBrowserState());
+	return new PaletteBrowser(state, showCommandError);
 }
 
 /** A palette manager over reactive state, asking through the shell's message dialog. */
 export function createPalettesManager(): PalettesManager {
-	return new PalettesManager($state(emptyManagerState()), {
+	const state = $state(emptyManagerState());
+	return new PalettesManager(state, {
 		confirm: (message) =>
 			dialog.message(message, {
 				title: 'Delete palette',
