@@ -23,7 +23,13 @@ describe('palette screens', { skip }, () => {
   const shots = process.env.TLW_E2E_SHOTS || join(home.root, 'shots');
   let app;
   const q = (sql) => sqlite(db, sql);
-  const shot = (name) => app.screenshot(join(shots, `${name}.png`));
+  /** Saves a screenshot once the page has painted its latest change. */
+  const shot = async (name) => {
+    await app.executeAsync(
+      'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 150)));',
+    );
+    await app.screenshot(join(shots, `${name}.png`));
+  };
   const text = (selector) => app.execute(`return document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null;`);
   const texts = (selector) =>
     app.execute(`return [...document.querySelectorAll(${JSON.stringify(selector)})].map((e) => e.textContent.trim());`);
@@ -331,7 +337,9 @@ describe('palette screens', { skip }, () => {
   it('leaves the groups of a palette switched off out of the list and the results', async () => {
     const fearRows = async () => {
       await app.type('.search-box input', 'fear');
-      await app.waitFor("return document.querySelector('.browser-body .label')");
+      await app.waitFor(
+        "return [...document.querySelectorAll('.browser-body .group-row .name')].some((e) => e.textContent === 'Fear') || document.querySelector('.browser-body .empty')",
+      );
       return (await texts('.browser-body .group-row .name')).filter((t) => t === 'Fear').length;
     };
     const goToPage = async () => {
