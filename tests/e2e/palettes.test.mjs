@@ -70,6 +70,17 @@ describe('palette screens', { skip }, () => {
     await app.click(`[data-hover-target] button[title="${title}"]`);
   }
 
+  /** Scrolls a long list to its end until it shows `n` group rows (it grows as it is scrolled). */
+  async function scrolledRows(scroller, n) {
+    const sel = JSON.stringify(scroller);
+    assert.ok((await count(`${scroller} .group-row`)) < n, 'a long list starts with its first rows');
+    await app.waitFor(
+      `const el = document.querySelector(${sel}); el.scrollTop = el.scrollHeight;
+       return el.querySelectorAll('.group-row').length === ${n};`,
+    );
+    await app.execute(`document.querySelector(${sel}).scrollTop = 0;`);
+  }
+
   /** The message dialogs asked for so far, once there are at least `n`. */
   async function messages(n) {
     for (let i = 0; ; i++) {
@@ -117,6 +128,8 @@ describe('palette screens', { skip }, () => {
 
     await app.click(`${sel} .chip-name`);
     await app.findByText('.group-pane .hint', 'Select a group to view its words.');
+    const [{ groups }] = q(`SELECT COUNT(*) AS groups FROM word_groups WHERE palette_id = ${id}`);
+    await scrolledRows('.groups-pane', groups);
     await app.clickText('.group-row', 'Fear');
     await app.findByText('.group-editor .group-name', 'Fear');
     for (const control of ['.word-form', '.add-group', '.add-description', '.group-editor .actions', '.group-editor .icon-btn']) {
@@ -293,7 +306,7 @@ describe('palette screens', { skip }, () => {
     await app.findByText('.palettes-page h1', 'Word Palettes');
     await app.waitFor("return document.activeElement?.getAttribute('placeholder') === 'Search groups and words...'");
     const active = q('SELECT COUNT(*) AS n FROM word_groups g JOIN palettes p ON g.palette_id = p.id WHERE p.is_active = 1')[0].n;
-    assert.equal(await count('.browser-body .group-row'), active);
+    await scrolledRows('.browser-body', active);
     assert.match(await text('.browser-body .group-row'), /^\S.* \d+ words$/);
 
     await app.type('.search-box input', 'f');
