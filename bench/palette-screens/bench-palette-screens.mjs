@@ -73,6 +73,7 @@ async function openPalettesPage(app) {
 /** Keystroke to results painted, for each query, from the cleared field; `rounds` times each. */
 async function searchTimes(app, rounds) {
   const times = [];
+  const byQuery = new Map(QUERIES.map((q) => [q, []]));
   for (let r = 0; r < rounds; r++) {
     for (const query of QUERIES) {
       const ms = await app.executeAsync(
@@ -94,8 +95,10 @@ async function searchTimes(app, rounds) {
         [query],
       );
       times.push(ms);
+      byQuery.get(query).push(ms);
     }
   }
+  console.log(`  by query: ${QUERIES.map((q) => `"${q}" ${median(byQuery.get(q)).toFixed(0)} ms`).join(', ')}`);
   return times;
 }
 
@@ -151,6 +154,18 @@ try {
     selects.push(pair[0]);
     groups.push(pair[1]);
   }
+  // What one trivial change costs from the script to the frame after it, on this machine at this load.
+  const trivial = [];
+  for (let r = 0; r < 10; r++) {
+    trivial.push(
+      await app.executeAsync(
+        `const done = arguments[0]; const t0 = performance.now();
+         document.querySelector('h1').style.opacity = ${r % 2 ? 1 : 0.99};
+         requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - t0)));`,
+      ),
+    );
+  }
+  console.log(`baseline, a trivial change to the frame after it: ${fmt(trivial)}`);
   console.log(`manager, click on a 2,000-group palette to its rows painted: ${fmt(selects)}`);
   console.log(`manager, click on a 1,000-word group to its words painted: ${fmt(groups)}`);
 } finally {
