@@ -89,7 +89,18 @@ export type LibraryBookDetail = ApiRecord;
 export type Match = ApiRecord;
 export type PacingChapter = ApiRecord;
 export type PageExclusion = ApiRecord;
-export type Palette = ApiRecord;
+/** A word palette with its counts; the built-in palette has `is_system` true. */
+export interface Palette {
+	id: number;
+	name: string;
+	description: string | null;
+	is_system: boolean;
+	is_active: boolean;
+	sort_order: number;
+	group_count: number;
+	entry_count: number;
+	created_at: string;
+}
 export type ParagraphAnalysis = ApiRecord;
 /** What a project card shows besides its file: the display title and the number of books. */
 export interface ProjectCardInfo {
@@ -99,7 +110,14 @@ export interface ProjectCardInfo {
 export type ReadabilityAnalysis = ApiRecord;
 export type RelationshipResult = ApiRecord;
 export type ResolvedEntityState = ApiRecord;
-export type SearchHit = ApiRecord;
+/** A word found by the palette word search, with its group and section names. */
+export interface SearchHit {
+	group_id: number;
+	group_name: string;
+	section_name: string | null;
+	word: string;
+	entry_id: number;
+}
 export type SimilarGroup = ApiRecord;
 export type Sprint = ApiRecord;
 export type StateMarker = ApiRecord;
@@ -120,10 +138,36 @@ export interface VersionSnapshot {
 	state_markers: IdRemap[];
 }
 export type WeakWordAnalysis = ApiRecord;
-export type WordEntry = ApiRecord;
+/** A word or phrase of a word group; `section_id` is null outside any section. */
+export interface WordEntry {
+	id: number;
+	group_id: number;
+	section_id: number | null;
+	word: string;
+	sort_order: number;
+}
 export type WordFrequency = ApiRecord;
-export type WordGroup = ApiRecord;
-export type WordGroupDetail = ApiRecord;
-export type WordSection = ApiRecord;
+/** A word group of a palette with its number of words. */
+export interface WordGroup {
+	id: number;
+	palette_id: number;
+	name: string;
+	description: string | null;
+	sort_order: number;
+	entry_count: number;
+}
+/** A word group with its sections and all its words, each list in sort order. */
+export interface WordGroupDetail {
+	group: WordGroup;
+	sections: WordSection[];
+	entries: WordEntry[];
+}
+/** A named section of a word group. */
+export interface WordSection {
+	id: number;
+	group_id: number;
+	name: string;
+	sort_order: number;
+}
 export type WritingActivity = ApiRecord;
 export type WritingSettings = ApiRecord;
