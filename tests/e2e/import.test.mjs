@@ -57,27 +57,20 @@ describe('import window', { skip }, () => {
     await app.waitFor("return document.querySelectorAll('.preview .block').length === 12");
   }
 
-  // The "＋ break here" button shows when the pointer is over its gap; the pointer goes there first.
+  // The "＋ break here" button shows while the pointer is over its gap: the pointer goes there,
+  // waits for the button and clicks it.
   async function clickGap(blockIndex) {
-    const selector = `.gap:has(+ [data-block="${blockIndex}"]) button`;
-    const id = await app.find(selector);
-    const r = await app.call('GET', `/element/${id}/rect`);
+    const gap = `.gap[data-gap="${blockIndex}"]`;
+    const r = await app.call('GET', `/element/${await app.find(gap)}/rect`);
     const [x, y] = [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];
-    await app.call('POST', '/actions', {
-      actions: [
-        {
-          type: 'pointer',
-          id: 'mouse',
-          parameters: { pointerType: 'mouse' },
-          actions: [
-            { type: 'pointerMove', duration: 0, origin: 'viewport', x, y },
-            { type: 'pause', duration: 200 },
-            { type: 'pointerDown', button: 0 },
-            { type: 'pointerUp', button: 0 },
-          ],
-        },
-      ],
-    });
+    const pointer = (actions) =>
+      app.call('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }] });
+    await pointer([{ type: 'pointerMove', duration: 0, origin: 'viewport', x, y }]);
+    await app.find(`${gap} button`);
+    await pointer([
+      { type: 'pointerDown', button: 0 },
+      { type: 'pointerUp', button: 0 },
+    ]);
     await app.call('DELETE', '/actions');
   }
 

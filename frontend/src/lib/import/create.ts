@@ -15,7 +15,6 @@ import { failureText } from '$lib/api/errors';
 import { projectFileName } from '$lib/api/project-name';
 import { projectFileExists } from '$lib/settings/settings-io';
 import { emitTo, windows } from '$lib/shell/bridge';
-import { buildChapterDoc, chapterPlans } from './chapter-docs';
 
 export interface CreationCommands {
 	getProjectsDir(): Promise<string | null>;
@@ -86,6 +85,8 @@ export async function createImportedProject(
 	cmds: CreationCommands,
 	progress: (p: Progress) => void
 ): Promise<string> {
+	// The editor's schema and the Yjs binding load only when a project is made, not with the window.
+	const { buildChapterDoc, chapterPlans } = await import('./chapter-docs');
 	const plans = chapterPlans(input.blocks, input.breaks);
 	progress({ status: 'Creating project…', done: 0, total: plans.length });
 	const dir = await cmds.getProjectsDir();
