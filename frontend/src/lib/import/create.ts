@@ -38,8 +38,27 @@ export const realCommands: CreationCommands = {
 	deleteProject,
 	emitTo,
 	closeWindow: () => windows.close(),
-	repaint: () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
+	repaint: repaintNowAndThen
 };
+
+const REPAINT_EVERY_MS = 100;
+let lastRepaint = -Infinity;
+
+/**
+ * Waits for the next frame when the last one is a while ago: the progress moves several times a
+ * second, and small chapters do not each wait a whole frame.
+ */
+function repaintNowAndThen(): Promise<void> {
+	if (performance.now() - lastRepaint < REPAINT_EVERY_MS) {
+		return Promise.resolve();
+	}
+	return new Promise((resolve) =>
+		requestAnimationFrame(() => {
+			lastRepaint = performance.now();
+			resolve();
+		})
+	);
+}
 
 export interface Progress {
 	status: string;
