@@ -16,6 +16,10 @@ export const fakeBridge = {
 	dirs: new Map<string, string[]>(),
 	label: 'main',
 	windows: [] as { label: string; options: Record<string, unknown> }[],
+	/** Events sent to one window, in order. */
+	emitted: [] as { label: string; event: string; payload: unknown }[],
+	/** Labels of the windows closed. */
+	closed: [] as string[],
 	reset(): void {
 		this.calls = [];
 		this.handler = () => null;
@@ -23,6 +27,8 @@ export const fakeBridge = {
 		this.dirs.clear();
 		this.label = 'main';
 		this.windows = [];
+		this.emitted = [];
+		this.closed = [];
 	}
 };
 
@@ -69,3 +75,13 @@ export function currentLabel(): string {
 export async function openWindow(label: string, options: Record<string, unknown>): Promise<void> {
 	fakeBridge.windows.push({ label, options });
 }
+
+export async function emitTo(label: string, event: string, payload?: unknown): Promise<void> {
+	fakeBridge.emitted.push({ label, event, payload });
+}
+
+export const windows = {
+	async close(label?: string): Promise<void> {
+		fakeBridge.closed.push(label ?? fakeBridge.label);
+	}
+};

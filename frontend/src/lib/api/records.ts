@@ -81,7 +81,37 @@ export type FormatProfile = ApiRecord;
 export type HeatmapData = ApiRecord;
 export type HourlyStats = ApiRecord;
 export type ImageBlobData = ApiRecord;
-export type ImportResult = ApiRecord;
+/** A stretch of an imported paragraph with one formatting. */
+export interface ImportRun {
+	text: string;
+	bold: boolean;
+	italic: boolean;
+	underline: boolean;
+	strike: boolean;
+	superscript: boolean;
+	subscript: boolean;
+}
+/** One paragraph of an imported manuscript; `text` is its plain text. */
+export interface ImportBlock {
+	text: string;
+	runs: ImportRun[];
+	style: string;
+	pageBreakBefore: boolean;
+	isHeading: boolean;
+}
+/** A chapter start: "heading", "page_break", "pattern", "blank_lines" or "manual". */
+export interface DetectedBreak {
+	blockIndex: number;
+	source: string;
+	title: string;
+}
+/** What `parse_import_file` answers (camelCase keys, unlike most records). */
+export interface ImportResult {
+	blocks: ImportBlock[];
+	breaks: DetectedBreak[];
+	method: string;
+	format: string;
+}
 export type KanbanCard = ApiRecord;
 export type KanbanColumn = ApiRecord;
 export type LibraryBook = ApiRecord;

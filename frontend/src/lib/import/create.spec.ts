@@ -1,0 +1,177 @@
+import { describe, expect, it } from 'vitest';
+import type { DetectedBreak, ImportBlock } from '$lib/api/records';
+import { failureText } from '$lib/api/errors';
+import { createChapterDoc, destroyChapterDoc } from '$lib/editor/chapter-doc';
+import { fakeBridge } from '../../test/fake-bridge';
+import { readerText } from '../../test/ydoc-fixtures';
+import { createImportedProject, importRefusal, realCommands, type Progress } from './create';
+
+const DIR = '/home/a/Novels';
+const block = (text: string, isHeading = false): ImportBlock => ({
+	text,
+	runs: [],
+	style: 'Normal',
+	pageBreakBefore: false,
+	isHeading
+});
+const brk = (blockIndex: number, title: string): DetectedBreak => ({
+	blockIndex,
+	source: 'heading',
+	title
+});
+const blocks = [
+	block('One', true),
+	block('First text.'),
+	block('Two', true),
+	block('Second text.'),
+	block('Three', true),
+	block('Third text.')
+];
+const breaks = [brk(0, 'One'), brk(2, 'Two'), brk(4, 'Three')];
+
+/** The back end as the creation sees it: a projects folder, chapter ids from 1, commands failing. */
+function backEnd({
+	folder = [] as string[],
+	failOn = [] as string[],
+	dir = DIR as string | null
+} = {}) {
+	if (dir) {
+		fakeBridge.files.set('AppData:settings.json', JSON.stringify({ projectsDir: dir }));
+		fakeBridge.dirs.set(dir, folder);
+	}
+	let nextId = 1;
+	const stored = new Map<number, Uint8Array>();
+	fakeBridge.handler = (cmd, args) => {
+		const step = `${cmd} ${String(args.title ?? args.id ?? args.filepath ?? args.path ?? '')}`;
+		if (cmd === 'open_project') {
+			// The back end makes the file first; a later step of the open may still fail.
+			folder.push(String(args.filepath).split('/').at(-1)!);
+		}
+		if (failOn.includes(step)) {
+			throw step.startsWith('delete') ? 'Permission denied' : 'database or disk is full';
+		}
+		if (cmd === 'delete_project_file') {
+			folder.splice(folder.indexOf(String(args.path).split('/').at(-1)!), 1);
+		} else if (cmd === 'add_chapter') {
+			return nextId++;
+		} else if (cmd === 'update_chapter_content') {
+			stored.set(Number(args.id), args.content as Uint8Array);
+		}
+		return null;
+	};
+	return { folder, stored };
+}
+
+const project = (cmd: string) =>
+	fakeBridge.calls
+		.filter((c) => !['ensure_app_data_dir'].includes(c.cmd))
+		.map((c) => `${c.cmd} ${String(c.args.filepath ?? c.args.path ?? c.args.title ?? c.args.id)}`)
+		.filter((line) => line.startsWith(cmd) || cmd === '');
+
+function run(title: string, list = breaks) {
+	const seen: Progress[] = [];
+	const cmds = { ...realCommands, repaint: async () => {} };
+	const done = createImportedProject({ title, blocks, breaks: list }, cmds, (p) => seen.push(p));
+	return { done, seen };
+}
+
+function textOf(bytes: Uint8Array): string {
+	const { doc, fragment } = createChapterDoc(bytes);
+	const text = readerText(fragment);
+	destroyChapterDoc(doc);
+	return text;
+}
+
+describe('importRefusal', () => {
+	it.each([
+		{ title: '   ', list: breaks, want: 'Please enter a project title.' },
+		{ title: 'Road', list: [], want: 'No chapter breaks defined.' },
+		{ title: ' Road ', list: breaks, want: null }
+	])('$title with $list.length breaks: $want', ({ title, list, want }) => {
+		expect(importRefusal({ title, breaks: list })).toBe(want);
+	});
+});
+
+describe('createImportedProject', () => {
+	it('creates the file, one chapter per break with its document, tells the main window and closes', async () => {
+		const { folder, stored } = backEnd();
+		const { done, seen } = run('  The Long Road ');
+		await expect(done).resolves.toBe('the-long-road.tlw');
+		expect(project('')).toEqual([
+			`open_project ${DIR}/the-long-road.tlw`,
+			'add_chapter One',
+			'update_chapter_content 1',
+			'add_chapter Two',
+			'update_chapter_content 2',
+			'add_chapter Three',
+			'update_chapter_content 3'
+		]);
+		expect([...stored.entries()].map(([id, bytes]) => [id, textOf(bytes)])).toEqual([
+			[1, 'First text.'],
+			[2, 'Second text.'],
+			[3, 'Third text.']
+		]);
+		expect(seen.map((p) => `${p.status} ${p.done}/${p.total}`)).toEqual([
+			'Creating project… 0/3',
+			'One 1/3',
+			'Two 2/3',
+			'Three 3/3',
+			'Done! 3/3'
+		]);
+		expect(fakeBridge.emitted).toEqual([
+			{ label: 'main', event: 'projects-changed', payload: { filename: 'the-long-road.tlw' } }
+		]);
+		expect(fakeBridge.closed).toEqual(['main']);
+		expect(folder).toEqual(['the-long-road.tlw']);
+	});
+
+	it('names a title without latin letters or digits like every new project', async () => {
+		backEnd({ folder: ['other.tlw'] });
+		await expect(run('Война и мир').done).resolves.toBe('untitled.tlw');
+		expect(project('open_project')).toEqual([`open_project ${DIR}/untitled.tlw`]);
+	});
+
+	const OPEN = `open_project ${DIR}/the-long-road.tlw`;
+	const REMOVE = `delete_project_file ${DIR}/the-long-road.tlw`;
+	it.each([
+		{
+			name: 'an existing file is refused before anything is opened',
+			folder: ['the-long-road.tlw'],
+			error: 'A project file named the-long-road.tlw already exists',
+			left: ['the-long-road.tlw']
+		},
+		{
+			name: 'without a projects folder nothing is made',
+			dir: null,
+			error: 'No projects directory configured',
+			left: []
+		},
+		{
+			name: 'a failure at the third chapter removes the new file',
+			folder: ['kept.tlw'],
+			failOn: ['add_chapter Three'],
+			error: 'database or disk is full',
+			left: ['kept.tlw']
+		},
+		{
+			name: 'a failed open removes the file it made',
+			failOn: [OPEN],
+			error: 'database or disk is full',
+			left: []
+		},
+		{
+			name: 'a removal that fails too is told, with the file',
+			failOn: ['update_chapter_content 2', REMOVE],
+			error:
+				'database or disk is full (the unfinished project the-long-road.tlw could not be removed: Permission denied)',
+			left: ['the-long-road.tlw']
+		}
+	])('$name', async ({ folder = [], dir = DIR, failOn = [], error, left }) => {
+		const state = backEnd({ folder: [...folder], dir, failOn });
+		const text = await run('The Long Road').done.then(() => 'resolved', failureText);
+		expect(text).toBe(error);
+		expect(state.folder).toEqual(left);
+		expect(fakeBridge.emitted).toEqual([]);
+		expect(fakeBridge.closed).toEqual([]);
+	});
+});
