@@ -2,6 +2,8 @@
 // and per chapter), the warning and closing sounds, and the back end's record kept up to date.
 // The held sprint belongs to the project it was started in or adopted from; opening another
 // project drops it (paused in its own file) and adopts that project's active sprint instead.
+// The counts are plain maps: views follow them through the tick counter, which every change raises.
+/* eslint-disable svelte/prefer-svelte-reactivity */
 import {
 	createSprint,
 	finalizeSprint,
@@ -267,6 +269,11 @@ export class SprintStore {
 		if (this.isActive) {
 			void this.save();
 		}
+	}
+
+	/** Saves progress before the window closes; the close waits for it. */
+	saveBeforeClose(): Promise<void> {
+		return this.isActive ? this.save() : Promise.resolve();
 	}
 
 	/** Saves the progress of the held sprint; a failure only reaches the console. */
