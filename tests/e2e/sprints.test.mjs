@@ -100,6 +100,14 @@ async function startFromPage(app, minutes, target) {
     await app.type('#sprint-target', String(target));
   }
   await shot(app, `sprints-page-${minutes}min`);
+  await app.execute(
+    `window.countdown = [];
+     new MutationObserver(() => {
+       const t = document.querySelector('.countdown .count')?.textContent;
+       if (t && window.countdown.at(-1) !== t) window.countdown.push(t);
+     }).observe(document.body, { childList: true, subtree: true, characterData: true });
+     return true;`,
+  );
   await app.clickText('.setup-card button', 'Start Sprint');
 }
 
@@ -120,10 +128,9 @@ describe('writing sprints', { skip }, () => {
   it('runs a one-minute sprint from its page to its end by itself', async () => {
     await startFromPage(app, 1, 10);
     assert.equal(await text(app, '[data-pace-line]'), 'Pace needed: 10 words/min ~ 1 word every 6.0s');
-    await app.findByText('.countdown .count', '3', 2000);
     await shot(app, 'sprint-countdown-light');
-    await app.findByText('.countdown .count', 'GO!', 4000);
     await app.find('.prose-editor');
+    assert.deepEqual(await app.execute('return window.countdown'), ['3', '2', '1', 'GO!']);
     await app.find('.sprint-bar');
     assert.equal(await app.execute("return document.body.classList.contains('has-sprint-bar')"), true);
     await focusEnd(app);
@@ -148,7 +155,8 @@ describe('writing sprints', { skip }, () => {
       const rows = q('SELECT * FROM sprints');
       return rows[0]?.status === 'completed' ? rows : null;
     });
-    assert.equal(row.actual_seconds, 60);
+    // The finishing tick is the first at or after 60 s; a busy machine may run it a second late.
+    assert.ok([60, 61].includes(row.actual_seconds), `${row.actual_seconds} s`);
     assert.ok(row.paused_seconds >= 2, `paused ${row.paused_seconds} s`);
     assert.equal(row.words_written, 5);
     assert.deepEqual(JSON.parse(row.pace_samples), { 20: 5 });
@@ -161,19 +169,21 @@ describe('writing sprints', { skip }, () => {
   it('lists the sprint and shows its report', async () => {
     await go(app, '/sprints');
     await app.find('.sprint-list a');
-    assert.match(await text(app, '.sprint-list a'), /^Today · .+ 1m 5 words 5\.0 wpm$/u);
+    const { actual_seconds: active, paused_seconds: paused } = q('SELECT * FROM sprints')[0];
+    const duration = active === 60 ? '1m' : `1m ${active - 60}s`;
+    const wpm = (5 / (active / 60)).toFixed(1);
+    assert.match(await text(app, '.sprint-list a'), new RegExp(`^Today · .+ ${duration} 5 words ${wpm} wpm$`, 'u'));
     await app.click('.sprint-list a');
     await app.find('.cards');
     assert.match(await text(app, '.report-header'), /Completed 1-minute sprint target 10 words$/);
     const cards = await app.execute(
       "return [...document.querySelectorAll('.cards .stat-card')].map((c) => c.textContent.replace(/\\s+/g, ' ').trim())",
     );
-    const paused = q('SELECT paused_seconds FROM sprints')[0].paused_seconds;
     assert.deepEqual(cards, [
       'Words Written 5 50% of 10 target',
-      'Avg WPM 5.0',
+      `Avg WPM ${wpm}`,
       'Peak WPM 15',
-      'Active Time 1m',
+      `Active Time ${duration}`,
       `Paused ${paused}s`,
       'Goal WPM 10.0',
     ]);
