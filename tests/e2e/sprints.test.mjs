@@ -203,11 +203,11 @@ describe('writing sprints', { skip }, () => {
       await app.execute(
         `const plain = window.setInterval;
          window.tickMs = [];
-         window.setInterval = (fn, ms, ...rest) => ms !== 500 ? plain(fn, ms, ...rest) : plain(() => {
+         window.setInterval = (fn, ms, ...rest) => ms !== 500 ? plain(fn, ms, ...rest) : plain((window.sprintTick = fn) && (() => {
            const t0 = performance.now();
            fn();
            queueMicrotask(() => window.tickMs.push(performance.now() - t0));
-         }, ms, ...rest);
+         }), ms, ...rest);
          return true;`,
       );
       await app.type('#sprint-minutes', '5');
@@ -228,6 +228,19 @@ describe('writing sprints', { skip }, () => {
       // The page's clock is coarse (whole milliseconds), so the mean of many ticks is the figure.
       const mean = ticks.reduce((a, b) => a + b, 0) / ticks.length;
       console.log(`[bench] sprint tick: ${ticks.length} ticks, mean ${mean.toFixed(3)} ms, max ${ticks.at(-1).toFixed(3)} ms`);
+      // A burst of 500 ticks, each with the bar's update after it, for a figure finer than the clock.
+      const burst = await app.executeAsync(
+        `const done = arguments[0];
+         (async () => {
+           const t0 = performance.now();
+           for (let i = 0; i < 500; i++) {
+             window.sprintTick();
+             await Promise.resolve();
+           }
+           done((performance.now() - t0) / 500);
+         })();`,
+      );
+      console.log(`[bench] sprint tick in a burst of 500: ${burst.toFixed(3)} ms each`);
     }
     await shot(app, 'sprint-bar-dark');
 
