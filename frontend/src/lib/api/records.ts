@@ -149,7 +149,21 @@ export interface SearchHit {
 	entry_id: number;
 }
 export type SimilarGroup = ApiRecord;
-export type Sprint = ApiRecord;
+/** A writing sprint; times are Unix milliseconds, `pace_samples` and `chapter_breakdown` JSON texts. */
+export interface Sprint {
+	id: number;
+	created_at: number;
+	started_at: number | null;
+	completed_at: number | null;
+	target_minutes: number;
+	target_words: number | null;
+	actual_seconds: number;
+	paused_seconds: number;
+	words_written: number;
+	pace_samples: string;
+	chapter_breakdown: string;
+	status: string;
+}
 export type StateMarker = ApiRecord;
 export type SynonymResult = ApiRecord;
 export type TextSearchResponse = ApiRecord;

@@ -3,6 +3,7 @@
 import { getActiveBook, listBooks, openProject, setActiveBook, type Book } from '$lib/api';
 import { commandErrorText, showCommandError } from '$lib/api/errors';
 import { getProjectsDir } from '$lib/settings/settings';
+import { sprintStore } from '$lib/stores/sprint.svelte';
 import { projectFileExists } from '$lib/settings/settings-io';
 import { projectTitle, routeFilenameProblem } from '$lib/frame/project-frame';
 
@@ -51,6 +52,8 @@ export class ProjectStore {
 			if (!(await projectFileExists(path))) {
 				return fail(`There is no project file "${filename}" in the projects folder.`);
 			}
+			// A sprint of the project open until now is paused in its own file before that file goes.
+			await sprintStore.release(path);
 			await openProject(path);
 		} catch (err) {
 			return fail(commandErrorText(err, 'Could not open the manuscript'));
@@ -60,6 +63,7 @@ export class ProjectStore {
 		}
 		await this.loadBooks();
 		this.loaded = true;
+		void sprintStore.init(path);
 		return 'opened';
 	}
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { navigationFromEvent } from './page-events';
+import { installCloseFlush, navigationFromEvent } from './page-events';
 
 const event = (detail: unknown) => new CustomEvent('tlw-navigate-to-position', { detail });
 
@@ -28,5 +28,21 @@ describe('the navigation event', () => {
 		['4', null]
 	])('%j becomes %j', (detail, request) => {
 		expect(navigationFromEvent(event(detail))).toEqual(request);
+	});
+});
+
+describe('installCloseFlush', () => {
+	it('waits for every installed task, failing or not, and goes with the last removal', async () => {
+		const ran: string[] = [];
+		const offA = installCloseFlush(async () => void ran.push('workspace'));
+		const offB = installCloseFlush(() => Promise.reject(new Error('sprint save failed')));
+		const offC = installCloseFlush(async () => void ran.push('sprint'));
+		await window.__tlwBeforeClose?.();
+		expect(ran).toEqual(['workspace', 'sprint']);
+		offA();
+		offB();
+		expect(window.__tlwBeforeClose).toBeDefined();
+		offC();
+		expect(window.__tlwBeforeClose).toBeUndefined();
 	});
 });

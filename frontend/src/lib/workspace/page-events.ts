@@ -1,5 +1,5 @@
 // The workspace page's links to the window: the navigation event's detail turned into a request,
-// and the hook the shell calls before it closes the window, so a pending save goes out first.
+// and the hook the shell calls before it closes the window, so pending saves go out first.
 import type { NavigationRequest } from '$lib/editor/navigation';
 
 /** The request in a "tlw-navigate-to-position" event, or null when it names no chapter. */
@@ -40,12 +40,21 @@ declare global {
 	}
 }
 
-/** Installs the close hook; answers its removal. */
+// Several parts of a window may need the close to wait (the workspace's save, the sprint's).
+const closeTasks = new Set<() => Promise<void>>();
+
+async function runCloseTasks(): Promise<void> {
+	await Promise.allSettled([...closeTasks].map((task) => task()));
+}
+
+/** Adds a task the close waits for; answers its removal. */
 export function installCloseFlush(flush: () => Promise<void>): () => void {
-	const hook = () => flush();
-	window.__tlwBeforeClose = hook;
+	const task = () => flush();
+	closeTasks.add(task);
+	window.__tlwBeforeClose = runCloseTasks;
 	return () => {
-		if (window.__tlwBeforeClose === hook) {
+		closeTasks.delete(task);
+		if (closeTasks.size === 0 && window.__tlwBeforeClose === runCloseTasks) {
 			delete window.__tlwBeforeClose;
 		}
 	};
