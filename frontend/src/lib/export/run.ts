@@ -33,8 +33,27 @@ export function lastSegment(path: string): string {
 
 const utf8 = (text: string) => new TextEncoder().encode(text);
 
+/** The DOCX bytes, packed in a worker so the page keeps painting. */
+function packDocx(chapters: readonly ExportChapter[], title: string): Promise<Uint8Array> {
+	if (typeof Worker === 'undefined') {
+		return docxBytes(chapters, title);
+	}
+	const worker = new Worker(new URL('./docx.worker.ts', import.meta.url), { type: 'module' });
+	return new Promise<Uint8Array>((resolve, reject) => {
+		worker.onmessage = (e: MessageEvent<{ bytes?: Uint8Array; error?: string }>) => {
+			if (e.data.bytes) {
+				resolve(e.data.bytes);
+			} else {
+				reject(e.data.error);
+			}
+		};
+		worker.onerror = (e) => reject(e.message || 'the DOCX worker failed');
+		worker.postMessage({ chapters, title });
+	}).finally(() => worker.terminate());
+}
+
 export async function writeDocx(chapters: readonly ExportChapter[], title: string) {
-	const bytes = await docxBytes(chapters, title);
+	const bytes = await packDocx(chapters, title);
 	const path = await askPath('Export as DOCX', title, 'Word Document', 'docx');
 	if (path) {
 		await fs.writeFile(path, bytes);
@@ -77,7 +96,16 @@ export async function runExport(format: ExportFormat, title: string): Promise<vo
 		if (format === 'pdf-a4' || format === 'pdf-book') {
 			path = await exportPdf(title, format === 'pdf-book' ? 'book' : 'a4');
 		} else {
-			const chapters = stored.map((c) => ({ title: c.title, html: chapterHtml(c.content) }));
+			const chapters: ExportChapter[] = [];
+			let since = performance.now();
+			for (const c of stored) {
+				chapters.push({ title: c.title, html: chapterHtml(c.content) });
+				// A pause for the page to paint after every 50 ms of converting.
+				if (performance.now() - since > 50) {
+					await new Promise((resolve) => setTimeout(resolve, 0));
+					since = performance.now();
+				}
+			}
 			const write = { docx: writeDocx, html: writeHtml, txt: writeText }[format];
 			path = await write(chapters, title);
 		}
