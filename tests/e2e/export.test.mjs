@@ -133,6 +133,48 @@ describe('manuscript export', { skip }, () => {
     });
   });
 
+  it('offers the formats in the compact menu', async () => {
+    const rect = await app.call('GET', '/window/rect');
+    await app.setSize(700, 800);
+    await app.click('button[aria-label="Menu"]');
+    await app.clickText('.stacked button', 'Export');
+    const labels = await app.execute("return [...document.querySelectorAll('.stacked .sub-item')].map((b) => b.textContent.trim())");
+    assert.deepEqual(labels, ['Word (.docx)', 'PDF — A4', 'PDF — Book (5"×8")', 'HTML (.html)', 'Plain Text (.txt)']);
+    await app.bridge('(t, path) => t.invoke("test_dialog_script", { answers: [{ path }] })', [join(out, 'compact.txt')]);
+    await app.execute("document.querySelectorAll('.toast-item').forEach((t) => t.remove()); return true;");
+    await app.clickText('.stacked .sub-item', 'Plain Text (.txt)');
+    assert.equal(await toast('success'), 'Exported to compact.txt');
+    assert.equal(await app.execute("return document.querySelector('.stacked')"), null);
+    await app.setSize(rect.width, rect.height);
+    await app.find('button[title="Export manuscript"]');
+  });
+
+  it('renders the print page in the book format with the title escaped', async () => {
+    const main = (await app.windowHandles())[0];
+    const title = encodeURIComponent('<b>Book</b> & Co');
+    const opened = await app.bridge('(t, url) => t.openWindow("print-" + Date.now(), { url, title: "Print" })', [
+      `/print?format=book&title=${title}`,
+    ]);
+    assert.ok(!opened.err, opened.err);
+    let handles = [];
+    while (handles.length < 2) {
+      handles = await app.windowHandles();
+    }
+    await app.switchTo(handles.find((h) => h !== main));
+    assert.equal(await app.waitFor("return document.querySelector('.title-page h1')?.textContent"), '<b>Book</b> & Co');
+    assert.deepEqual(
+      await app.execute("return [...document.querySelectorAll('.chapter-title')].map((h) => h.textContent)"),
+      ['Harbour & Tide', 'Pending'],
+    );
+    assert.equal(await app.execute("return document.querySelectorAll('.chapter-body p')[2].textContent"), 'Mara walked home alone.');
+    assert.equal(await app.execute("return getComputedStyle(document.querySelector('.chapter-title')).textTransform"), 'uppercase');
+    assert.equal(await app.execute("return document.querySelector('.print-box button').textContent.trim()"), 'Save as PDF / Print');
+    if (shots) {
+      await app.screenshot(join(shots, 'print-book.png'));
+    }
+    await app.switchTo(main);
+  });
+
   it('reports a refused write as a failed export', async () => {
     await exportAs('Plain Text (.txt)', '/proc/refused.txt');
     assert.match(await toast('error'), /^Export failed: ./);
