@@ -70,7 +70,10 @@ describe('writing statistics', { skip }, () => {
         days.map(([n, net, typed, min]) => `('${local(daysAgo(n))}', ${net}, ${typed}, ${min})`).join(', ') +
         `; DELETE FROM writing_activity; INSERT INTO writing_activity (timestamp, words_delta) VALUES
          ('${yesterday}T09:05:00', 300), ('${yesterday}T09:40:00', -100),
-         ('${yesterday}T14:10:00', 500), ('${yesterday}T14:20:00', -500);`,
+         ('${yesterday}T14:10:00', 500), ('${yesterday}T14:20:00', -500);
+         INSERT INTO writing_activity (timestamp, manuscript_words) VALUES ` +
+        Array.from({ length: 12 }, (_, i) => `('${local(daysAgo(14 - i))}T20:00:00', ${(i + 1) * 1700})`).join(', ') +
+        ';',
     );
     await openStats();
   });
@@ -141,6 +144,9 @@ describe('writing statistics', { skip }, () => {
       mkdirSync(shots, { recursive: true });
       await new Promise((r) => setTimeout(r, 300));
       await app.screenshot(join(shots, 'stats-light.png'));
+      await app.execute("document.querySelector('.frame-content').scrollTop = 10000; return true;");
+      await new Promise((r) => setTimeout(r, 300));
+      await app.screenshot(join(shots, 'stats-light-charts.png'));
     }
   });
 
@@ -163,6 +169,9 @@ describe('writing statistics', { skip }, () => {
     if (shots) {
       await new Promise((r) => setTimeout(r, 300));
       await app.screenshot(join(shots, 'stats-dark.png'));
+      await app.execute("document.querySelector('.frame-content').scrollTop = 10000; return true;");
+      await new Promise((r) => setTimeout(r, 300));
+      await app.screenshot(join(shots, 'stats-dark-charts.png'));
     }
   });
 });
