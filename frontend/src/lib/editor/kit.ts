@@ -24,7 +24,7 @@ export interface ChapterKitOptions {
 
 // The editor offers no font commands, but chapters may carry font size and family on a text style
 // (the readers use them); knowing the mark keeps such text intact when the chapter is opened.
-const FontAttributes = Extension.create({
+export const FontAttributes = Extension.create({
 	name: 'fontAttributes',
 	addGlobalAttributes: () => [
 		{
