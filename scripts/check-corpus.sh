@@ -34,6 +34,15 @@ echo "== analyses: readability, paragraph lengths, word frequency and similar ph
 mkdir -p "$work/analysis"
 python3 "$root/scripts/corpus/check_analysis.py" "$tlw_cmd" "$work/chapters" "$work/analysis"
 
+echo "== the seed library: its rows regenerated from every novel must equal the committed resources/famous_books_seed.sql"
+node "$root/tests/fixtures/ydoc/library-seed.mjs" "$corpus" "$work/chapters" "$tlw_cmd" "$work/famous_books_seed.sql"
+if ! cmp -s "$work/famous_books_seed.sql" "$root/resources/famous_books_seed.sql"; then
+  echo "check-corpus: the seed rows differ from resources/famous_books_seed.sql (an analysis changed?);" \
+    "review the difference and commit the regenerated file if it is meant:" >&2
+  diff <(tr ',' '\n' < "$root/resources/famous_books_seed.sql") <(tr ',' '\n' < "$work/famous_books_seed.sql") | head -40 >&2
+  exit 1
+fi
+
 echo "== text search: match counts on every chapter's plain text against ripgrep's"
 search_probe=$root/build/tests/scanner/search_probe
 if [[ ! -x $search_probe ]]; then

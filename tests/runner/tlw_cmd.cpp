@@ -7,8 +7,11 @@
 // case can kill it. "test_export_pdf_broken_face" runs export_pdf with the bold face's bytes cut
 // short, as a face the generator rejects.
 // A request with a "bytes" member sends a raw byte body instead of the argument object.
+// TLW_CMD_RESOURCE_DIR, when set, replaces the resource folder beside the executable (a seed library
+// made by a case).
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -132,6 +135,10 @@ int main(int argc, char** argv) {
         auto exe_dir = std::filesystem::canonical("/proc/self/exe").parent_path();
         auto owned = std::make_unique<tlw::OwnedStates>();
         owned->handle = tlw::platform_directories(exe_dir);
+        // Cases that need a seed library of their own point the resource folder at it.
+        if (const char* dir = std::getenv("TLW_CMD_RESOURCE_DIR")) {
+            owned->handle.resource_dir = dir;
+        }
         tlw::run_headless_setup(*owned);
         tlw::CommandRegistry registry;
         tlw::register_all_commands(registry);

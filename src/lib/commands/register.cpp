@@ -37,6 +37,7 @@ void register_all_commands(CommandRegistry& registry) {
 
     // analysis
     register_analysis_commands(registry);
+    register_library_commands(registry);
 
     // format
     register_format_store_commands(registry);

@@ -44,6 +44,7 @@ void register_text_search_commands(CommandRegistry& r);
 
 // analysis
 void register_analysis_commands(CommandRegistry& r);
+void register_library_commands(CommandRegistry& r);
 
 // format
 void register_format_store_commands(CommandRegistry& r);
