@@ -263,11 +263,13 @@ TEST_F(EngineTest, PastTheMemoryLimitTheEngineIsReplacedBeforeTheNextCompile) {
     auto kept = compile(engine, "Kept");
     pid_t first = engine.pid();
     engine.set_memory_limit(1);
-    compile(engine, "Grown");
+    auto grown = compile(engine, "Grown");
     // The compile that passed the limit keeps its process, so its PDF comes from the same document.
     EXPECT_EQ(engine.pid(), first);
-    auto pdf = engine.pdf();
+    auto pdf = engine.pdf(grown->engine_compile);
     EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 5), "%PDF-");
+    // The earlier document is no longer in the engine.
+    EXPECT_ERROR_TEXT(engine.pdf(kept->engine_compile), "no compiled document");
     engine.set_memory_limit(kEngineMemoryLimit);
     EXPECT_EQ(compile(engine, "Next")->page_count, 1u);
     EXPECT_NE(engine.pid(), first);
