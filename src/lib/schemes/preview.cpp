@@ -47,9 +47,11 @@ std::string request_path(const SchemeRequest& request) {
     return path.empty() || path.front() != '/' ? "/" : std::string(path);
 }
 
+// One failure line, to standard error and to the log.
 void print_error(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
+    log::error(kTarget, line);
 }
 
 }  // namespace
