@@ -6,6 +6,7 @@
 // against the bare compile plus whole-document SVG; export_format_pdf against compile, SVG and PDF;
 // every phase of CompileTiming; and a page request through the "tlw" scheme after a compile.
 // Runs alternate between ours and the bare script so that both meet the same load.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,7 +76,8 @@ Bare start_bare(const std::string& script, const fs::path& engine_dir, const fs:
                 std::uint64_t paragraphs) {
     int to_child[2];
     int from_child[2];
-    if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) std::exit(1);
+    // Close-on-exec, so that an engine started later holds no end of these pipes.
+    if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0) std::exit(1);
     Bare b;
     b.pid = ::fork();
     if (b.pid == 0) {
