@@ -185,7 +185,8 @@ const handlers = {
       }
       answer.svgMs = Date.now() - svgStarted;
     }
-    compiler.evictCache(10);
+    // The cache is trimmed once the answer is on its way, so the back end does not wait for it.
+    setImmediate(() => compiler.evictCache(10));
     answer.rss = rss();
     return answer;
   },

@@ -44,6 +44,15 @@ std::vector<Book> list_books(Connection& conn) {
     return out;
 }
 
+std::optional<std::string> get_book_title(Connection& conn, std::int64_t book_id) {
+    Statement st(conn, "SELECT title FROM books WHERE id = ?1");
+    st.bind(1, book_id);
+    if (!st.step()) {
+        return std::nullopt;
+    }
+    return st.text(0);
+}
+
 Book get_active_book(Connection& conn) {
     std::int64_t id = active_book_id(conn);
     Statement st(conn, std::string(kBookSelect) + " WHERE b.id = ?1");

@@ -9,6 +9,7 @@
 //
 // Every function throws db::DbError (SQLite's message, or "Query returned no rows").
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@ json to_json(const Book& book);
 /// The message of the refusal to delete a project's only book (a constraint-violation error).
 inline constexpr const char* kLastBookText = "Cannot delete the last book in a project";
 
+/// The title of book `book_id`, none when no book has that id.
+std::optional<std::string> get_book_title(Connection& conn, std::int64_t book_id);
 /// Every book in display order.
 std::vector<Book> list_books(Connection& conn);
 /// The active book; "Query returned no rows" when the project has no book.

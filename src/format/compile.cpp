@@ -160,6 +160,7 @@ std::shared_ptr<CompiledDocument> compile_document(Engine& engine, const Compile
     doc->label_pages = std::move(result.label_pages);
     doc->paragraph_pages = std::move(result.paragraph_pages);
     doc->pages = std::move(result.pages);
+    doc->engine_compile = result.compile_id;
     return doc;
 }
 

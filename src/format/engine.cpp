@@ -462,6 +462,7 @@ EngineCompileResult Engine::compile(const EngineCompile& request) {
         process_.reset();
     }
     replace_ = false;
+    held_compile_ = 0;
     return with_process(process_, starts_, options_, [&](Process& p) {
         auto deadline = Clock::now() + options_.deadline;
         json files = json::array();
@@ -499,6 +500,9 @@ EngineCompileResult Engine::compile(const EngineCompile& request) {
             }
             return out;
         }
+        out.compile_id = ++compiles_;
+        held_compile_ = out.compile_id;
+        held_start_ = starts_;
         out.page_count = answer.value("pages", std::uint64_t{0});
         out.label_pages = page_list(answer.value("sections", json::array()));
         out.paragraph_pages = page_list(answer.value("paras", json::array()));
@@ -534,9 +538,12 @@ std::vector<std::string> Engine::probe_fonts(const std::vector<std::string>& fam
     });
 }
 
-std::vector<std::uint8_t> Engine::pdf() {
+std::vector<std::uint8_t> Engine::pdf(std::uint64_t compile_id) {
     std::lock_guard<std::mutex> g(mutex_);
-    if (!process_) throw Error("no compiled document");
+    // Another compile since, or a new process, and the engine no longer holds that document.
+    if (!process_ || compile_id == 0 || compile_id != held_compile_ || starts_ != held_start_) {
+        throw Error("no compiled document");
+    }
     return with_process(process_, starts_, options_, [&](Process& p) {
         std::string raw;
         round_trip(p, json{{"cmd", "pdf"}}, nullptr, &raw, Clock::now() + options_.deadline);

@@ -62,6 +62,7 @@ struct EngineCompileResult {
     std::vector<std::optional<std::uint64_t>> paragraph_pages;
     std::vector<std::string> pages;
     std::vector<EngineDiagnostic> diagnostics;  // errors only, when !ok
+    std::uint64_t compile_id = 0;               // names this compile's document for `pdf`, when ok
 };
 
 class Engine {
@@ -78,8 +79,9 @@ public:
     EngineCompileResult compile(const EngineCompile& request);
     /// The names among `families` that the engine knows as font families, in their order.
     std::vector<std::string> probe_fonts(const std::vector<std::string>& families);
-    /// The PDF of the compile before; throws Error when it failed or there was none.
-    std::vector<std::uint8_t> pdf();
+    /// The PDF of the document of compile `compile_id`; throws Error("no compiled document") unless
+    /// that compile succeeded and is still the last one of the running process.
+    std::vector<std::uint8_t> pdf(std::uint64_t compile_id);
 
     /// The running process, or 0.
     pid_t pid();
@@ -101,6 +103,9 @@ private:
     int starts_ = 0;
     bool replace_ = false;
     std::uint64_t rss_ = 0;
+    std::uint64_t compiles_ = 0;      // successful compiles so far, the last one's id
+    std::uint64_t held_compile_ = 0;  // the compile whose document the process holds, 0 for none
+    int held_start_ = 0;              // the start of the process that holds it
 };
 
 }  // namespace tlw::format

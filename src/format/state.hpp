@@ -34,6 +34,7 @@ struct CompiledDocument {
     std::vector<std::optional<std::uint64_t>> label_pages;      // 0-based page of each, none when absent
     std::vector<std::optional<std::uint64_t>> paragraph_pages;  // of "tlw-par-0" … in order
     std::vector<std::string> pages;                             // SVG of every page, in order
+    std::uint64_t engine_compile = 0;                           // the engine's compile id, for its PDF
 };
 
 }  // namespace tlw::format

@@ -22,4 +22,17 @@ std::optional<std::int64_t> parse_int64(std::string_view text, Sign sign) {
     return value;
 }
 
+std::optional<std::uint64_t> parse_uint64(std::string_view text) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    // from_chars refuses a "-" for an unsigned type, and a second sign.
+    std::uint64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 }  // namespace tlw::text_utils

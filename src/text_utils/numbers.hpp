@@ -15,4 +15,8 @@ enum class Sign { PlusOrMinus, PlusOnly };
 /// none otherwise. With `Sign::PlusOnly` a "-" makes the text no integer, even "-0".
 std::optional<std::int64_t> parse_int64(std::string_view text, Sign sign = Sign::PlusOrMinus);
 
+/// The same for an unsigned 64-bit number: an optional "+", then one or more ASCII digits and
+/// nothing else, at most 2^64 − 1; none otherwise (any "-" included).
+std::optional<std::uint64_t> parse_uint64(std::string_view text);
+
 }  // namespace tlw::text_utils

@@ -3,10 +3,13 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <set>
 
 #include "base/errors.hpp"
 #include "format/compile.hpp"
@@ -263,11 +266,13 @@ TEST_F(EngineTest, PastTheMemoryLimitTheEngineIsReplacedBeforeTheNextCompile) {
     auto kept = compile(engine, "Kept");
     pid_t first = engine.pid();
     engine.set_memory_limit(1);
-    compile(engine, "Grown");
+    auto grown = compile(engine, "Grown");
     // The compile that passed the limit keeps its process, so its PDF comes from the same document.
     EXPECT_EQ(engine.pid(), first);
-    auto pdf = engine.pdf();
+    auto pdf = engine.pdf(grown->engine_compile);
     EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 5), "%PDF-");
+    // The earlier document is no longer in the engine.
+    EXPECT_ERROR_TEXT(engine.pdf(kept->engine_compile), "no compiled document");
     engine.set_memory_limit(kEngineMemoryLimit);
     EXPECT_EQ(compile(engine, "Next")->page_count, 1u);
     EXPECT_NE(engine.pid(), first);
@@ -315,6 +320,128 @@ TEST_F(EngineTest, SystemFontsAreTheFamiliesTheEngineAccepts) {
     EXPECT_EQ(get_or_init_fonts(slot)->slots, 5u);
     // The catalogue is searched once per process.
     EXPECT_EQ(get_or_init_fonts(slot).get(), get_or_init_fonts(slot).get());
+}
+
+// Runs a shell command and answers its standard output.
+std::string shell_output(const std::string& command) {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
+// The PDF of a compiled document, written to `path`.
+void write_pdf(Engine& engine, const CompiledDocument& doc, const std::filesystem::path& path) {
+    auto pdf = engine.pdf(doc.engine_compile);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
+}
+
+// Every committed golden document compiles (its pictures given as a one-pixel PNG), and the texts
+// that look like markup print as written.
+TEST_F(EngineTest, EveryGoldenDocumentCompilesAndPrintsItsTextAsWritten) {
+    Engine engine(options());
+    for (const char* name : {"book_defaults.typ", "book_every_option.typ", "book_full.typ"}) {
+        SCOPED_TRACE(name);
+        CompileInput input;
+        input.markup = read_file(testing::source_dir() / "tests/fixtures/format" / name);
+        const std::regex image("/tlw-img-[0-9a-f]+\\.[a-z]+");
+        for (std::sregex_iterator it(input.markup.begin(), input.markup.end(), image), end; it != end; ++it) {
+            input.images[it->str()] = kPng;
+        }
+        auto doc = compile_document(engine, input, dir.path());
+        EXPECT_GT(doc->page_count, 2u);
+        const auto pdf = dir.path() / "golden.pdf";
+        write_pdf(engine, *doc, pdf);
+        std::string text = shell_output("pdftotext '" + pdf.string() + "' -");
+        std::replace(text.begin(), text.end(), '\n', ' ');  // a text may break across lines
+        // In the full book "= Title" opens its chapter, set with a drop cap and a small-caps lead-in.
+        for (const char* written :
+             {"= Title", "1. Item", "and//or", "- not a list", "#let x = $y$ <z> @w [a] *b* _c_"}) {
+            if (std::string(name) == "book_full.typ" && std::string(written) == "= Title") continue;
+            EXPECT_NE(text.find(written), std::string::npos) << written;
+        }
+    }
+
+    testing::Book book;
+    book.chapters = {testing::chapter(
+        1, "Marks",
+        {testing::para("a_b #1 [x]"), testing::para("- item"), testing::para("<b>"), testing::para("= Title")})};
+    const GeneratedMarkup out = book.build();
+    auto doc =
+        compile_document(engine, CompileInput{out.markup, out.images, out.labels, out.paragraph_count}, dir.path());
+    write_pdf(engine, *doc, dir.path() / "marks.pdf");
+    const std::string text = shell_output("pdftotext '" + (dir.path() / "marks.pdf").string() + "' -");
+    for (const char* written : {"a_b #1 [x]", "- item", "<b>", "= Title"}) {
+        EXPECT_NE(text.find(written), std::string::npos) << written << " in " << text;
+    }
+}
+
+// A drop cap three lines high stands to the left of the first three lines of its paragraph, its
+// top at the first line's, and the whole paragraph is printed.
+TEST_F(EngineTest, ADropCapStandsBesideItsFirstLines) {
+    Engine engine(options());
+    testing::Book book;
+    book.profile.paragraph_json = R"({"drop_cap_enabled": true, "drop_cap_lines": 3})";
+    std::string body;
+    for (int i = 0; i < 60; ++i) body += "harbour ";
+    body += "ends";
+    book.chapters = {testing::chapter(1, "Opening", {testing::para("Wide " + body)})};
+    const GeneratedMarkup out = book.build();
+    auto doc =
+        compile_document(engine, CompileInput{out.markup, out.images, out.labels, out.paragraph_count}, dir.path());
+    write_pdf(engine, *doc, dir.path() / "drop.pdf");
+    const std::string pdf = (dir.path() / "drop.pdf").string();
+
+    struct Word {
+        double x_min, y_min, x_max, y_max;
+        std::string text;
+    };
+    std::vector<Word> words;
+    const std::string bbox = shell_output("pdftotext -bbox-layout '" + pdf + "' -");
+    const std::regex word_re(
+        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)</word>)re");
+    for (std::sregex_iterator it(bbox.begin(), bbox.end(), word_re), end; it != end; ++it) {
+        words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
+    }
+    auto cap = std::find_if(words.begin(), words.end(), [](const Word& w) { return w.text == "W"; });
+    ASSERT_NE(cap, words.end()) << bbox;
+    // The lines that start beside the cap, and the first line below it.
+    std::set<double> beside;
+    double below = 1e9;
+    for (const auto& w : words) {
+        if (&w == &*cap || w.y_min < cap->y_min - 5) continue;
+        if (w.y_min < cap->y_max - 5) {
+            EXPECT_GT(w.x_min, cap->x_max) << w.text << " at " << w.y_min;
+            beside.insert(w.y_min);
+        } else {
+            below = std::min(below, w.y_min);
+        }
+    }
+    EXPECT_EQ(beside.size(), 3u) << bbox;
+    ASSERT_LT(below, 1e9);
+    // The cap's foot is within the third line, and the fourth line keeps the body's line pitch.
+    std::vector<double> ys(beside.begin(), beside.end());
+    ASSERT_EQ(ys.size(), 3u);
+    EXPECT_GT(cap->y_max, ys[2]);
+    EXPECT_NEAR(below - ys[2], ys[1] - ys[0], 0.01);
+    EXPECT_NEAR(ys[2] - ys[1], ys[1] - ys[0], 0.01);
+    // Nothing of the paragraph is lost beside the cap.
+    std::string text = shell_output("pdftotext '" + pdf + "' -");
+    for (const char* join : {"\xC2\xAD\n", "-\n", "\n"}) {
+        for (std::size_t at; (at = text.find(join)) != std::string::npos;) {
+            text.replace(at, std::strlen(join), std::string(join) == "\n" ? " " : "");
+        }
+    }
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = text.find("harbour", at)) != std::string::npos; at += 7) ++count;
+    EXPECT_EQ(count, 60u) << text;
+    EXPECT_NE(text.find("ide harbour"), std::string::npos) << text;
+    EXPECT_NE(text.find("harbour ends"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 // "test_engine_limits" {deadlineMs, memoryLimit} gives the typesetting engine a shorter deadline and a
 // lower memory limit, and "test_engine_pid" answers its process id (0 when none runs), so that a
 // case can kill it. "test_export_pdf_broken_face" runs export_pdf with the bold face's bytes cut
-// short, as a face the generator rejects.
+// short, as a face the generator rejects. "test_preview_page" {path} hands the path to the "tlw"
+// scheme's handler and answers its status, content type, headers, and the body (an SVG body as its
+// size and 64-bit FNV-1a hash, "svg N HASH", so that two answers can be compared).
 // A request with a "bytes" member sends a raw byte body instead of the argument object.
 // TLW_CMD_RESOURCE_DIR, when set, replaces the resource folder beside the executable (a seed library
 // made by a case).
@@ -21,8 +23,10 @@
 #include "db/backup.hpp"
 #include "format/engine.hpp"
 #include "format/fonts_embedded.hpp"
+#include "format/image_ingest.hpp"
 #include "lib/commands/export_pdf.hpp"
 #include "lib/dispatcher.hpp"
+#include "lib/schemes/preview.hpp"
 #include "lib/startup.hpp"
 
 namespace {
@@ -73,6 +77,22 @@ void register_test_commands(tlw::CommandRegistry& registry) {
             return tlw::export_pdf_with_faces(s, a, faces);
         });
     }
+    tlw::CommandSpec preview;
+    preview.states = {tlw::StateKind::Format};
+    preview.args = {{"path", tlw::ArgKind::String, false, "string", {}}};
+    registry.add_with_spec("test_preview_page", preview, [](const tlw::States& s, const tlw::Args& a) {
+        tlw::SchemeRequest request;
+        request.method = "GET";
+        request.uri = "tlw://localhost" + a.string("path");
+        tlw::SchemeResponse r = tlw::serve_preview_page(s, request);
+        std::string body(r.body.begin(), r.body.end());
+        if (r.content_type == "image/svg+xml") {
+            body = "svg " + std::to_string(r.body.size()) + " " + std::to_string(tlw::format::fnv1a_64(r.body));
+        }
+        json headers = json::array();
+        for (const auto& [k, v] : r.headers) headers.push_back(k + ": " + v);
+        return tlw::Reply(json{{"status", r.status}, {"type", r.content_type}, {"headers", headers}, {"body", body}});
+    });
     tlw::CommandSpec raw;
     registry.add_with_spec("test_raw", raw, [](const tlw::States&, const tlw::Args&) {
         return tlw::Reply::raw_bytes({0, 1, 2, 250, 255});

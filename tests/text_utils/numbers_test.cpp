@@ -60,5 +60,28 @@ TEST(ParseInt64, Table) {
     }
 }
 
+TEST(ParseUint64, Table) {
+    const std::optional<std::uint64_t> none;
+    const std::pair<std::string, std::optional<std::uint64_t>> rows[] = {
+        {"", none},
+        {"0", 0},
+        {"+2", 2},
+        {"007", 7},
+        {"18446744073709551615", UINT64_MAX},
+        {"18446744073709551616", none},
+        {"-1", none},
+        {"-0", none},
+        {"+", none},
+        {"-", none},
+        {"++1", none},
+        {"+-1", none},
+        {"1x", none},
+        {" 1", none},
+    };
+    for (const auto& [text, expected] : rows) {
+        EXPECT_EQ(parse_uint64(text), expected) << '"' << text << '"';
+    }
+}
+
 }  // namespace
 }  // namespace tlw::text_utils

@@ -42,6 +42,7 @@ void register_all_commands(CommandRegistry& registry) {
     // format
     register_format_store_commands(registry);
     register_fonts_commands(registry);
+    register_format_commands(registry);
 
     register_epub_commands(registry);
     register_import_commands(registry);

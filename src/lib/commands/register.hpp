@@ -49,6 +49,7 @@ void register_library_commands(CommandRegistry& r);
 // format
 void register_format_store_commands(CommandRegistry& r);
 void register_fonts_commands(CommandRegistry& r);
+void register_format_commands(CommandRegistry& r);
 
 // ebook
 void register_epub_commands(CommandRegistry& r);

@@ -1,0 +1,194 @@
+#include "format/pipeline.hpp"
+
+#include <chrono>
+#include <set>
+
+#include "db/active_book.hpp"
+#include "db/books.hpp"
+#include "db/chapters.hpp"
+#include "db/settings.hpp"
+#include "format/compile.hpp"
+#include "format/settings_map.hpp"
+#include "ydoc/blocks.hpp"
+
+namespace tlw::format {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+// A read that may fail without failing the compile: its failure gives the empty text.
+template <class Read>
+std::string text_or_empty(Read read) {
+    try {
+        return read().value_or(std::string());
+    } catch (const Error&) {
+        return {};
+    }
+}
+
+// One pass through the generator and the engine, its times added to the timing.
+struct Pass {
+    GeneratedMarkup markup;
+    std::shared_ptr<CompiledDocument> document;
+};
+
+Pass run_pass(db::Connection& conn, const db::FormatProfile& profile, const BookSource& source, bool preview,
+              const TrackingMap& tracking, EngineContext& engine, CompileTiming& timing) {
+    Pass pass;
+    auto markup_start = Clock::now();
+    pass.markup = build_typst_markup(profile, source.front_pages, source.chapters, source.back_pages, source.texts,
+                                     conn, preview, tracking);
+    timing.markup_build_ms += ms_since(markup_start);
+
+    auto compile_start = Clock::now();
+    get_or_init_fonts(engine.fonts);
+    CompileInput input;
+    input.markup = pass.markup.markup;
+    input.images = pass.markup.images;
+    input.labels = pass.markup.labels;
+    input.paragraphs = pass.markup.paragraph_count;
+    pass.document = compile_document(engine.engine, input, engine.temp_dir);
+    timing.typst_compile_ms += ms_since(compile_start);
+    return pass;
+}
+
+}  // namespace
+
+json to_json(const PageDepth& depth) { return json{{"page", depth.page}, {"lines", depth.lines}}; }
+
+json to_json(const DepthReport& report) {
+    json pages = json::array();
+    for (const auto& p : report.pages) pages.push_back(to_json(p));
+    return json{{"fix_widows", report.fix_widows},
+                {"widow_max_lines", report.widow_max_lines},
+                {"widows", report.widows},
+                {"pages", std::move(pages)}};
+}
+
+json to_json(const CompileTiming& t) {
+    return json{{"db_load_ms", t.db_load_ms},
+                {"ydoc_extract_ms", t.ydoc_extract_ms},
+                {"markup_build_ms", t.markup_build_ms},
+                {"typst_compile_ms", t.typst_compile_ms},
+                {"total_ms", t.total_ms},
+                {"page_count", t.page_count},
+                {"chapter_count", t.chapter_count},
+                {"markup_len", t.markup_len}};
+}
+
+json to_json(const CompileResult& r) {
+    json sections = json::object();
+    for (const auto& [label, page] : r.section_pages) sections[label] = page;
+    return json{{"page_count", r.page_count},
+                {"timing", to_json(r.timing)},
+                {"section_pages", std::move(sections)},
+                {"depth", to_json(r.depth)}};
+}
+
+WidowSettings widow_settings(const db::FormatProfile& profile) {
+    SettingsMap paragraph = parse_category_json(profile.paragraph_json);
+    WidowSettings out;
+    out.fix_widows = flag_or(paragraph, "fix_widows", true);
+    auto it = paragraph.find("widow_max_lines");
+    // Only a whole number without a fraction part counts: 2.0 and -1 fall back like a missing key.
+    if (it != paragraph.end() && it->is_number_unsigned()) out.widow_max_lines = it->get<std::uint64_t>();
+    return out;
+}
+
+SectionPages resolve_section_pages(const CompiledDocument& doc, const std::vector<std::string>& labels) {
+    SectionPages out;
+    for (const auto& label : labels) {
+        if (out.count(label)) continue;
+        // The engine located every label the compile asked about; any other is not in the document.
+        for (std::size_t i = 0; i < doc.labels.size() && i < doc.label_pages.size(); ++i) {
+            if (doc.labels[i] == label) {
+                if (doc.label_pages[i]) out.emplace(label, *doc.label_pages[i]);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<std::optional<std::uint64_t>> paragraph_pages(const CompiledDocument& doc, std::uint64_t count) {
+    std::vector<std::optional<std::uint64_t>> out(count);
+    for (std::uint64_t i = 0; i < count && i < doc.paragraph_pages.size(); ++i) out[i] = doc.paragraph_pages[i];
+    return out;
+}
+
+BookSource read_book_source(db::Connection& conn, const db::FormatProfile& profile, CompileTiming& timing) {
+    BookSource source;
+
+    auto db_start = Clock::now();
+    std::vector<db::FormatPage> pages = db::list_format_pages(conn);
+    std::vector<std::int64_t> excluded_ids = db::list_excluded_page_ids_for_profile(conn, profile.id);
+    std::set<std::int64_t> excluded(excluded_ids.begin(), excluded_ids.end());
+    std::vector<db::FormatPage> kept;
+    for (auto& page : pages) {
+        if (!excluded.count(page.id)) kept.push_back(std::move(page));
+    }
+    std::vector<db::Chapter> chapters = db::list_chapters(conn);
+    timing.db_load_ms += ms_since(db_start);
+
+    auto extract_start = Clock::now();
+    for (const auto& row : chapters) {
+        ChapterInput chapter;
+        chapter.id = row.id;
+        chapter.title = row.title;
+        chapter.subtitle = row.subtitle;
+        chapter.chapter_image_id = row.chapter_image_id;
+        chapter.exclude_from_numbering = row.exclude_from_numbering;
+        chapter.use_title_as_number = row.use_title_as_number;
+        chapter.blocks = ydoc::extract_chapter_blocks_from_bytes(row.content);
+        source.chapters.push_back(std::move(chapter));
+    }
+    timing.ydoc_extract_ms += ms_since(extract_start);
+    timing.chapter_count = source.chapters.size();
+
+    for (auto& page : kept) {
+        if (page.position == "front") {
+            source.front_pages.push_back(std::move(page));
+        } else if (page.position == "back") {
+            source.back_pages.push_back(std::move(page));
+        }
+    }
+
+    source.texts.title = text_or_empty([&] { return db::get_book_title(conn, db::active_book_id(conn)); });
+    source.texts.author_name = text_or_empty([&] { return db::book_setting(conn, "author_name"); });
+    source.texts.series_name = text_or_empty([&] { return db::book_setting(conn, "series_name"); });
+    source.texts.series_number = text_or_empty([&] { return db::book_setting(conn, "series_number"); });
+    source.widows = widow_settings(profile);
+    return source;
+}
+
+TypesetBook typeset_book(db::Connection& conn, const db::FormatProfile& profile, const BookSource& source, bool preview,
+                         EngineContext engine, CompileTiming timing) {
+    TypesetBook out;
+    TrackingMap tracking;
+    Pass pass = run_pass(conn, profile, source, preview, tracking, engine, timing);
+
+    // Widow fitting goes here when `source.widows.fix_widows` is set: measure `pass`, tighten in
+    // `tracking` the paragraphs of every chapter that ends in a widow, and run_pass again until no
+    // widow is left, nothing changed or six passes ran, counting them in `fitting_passes`.
+
+    auto resolve_start = Clock::now();
+    out.result.section_pages = resolve_section_pages(*pass.document, pass.markup.labels);
+    out.section_resolve_ms = ms_since(resolve_start);
+
+    // The chapter endings are not measured yet, so the report is the empty one.
+    auto depth_start = Clock::now();
+    out.result.depth = DepthReport{};
+    out.depth_ms = ms_since(depth_start);
+    out.tightened_paragraphs = tracking.size();
+
+    out.result.page_count = pass.document->page_count;
+    timing.page_count = pass.document->page_count;
+    timing.markup_len = pass.markup.markup.size();
+    out.result.timing = timing;
+    out.document = std::move(pass.document);
+    return out;
+}
+
+}  // namespace tlw::format

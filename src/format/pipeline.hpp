@@ -1,0 +1,127 @@
+#pragma once
+// The typesetting pipeline's road through the format module: the book read from the project for one
+// profile (matter pages minus the profile's exclusions, chapters with their blocks, book texts and
+// widow settings), its passes through the generator and the engine, the measurements of the final
+// document (on which pages the sections begin), and the records the pipeline answers.
+//
+// Reading never fails past the storage errors of the three listings: a chapter document that
+// cannot be decoded has no blocks, and a book title or setting that cannot be read is empty. The
+// generated markup, images and tracking live for one typesetting only; the one lasting effect here
+// is the debug file the compile writes.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/json_io.hpp"
+#include "base/locked.hpp"
+#include "db/connection.hpp"
+#include "db/format_pages.hpp"
+#include "db/format_profiles.hpp"
+#include "format/fonts.hpp"
+#include "format/generator.hpp"
+#include "format/state.hpp"
+
+namespace tlw::format {
+
+class Engine;
+
+/// One chapter ending that counts as a widow. JSON keys in field order.
+struct PageDepth {
+    std::uint64_t page = 0;   // 1-based number of the chapter's last page
+    std::uint64_t lines = 0;  // body lines on that page
+};
+
+/// The chapter-ending report; the empty report is every field zero or empty.
+struct DepthReport {
+    bool fix_widows = false;
+    std::uint64_t widow_max_lines = 0;
+    std::uint64_t widows = 0;
+    std::vector<PageDepth> pages;
+};
+
+/// Phase times of one compile in milliseconds (unrounded) and its sizes.
+struct CompileTiming {
+    double db_load_ms = 0;
+    double ydoc_extract_ms = 0;
+    double markup_build_ms = 0;
+    double typst_compile_ms = 0;
+    double total_ms = 0;
+    std::uint64_t page_count = 0;
+    std::uint64_t chapter_count = 0;
+    std::uint64_t markup_len = 0;
+};
+
+/// Section label → 0-based page on which it stands.
+using SectionPages = std::map<std::string, std::uint64_t>;
+
+/// The answer of a compile.
+struct CompileResult {
+    std::uint64_t page_count = 0;
+    CompileTiming timing;
+    SectionPages section_pages;
+    DepthReport depth;
+};
+
+json to_json(const PageDepth& depth);
+json to_json(const DepthReport& report);
+json to_json(const CompileTiming& timing);
+json to_json(const CompileResult& result);
+
+/// The profile's widow settings from its paragraph category: `fix_widows` a JSON boolean (true
+/// otherwise), `widow_max_lines` a non-negative JSON integer (3 otherwise).
+struct WidowSettings {
+    bool fix_widows = true;
+    std::uint64_t widow_max_lines = 3;
+};
+WidowSettings widow_settings(const db::FormatProfile& profile);
+
+/// For each label in order, the page of the one element carrying it in `doc`; a label that is
+/// missing or carried by several elements is left out, and one listed twice is entered once.
+SectionPages resolve_section_pages(const CompiledDocument& doc, const std::vector<std::string>& labels);
+
+/// Entry i is the page of the element labelled "tlw-par-{i}" under the same rule, for i below `count`.
+std::vector<std::optional<std::uint64_t>> paragraph_pages(const CompiledDocument& doc, std::uint64_t count);
+
+/// Everything the generator is handed for one book and profile.
+struct BookSource {
+    std::vector<db::FormatPage> front_pages;
+    std::vector<db::FormatPage> back_pages;
+    std::vector<ChapterInput> chapters;
+    BookTexts texts;
+    WidowSettings widows;
+};
+
+/// Reads the active book for `profile`: its matter pages without the profile's exclusions, split
+/// into front and back (other positions left out), its live chapters with their blocks, its title
+/// and the author and series settings. Adds the listing time to `db_load_ms` and the extraction
+/// time to `ydoc_extract_ms`; a storage error of a listing is thrown as it is.
+BookSource read_book_source(db::Connection& conn, const db::FormatProfile& profile, CompileTiming& timing);
+
+/// What the typesetting engine needs beside the markup.
+struct EngineContext {
+    Engine& engine;
+    OnceSlot<FontCache>& fonts;
+    std::filesystem::path temp_dir;  // where the compile's debug file goes
+};
+
+/// A typeset book: the final document, its answer (all but `total_ms`), and the figures of the
+/// log lines.
+struct TypesetBook {
+    std::shared_ptr<CompiledDocument> document;
+    CompileResult result;
+    double section_resolve_ms = 0;
+    double depth_ms = 0;
+    std::uint64_t fitting_passes = 0;
+    std::uint64_t tightened_paragraphs = 0;
+};
+
+/// Generates and compiles the book, then measures the final document. A failed compile throws
+/// Error("Typst compilation failed: …").
+TypesetBook typeset_book(db::Connection& conn, const db::FormatProfile& profile, const BookSource& source, bool preview,
+                         EngineContext engine, CompileTiming timing);
+
+}  // namespace tlw::format

@@ -1,0 +1,118 @@
+// Typesetting commands: the book compiled for one profile and kept for the page preview, and the
+// print PDF taken from a fresh compile with full-size images. The project is held for the whole
+// compile; the kept document's lock is taken only to swap the document (and, for the PDF, again
+// after the compile), never together with the font cache's.
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "base/errors.hpp"
+#include "db/format_profiles.hpp"
+#include "format/compile.hpp"
+#include "format/engine.hpp"
+#include "format/pipeline.hpp"
+#include "lib/commands/project_frame.hpp"
+#include "lib/commands/register.hpp"
+#include "lib/dispatcher.hpp"
+#include "log/log.hpp"
+
+namespace tlw {
+namespace {
+
+constexpr const char* kTarget = "tlw::format";
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+// Whole milliseconds for the log: clamped to 0 … 2^32 − 1, fraction dropped.
+std::string whole_ms(double ms) {
+    if (!(ms > 0)) return "0";
+    if (ms >= 4294967295.0) return "4294967295";
+    return std::to_string(static_cast<std::uint64_t>(ms));
+}
+
+format::Engine& engine_of(const States& s) {
+    if (!s.format->engine) {
+        throw Error(format::compile_failure_text("the typesetting engine is not set up"));
+    }
+    return *s.format->engine;
+}
+
+std::filesystem::path temp_dir_of(const States& s) {
+    return s.handle ? s.handle->temp_dir : std::filesystem::temp_directory_path();
+}
+
+// Typesets the active book with one profile and keeps the document for the preview (an e-book
+// profile empties it instead). A failure leaves the kept document as it was.
+format::CompileResult compile_internal(const States& s, std::int64_t profile_id, bool preview) {
+    auto started = Clock::now();
+    auto project = lock_project(s);
+    auto profile = db::get_format_profile(*project, profile_id);
+    if (!profile) throw Error("Profile not found");
+
+    if (profile->target_type == "ebook") {
+        auto kept = s.format->document.lock();
+        kept->reset();
+        return format::CompileResult{};
+    }
+
+    format::CompileTiming timing;
+    format::BookSource source = format::read_book_source(*project, *profile, timing);
+    format::TypesetBook book =
+        format::typeset_book(*project, *profile, source, preview,
+                             format::EngineContext{engine_of(s), s.format->fonts, temp_dir_of(s)}, timing);
+
+    auto store_start = Clock::now();
+    {
+        auto kept = s.format->document.lock();
+        *kept = std::move(book.document);
+    }
+    double store_ms = ms_since(store_start);
+
+    format::CompileResult& result = book.result;
+    format::CompileTiming& t = result.timing;
+    t.total_ms = ms_since(started);
+    log::info(kTarget, "[format] compile (" + std::string(preview ? "preview" : "full") + "): " + whole_ms(t.total_ms) +
+                           "ms total | db:" + whole_ms(t.db_load_ms) + "ms ydoc:" + whole_ms(t.ydoc_extract_ms) +
+                           "ms markup:" + whole_ms(t.markup_build_ms) + "ms compile:" + whole_ms(t.typst_compile_ms) +
+                           "ms section_resolve:" + whole_ms(book.section_resolve_ms) +
+                           "ms cache_store:" + whole_ms(store_ms) + "ms | " + std::to_string(result.page_count) +
+                           " pages, " + std::to_string(t.chapter_count) + " chapters, " +
+                           std::to_string(result.section_pages.size()) + " sections resolved, " +
+                           std::to_string(t.markup_len / 1024) + "KB markup");
+    if (book.fitting_passes > 0) {
+        log::info(kTarget, "[format] widow fitting: " + std::to_string(book.fitting_passes) + " passes, " +
+                               std::to_string(book.tightened_paragraphs) + " paragraphs tightened, " +
+                               std::to_string(result.depth.widows) + " widows left");
+    }
+    log::info(kTarget, "[format] chapter ends: " + std::to_string(result.depth.widows) + " finishing on " +
+                           std::to_string(result.depth.widow_max_lines) + " lines or fewer, scanned in " +
+                           whole_ms(book.depth_ms) + "ms");
+    return result;
+}
+
+Reply compile_preview(const States& s, const Args& a) {
+    return format::to_json(compile_internal(s, a.integer("profileId"), true));
+}
+
+Reply export_format_pdf(const States& s, const Args& a) {
+    compile_internal(s, a.integer("profileId"), false);
+    auto kept = s.format->document.lock();
+    if (!*kept) throw Error("No compiled document.");
+    std::vector<std::uint8_t> pdf;
+    try {
+        pdf = engine_of(s).pdf((*kept)->engine_compile);
+    } catch (const Error& e) {
+        throw Error(std::string("PDF export failed: ") + e.what());
+    }
+    return bytes_value(std::move(pdf));
+}
+
+}  // namespace
+
+void register_format_commands(CommandRegistry& r) {
+    r.add("compile_preview", compile_preview);
+    r.add("export_format_pdf", export_format_pdf);
+}
+
+}  // namespace tlw

@@ -1,0 +1,30 @@
+#pragma once
+// The "tlw" URL scheme: the page preview loads each page of the last compiled book as an SVG image
+// from "tlw://localhost/preview/page/{index}.svg" (any query, such as the "?v=" cache breaker, is
+// ignored). Pages come from the document kept in FormatState; each answer is built anew from
+// whatever document is kept at that moment, and page answers forbid caching.
+//
+// Answers: 200 with the SVG; 404 "Not found" for any other path (only the content type as header);
+// 500 with the error text for no kept document, an index past the last page or a poisoned lock.
+// Failures also go to standard error as one line each.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/schemes/scheme.hpp"
+
+namespace tlw {
+
+/// Handles one request; never throws.
+SchemeResponse serve_preview_page(const States& s, const SchemeRequest& request);
+
+/// The page index named by a URI path: "/preview/page/" then an unsigned decimal number with any
+/// number of ".svg" endings; none otherwise.
+std::optional<std::uint64_t> preview_page_index(std::string_view path);
+
+/// The SVG of page `index` of the kept document; throws Error("No compiled document"),
+/// Error("Page index out of range") or the poisoned-lock error.
+std::string render_page_svg(FormatState& state, std::uint64_t index);
+
+}  // namespace tlw

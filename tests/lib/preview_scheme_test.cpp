@@ -1,0 +1,139 @@
+// The "tlw" handler without a window: the table of paths and the answers they get, the document
+// kept at the moment of the request, and a poisoned document lock.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "base/panic.hpp"
+#include "lib/schemes/preview.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tlw {
+namespace {
+
+class PreviewScheme : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tmp = std::getenv("TMPDIR");
+        saved_tmpdir = tmp ? tmp : "";
+        ::setenv("TMPDIR", dir.path().c_str(), 1);  // panic reports of the poisoning test go here
+        states.format = &format;
+    }
+    void TearDown() override {
+        if (saved_tmpdir.empty()) {
+            ::unsetenv("TMPDIR");
+        } else {
+            ::setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+        }
+    }
+
+    // Keeps a document of `count` pages whose SVG texts name their page and `tag`.
+    void keep(std::uint64_t count, const std::string& tag) {
+        auto doc = std::make_shared<format::CompiledDocument>();
+        doc->page_count = count;
+        for (std::uint64_t i = 0; i < count; ++i) doc->pages.push_back("<svg>" + tag + std::to_string(i) + "</svg>");
+        *format.document.lock() = doc;
+    }
+
+    SchemeResponse get(const std::string& uri) {
+        SchemeRequest r;
+        r.method = "GET";
+        r.uri = uri;
+        return serve_preview_page(states, r);
+    }
+
+    testing::TempDir dir{"tlw-preview"};
+    std::string saved_tmpdir;
+    FormatState format;
+    States states;
+};
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+std::string body(const SchemeResponse& r) { return std::string(r.body.begin(), r.body.end()); }
+
+void expect_error(const SchemeResponse& r, const std::string& text) {
+    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(r.content_type, "text/plain");
+    EXPECT_EQ(r.headers, (Headers{{"Access-Control-Allow-Origin", "*"}}));
+    EXPECT_EQ(body(r), text);
+}
+
+TEST_F(PreviewScheme, PathsAndTheirAnswers) {
+    keep(3, "a");
+    struct Row {
+        std::string path;
+        int status;
+        std::string body;
+    };
+    const Row rows[] = {
+        {"/preview/page/0.svg", 200, "<svg>a0</svg>"},
+        {"/preview/page/0", 200, "<svg>a0</svg>"},
+        {"/preview/page/+2.svg", 200, "<svg>a2</svg>"},
+        {"/preview/page/1.svg.svg", 200, "<svg>a1</svg>"},
+        {"/preview/page/002.svg", 200, "<svg>a2</svg>"},
+        {"/preview/page/1.svg?v=5", 200, "<svg>a1</svg>"},
+        {"/preview/page/1.svg#top", 200, "<svg>a1</svg>"},
+        {"/preview/page/3.svg", 500, "Page index out of range"},
+        {"/preview/page/18446744073709551615.svg", 500, "Page index out of range"},
+        {"/preview/page/18446744073709551616.svg", 404, "Not found"},
+        {"/preview/page/-1.svg", 404, "Not found"},
+        {"/preview/page/.svg", 404, "Not found"},
+        {"/preview/page/x.svg", 404, "Not found"},
+        {"/preview/page/+.svg", 404, "Not found"},
+        {"/preview/page/1.SVG", 404, "Not found"},
+        {"/preview/page/1.svg/", 404, "Not found"},
+        {"/preview/page/", 404, "Not found"},
+        {"/Preview/page/1.svg", 404, "Not found"},
+        {"/preview/pages/1.svg", 404, "Not found"},
+        {"/preview/page1.svg", 404, "Not found"},
+        {"", 404, "Not found"},
+        {"/", 404, "Not found"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        SchemeResponse r = get("tlw://localhost" + row.path);
+        EXPECT_EQ(r.status, row.status);
+        EXPECT_EQ(body(r), row.body);
+        if (row.status == 200) {
+            EXPECT_EQ(r.content_type, "image/svg+xml");
+            EXPECT_EQ(r.headers, (Headers{{"Cache-Control", "no-store, no-cache, must-revalidate"},
+                                          {"Access-Control-Allow-Origin", "*"}}));
+        } else if (row.status == 404) {
+            EXPECT_EQ(r.content_type, "text/plain");
+            EXPECT_TRUE(r.headers.empty());
+        } else {
+            expect_error(r, row.body);
+        }
+    }
+}
+
+TEST_F(PreviewScheme, EachRequestServesTheDocumentKeptThen) {
+    ::testing::internal::CaptureStderr();
+    expect_error(get("tlw://localhost/preview/page/7.svg"), "No compiled document");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[tlw://] render error for page 7: No compiled document\n");
+    keep(2, "old");
+    EXPECT_EQ(body(get("tlw://localhost/preview/page/1.svg?v=1")), "<svg>old1</svg>");
+    keep(1, "new");
+    EXPECT_EQ(body(get("tlw://localhost/preview/page/0.svg?v=2")), "<svg>new0</svg>");
+    expect_error(get("tlw://localhost/preview/page/1.svg?v=2"), "Page index out of range");
+    format.document.lock()->reset();
+    expect_error(get("tlw://localhost/preview/page/0.svg"), "No compiled document");
+}
+
+TEST_F(PreviewScheme, APoisonedDocumentLockIsAnswered) {
+    keep(1, "a");
+    try {
+        auto guard = format.document.lock();
+        panic("failure while holding the document lock");
+    } catch (const Panic&) {
+        clear_thread_panicking();
+    }
+    expect_error(get("tlw://localhost/preview/page/0.svg"), "poisoned lock: another task failed inside");
+    // A path that names no page is refused before the lock.
+    EXPECT_EQ(get("tlw://localhost/preview/page/x.svg").status, 404);
+}
+
+}  // namespace
+}  // namespace tlw
