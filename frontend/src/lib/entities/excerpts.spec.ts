@@ -42,7 +42,7 @@ describe('storedExcerptTexts', () => {
 		const notes = [note(1, 10), note(2, 10), note(3, null), note(4, 30), note(5, 40), note(6, 20)];
 		const texts = await storedExcerptTexts(notes, getChapter, extract);
 		expect(getChapter.mock.calls.map((c) => c[0]).sort()).toEqual([10, 20, 30, 40]);
-		expect(Object.fromEntries(texts)).toEqual({
+		expect(texts).toEqual({
 			1: 'text 10/1',
 			2: 'text 10/2',
 			3: null,
@@ -54,10 +54,7 @@ describe('storedExcerptTexts', () => {
 });
 
 describe('shownExcerpt', () => {
-	const stored = new Map([
-		[1, 'stored one'],
-		[2, null]
-	]);
+	const stored = { 1: 'stored one', 2: null };
 	const resolve = (start: ArrayLike<number>) => (start[0] === 1 ? { from: 3, to: 9 } : null);
 	const between = (from: number, to: number) => `live ${from}-${to}`;
 

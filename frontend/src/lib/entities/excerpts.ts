@@ -48,7 +48,7 @@ export async function storedExcerptTexts(
 	notes: readonly EntityNote[],
 	getChapter: (id: number) => Promise<{ content: StoredBytes } | null>,
 	extract: typeof extractExcerptText = extractExcerptText
-): Promise<Map<number, string | null>> {
+): Promise<Record<number, string | null>> {
 	const ids = [
 		...new Set(notes.map((n) => n.chapter_id).filter((id): id is number => id !== null))
 	];
@@ -64,10 +64,10 @@ export async function storedExcerptTexts(
 			}
 		})
 	);
-	const texts = new Map<number, string | null>();
+	const texts: Record<number, string | null> = {};
 	for (const note of notes) {
 		const content = note.chapter_id === null ? null : (contents.get(note.chapter_id) ?? null);
-		texts.set(note.id, content ? extract(content, note.y_start, note.y_end) : null);
+		texts[note.id] = content ? extract(content, note.y_start, note.y_end) : null;
 	}
 	return texts;
 }
@@ -82,7 +82,7 @@ export interface ShownExcerpt {
 export function shownExcerpt(
 	note: EntityNote,
 	activeChapterId: number | null,
-	stored: ReadonlyMap<number, string | null>,
+	stored: Readonly<Record<number, string | null>>,
 	resolve: ((start: StoredBytes, end: StoredBytes) => { from: number; to: number } | null) | null,
 	textBetween: ((from: number, to: number) => string) | null
 ): ShownExcerpt {
@@ -92,5 +92,5 @@ export function shownExcerpt(
 			return { text: textBetween(range.from, range.to), range };
 		}
 	}
-	return { text: stored.get(note.id) ?? null, range: null };
+	return { text: stored[note.id] ?? null, range: null };
 }

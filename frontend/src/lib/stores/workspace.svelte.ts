@@ -9,7 +9,6 @@ import {
 	getActiveBook,
 	getAllChapterWordCounts,
 	getChapter,
-	getEntities,
 	getProjectSetting,
 	logTypedWords,
 	logWritingActivity,
@@ -17,8 +16,7 @@ import {
 	setProjectSetting,
 	setSpellLanguage,
 	updateChapterContent,
-	type Chapter,
-	type Entity
+	type Chapter
 } from '$lib/api';
 import { showCommandError } from '$lib/api/errors';
 import { editorWordCount } from '$lib/editor/plain-text';
@@ -29,6 +27,7 @@ import { preference } from '$lib/settings/preferences';
 import { changeSettings, getSettings } from '$lib/settings/settings';
 import { selectKeySoundSet, setKeySoundVolume } from '$lib/sounds/key-sounds';
 import { chaptersStore } from '$lib/stores/chapters.svelte';
+import { entitiesStore } from '$lib/stores/entities.svelte';
 import { showToast } from '$lib/stores/toasts.svelte';
 import { Autosave, type BytesSource } from '$lib/workspace/autosave';
 import {
@@ -73,6 +72,15 @@ export const SCROLL_SETTLE_MS = 250;
 export const PANEL_STATE_DELAY_MS = 300;
 export const WIDTHS_DELAY_MS = 300;
 export const SELECTION_COUNT_DELAY_MS = 120;
+/** The cursor counter the entities panel follows rises this long after the selection settles. */
+export const CURSOR_MOVE_DELAY_MS = 300;
+
+/** An editor selection: its text and range. */
+export interface EditorSelection {
+	text: string;
+	from: number;
+	to: number;
+}
 
 const nextFrame = () =>
 	new Promise<void>((r) =>
@@ -91,7 +99,14 @@ export class WorkspaceStore {
 	chapter = $state.raw<Chapter | null>(null);
 	counts = $state<Record<number, number>>({});
 	selectedWords = $state(0);
-	entities = $state.raw<Entity[]>([]);
+	/** The editor's current selection. */
+	selection = $state.raw<EditorSelection>({ text: '', from: 0, to: 0 });
+	/** The last selection whose text was not blank, until replaced, pinned or cleared. */
+	remembered = $state.raw<EditorSelection | null>(null);
+	/** The selection's start after every transaction. */
+	cursorPos = $state(0);
+	/** Raised 300 ms after the last selection change. */
+	cursorMoveTrigger = $state(0);
 	panel = $state<PanelState>({ ...DEFAULT_PANEL_STATE });
 	jotPad = $state('');
 	prefs = $state<WorkspacePrefs>({
@@ -120,6 +135,7 @@ export class WorkspaceStore {
 	private widthTimer: ReturnType<typeof setTimeout> | null = null;
 	private selectionTimer: ReturnType<typeof setTimeout> | null = null;
 	private scrollTimer: ReturnType<typeof setTimeout> | null = null;
+	private cursorTimer: ReturnType<typeof setTimeout> | null = null;
 	private lastSelectionText = '';
 
 	readonly autosave = new Autosave({
@@ -136,6 +152,15 @@ export class WorkspaceStore {
 
 	get chapters(): Chapter[] {
 		return chaptersStore.chapters;
+	}
+
+	get entities() {
+		return entitiesStore.entities;
+	}
+
+	/** The selection's text, or while it is empty the remembered selection's. */
+	get selectedText(): string {
+		return this.selection.text !== '' ? this.selection.text : (this.remembered?.text ?? '');
 	}
 
 	/** The tabs with their titles ("Untitled" when a chapter is not listed). */
@@ -212,9 +237,7 @@ export class WorkspaceStore {
 			this.bookId = null;
 		}
 		await chaptersStore.load();
-		getEntities()
-			.then((list) => (this.entities = list))
-			.catch((err) => console.warn('[entities] load failed:', err));
+		void entitiesStore.load();
 		try {
 			const pairs = await getAllChapterWordCounts();
 			const counts: Record<number, number> = {};
@@ -295,6 +318,8 @@ export class WorkspaceStore {
 		this.chapter = chapter;
 		this.selectedWords = 0;
 		this.lastSelectionText = '';
+		this.selection = { text: '', from: 0, to: 0 };
+		this.remembered = null;
 		if (changed) {
 			void this.writeViewState();
 		}
@@ -411,6 +436,34 @@ export class WorkspaceStore {
 				})
 				.catch((err) => console.warn('[statusbar] selection word count failed:', err));
 		}, SELECTION_COUNT_DELAY_MS);
+	}
+
+	/** Every transaction: the selection, the remembered one and the cursor signals. */
+	selectionMoved(text: string, from: number, to: number): void {
+		this.selection = { text, from, to };
+		if (text.trim() !== '') {
+			this.remembered = { text, from, to };
+		}
+		this.cursorPos = from;
+		if (this.cursorTimer !== null) {
+			clearTimeout(this.cursorTimer);
+		}
+		this.cursorTimer = setTimeout(() => {
+			this.cursorTimer = null;
+			this.cursorMoveTrigger++;
+		}, CURSOR_MOVE_DELAY_MS);
+	}
+
+	/** Anchors of the remembered selection for a pinned excerpt; null without one or an editor. */
+	createNotePositions(): { yStart: Uint8Array; yEnd: Uint8Array } | null {
+		const r = this.remembered;
+		return r ? (this.handle?.current()?.createRelativePositions(r.from, r.to) ?? null) : null;
+	}
+
+	/** Forgets the remembered selection and collapses the editor's. */
+	clearSelection(): void {
+		this.remembered = null;
+		this.handle?.current()?.clearSelection();
 	}
 
 	/** The editor of the open chapter is ready: run the pending navigation or restore the scroll. */
