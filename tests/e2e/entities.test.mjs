@@ -357,3 +357,75 @@ describe('the entities panel', { skip }, () => {
     assert.deepEqual(q('SELECT COUNT(*) AS n FROM entity_photos'), [{ n: 0 }]);
   });
 });
+
+describe('the entity configuration page', { skip }, () => {
+  let app;
+  const form = (type) => q(`SELECT value FROM project_settings WHERE key = 'entity_form_${type}'`)[0]?.value;
+  const jq = (filter, json) => execFileSync('jq', ['-c', filter], { input: json }).toString().trim();
+  const cards = `.entity-config .card`;
+
+  before(async () => {
+    app = await startApp({ env: home.env });
+    await app.setSize(1400, 900);
+    await openProject(app);
+    await app.click(`${panel} a[title="Entity Configuration"]`);
+    await app.findByText('.entity-config h1', 'Entity Configuration');
+  });
+  after(() => app?.close());
+
+  it('adds "Climate" to Place and stores every keystroke', async () => {
+    await app.click('.entity-config .type-tabs button[data-type="place"]');
+    await app.findByText('.entity-config', 'No fields yet. Add one below to start building the Place form.');
+    await app.clickText('.entity-config button', 'Add Field');
+    await app.find(`${cards} input[placeholder="Field label…"]`);
+    await app.type(`${cards} input[placeholder="Field label…"]`, 'Cl', { append: true });
+    await until(() => form('place')?.includes('"label":"Cl"'));
+    await app.type(`${cards} input[placeholder="Field label…"]`, 'imate', { append: true });
+    await until(() => form('place')?.includes('"label":"Climate"'));
+    assert.equal(jq('[.[] | {label: .label, type: .type, options: .options}]', form('place')), '[{"label":"Climate","type":"text","options":[]}]');
+    assert.match(jq('.[0].id', form('place')), /^"[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"$/);
+    assert.equal(jq('.[0] | keys_unsorted', form('place')), '["id","label","type","options"]');
+    assert.equal(await text(app, '.entity-config .type-tabs button[data-type="place"] .badge'), '1');
+  });
+
+  it('stores two options around an empty line as three', async () => {
+    await app.execute(
+      `const s = document.querySelector('${cards} select'); s.value = 'select'; s.dispatchEvent(new Event('change', { bubbles: true })); return true;`,
+    );
+    await app.type(`${cards} textarea[placeholder="One option per line…"]`, `hot${ENTER}${ENTER}cold`, { append: true });
+    await until(() => jq('.[0].options', form('place') ?? '[]') === '["hot","","cold"]');
+    assert.equal(jq('.[0].type', form('place')), '"select"');
+    await shot(app, 'entity-config');
+  });
+
+  it('removes the last field: stores "[]" and prunes its values from the entities', async () => {
+    const fieldId = JSON.parse(form('place'))[0].id;
+    const harbour = entityId('Harbour');
+    await app.bridge('(t, id, json) => t.invoke("update_entity_custom_fields", { id, fieldsJson: json })', [
+      harbour,
+      JSON.stringify({ [fieldId]: 'hot', kept: 'x' }),
+    ]);
+    await app.click(`${cards} button[title="Remove field"]`);
+    await app.findByText('.entity-config', 'No fields yet. Add one below to start building the Place form.');
+    await until(() => form('place') === '[]');
+    await until(() => q(`SELECT custom_fields FROM entities WHERE id = ${harbour}`)[0].custom_fields === '{"kept":"x"}');
+  });
+
+  it('swaps two fields by dragging the second above the first', async () => {
+    await app.click('.entity-config .type-tabs button[data-type="character"]');
+    await app.find(`${cards} input[placeholder="Field label…"]`);
+    await app.clickText('.entity-config button', 'Add Field');
+    await app.waitFor(`return document.querySelectorAll('${cards}').length === 2`);
+    await app.execute(
+      `const inputs = document.querySelectorAll('${cards} input'); inputs[1].focus(); return true;`,
+    );
+    await app.keys('Allegiance');
+    await until(() => form('character')?.includes('Allegiance'));
+    const before = JSON.parse(form('character'));
+    assert.deepEqual(before.map((f) => f.label), ['Eye colour', 'Allegiance']);
+    await app.drag(`${cards}[data-field-id="${before[1].id}"] .handle`, `${cards}[data-field-id="${before[0].id}"] .handle`, { offsetY: -12 });
+    await until(() => JSON.parse(form('character'))[0].label === 'Allegiance');
+    assert.deepEqual(JSON.parse(form('character')), [before[1], before[0]]);
+    await shot(app, 'entity-config-swapped');
+  });
+});
