@@ -90,6 +90,9 @@ async function chooseTab(app, label) {
 async function shot(app, name) {
   if (shots) {
     mkdirSync(shots, { recursive: true });
+    // Two frames, so that the window shows what the page now holds.
+    await app.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
+    await pause(150);
     await app.screenshot(join(shots, `${name}.png`));
   }
 }
@@ -427,5 +430,24 @@ describe('the entity configuration page', { skip }, () => {
     await until(() => JSON.parse(form('character'))[0].label === 'Allegiance');
     assert.deepEqual(JSON.parse(form('character')), [before[1], before[0]]);
     await shot(app, 'entity-config-swapped');
+  });
+
+  it('looks right in the dark theme', { skip: shots ? false : 'no screenshots asked for' }, async () => {
+    await app.call('POST', '/url', { url: 'tlw-app://localhost/' });
+    await app.clickText('.home-sidebar button', 'Themes');
+    await app.clickText('.choice', 'Dark');
+    await app.waitFor("return getComputedStyle(document.body).backgroundColor === 'rgb(28, 26, 24)'");
+    await openProject(app);
+    await row(app, 'Harbour');
+    await shot(app, 'dark-entities-list');
+    await openEntity(app, 'Harbour');
+    await chooseTab(app, 'Entity Info');
+    await shot(app, 'dark-entities-info');
+    await chooseTab(app, 'Photos');
+    await app.findByText(`${panel} .photo-gallery`, 'No photos yet');
+    await shot(app, 'dark-entities-photos');
+    await app.click(`${panel} a[title="Entity Configuration"]`);
+    await app.find(`${cards} input[placeholder="Field label…"]`);
+    await shot(app, 'dark-entity-config');
   });
 });

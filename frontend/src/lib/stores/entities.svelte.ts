@@ -34,7 +34,10 @@ export class EntitiesStore {
 	editor: () => EntityEditorHooks | null = () => null;
 
 	private readonly refreshRun = coalesce(async () => {
+		const start = performance.now();
 		this.entities = await getEntities();
+		// Measured for the benchmarks: one entry per refresh run, up to the new list.
+		performance.measure('tlw-entities-refresh', { start });
 		void this.loadMentionTotals();
 		const editor = this.editor();
 		editor?.clearSpellCache();

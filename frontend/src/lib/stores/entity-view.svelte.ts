@@ -1,7 +1,8 @@
 // What the entities panel loads for the entity it has open: its pinned excerpts with their texts,
 // its kanban cards, its state markers with the keys, references and section order they are read
-// with. Loads run one after another; when one fails every list is emptied (the state keys keep
-// what came). An answer for an entity that is no longer open is dropped.
+// with. Loads run one after another, the excerpt texts (a chapter fetch each) after them in the
+// background; when one fails every list is emptied (the state keys keep what came). An answer for
+// an entity that is no longer open is dropped.
 import {
 	getChapter,
 	getDistinctStateKeys,
@@ -52,7 +53,6 @@ export class EntityViewData {
 				return;
 			}
 			this.notes = notes;
-			void this.loadExcerptTexts(notes, seq);
 			const freeNotes = await getEntityFreeNotes(entityId);
 			const markers = await getEntityMarkers(entityId);
 			const keys = await getDistinctStateKeys();
@@ -73,6 +73,9 @@ export class EntityViewData {
 			this.markerSections = Object.fromEntries(
 				sections.map(([marker, , index]) => [marker, index])
 			);
+			// Read in the background once the lists are in: the chapters they fetch would
+			// otherwise queue ahead of the lists' commands.
+			void this.loadExcerptTexts(notes, seq);
 		} catch (err) {
 			console.error('[entity] load failed:', err);
 			if (current()) {
