@@ -283,15 +283,15 @@ describe('the entities panel', { skip }, () => {
       await app.clickText(`${panel} .entity-kanban button`, 'Add');
       await until(() => cards().includes(card));
     }
-    await app.waitFor(`return document.querySelectorAll('${panel} .entity-kanban .card').length === 2`);
-    await app.type(`${panel} .entity-kanban .card textarea`, 'Find the old lighthouse');
+    await app.waitFor(`return document.querySelectorAll('${panel} .entity-kanban .free-card').length === 2`);
+    await app.type(`${panel} .entity-kanban .free-card textarea`, 'Find the old lighthouse');
     await app.click(`${panel} textarea[placeholder="Write a kanban card..."]`);
     await until(() => cards()[0] === 'Find the old lighthouse');
-    const ids = await app.execute(`return [...document.querySelectorAll('${panel} .card')].map((c) => c.dataset.freeNoteId)`);
-    await app.drag(`${panel} .card[data-free-note-id="${ids[1]}"] .grip`, `${panel} .card[data-free-note-id="${ids[0]}"] .grip`, { offsetY: -10 });
+    const ids = await app.execute(`return [...document.querySelectorAll('${panel} .free-card')].map((c) => c.dataset.freeNoteId)`);
+    await app.drag(`${panel} .free-card[data-free-note-id="${ids[1]}"] .grip`, `${panel} .free-card[data-free-note-id="${ids[0]}"] .grip`, { offsetY: -10 });
     await until(() => cards().join('|') === 'Meet the Harbour Master|Find the old lighthouse');
     await shot(app, 'entities-kanban');
-    await app.click(`${panel} .card[data-free-note-id="${ids[1]}"] button[title="Delete"]`);
+    await app.click(`${panel} .free-card[data-free-note-id="${ids[1]}"] button[title="Delete"]`);
     await until(() => cards().join('|') === 'Find the old lighthouse');
   });
 
@@ -365,7 +365,7 @@ describe('the entity configuration page', { skip }, () => {
   let app;
   const form = (type) => q(`SELECT value FROM project_settings WHERE key = 'entity_form_${type}'`)[0]?.value;
   const jq = (filter, json) => execFileSync('jq', ['-c', filter], { input: json }).toString().trim();
-  const cards = `.entity-config .card`;
+  const cards = `.entity-config .field-card`;
 
   before(async () => {
     app = await startApp({ env: home.env });
@@ -388,7 +388,7 @@ describe('the entity configuration page', { skip }, () => {
     assert.equal(jq('[.[] | {label: .label, type: .type, options: .options}]', form('place')), '[{"label":"Climate","type":"text","options":[]}]');
     assert.match(jq('.[0].id', form('place')), /^"[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"$/);
     assert.equal(jq('.[0] | keys_unsorted', form('place')), '["id","label","type","options"]');
-    assert.equal(await text(app, '.entity-config .type-tabs button[data-type="place"] .badge'), '1');
+    assert.equal(await text(app, '.entity-config .type-tabs button[data-type="place"] .count'), '1');
   });
 
   it('stores two options around an empty line as three', async () => {
