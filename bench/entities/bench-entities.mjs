@@ -101,6 +101,7 @@ try {
   await app.find('.prose-editor');
   await app.find('.entities-panel .ep-row');
 
+  const strips = [];
   const painted = [];
   const texts = [];
   for (let run = 0; run < 5; run++) {
@@ -108,15 +109,17 @@ try {
       const done = arguments[0];
       const panel = document.querySelector('.entities-panel');
       const t0 = performance.now();
+      let strip = null;
       let tabs = null;
       document.querySelector('.entities-panel .ep-row .open').click();
       const check = () => {
         const now = performance.now();
+        if (strip === null && panel.querySelector('.entity-view [role="tab"]')) strip = now - t0;
         const counted = panel.querySelector('.entity-view [role="tab"] .pt-count')?.textContent === '50';
         const loaded = counted && !panel.querySelector('.entity-excerpts .ep-muted');
         if (tabs === null && loaded) tabs = now - t0;
         const shown = [...panel.querySelectorAll('.excerpt .text')].filter((b) => !b.disabled && b.textContent.length > 2);
-        if (tabs !== null && shown.length === 50) return done({ tabs, texts: now - t0 });
+        if (tabs !== null && shown.length === 50) return done({ strip, tabs, texts: now - t0 });
         if (now - t0 > 20000) return done({ tabs, texts: null, shown: shown.length });
         requestAnimationFrame(check);
       };
@@ -124,12 +127,14 @@ try {
     if (r.texts === null) {
       throw new Error(`excerpts did not all show: ${JSON.stringify(r)}`);
     }
+    strips.push(r.strip);
     painted.push(r.tabs);
     texts.push(r.texts);
     await app.clickText('.entities-panel .ep-back', 'List');
     await app.find('.entities-panel .ep-row');
   }
   console.log(`open an entity (40 chapters with markers, 50 excerpts over 30 chapters):`);
+  console.log(`  tab strip painted:                   ${fmt(strips)}`);
   console.log(`  tabs painted with the loaded counts: ${fmt(painted)}`);
   console.log(`  every excerpt text shown:            ${fmt(texts)}`);
 
