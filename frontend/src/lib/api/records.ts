@@ -40,7 +40,12 @@ export interface Chapter {
 	version_count: number;
 }
 export type ChapterAnalysis = ApiRecord;
-export type ChapterCounts = ApiRecord;
+/** One chapter's entity mentions; `total` counts every mention of a visible entity in it. */
+export interface ChapterCounts {
+	chapter_id: number;
+	entity_counts: { entity_id: number; entity_name: string; color: string; count: number }[];
+	total: number;
+}
 export type ChapterPlanningNote = ApiRecord;
 /** A row of a chapter's version family; `updated_at` is SQLite's UTC text. */
 export interface ChapterVersion {
@@ -64,11 +69,53 @@ export type CustomWord = ApiRecord;
 export type DailyStats = ApiRecord;
 export type DialogueRange = ApiRecord;
 export type DialogueResult = ApiRecord;
-export type Entity = ApiRecord;
+/** A story-bible entity; `custom_fields` is the stored JSON text, unparsed. */
+export interface Entity {
+	id: number;
+	name: string;
+	entity_type: string;
+	description: string;
+	color: string;
+	visible: boolean;
+	aliases: string[];
+	subtitle: string;
+	age: string;
+	/** An image id (not a photo id), or null. */
+	primary_photo_id: number | null;
+	sort_order: number;
+	created_at: string;
+	updated_at: string;
+	custom_fields: string;
+}
 export type EntityCandidate = ApiRecord;
-export type EntityFreeNote = ApiRecord;
-export type EntityNote = ApiRecord;
-export type EntityPhoto = ApiRecord;
+/** A kanban card of an entity. */
+export interface EntityFreeNote {
+	id: number;
+	entity_id: number;
+	title: string;
+	text: string;
+	sort_order: number;
+	created_at: string;
+	status: string;
+}
+/** A pinned excerpt: two encoded relative positions into its chapter's document. */
+export interface EntityNote {
+	id: number;
+	entity_id: number;
+	chapter_id: number | null;
+	y_start: number[] | Uint8Array;
+	y_end: number[] | Uint8Array;
+	sort_order: number;
+	created_at: string;
+}
+/** A photo of an entity; `image_id` names the stored image. */
+export interface EntityPhoto {
+	id: number;
+	entity_id: number;
+	image_id: number;
+	caption: string;
+	sort_order: number;
+}
 export type EntityReferences = ApiRecord;
 export type EpubExportRequest = ApiRecord;
 export type EpubIssue = ApiRecord;

@@ -211,6 +211,44 @@ describe('WorkspaceStore', () => {
 		expect(sent('count_words')).toHaveLength(1);
 	});
 
+	it('remembers the last selection with text for the entities panel until pinned or a chapter opens', async () => {
+		project();
+		const ws = workspaceWith({ words: 'Mara walked along the wall' });
+		const made: [number, number][] = [];
+		let cleared = 0;
+		ws.handle = {
+			current: () =>
+				({
+					createRelativePositions: (from: number, to: number) => {
+						made.push([from, to]);
+						return { yStart: Uint8Array.of(from), yEnd: Uint8Array.of(to) };
+					},
+					clearSelection: () => cleared++
+				}) as unknown as ChapterEditor,
+			scroller: () => null,
+			revealSelection: () => {}
+		};
+		await ws.load();
+		ws.selectionMoved('harbour wall', 3, 15);
+		ws.selectionMoved('', 20, 20);
+		ws.selectionMoved('  ', 20, 22);
+		expect([ws.selectedText, ws.cursorPos]).toEqual(['  ', 20]);
+		ws.selectionMoved('', 22, 22);
+		expect(ws.selectedText).toBe('harbour wall');
+		expect(ws.createNotePositions()?.yEnd).toEqual(Uint8Array.of(15));
+		expect(made).toEqual([[3, 15]]);
+		await vi.advanceTimersByTimeAsync(299);
+		expect(ws.cursorMoveTrigger).toBe(0);
+		await vi.advanceTimersByTimeAsync(1);
+		expect(ws.cursorMoveTrigger).toBe(1);
+
+		ws.clearSelection();
+		expect([ws.selectedText, cleared, ws.createNotePositions()]).toEqual(['', 1, null]);
+		ws.selectionMoved('wall', 11, 15);
+		await ws.openChapter(2);
+		expect(ws.selectedText).toBe('');
+	});
+
 	it('adds the trimmed word to the kanban of the open chapter', async () => {
 		project();
 		const ws = workspaceWith({ words: '' });

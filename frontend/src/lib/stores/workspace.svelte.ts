@@ -10,7 +10,6 @@ import {
 	getActiveBook,
 	getAllChapterWordCounts,
 	getChapter,
-	getEntities,
 	getProjectSetting,
 	logTypedWords,
 	logWritingActivity,
@@ -19,8 +18,7 @@ import {
 	setProjectSetting,
 	setSpellLanguage,
 	updateChapterContent,
-	type Chapter,
-	type Entity
+	type Chapter
 } from '$lib/api';
 import { showCommandError } from '$lib/api/errors';
 import { tick } from 'svelte';
@@ -35,6 +33,7 @@ import { preference } from '$lib/settings/preferences';
 import { changeSettings, getSettings } from '$lib/settings/settings';
 import { selectKeySoundSet, setKeySoundVolume } from '$lib/sounds/key-sounds';
 import { chaptersStore } from '$lib/stores/chapters.svelte';
+import { entitiesStore } from '$lib/stores/entities.svelte';
 import { showToast } from '$lib/stores/toasts.svelte';
 import { Autosave, type BytesSource } from '$lib/workspace/autosave';
 import {
@@ -81,6 +80,15 @@ export const WIDTHS_DELAY_MS = 300;
 export const SELECTION_COUNT_DELAY_MS = 120;
 export const JOT_SAVE_DELAY_MS = 500;
 export const NOTES_RELOAD_DELAY_MS = 300;
+/** The cursor counter the entities panel follows rises this long after the selection settles. */
+export const CURSOR_MOVE_DELAY_MS = 300;
+
+/** An editor selection: its text and range. */
+export interface EditorSelection {
+	text: string;
+	from: number;
+	to: number;
+}
 
 const nextFrame = () =>
 	new Promise<void>((r) =>
@@ -100,8 +108,15 @@ export class WorkspaceStore {
 	counts = $state<Record<number, number>>({});
 	selectedWords = $state(0);
 	/** The editor's selection while it holds non-blank text (for "Update highlight"). */
-	selection = $state.raw<{ from: number; to: number } | null>(null);
-	entities = $state.raw<Entity[]>([]);
+	highlightSelection = $state.raw<{ from: number; to: number } | null>(null);
+	/** The editor's current selection. */
+	selection = $state.raw<EditorSelection>({ text: '', from: 0, to: 0 });
+	/** The last selection whose text was not blank, until replaced, pinned or cleared. */
+	remembered = $state.raw<EditorSelection | null>(null);
+	/** The selection's start after every transaction. */
+	cursorPos = $state(0);
+	/** Raised 300 ms after the last selection change. */
+	cursorMoveTrigger = $state(0);
 	panel = $state<PanelState>({ ...DEFAULT_PANEL_STATE });
 	/** The "Branch" tab is shown (it is not kept between sessions, the branch may be gone). */
 	branchTab = $state(false);
@@ -143,6 +158,7 @@ export class WorkspaceStore {
 	private widthTimer: ReturnType<typeof setTimeout> | null = null;
 	private selectionTimer: ReturnType<typeof setTimeout> | null = null;
 	private scrollTimer: ReturnType<typeof setTimeout> | null = null;
+	private cursorTimer: ReturnType<typeof setTimeout> | null = null;
 	private lastSelectionText = '';
 	private jotTimer: ReturnType<typeof setTimeout> | null = null;
 	private jotPending: string | null = null;
@@ -162,6 +178,15 @@ export class WorkspaceStore {
 
 	get chapters(): Chapter[] {
 		return chaptersStore.chapters;
+	}
+
+	get entities() {
+		return entitiesStore.entities;
+	}
+
+	/** The selection's text, or while it is empty the remembered selection's. */
+	get selectedText(): string {
+		return this.selection.text !== '' ? this.selection.text : (this.remembered?.text ?? '');
 	}
 
 	/** The tabs with their titles ("Untitled" when a chapter is not listed). */
@@ -241,9 +266,7 @@ export class WorkspaceStore {
 			this.bookId = null;
 		}
 		await chaptersStore.load();
-		getEntities()
-			.then((list) => (this.entities = list))
-			.catch((err) => console.warn('[entities] load failed:', err));
+		void entitiesStore.load();
 		try {
 			const pairs = await getAllChapterWordCounts();
 			const counts: Record<number, number> = {};
@@ -331,6 +354,8 @@ export class WorkspaceStore {
 		this.selectedWords = 0;
 		this.lastSelectionText = '';
 		this.reloadNotesSoon();
+		this.selection = { text: '', from: 0, to: 0 };
+		this.remembered = null;
 		if (changed) {
 			void this.writeViewState();
 		}
@@ -430,8 +455,8 @@ export class WorkspaceStore {
 	/** The selection's word count, 120 ms after its text last changed. */
 	selectionChanged(text: string, from = 0, to = 0): void {
 		const sel = text.trim() === '' ? null : { from, to };
-		if (sel?.from !== this.selection?.from || sel?.to !== this.selection?.to) {
-			this.selection = sel;
+		if (sel?.from !== this.highlightSelection?.from || sel?.to !== this.highlightSelection?.to) {
+			this.highlightSelection = sel;
 		}
 		if (text === this.lastSelectionText) {
 			return;
@@ -454,6 +479,34 @@ export class WorkspaceStore {
 				})
 				.catch((err) => console.warn('[statusbar] selection word count failed:', err));
 		}, SELECTION_COUNT_DELAY_MS);
+	}
+
+	/** Every transaction: the selection, the remembered one and the cursor signals. */
+	selectionMoved(text: string, from: number, to: number): void {
+		this.selection = { text, from, to };
+		if (text.trim() !== '') {
+			this.remembered = { text, from, to };
+		}
+		this.cursorPos = from;
+		if (this.cursorTimer !== null) {
+			clearTimeout(this.cursorTimer);
+		}
+		this.cursorTimer = setTimeout(() => {
+			this.cursorTimer = null;
+			this.cursorMoveTrigger++;
+		}, CURSOR_MOVE_DELAY_MS);
+	}
+
+	/** Anchors of the remembered selection for a pinned excerpt; null without one or an editor. */
+	createNotePositions(): { yStart: Uint8Array; yEnd: Uint8Array } | null {
+		const r = this.remembered;
+		return r ? (this.handle?.current()?.createRelativePositions(r.from, r.to) ?? null) : null;
+	}
+
+	/** Forgets the remembered selection and collapses the editor's. */
+	clearSelection(): void {
+		this.remembered = null;
+		this.handle?.current()?.clearSelection();
 	}
 
 	/** The editor of the open chapter is ready: run the pending navigation or restore the scroll. */
