@@ -41,7 +41,16 @@ export interface Chapter {
 }
 export type ChapterAnalysis = ApiRecord;
 export type ChapterCounts = ApiRecord;
-export type ChapterPlanningNote = ApiRecord;
+/** A planning note of a chapter: a kanban card of the chapters board. */
+export interface ChapterPlanningNote {
+	id: number;
+	chapter_id: number;
+	title: string;
+	description: string;
+	sort_order: number;
+	created_at: string;
+	status: string;
+}
 export type ChapterVersion = ApiRecord;
 export type Comment = ApiRecord;
 export type CompileResult = ApiRecord;
@@ -51,7 +60,16 @@ export type DialogueRange = ApiRecord;
 export type DialogueResult = ApiRecord;
 export type Entity = ApiRecord;
 export type EntityCandidate = ApiRecord;
-export type EntityFreeNote = ApiRecord;
+/** A free note of an entity; its text is in `text`. */
+export interface EntityFreeNote {
+	id: number;
+	entity_id: number;
+	title: string;
+	text: string;
+	sort_order: number;
+	created_at: string;
+	status: string;
+}
 export type EntityNote = ApiRecord;
 export type EntityPhoto = ApiRecord;
 export type EntityReferences = ApiRecord;
@@ -67,8 +85,23 @@ export type HeatmapData = ApiRecord;
 export type HourlyStats = ApiRecord;
 export type ImageBlobData = ApiRecord;
 export type ImportResult = ApiRecord;
-export type KanbanCard = ApiRecord;
-export type KanbanColumn = ApiRecord;
+/** A card of the freeform kanban board. */
+export interface KanbanCard {
+	id: number;
+	column_id: number;
+	title: string;
+	description: string;
+	sort_order: number;
+	created_at: string;
+	status: string;
+}
+/** A column of the freeform kanban board. */
+export interface KanbanColumn {
+	id: number;
+	title: string;
+	sort_order: number;
+	created_at: string;
+}
 export type LibraryBook = ApiRecord;
 export type LibraryBookDetail = ApiRecord;
 export type Match = ApiRecord;
@@ -91,7 +124,14 @@ export type StateMarker = ApiRecord;
 export type SynonymResult = ApiRecord;
 export type TextSearchResponse = ApiRecord;
 export type TimeSection = ApiRecord;
-export type TimeSectionOrder = ApiRecord;
+/** A saved story-time position of one section of a chapter of the active book. */
+export interface TimeSectionOrder {
+	id: number;
+	chapter_id: number;
+	section_index: number;
+	label: string;
+	story_order: number;
+}
 export type VersionSnapshot = ApiRecord;
 export type WeakWordAnalysis = ApiRecord;
 export type WordEntry = ApiRecord;
