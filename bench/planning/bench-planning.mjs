@@ -65,26 +65,50 @@ try {
     throw new Error(w.stderr);
   }
 
+  // A yardstick for the machine the figures come from: 2,000 plain divs built and painted.
+  await app.call('POST', '/url', { url: 'tlw-app://localhost/' });
+  await app.find('.home-shell');
+  const plain = [];
+  for (let r = 0; r < 5; r++) {
+    plain.push(
+      await app.executeAsync(`const done = arguments[0]; const t0 = performance.now();
+        const d = document.createElement('div');
+        for (let i = 0; i < 2000; i++) { const c = document.createElement('div'); c.textContent = 'card ' + i; d.appendChild(c); }
+        document.body.appendChild(d);
+        requestAnimationFrame(() => requestAnimationFrame(() => { done(performance.now() - t0); d.remove(); }));`),
+    );
+  }
+  console.log(`yardstick, 2,000 plain divs built and painted: ${fmt(plain)}`);
+
   const go = (path) => app.call('POST', '/url', { url: `tlw-app://localhost/project/big.tlw${path}` });
   const entry = (name) =>
     app.waitFor(`const e = performance.getEntriesByName('${name}'); return e.length ? e[e.length - 1].duration : null;`, 60_000);
 
   const loads = [];
   const paints = [];
+  const mounted = [];
   for (let r = 0; r < 5; r++) {
     await go('/kanban?focusEntity=1');
     const load = await entry('tlw-kanban-load');
     const paint = await entry('tlw-kanban-paint');
+    // The columns out of view mount a batch per frame after the first paint.
+    const all = await app.waitFor(
+      `if (document.querySelectorAll('.kb-column').length < 500) return null;
+       const e = performance.getEntriesByName('tlw-kanban-load'); return performance.now() - e[e.length - 1].startTime;`,
+      60_000,
+    );
     const cards = await app.execute("return document.querySelectorAll('.kb-card').length");
     if (cards !== 2000) {
       throw new Error(`entities board shows ${cards} cards`);
     }
     loads.push(load);
     paints.push(paint);
+    mounted.push(all);
   }
   console.log(`kanban entities board, 500 entities, 2,000 notes, commands: ${fmt(loads)}`);
   console.log(`kanban entities board, 500 entities, 2,000 notes, layout and paint: ${fmt(paints)}`);
-  console.log(`kanban entities board, total: ${fmt(loads.map((l, i) => l + paints[i]))}`);
+  console.log(`kanban entities board, commands, layout and paint: ${fmt(loads.map((l, i) => l + paints[i]))}`);
+  console.log(`kanban entities board, from the load to all 500 columns mounted: ${fmt(mounted)}`);
 
   const tfLoads = [];
   const tfPaints = [];

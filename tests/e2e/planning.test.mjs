@@ -206,7 +206,6 @@ describe('the planning pages', { skip }, () => {
         }
         const { a, b, cards } = notes[name];
         await app.waitFor(`return document.querySelectorAll('.kb-column[data-col-id="${b}"] .kb-card').length === 3`);
-        await shot(`debug-${name}`);
         // The second card of A onto the third of B, in its upper half: B's index 2.
         await app.drag(
           `.kb-column[data-col-id="${a}"] .kb-card[data-card-id="${cards[1]}"] .text`,
@@ -233,7 +232,6 @@ describe('the planning pages', { skip }, () => {
       await app.clickText('.toggle button', 'Chapters');
       const [a, , c] = chapters;
       await app.waitFor(`return document.querySelectorAll('.kb-column').length === 3`);
-      await shot('debug-coldrag');
       await app.drag(`.kb-column[data-col-id="${c}"] h2 .title`, `.kb-column[data-col-id="${a}"] h2 .title`, { offsetY: 0 });
       await until(() => q('SELECT id FROM chapters WHERE deleted = 0 AND book_id = (SELECT book_id FROM chapters WHERE id = ' + a + ') ORDER BY sort_order')[0].id === c);
       assert.deepEqual((await board()).map(([id]) => id)[0], c);

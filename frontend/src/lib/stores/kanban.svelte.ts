@@ -41,11 +41,13 @@ export const ENTRY_ANIMATION_MS = 500;
 /** The board element as the store needs it. */
 export interface BoardView {
 	offset(): number;
+	/** Puts on screen at least the columns needed to show `target` (the rest follow). */
+	prepare(target: { columnId: number } | { offset: number }): Promise<void>;
 	/** Scrolls to `x`, limited to the board's range. */
 	scrollTo(x: number): void;
 	/** Centres a column smoothly; a missing column leaves the board as it is. */
 	centre(columnId: number): void;
-	scrollToEnd(): void;
+	scrollToEnd(): Promise<void>;
 	/** Resolves after two animation frames, when a new board has been laid out. */
 	settled(): Promise<void>;
 }
@@ -179,6 +181,9 @@ export class KanbanStore {
 			return;
 		}
 		this.loading = false;
+		const focus = board === 'entities' ? this.focusEntity : null;
+		const offset = keepOffset ?? this.scroll[board];
+		await this.view?.prepare(focus !== null ? { columnId: focus } : { offset });
 		await this.view?.settled();
 		if (run !== this.loadRun) {
 			return;
@@ -187,11 +192,11 @@ export class KanbanStore {
 		// What a board costs, for the benchmarks: its commands, then laying it out and painting it.
 		performance.measure('tlw-kanban-load', { start: started, end: loaded });
 		performance.measure('tlw-kanban-paint', { start: loaded, end: performance.now() });
-		if (this.focusEntity !== null && board === 'entities') {
-			this.view?.centre(this.focusEntity);
+		if (focus !== null) {
+			this.view?.centre(focus);
 			this.focusEntity = null;
 		} else {
-			this.view?.scrollTo(keepOffset ?? this.scroll[board]);
+			this.view?.scrollTo(offset);
 		}
 	}
 
@@ -435,7 +440,7 @@ export class KanbanStore {
 		}, ENTRY_ANIMATION_MS);
 		then?.();
 		await this.view?.settled();
-		this.view?.scrollToEnd();
+		await this.view?.scrollToEnd();
 	}
 
 	private findCard(id: number): BoardCard | undefined {
