@@ -66,6 +66,29 @@ describe('the planning pages', { skip }, () => {
          [...c.querySelectorAll('.kb-card')].map((k) => Number(k.dataset.cardId))]);`,
     );
   let chapters = [];
+  /**
+   * Drags with the mouse; a drag that the driver refuses part-way ("move target out of bounds",
+   * seen now and then on a loaded machine) is released and tried once more.
+   */
+  const dragCard = async (src, dst) => {
+    try {
+      await app.drag(src, dst, { offsetY: -12, steps: 40 });
+    } catch (e) {
+      if (!String(e.message).includes('out of bounds')) {
+        throw e;
+      }
+      await app.call('DELETE', '/actions');
+      await pause(500);
+      await app.drag(src, dst, { offsetY: -12, steps: 40 });
+    }
+  };
+  /** Shows a board and waits for its load (ids of chapters, entities and columns overlap). */
+  const showBoard = async (label) => {
+    await app.clickText('.toggle button', label);
+    await app.waitFor(
+      `return document.querySelector('.toggle button.active')?.textContent.trim() === '${label}' && !!document.querySelector('.board-wrap:not(.hidden) .kb-column');`,
+    );
+  };
 
   before(async () => {
     mkdirSync(folder, { recursive: true });
@@ -102,7 +125,7 @@ describe('the planning pages', { skip }, () => {
     it('saves a dragged order as story orders 0 to n−1, and shows it again on reopening', async () => {
       const [a, b, c] = chapters;
       const before = JSON.stringify(await cardIds());
-      await app.drag('.timeflow .cards li:nth-child(6)', '.timeflow .cards li:nth-child(2)', { offsetY: -10 });
+      await app.drag('.timeflow .cards li:nth-child(6)', '.timeflow .cards li:nth-child(2)', { offsetY: -10, steps: 40 });
       await until(async () => JSON.stringify(await cardIds()) !== before);
       // The drop is reported once the card has settled in its place.
       await app.waitFor("return ![...document.querySelectorAll('button')].find((b) => b.textContent.includes('Save Order')).disabled");
@@ -199,23 +222,32 @@ describe('the planning pages', { skip }, () => {
 
     for (const name of ['chapters', 'entities', 'freeform']) {
       it(`${name} board: a card dragged to position 2 of another column is stored there, every column numbered`, async () => {
-        if (name === 'chapters') {
-          await go('/kanban');
-        } else {
-          await app.clickText('.toggle button', name === 'entities' ? 'Entities' : 'Freeform');
-        }
+        // A fresh page for each board: the boards share ids, and the drag library keeps a hidden
+        // copy of a dragged item until its list is drawn again.
+        await go('/');
+        await app.find('.chapters-sidebar');
+        await go('/kanban');
+        await app.find('.kb-column');
+        await showBoard(name[0].toUpperCase() + name.slice(1));
         const { a, b, cards } = notes[name];
         await app.waitFor(`return document.querySelectorAll('.kb-column[data-col-id="${b}"] .kb-card').length === 3`);
         // The second card of A onto the third of B, in its upper half: B's index 2.
-        await app.drag(
-          `.kb-column[data-col-id="${a}"] .kb-card[data-card-id="${cards[1]}"] .text`,
-          `.kb-column[data-col-id="${b}"] .kb-card[data-card-id="${cards[5]}"]`,
-          { offsetY: -12 },
-        );
+        // The drag library leaves a hidden copy of a dragged item where it was until the list is
+        // drawn again, and the boards share ids, so a card is picked among the items shown.
+        const item = (col, id) => `.kb-column[data-col-id="${col}"] li:not([data-is-dnd-original-dragged-item]) .kb-card[data-card-id="${id}"]`;
+        const src = `${item(a, cards[1])} .text`;
+        const dst = item(b, cards[5]);
+        // Both cards on screen and the board settled (no load under way) before the mouse goes down.
+        const ready = `const s = document.querySelector(arguments[0])?.getBoundingClientRect();
+          const d = document.querySelector(arguments[1])?.getBoundingClientRect();
+          return !!s && !!d && s.width > 0 && d.width > 0 && !document.querySelector('.board-wrap.hidden');`;
+        await until(async () => (await app.execute(ready, [src, dst])) && (await pause(300), await app.execute(ready, [src, dst])));
+        await dragCard(src, dst);
         const [table, container] = tables[name];
         const stored = (col) => q(`SELECT id, sort_order FROM ${table} WHERE ${container} = ${col} ORDER BY sort_order`);
         const want = [cards[3], cards[4], cards[1], cards[5]];
-        await until(() => JSON.stringify(stored(b).map((r) => r.id)) === JSON.stringify(want));
+        await until(() => JSON.stringify(stored(b).map((r) => r.id)) === JSON.stringify(want)).catch(() => null);
+        assert.deepEqual({ b: stored(b).map((r) => r.id), shown: Object.fromEntries(await board())[b] }, { b: want, shown: want });
         await until(() => stored(a).length === 2 && stored(a)[1].sort_order === 1);
         assert.deepEqual(stored(b).map((r) => r.sort_order), [0, 1, 2, 3]);
         assert.deepEqual(stored(a), [
@@ -229,10 +261,10 @@ describe('the planning pages', { skip }, () => {
     }
 
     it('dragging a chapter column changes the chapter order', async () => {
-      await app.clickText('.toggle button', 'Chapters');
+      await showBoard('Chapters');
       const [a, , c] = chapters;
       await app.waitFor(`return document.querySelectorAll('.kb-column').length === 3`);
-      await app.drag(`.kb-column[data-col-id="${c}"] h2 .title`, `.kb-column[data-col-id="${a}"] h2 .title`, { offsetY: 0 });
+      await app.drag(`.kb-column[data-col-id="${c}"] h2 .title`, `.kb-column[data-col-id="${a}"] h2 .title`, { steps: 40 });
       await until(() => q('SELECT id FROM chapters WHERE deleted = 0 AND book_id = (SELECT book_id FROM chapters WHERE id = ' + a + ') ORDER BY sort_order')[0].id === c);
       assert.deepEqual((await board()).map(([id]) => id)[0], c);
     });
@@ -303,6 +335,73 @@ describe('the planning pages', { skip }, () => {
       await until(() => JSON.parse(q("SELECT value FROM project_settings WHERE key = 'kanban_view_state'")[0]?.value ?? '{}').board === 'freeform');
     });
 
+    it('writes cards and columns through the dialogs and inline edits', async () => {
+      await go('/kanban');
+      await showBoard('Freeform');
+      await app.waitFor("return document.querySelectorAll('.kb-column').length === 3");
+      // A blank title creates nothing.
+      await app.clickText('.add-column', 'Add Column');
+      await app.find('input[placeholder="Column title..."]');
+      assert.equal(await app.execute("return [...document.querySelectorAll('.modal-box button')].find((b) => b.textContent.trim() === 'Create').disabled"), true);
+      await app.type('input[placeholder="Column title..."]', '   ');
+      await app.keys(ENTER);
+      await app.waitFor("return !document.querySelector('.modal-box')");
+      assert.equal(q('SELECT COUNT(*) AS n FROM kanban_columns')[0].n, 3);
+      await app.clickText('.add-column', 'Add Column');
+      await app.type('input[placeholder="Column title..."]', `  Later  ${ENTER}`);
+      await app.waitFor("return document.querySelectorAll('.kb-column').length === 4");
+      const col = q("SELECT id FROM kanban_columns WHERE title = 'Later'")[0].id;
+      const column = `.kb-column[data-col-id="${col}"]`;
+      // A new card is created from its trimmed text; an edit keeps its spaces.
+      await app.clickText(`${column} .add-card`, 'Add card');
+      await app.findByText('.modal-box h2', 'New Card');
+      await app.type('textarea[placeholder="Write your note..."]', '  Ask about the lighthouse  ');
+      await app.clickText('.modal-box button', 'Create');
+      await app.waitFor(`return document.querySelectorAll('${column} .kb-card').length === 1`);
+      const [card] = q(`SELECT id, description FROM kanban_cards WHERE column_id = ${col}`);
+      assert.equal(card.description, 'Ask about the lighthouse');
+      await app.click(`${column} .kb-card .text`);
+      await app.findByText('.modal-box h2', 'Edit Card');
+      await app.type('textarea[placeholder="Write your note..."]', ' then the keeper ', { append: true });
+      await app.clickText('.modal-box button', 'Done');
+      await until(() => q(`SELECT description FROM kanban_cards WHERE id = ${card.id}`)[0].description === 'Ask about the lighthouse then the keeper ');
+      await app.findByText(`${column} .kb-card .text`, 'then the keeper');
+      await app.click(`${column} .kb-card .text`);
+      await app.clickText('.modal-box button', 'Delete');
+      await app.clickText('.modal-box button', 'Confirm delete');
+      await until(() => q(`SELECT COUNT(*) AS n FROM kanban_cards WHERE id = ${card.id}`)[0].n === 0);
+      await app.waitFor(`return document.querySelectorAll('${column} .kb-card').length === 0`);
+      // Rename inline, then delete in two steps.
+      await app.click(`${column} button[title="Rename"]`);
+      await app.waitFor("return document.activeElement?.classList.contains('rename')");
+      await app.execute('document.activeElement.select(); return true;');
+      await app.keys(`Much later${ENTER}`);
+      await until(() => q(`SELECT title FROM kanban_columns WHERE id = ${col}`)[0].title === 'Much later');
+      await app.click(`${column} button[title="Delete"]`);
+      await app.clickText(`${column} button`, 'Confirm delete');
+      await app.waitFor("return document.querySelectorAll('.kb-column').length === 3");
+      assert.equal(q(`SELECT COUNT(*) AS n FROM kanban_columns WHERE id = ${col}`)[0].n, 0);
+    });
+
+    it('adds an entity and edits it in the entity dialog', async () => {
+      await showBoard('Entities');
+      const before = q('SELECT COUNT(*) AS n FROM entities')[0].n;
+      await app.clickText('.add-column', 'Add Entity');
+      await app.findByText('.modal-box h2', 'Edit Entity');
+      const id = await until(() => q(`SELECT id FROM entities WHERE name = 'Entity ${before + 1}'`)[0]?.id);
+      await app.clickText('.modal-box button.type', 'Place');
+      await app.type('input[placeholder="Add alias..."]', `  The Old Light ${ENTER}`);
+      await app.findByText('.modal-box .chip', 'The Old Light');
+      await app.type('.modal-box label input[type=text]', 'Lighthouse');
+      await app.clickText('.modal-box button', 'Done');
+      await app.waitFor("return !document.querySelector('.modal-box')");
+      await until(() => q(`SELECT name FROM entities WHERE id = ${id}`)[0].name === 'Lighthouse');
+      assert.deepEqual(q(`SELECT entity_type, color FROM entities WHERE id = ${id}`), [{ entity_type: 'place', color: '#6a4c2d' }]);
+      assert.deepEqual(q(`SELECT alias FROM aliases WHERE entity_id = ${id}`), [{ alias: 'The Old Light' }]);
+      await app.findByText(`.kb-column[data-col-id="${id}"] h2`, 'Lighthouse');
+      await shot('kanban-entity-added');
+    });
+
     it('looks right in the dark theme', async () => {
       await app.call('POST', '/url', { url: 'tlw-app://localhost/' });
       await app.clickText('.home-sidebar button', 'Themes');
@@ -314,8 +413,7 @@ describe('the planning pages', { skip }, () => {
       for (const name of ['chapters', 'entities', 'freeform']) {
         await go('/kanban');
         await app.find('.kb-column');
-        await app.clickText('.toggle button', name[0].toUpperCase() + name.slice(1));
-        await app.waitFor(`return document.querySelector('.toggle button.active')?.textContent.trim().toLowerCase() === '${name}' && !!document.querySelector('.kb-column')`);
+        await showBoard(name[0].toUpperCase() + name.slice(1));
         await pause(400);
         await shot(`kanban-${name}-dark`);
       }
