@@ -46,7 +46,6 @@ export interface ChapterCounts {
 	entity_counts: { entity_id: number; entity_name: string; color: string; count: number }[];
 	total: number;
 }
-export type ChapterPlanningNote = ApiRecord;
 /** A row of a chapter's version family; `updated_at` is SQLite's UTC text. */
 export interface ChapterVersion {
 	id: number;
@@ -63,6 +62,16 @@ export interface Comment {
 	note_text: string;
 	created_at: string;
 	updated_at: string;
+}
+/** A planning note of a chapter: a kanban card of the chapters board. */
+export interface ChapterPlanningNote {
+	id: number;
+	chapter_id: number;
+	title: string;
+	description: string;
+	sort_order: number;
+	created_at: string;
+	status: string;
 }
 export type CompileResult = ApiRecord;
 export type CustomWord = ApiRecord;
@@ -88,7 +97,7 @@ export interface Entity {
 	custom_fields: string;
 }
 export type EntityCandidate = ApiRecord;
-/** A kanban card of an entity. */
+/** A free note of an entity, a kanban card of its board; its text is in `text`. */
 export interface EntityFreeNote {
 	id: number;
 	entity_id: number;
@@ -159,8 +168,23 @@ export interface ImportResult {
 	method: string;
 	format: string;
 }
-export type KanbanCard = ApiRecord;
-export type KanbanColumn = ApiRecord;
+/** A card of the freeform kanban board. */
+export interface KanbanCard {
+	id: number;
+	column_id: number;
+	title: string;
+	description: string;
+	sort_order: number;
+	created_at: string;
+	status: string;
+}
+/** A column of the freeform kanban board. */
+export interface KanbanColumn {
+	id: number;
+	title: string;
+	sort_order: number;
+	created_at: string;
+}
 export type LibraryBook = ApiRecord;
 export type LibraryBookDetail = ApiRecord;
 export type Match = ApiRecord;
@@ -215,7 +239,6 @@ export type StateMarker = ApiRecord;
 export type SynonymResult = ApiRecord;
 export type TextSearchResponse = ApiRecord;
 export type TimeSection = ApiRecord;
-export type TimeSectionOrder = ApiRecord;
 /** A row of the source chapter and its copy on a new version. */
 export interface IdRemap {
 	old_id: number;
@@ -227,6 +250,14 @@ export interface VersionSnapshot {
 	content: number[];
 	comments: IdRemap[];
 	state_markers: IdRemap[];
+}
+/** A saved story-time position of one section of a chapter of the active book. */
+export interface TimeSectionOrder {
+	id: number;
+	chapter_id: number;
+	section_index: number;
+	label: string;
+	story_order: number;
 }
 export type WeakWordAnalysis = ApiRecord;
 /** A word or phrase of a word group; `section_id` is null outside any section. */
