@@ -256,6 +256,8 @@ TEST_F(EngineTest, AnEndlessCompileIsStoppedAtTheDeadline) {
     EXPECT_ERROR_TEXT(compile(engine, "#for i in range(1000000000000) { }"),
                       "Typst compilation failed: \"the typesetting engine did not finish within 1.5 s and was "
                       "stopped\"");
+    // The fresh engine's first compile may take longer than the short deadline on a busy machine.
+    engine.set_deadline(kEngineDeadline);
     EXPECT_EQ(compile(engine, "Again")->page_count, 1u);
     EXPECT_EQ(engine.starts(), 2);
     EXPECT_EQ(kept->pages.size(), 1u);
