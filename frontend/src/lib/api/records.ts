@@ -114,7 +114,16 @@ export interface ImportResult {
 }
 export type KanbanCard = ApiRecord;
 export type KanbanColumn = ApiRecord;
-export type LibraryBook = ApiRecord;
+/** A comparative library entry; `id` is "seed:<n>" or "user:<n>", `origin` "bundled" or "user". */
+export interface LibraryBook {
+	id: string;
+	origin: string;
+	title: string;
+	author: string;
+	source: string;
+	word_count: number;
+	imported_at: string;
+}
 export type LibraryBookDetail = ApiRecord;
 export type Match = ApiRecord;
 export type PacingChapter = ApiRecord;
