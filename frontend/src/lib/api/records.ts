@@ -114,15 +114,15 @@ export interface ImportResult {
 }
 export type KanbanCard = ApiRecord;
 export type KanbanColumn = ApiRecord;
-/** A comparative library entry; `id` is "seed:<n>" or "user:<n>", `origin` "bundled" or "user". */
+/** A comparative library entry (camelCase keys); `id` is "seed:<n>" or "user:<n>", `origin` "bundled" or "user". */
 export interface LibraryBook {
 	id: string;
 	origin: string;
 	title: string;
 	author: string;
 	source: string;
-	word_count: number;
-	imported_at: string;
+	wordCount: number;
+	importedAt: string;
 }
 export type LibraryBookDetail = ApiRecord;
 export type Match = ApiRecord;

@@ -40,7 +40,7 @@ describe('RemovalArm', () => {
 });
 
 it('ownBookLine groups the word count and counts an absent one as 0', () => {
-	const book = { word_count: 160_000 } as LibraryBook;
+	const book = { wordCount: 160_000 } as LibraryBook;
 	expect(ownBookLine(book)).toBe(
 		`Derived statistics from your own manuscript (${(160_000).toLocaleString()} words). Stored locally on this machine only.`
 	);

@@ -54,6 +54,6 @@ export function isUserBook(book: LibraryBook): boolean {
 
 /** The second line of an own book: its word count grouped the locale's way (0 when absent). */
 export function ownBookLine(book: LibraryBook): string {
-	const n = typeof book.word_count === 'number' ? book.word_count : 0;
+	const n = typeof book.wordCount === 'number' ? book.wordCount : 0;
 	return `Derived statistics from your own manuscript (${n.toLocaleString()} words). Stored locally on this machine only.`;
 }
