@@ -20,6 +20,8 @@ export const fakeBridge = {
 	emitted: [] as { label: string; event: string; payload: unknown }[],
 	/** Labels of the windows closed. */
 	closed: [] as string[],
+	/** Event handlers by event name (`listen`); `deliver` calls them. */
+	listeners: new Map<string, ((e: { event: string; payload: unknown }) => void)[]>(),
 	reset(): void {
 		this.calls = [];
 		this.handler = () => null;
@@ -29,6 +31,13 @@ export const fakeBridge = {
 		this.windows = [];
 		this.emitted = [];
 		this.closed = [];
+		this.listeners.clear();
+	},
+	/** Delivers an event to this page's listeners, as the shell would. */
+	deliver(event: string, payload?: unknown): void {
+		for (const handler of this.listeners.get(event) ?? []) {
+			handler({ event, payload });
+		}
 	}
 };
 
@@ -78,6 +87,27 @@ export async function openWindow(label: string, options: Record<string, unknown>
 
 export async function emitTo(label: string, event: string, payload?: unknown): Promise<void> {
 	fakeBridge.emitted.push({ label, event, payload });
+}
+
+/** An event to every window is recorded with the label "*". */
+export async function emit(event: string, payload?: unknown): Promise<void> {
+	fakeBridge.emitted.push({ label: '*', event, payload });
+}
+
+export async function listen(
+	event: string,
+	handler: (e: { event: string; payload: unknown }) => void
+): Promise<() => void> {
+	const list = fakeBridge.listeners.get(event) ?? [];
+	list.push(handler);
+	fakeBridge.listeners.set(event, list);
+	return () => {
+		const now = fakeBridge.listeners.get(event) ?? [];
+		fakeBridge.listeners.set(
+			event,
+			now.filter((h) => h !== handler)
+		);
+	};
 }
 
 export const windows = {

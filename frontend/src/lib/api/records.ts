@@ -185,7 +185,16 @@ export interface KanbanColumn {
 	sort_order: number;
 	created_at: string;
 }
-export type LibraryBook = ApiRecord;
+/** A comparative library entry (camelCase keys); `id` is "seed:<n>" or "user:<n>", `origin` "bundled" or "user". */
+export interface LibraryBook {
+	id: string;
+	origin: string;
+	title: string;
+	author: string;
+	source: string;
+	wordCount: number;
+	importedAt: string;
+}
 export type LibraryBookDetail = ApiRecord;
 export type Match = ApiRecord;
 export type PacingChapter = ApiRecord;
