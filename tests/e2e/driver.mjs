@@ -279,4 +279,19 @@ export function sqlite(file, sql) {
   return r.stdout.trim() === '' ? [] : JSON.parse(r.stdout);
 }
 
+/** Polls `fn` every 50 ms until it answers something truthy, and answers that; fails after `timeoutMs`. */
+export async function until(fn, timeoutMs = 10_000) {
+  const start = Date.now();
+  for (;;) {
+    const v = await fn();
+    if (v) {
+      return v;
+    }
+    if (Date.now() - start > timeoutMs) {
+      throw new Error(`timed out: ${fn}`);
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
 export { ELEMENT };

@@ -7,7 +7,7 @@ import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { freshHome, sqlite, startApp } from './driver.mjs';
+import { freshHome, sqlite, startApp, until } from './driver.mjs';
 
 const built = existsSync(join(dirname(fileURLToPath(import.meta.url)), '../../frontend/build/index.html'));
 const skip = built ? false : 'the front end is not built';
@@ -20,21 +20,6 @@ const folder = join(home.env.HOME, 'Manuscripts');
 const project = join(folder, 'harbour.tlw');
 const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
 const q = (sql) => sqlite(project, sql);
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function until(fn, timeoutMs = 10_000) {
-  const start = Date.now();
-  for (;;) {
-    const v = await fn();
-    if (v) {
-      return v;
-    }
-    if (Date.now() - start > timeoutMs) {
-      throw new Error(`timed out: ${fn}`);
-    }
-    await pause(50);
-  }
-}
 
 async function openProject(app) {
   await app.call('POST', '/url', { url: 'tlw-app://localhost/project/harbour.tlw' });

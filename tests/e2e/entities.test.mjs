@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { freshHome, sqlite, startApp } from './driver.mjs';
+import { freshHome, sqlite, startApp, until } from './driver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const built = existsSync(join(here, '../../frontend/build/index.html'));
@@ -24,20 +24,6 @@ const project = join(folder, 'harbour.tlw');
 const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
 const q = (sql) => sqlite(project, sql);
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function until(fn, timeoutMs = 10_000) {
-  const start = Date.now();
-  for (;;) {
-    const v = await fn();
-    if (v) {
-      return v;
-    }
-    if (Date.now() - start > timeoutMs) {
-      throw new Error(`timed out: ${fn}`);
-    }
-    await pause(50);
-  }
-}
 
 const panel = '.right-panel .entities-panel';
 const text = (app, selector) => app.execute(`return document.querySelector(${JSON.stringify(selector)})?.textContent ?? null`);

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { ELEMENT, freshHome, sqlite, startApp } from './driver.mjs';
+import { ELEMENT, freshHome, sqlite, startApp, until } from './driver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const ydocDir = join(here, '../fixtures/ydoc');
@@ -27,20 +27,6 @@ const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 let Y;
 let schema;
 let prosemirrorJSONToYDoc;
-
-async function until(fn, timeoutMs = 10_000) {
-  const start = Date.now();
-  for (;;) {
-    const v = await fn();
-    if (v) {
-      return v;
-    }
-    if (Date.now() - start > timeoutMs) {
-      throw new Error(`timed out: ${fn}`);
-    }
-    await pause(50);
-  }
-}
 
 /** The note and state markers of a stored chapter document, in document order. */
 function storedMarkers(chapterId) {

@@ -8,7 +8,7 @@ import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { freshHome, sqlite, startApp } from './driver.mjs';
+import { freshHome, sqlite, startApp, until } from './driver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const built = existsSync(join(here, '../../frontend/build/index.html'));
@@ -28,20 +28,6 @@ const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 function write(sql) {
   const r = spawnSync('sqlite3', [project, sql], { encoding: 'utf8' });
   assert.equal(r.status, 0, r.stderr);
-}
-
-async function until(fn, timeoutMs = 10_000) {
-  const start = Date.now();
-  for (;;) {
-    const v = await fn();
-    if (v) {
-      return v;
-    }
-    if (Date.now() - start > timeoutMs) {
-      throw new Error(`timed out: ${fn}`);
-    }
-    await pause(50);
-  }
 }
 
 describe('the planning pages', { skip }, () => {

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { freshHome, sqlite, startApp } from './driver.mjs';
+import { freshHome, sqlite, startApp, until } from './driver.mjs';
 
 const built = existsSync(join(dirname(fileURLToPath(import.meta.url)), '../../frontend/build/index.html'));
 const skip = built ? false : 'the front end is not built';
@@ -38,20 +38,6 @@ const DARK = {
   '--tlw-border': '#3a352f',
   '--tlw-border-light': '#2e2a26',
 };
-
-async function until(fn, timeoutMs = 10_000) {
-  const start = Date.now();
-  for (;;) {
-    const v = await fn();
-    if (v) {
-      return v;
-    }
-    if (Date.now() - start > timeoutMs) {
-      throw new Error(`timed out: ${fn}`);
-    }
-    await pause(50);
-  }
-}
 
 async function typeKeys(app, text) {
   const actions = [...text].flatMap((k) => [
