@@ -2,11 +2,14 @@
 // from and stored in the project), the library list, each comparing tool's comparison data, the
 // heat-map selection and the repetition tools' scans.
 import {
+	adverbAnalysis,
+	debugDialogueSpans,
 	getLibraryBook,
 	getProjectSetting,
 	listLibraryBooks,
 	setProjectSetting,
 	textSearch,
+	weakWordAnalysis,
 	wordFrequency
 } from '$lib/api';
 import {
@@ -17,6 +20,7 @@ import {
 	storedWeakWords
 } from '$lib/library/stored-analyses';
 import { fieldValue, type CountedWord } from '$lib/analysis/repetition';
+import type { AdverbInstance, AdverbSummary, WeakResult, WeakSummary } from '$lib/analysis/style';
 
 export const COMPARATIVE_KEY = 'comparative_book_id';
 
@@ -131,6 +135,61 @@ export class FrequencyTool {
 	}
 }
 
+/** The Adverb Density tool: its scan and filters. */
+export class AdverbTool {
+	result = $state.raw<(AdverbSummary & { instances?: AdverbInstance[] }) | null>(null);
+	scanning = $state(false);
+	redundantOnly = $state(false);
+	adverb = $state<string | null>(null);
+	compare = $state(true);
+
+	async scan(): Promise<void> {
+		this.scanning = true;
+		try {
+			this.result = (await adverbAnalysis()) as typeof this.result;
+		} catch (err) {
+			console.error('Adverb analysis failed:', err);
+			this.result = null;
+		} finally {
+			this.scanning = false;
+		}
+	}
+
+	/** Logs how the dialogue finder sees the instance's place before the jump. */
+	async inspect(instance: AdverbInstance): Promise<void> {
+		console.info('[adverb-nav]', instance);
+		try {
+			console.info(
+				'[dialogue-debug]',
+				await debugDialogueSpans(instance.chapter_id, instance.char_position)
+			);
+		} catch (err) {
+			console.error('[dialogue-debug] failed:', err);
+		}
+	}
+}
+
+/** The Weak Words tool: its scan and word filter. */
+export class WeakWordTool {
+	result = $state.raw<(WeakSummary & { results?: WeakResult[] }) | null>(null);
+	scanning = $state(false);
+	word = $state<string | null>(null);
+	compare = $state(true);
+
+	async scan(): Promise<void> {
+		this.scanning = true;
+		this.word = null;
+		try {
+			this.result = (await weakWordAnalysis()) as typeof this.result;
+		} catch (err) {
+			console.error('Weak word analysis failed:', err);
+			this.result = null;
+		} finally {
+			this.scanning = false;
+		}
+	}
+}
+
 export class AnalysisPanelState {
 	work = $state<string | null>(null);
 	restored = $state(false);
@@ -139,6 +198,8 @@ export class AnalysisPanelState {
 	comparisons = $state<Partial<Record<ComparisonKey, Comparison>>>({});
 	heatmap = $state<number[]>([]);
 	frequency = new FrequencyTool();
+	adverbs = new AdverbTool();
+	weakwords = new WeakWordTool();
 	/** The entity types whose names the repetition tools hide. */
 	excluded = $state<string[]>(['character', 'place', 'thing', 'other']);
 
