@@ -248,7 +248,7 @@ describe('the analysis panel', { skip }, () => {
 
   it('keeps the tool and the comparison work when the project is reopened', async () => {
     await chooseTool(app, 'Comparative Works');
-    await app.waitFor("return document.querySelector('.comparative-tool .card')?.textContent.includes('1,200 words')");
+    await app.waitFor("return document.querySelector('.comparative-tool .card')?.textContent.match(/1[,.\u00a0\u202f]?200 words/)");
     await shot(app, 'analysis-comparative');
     await until(() => JSON.parse(setting('panel_view_state') ?? '{}').analysisTab === 'comparative');
     await app.call('POST', '/url', { url: 'tlw-app://localhost/' });
@@ -260,11 +260,11 @@ describe('the analysis panel', { skip }, () => {
 
     // "— No comparison —" stores the empty text.
     await app.execute(
-      "const s = document.querySelector('.comparative-tool select'); s.value = ''; s.dispatchEvent(new Event('change')); return true;",
+      "const s = document.querySelector('.comparative-tool select'); s.value = ''; s.dispatchEvent(new Event('change', { bubbles: true })); return true;",
     );
     await until(() => setting('comparative_book_id') === '');
     await app.execute(
-      "const s = document.querySelector('.comparative-tool select'); s.value = arguments[0]; s.dispatchEvent(new Event('change')); return true;",
+      "const s = document.querySelector('.comparative-tool select'); s.value = arguments[0]; s.dispatchEvent(new Event('change', { bubbles: true })); return true;",
       [userBook],
     );
     await until(() => setting('comparative_book_id') === userBook);
@@ -279,5 +279,13 @@ describe('the analysis panel', { skip }, () => {
     await app.clickText('.analysis-panel button', 'Scan Manuscript');
     await app.find('.analysis-panel .columns');
     await shot(app, 'analysis-frequency-dark');
+    await chooseTool(app, 'Weak Words');
+    await app.clickText('.analysis-panel button', 'Scan Manuscript');
+    await app.find('.analysis-panel .figures');
+    await shot(app, 'analysis-weakwords-dark');
+    await chooseTool(app, 'Adverb Density');
+    await app.clickText('.analysis-panel button', 'Scan Dialogue Tags');
+    await app.find('.analysis-panel .figures');
+    await shot(app, 'analysis-adverbs-dark');
   });
 });
