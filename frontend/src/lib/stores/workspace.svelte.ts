@@ -7,6 +7,7 @@ import {
 	addChapterPlanningNote,
 	countWords,
 	createChapterVersion,
+	extractDialogueInText,
 	getActiveBook,
 	getAllChapterWordCounts,
 	getChapter,
@@ -36,6 +37,7 @@ import { chaptersStore } from '$lib/stores/chapters.svelte';
 import { entitiesStore } from '$lib/stores/entities.svelte';
 import { showToast } from '$lib/stores/toasts.svelte';
 import { Autosave, type BytesSource } from '$lib/workspace/autosave';
+import { DialogueHighlight, type DialogueSpan } from '$lib/workspace/dialogue-highlight';
 import {
 	chooseChapter,
 	clampLeftWidth,
@@ -131,6 +133,12 @@ export class WorkspaceStore {
 			this.panel.notesMode = 'chapter';
 			this.showPanelTab('notes');
 		}
+	});
+	/** The editor highlights the open chapter's dialogue (the analysis panel's toggle). */
+	dialogueOn = $state(false);
+	readonly dialogue = new DialogueHighlight({
+		editor: () => (this.chapter ? (this.handle?.current() ?? null) : null),
+		find: async (text) => (await extractDialogueInText(text)) as unknown as DialogueSpan[]
 	});
 	prefs = $state<WorkspacePrefs>({
 		leftPanelWidth: 230,
@@ -410,6 +418,12 @@ export class WorkspaceStore {
 	/** A change of the chapter the editor was built for. */
 	documentChanged(chapterId: number, bytes: BytesSource): void {
 		this.autosave.change(chapterId, bytes);
+		this.dialogue.changed();
+	}
+
+	/** Switches the dialogue highlighting of the open chapter on or off. */
+	async toggleDialogue(): Promise<void> {
+		this.dialogueOn = await this.dialogue.toggle();
 	}
 
 	wordCommitted(): void {
@@ -530,6 +544,8 @@ export class WorkspaceStore {
 		if (first) {
 			void this.writeViewState();
 		}
+		// A newly built editor carries no marks: highlight the chapter it shows.
+		void this.dialogue.recompute();
 	}
 
 	/** The scroll container moved: 250 ms after it settles the offset is stored. */
