@@ -66,7 +66,7 @@ const selected = (app) =>
   js(app, `const s = document.querySelector('[aria-label="Select format profile"]'); return s ? s.selectedOptions[0]?.textContent.trim() : null;`);
 const pageImages = (app) =>
   js(app, `return [...document.querySelectorAll('.frame img')].filter((i) => i.complete && i.naturalWidth > 0).map((i) => i.getAttribute('src'))`);
-const version = (src) => Number(/\?v=(\d+)/.exec(src)[1]);
+const version = (src) => Number(/\?v=(\d+)/.exec(src ?? "")?.[1] ?? -1);
 const toastText = (app) => js(app, `return [...document.querySelectorAll('.toast-item, [role="status"], .toast')].map((t) => t.textContent.trim()).join(' | ')`);
 
 async function invoke(app, cmd, args) {
@@ -176,10 +176,11 @@ describe('formatting page', { skip }, () => {
     const id = q("SELECT id FROM format_profiles WHERE name = 'Second'")[0].id;
     const answer = await app.bridge('(t, id) => t.invoke("update_format_profile", { id, name: "Second", targetType: "print", trimWidthIn: 5, trimHeightIn: 8, marginTopIn: 0.7, marginBottomIn: 0.7, marginOutsideIn: 0.6, marginInsideIn: 0.8, fontBody: "Libre Baskerville", fontSizePt: 11, lineSpacing: 1.3 })', [id]);
     assert.ok(!answer.err, answer.err);
-    // Until the editors land, a refresh comes from reselecting the profile.
-    const other = q(`SELECT name FROM format_profiles WHERE id <> ${id}`)[0].name;
-    await selectProfile(app, other);
-    await selectProfile(app, 'Second');
+    // Until the editors land (they reload the profiles and refresh after each write), the page
+    // is opened again to pick up the change.
+    await go(app, '');
+    await app.find('.prose-editor');
+    await go(app, '/format');
     await until(async () => {
       const srcs = await pageImages(app);
       return srcs.length > 0 && version(srcs[0]) > before;
