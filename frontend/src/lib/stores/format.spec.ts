@@ -1,0 +1,74 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fakeBridge } from '../../test/fake-bridge';
+import { FormatStore } from './format.svelte';
+
+const profile = { id: 7, name: 'Trade', target_type: 'print', trim_width_in: 6, trim_height_in: 9 };
+
+function answer(pages: number) {
+	return {
+		page_count: pages,
+		timing: {
+			db_load_ms: 1,
+			ydoc_extract_ms: 1,
+			markup_build_ms: 1,
+			typst_compile_ms: 1,
+			total_ms: 4,
+			page_count: pages,
+			chapter_count: 1,
+			markup_len: 1
+		},
+		section_pages: {},
+		depth: { fix_widows: true, widow_max_lines: 3, widows: 0, pages: [] }
+	};
+}
+
+describe('FormatStore compiles', () => {
+	beforeEach(() => {
+		vi.useFakeTimers();
+		fakeBridge.reset();
+	});
+	afterEach(() => vi.useRealTimers());
+
+	it('five triggers within 2 s keep one compile running and one waiting; the last answer shows', async () => {
+		let compiles = 0;
+		fakeBridge.handler = (cmd) => {
+			if (cmd !== 'compile_preview') {
+				return null;
+			}
+			const n = ++compiles;
+			// Each compile takes 1.5 s and answers as many pages as its number.
+			return new Promise((r) => setTimeout(() => r(answer(n)), 1500));
+		};
+		const store = new FormatStore();
+		store.profiles = [profile as never];
+		store.selectedId = 7;
+		const version = store.imageVersion;
+		for (let i = 0; i < 5; i++) {
+			store.refresh();
+			await vi.advanceTimersByTimeAsync(400);
+		}
+		// The first compile ended at 1.5 s with triggers behind it, so its answer was not shown; the
+		// second runs and the trigger at 1.6 s waits behind it.
+		expect(compiles).toBe(2);
+		expect([store.compiling, store.pageCount]).toEqual([true, 0]);
+		await vi.advanceTimersByTimeAsync(6000);
+		expect(compiles).toBe(3);
+		expect([store.compiling, store.pageCount, store.imageVersion]).toEqual([false, 3, version + 1]);
+	});
+
+	it('a failed compile keeps its text and drops the pages', async () => {
+		fakeBridge.handler = (cmd) =>
+			cmd === 'compile_preview' ? Promise.reject('typst: boom') : null;
+		const store = new FormatStore();
+		store.profiles = [profile as never];
+		store.selectedId = 7;
+		store.pageCount = 12;
+		store.refresh();
+		await vi.advanceTimersByTimeAsync(0);
+		expect([store.compiling, store.compileError, store.pageCount]).toEqual([
+			false,
+			'typst: boom',
+			0
+		]);
+	});
+});

@@ -1,0 +1,255 @@
+// The formatting page and the book settings page in the real executable: the page opens on the
+// first profile with its pages as images; profiles are renamed, copied and pasted, created blank
+// and by duplication, and deleted (never the last); a settings change shows under a new "?v=";
+// "Export PDF" writes a file of the preview's page count. Book settings save per field, the cover
+// is uploaded and removed, and a renamed title reaches the frame. Screenshots in light and dark.
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { freshHome, sqlite, startApp } from './driver.mjs';
+
+const built = existsSync(join(dirname(fileURLToPath(import.meta.url)), '../../frontend/build/index.html'));
+const skip = built ? false : 'the front end is not built';
+const ENTER = '\uE007';
+const shots = process.env.TLW_E2E_SHOTS || '';
+
+const home = freshHome();
+const folder = join(home.env.HOME, 'Manuscripts');
+const project = join(folder, 'harbour.tlw');
+const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
+const q = (sql) => sqlite(project, sql);
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+const base = 'tlw-app://localhost/project/harbour.tlw';
+
+const DARK = {
+  '--tlw-bg-warm': '#1c1a18',
+  '--tlw-bg': '#26231f',
+  '--tlw-paper': '#211e1b',
+  '--tlw-bg-sidebar': '#211f1c',
+  '--tlw-bg-active': '#34302b',
+  '--tlw-text': '#ece7df',
+  '--tlw-text-secondary': '#b3aa9e',
+  '--tlw-text-muted': '#847c70',
+  '--tlw-accent': '#5aa392',
+  '--tlw-danger': '#d97770',
+  '--tlw-border': '#3a352f',
+  '--tlw-border-light': '#2e2a26',
+};
+
+async function until(fn, timeoutMs = 20_000) {
+  const start = Date.now();
+  for (;;) {
+    const v = await fn();
+    if (v) {
+      return v;
+    }
+    if (Date.now() - start > timeoutMs) {
+      throw new Error(`timed out: ${fn}`);
+    }
+    await pause(50);
+  }
+}
+
+async function shot(app, name) {
+  if (shots) {
+    mkdirSync(shots, { recursive: true });
+    await app.screenshot(join(shots, `${name}.png`));
+  }
+}
+
+const go = (app, path) => app.call('POST', '/url', { url: `${base}${path}` });
+const js = (app, body) => app.execute(body);
+const selected = (app) =>
+  js(app, `const s = document.querySelector('[aria-label="Select format profile"]'); return s ? s.selectedOptions[0]?.textContent.trim() : null;`);
+const pageImages = (app) =>
+  js(app, `return [...document.querySelectorAll('.frame img')].filter((i) => i.complete && i.naturalWidth > 0).map((i) => i.getAttribute('src'))`);
+const version = (src) => Number(/\?v=(\d+)/.exec(src ?? "")?.[1] ?? -1);
+const toastText = (app) => js(app, `return [...document.querySelectorAll('.toast-item, [role="status"], .toast')].map((t) => t.textContent.trim()).join(' | ')`);
+
+async function invoke(app, cmd, args) {
+  const answer = await app.bridge('(t, cmd, args) => t.invoke(cmd, args)', [cmd, args]);
+  assert.ok(!('err' in answer), `${cmd}: ${answer.err}`);
+  return answer.ok;
+}
+
+async function selectProfile(app, name) {
+  await js(
+    app,
+    `const s = document.querySelector('[aria-label="Select format profile"]');
+     const o = [...s.options].find((x) => x.textContent.trim() === ${JSON.stringify(name)});
+     s.value = o.value; s.dispatchEvent(new Event('change', { bubbles: true })); return true;`,
+  );
+}
+
+describe('formatting page', { skip }, () => {
+  let app;
+
+  before(async () => {
+    mkdirSync(folder, { recursive: true });
+    mkdirSync(dirname(settingsFile), { recursive: true });
+    writeFileSync(settingsFile, JSON.stringify({ projectsDir: folder }));
+    app = await startApp({ env: home.env });
+    await app.clickText('button', '+ New Manuscript');
+    await app.type('input[placeholder="Untitled manuscript..."]', `Harbour${ENTER}`);
+    await app.find('.prose-editor');
+    await app.click('.prose-editor');
+    await app.keys('The tide came in over the harbour wall and nobody watched it go. '.repeat(20));
+    await pause(1500);
+  });
+  after(() => app?.close());
+
+  it('opens on the first profile with its pages as images', async () => {
+    await go(app, '/format');
+    await until(async () => (await pageImages(app)).length > 0);
+    const first = q('SELECT name FROM format_profiles ORDER BY sort_order, id')[0].name;
+    assert.equal(await selected(app), first);
+    const srcs = await pageImages(app);
+    assert.match(srcs[0], /^tlw:\/\/localhost\/preview\/page\/0\.svg\?v=\d+$/);
+    assert.match(await js(app, "return document.querySelector('.timing-bar').textContent"), /\d+ms.*db:\d+.*compile:\d+.*\d+ pages/s);
+    await shot(app, 'format-preview-light');
+  });
+
+  it('renames, creates blank and duplicated profiles, and deletes but never the last', async () => {
+    await app.click('button[aria-label="Rename"]');
+    await app.find('input[aria-label="Profile name"]');
+    await app.keys(`Harbour Trade${ENTER}`);
+    await until(async () => (await selected(app)) === 'Harbour Trade');
+
+    await app.click('button[aria-label="New profile"]');
+    await app.type('#np-name', 'Pocket Ebook');
+    await app.clickText('[role="radio"]', 'Ebook');
+    await shot(app, 'format-new-profile-light');
+    await app.clickText('.modal-box button', 'Create');
+    await until(async () => (await selected(app)) === 'Pocket Ebook');
+    assert.deepEqual(q("SELECT target_type, trim_width_in, trim_height_in FROM format_profiles WHERE name = 'Pocket Ebook'"), [
+      { target_type: 'ebook', trim_width_in: 6, trim_height_in: 9 },
+    ]);
+
+    await app.click('button[aria-label="New profile"]');
+    await app.type('#np-name', 'Trade Copy');
+    await js(app, `const s = document.querySelector('#np-source'); s.value = [...s.options].find((o) => o.textContent === 'Harbour Trade').value; s.dispatchEvent(new Event('change', { bubbles: true })); return true;`);
+    assert.equal(await js(app, "return !!document.querySelector('[role=radiogroup]')"), false);
+    await app.clickText('.modal-box button', 'Create');
+    await until(async () => (await selected(app)) === 'Trade Copy');
+    await until(async () => (await pageImages(app)).length > 0);
+
+    // Delete the two new ones; the selection moves to another profile each time.
+    for (const name of ['Trade Copy', 'Pocket Ebook']) {
+      await selectProfile(app, name);
+      await app.click('button[aria-label="Delete profile"]');
+      await shot(app, 'format-delete-confirm-light');
+      await app.clickText('.confirm button', 'Yes');
+      await until(() => q(`SELECT count(*) AS n FROM format_profiles WHERE name = '${name}'`)[0].n === 0);
+      await until(async () => (await selected(app)) !== name);
+    }
+    for (const { id } of q('SELECT id FROM format_profiles').slice(1)) {
+      await invoke(app, 'delete_format_profile', { id });
+    }
+    await go(app, '/format');
+    await until(async () => (await pageImages(app)).length > 0);
+    assert.equal(await js(app, `return document.querySelector('button[aria-label="Delete profile"]').disabled`), true);
+    assert.equal(await js(app, `return document.querySelector('button[aria-label="Delete profile"]').title`), 'Cannot delete the only profile');
+  });
+
+  it('copies into settings.json and pastes onto another profile', async () => {
+    await app.click('button[aria-label="Copy settings"]');
+    await until(() => JSON.parse(readFileSync(settingsFile, 'utf8')).formatClipboard);
+    const copied = JSON.parse(readFileSync(settingsFile, 'utf8')).formatClipboard;
+    assert.equal(await js(app, `return document.querySelector('button[aria-label="Paste settings"]').disabled`), true);
+    // Another project's profile with the same id would also refuse; here a new profile takes the paste.
+    await app.click('button[aria-label="New profile"]');
+    await app.type('#np-name', `Second${ENTER}`);
+    await until(async () => (await selected(app)) === 'Second');
+    const second = q("SELECT id FROM format_profiles WHERE name = 'Second'")[0].id;
+    await invoke(app, 'update_profile_category', { profileId: second, category: 'paragraph_json', json: '{"indent":false}' });
+    assert.match(await js(app, `return document.querySelector('button[aria-label="Paste settings"]').title`), new RegExp(`^Paste settings from "${copied.name}"`));
+    await app.click('button[aria-label="Paste settings"]');
+    await until(() => q("SELECT paragraph_json FROM format_profiles WHERE name = 'Second'")[0].paragraph_json === copied.paragraph_json);
+  });
+
+  it('shows a settings change under a new ?v=', async () => {
+    await until(async () => (await pageImages(app)).length > 0);
+    const before = version((await pageImages(app))[0]);
+    const id = q("SELECT id FROM format_profiles WHERE name = 'Second'")[0].id;
+    const answer = await app.bridge('(t, id) => t.invoke("update_format_profile", { id, name: "Second", targetType: "print", trimWidthIn: 5, trimHeightIn: 8, marginTopIn: 0.7, marginBottomIn: 0.7, marginOutsideIn: 0.6, marginInsideIn: 0.8, fontBody: "Libre Baskerville", fontSizePt: 11, lineSpacing: 1.3 })', [id]);
+    assert.ok(!answer.err, answer.err);
+    // Until the editors land (they reload the profiles and refresh after each write), the page
+    // is opened again to pick up the change.
+    await go(app, '');
+    await app.find('.prose-editor');
+    await go(app, '/format');
+    await until(async () => {
+      const srcs = await pageImages(app);
+      return srcs.length > 0 && version(srcs[0]) > before;
+    });
+    assert.equal(await js(app, "return document.querySelector('#preview-page-0').parentElement.style.width"), '360px');
+  });
+
+  it('exports a PDF of the preview page count', async () => {
+    const pages = await js(app, "return document.querySelectorAll('[data-page-index]').length");
+    const out = join(home.root, 'second.pdf');
+    await app.bridge('(t, path) => t.invoke("test_dialog_script", { answers: [{ path }] })', [out]);
+    await app.clickText('[data-tab-id]', 'Export');
+    await shot(app, 'format-export-light');
+    await app.clickText('button', 'Export PDF');
+    await until(() => existsSync(out), 60_000);
+    await pause(300);
+    const info = execFileSync('pdfinfo', [out]).toString();
+    assert.equal(Number(/Pages:\s+(\d+)/.exec(info)[1]), pages);
+  });
+
+  it('looks right in dark', async () => {
+    writeFileSync(settingsFile, JSON.stringify({ ...JSON.parse(readFileSync(settingsFile, 'utf8')), themeOverrides: DARK }));
+    await go(app, '/format');
+    await until(async () => (await pageImages(app)).length > 0);
+    await shot(app, 'format-preview-dark');
+    await app.clickText('[data-tab-id]', 'Customise');
+    await shot(app, 'format-customise-dark');
+    const s = JSON.parse(readFileSync(settingsFile, 'utf8'));
+    delete s.themeOverrides;
+    writeFileSync(settingsFile, JSON.stringify(s));
+  });
+});
+
+describe('book settings page', { skip }, () => {
+  let app;
+
+  before(async () => {
+    app = await startApp({ env: home.env });
+    await go(app, '/book-settings');
+    await app.find('#bs-author_name');
+  });
+  after(() => app?.close());
+
+  it('saves each field after typing and renames the book in the frame', async () => {
+    await app.type('#bs-author_name', 'Ann Lee');
+    await app.type('#bs-publisher', 'Quay Press');
+    await until(() => q("SELECT value FROM project_settings WHERE key LIKE '%author_name'")[0]?.value === 'Ann Lee');
+    await until(() => q("SELECT value FROM project_settings WHERE key LIKE '%publisher'")[0]?.value === 'Quay Press');
+    await js(app, `const s = document.querySelector('#bs-language'); s.value = 'en-GB'; s.dispatchEvent(new Event('change', { bubbles: true })); return true;`);
+    await until(() => q("SELECT value FROM project_settings WHERE key LIKE '%language'")[0]?.value === 'en-GB');
+    await app.type('#bs-book_title', 'Harbour Lights');
+    await until(() => q('SELECT title FROM books')[0].title === 'Harbour Lights');
+    await until(() => js(app, "return document.body.textContent.includes('Harbour Lights') && [...document.querySelectorAll('nav, header, aside, .frame-sidebar, .book-switcher')].some((e) => e.textContent.includes('Harbour Lights'))"));
+    await shot(app, 'book-settings-light');
+  });
+
+  it('uploads and removes the cover', async () => {
+    const png = execFileSync('convert', ['-size', '40x60', 'xc:#2d6a5e', 'png:-']);
+    await js(
+      app,
+      `const bytes = new Uint8Array(${JSON.stringify([...png])});
+       const input = document.querySelector('input[type=file]');
+       const dt = new DataTransfer(); dt.items.add(new File([bytes], 'cover.png', { type: 'image/png' }));
+       input.files = dt.files; input.dispatchEvent(new Event('change', { bubbles: true })); return true;`,
+    );
+    await app.find('img[alt="Book cover"]');
+    await app.findByText('button', 'Replace…');
+    await shot(app, 'book-settings-cover-light');
+    await app.clickText('button', 'Remove');
+    await app.findByText('.none', 'No cover');
+  });
+});
