@@ -193,6 +193,7 @@ describe('the chapter outline page', { skip }, () => {
     await app.waitFor("return getComputedStyle(document.body).backgroundColor === 'rgb(28, 26, 24)'");
     await openOutline();
     await app.click(`${card(chapters[0])} .mention`);
+    await app.waitFor("return document.querySelectorAll('.mention.dimmed').length === 2 && document.querySelectorAll('.mention.focused').length === 1");
     await shot('outline-dark');
   });
 });
