@@ -28,6 +28,11 @@ export class CustomStatusStore {
 	}
 
 	/** Adds a status; answers the message to show when the name is refused, else null. */
+	/** The stored list, for a page that keeps it only when its other loads succeed too. */
+	async read(): Promise<CustomStatus[]> {
+		return parseStatusList(await getProjectSetting(this.key));
+	}
+
 	add(typedName: string, color: string): string | null {
 		const check = checkNewStatus(typedName, this.list);
 		if (!check.ok) {

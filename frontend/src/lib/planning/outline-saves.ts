@@ -1,0 +1,80 @@
+// Per-chapter delayed saves: each change restarts that chapter's 400 ms timer and the save runs
+// when it runs out. A save can also run at once (leaving the target field) without stopping the
+// timer, which then saves again. Timers still running when the page is left are not cancelled;
+// `flush` runs every pending one at once, for the window's close.
+
+export const OUTLINE_SAVE_DELAY_MS = 400;
+
+export class DelayedSaves {
+	private readonly timers = new Map<number, ReturnType<typeof setTimeout>>();
+	private running = 0;
+	private idleWaiters: (() => void)[] = [];
+
+	constructor(
+		private readonly save: (id: number) => Promise<void>,
+		private readonly delay = OUTLINE_SAVE_DELAY_MS
+	) {}
+
+	/** Restarts the chapter's timer. */
+	schedule(id: number): void {
+		const timer = this.timers.get(id);
+		if (timer !== undefined) {
+			clearTimeout(timer);
+		}
+		this.timers.set(
+			id,
+			setTimeout(() => {
+				this.timers.delete(id);
+				void this.run(id);
+			}, this.delay)
+		);
+	}
+
+	/** Saves the chapter now; a running timer keeps running. */
+	now(id: number): Promise<void> {
+		return this.run(id);
+	}
+
+	/** Timers not yet run out. */
+	get pending(): number {
+		return this.timers.size;
+	}
+
+	/** Runs every pending save at once and waits for them. */
+	async flush(): Promise<void> {
+		const ids = [...this.timers.keys()];
+		for (const t of this.timers.values()) {
+			clearTimeout(t);
+		}
+		this.timers.clear();
+		await Promise.allSettled(ids.map((id) => this.run(id)));
+	}
+
+	/** Resolves once no timer runs and no save is on its way. */
+	whenIdle(): Promise<void> {
+		return new Promise((resolve) => {
+			this.idleWaiters.push(resolve);
+			this.settle();
+		});
+	}
+
+	private async run(id: number): Promise<void> {
+		this.running += 1;
+		try {
+			await this.save(id);
+		} finally {
+			this.running -= 1;
+			this.settle();
+		}
+	}
+
+	private settle(): void {
+		if (this.timers.size === 0 && this.running === 0) {
+			const waiters = this.idleWaiters;
+			this.idleWaiters = [];
+			for (const w of waiters) {
+				w();
+			}
+		}
+	}
+}
