@@ -1,5 +1,6 @@
 #include "format/pipeline.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 
@@ -29,14 +30,9 @@ std::string text_or_empty(Read read) {
 }
 
 // One pass through the generator and the engine, its times added to the timing.
-struct Pass {
-    GeneratedMarkup markup;
-    std::shared_ptr<CompiledDocument> document;
-};
-
-Pass run_pass(db::Connection& conn, const db::FormatProfile& profile, const BookSource& source, bool preview,
-              const TrackingMap& tracking, EngineContext& engine, CompileTiming& timing) {
-    Pass pass;
+TypesetPass run_pass(db::Connection& conn, const db::FormatProfile& profile, const BookSource& source, bool preview,
+                     const TrackingMap& tracking, EngineContext& engine, CompileTiming& timing) {
+    TypesetPass pass;
     auto markup_start = Clock::now();
     pass.markup = build_typst_markup(profile, source.front_pages, source.chapters, source.back_pages, source.texts,
                                      conn, preview, tracking);
@@ -163,23 +159,67 @@ BookSource read_book_source(db::Connection& conn, const db::FormatProfile& profi
     return source;
 }
 
+std::uint64_t fit_widows(TypesetPass& current, TrackingMap& tracking, std::uint64_t widow_max_lines,
+                         const RunPassFn& run_pass) {
+    constexpr std::uint64_t kMaxPasses = 6;
+    constexpr double kFirstStep = -0.002;
+    constexpr double kFloor = -0.02;
+    std::uint64_t passes = 0;
+    while (true) {
+        const SectionPages sections = resolve_section_pages(*current.document, current.markup.labels);
+        const DepthReport report = analyze_depth(*current.document, sections, true, widow_max_lines);
+        if (report.pages.empty()) break;
+
+        // Every paragraph of a chapter that ends in a widow, from the chapter's first page to its last.
+        const auto paragraphs = paragraph_pages(*current.document, current.markup.paragraph_count);
+        const std::vector<std::uint64_t> starts = chapter_starts(sections);
+        std::set<std::uint64_t> affected;
+        for (const auto& widow : report.pages) {
+            const std::uint64_t last = widow.page - 1;
+            std::uint64_t first = 0;
+            for (std::uint64_t s : starts) {
+                if (s <= last) first = s;
+            }
+            for (std::uint64_t n = 0; n < paragraphs.size(); ++n) {
+                if (paragraphs[n] && *paragraphs[n] >= first && *paragraphs[n] <= last) affected.insert(n);
+            }
+        }
+
+        bool changed = false;
+        for (std::uint64_t n : affected) {
+            auto it = tracking.find(n);
+            const double v = it == tracking.end() ? 0.0 : it->second;
+            if (v <= kFloor + 1e-9) continue;  // already at the floor
+            tracking[n] = v == 0.0 ? kFirstStep : std::max(2 * v, kFloor);
+            changed = true;
+        }
+        if (!changed) break;
+
+        current = run_pass(tracking);
+        if (++passes >= kMaxPasses) break;
+    }
+    return passes;
+}
+
 TypesetBook typeset_book(db::Connection& conn, const db::FormatProfile& profile, const BookSource& source, bool preview,
                          EngineContext engine, CompileTiming timing) {
     TypesetBook out;
     TrackingMap tracking;
-    Pass pass = run_pass(conn, profile, source, preview, tracking, engine, timing);
+    TypesetPass pass = run_pass(conn, profile, source, preview, tracking, engine, timing);
 
-    // Widow fitting goes here when `source.widows.fix_widows` is set: measure `pass`, tighten in
-    // `tracking` the paragraphs of every chapter that ends in a widow, and run_pass again until no
-    // widow is left, nothing changed or six passes ran, counting them in `fitting_passes`.
+    if (source.widows.fix_widows) {
+        out.fitting_passes = fit_widows(pass, tracking, source.widows.widow_max_lines, [&](const TrackingMap& t) {
+            return run_pass(conn, profile, source, preview, t, engine, timing);
+        });
+    }
 
     auto resolve_start = Clock::now();
     out.result.section_pages = resolve_section_pages(*pass.document, pass.markup.labels);
     out.section_resolve_ms = ms_since(resolve_start);
 
-    // The chapter endings are not measured yet, so the report is the empty one.
     auto depth_start = Clock::now();
-    out.result.depth = DepthReport{};
+    out.result.depth = analyze_depth(*pass.document, out.result.section_pages, source.widows.fix_widows,
+                                     source.widows.widow_max_lines);
     out.depth_ms = ms_since(depth_start);
     out.tightened_paragraphs = tracking.size();
 

@@ -10,6 +10,7 @@
 // is the debug file the compile writes.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "db/connection.hpp"
 #include "db/format_pages.hpp"
 #include "db/format_profiles.hpp"
+#include "format/depth.hpp"
 #include "format/fonts.hpp"
 #include "format/generator.hpp"
 #include "format/state.hpp"
@@ -28,20 +30,6 @@
 namespace tlw::format {
 
 class Engine;
-
-/// One chapter ending that counts as a widow. JSON keys in field order.
-struct PageDepth {
-    std::uint64_t page = 0;   // 1-based number of the chapter's last page
-    std::uint64_t lines = 0;  // body lines on that page
-};
-
-/// The chapter-ending report; the empty report is every field zero or empty.
-struct DepthReport {
-    bool fix_widows = false;
-    std::uint64_t widow_max_lines = 0;
-    std::uint64_t widows = 0;
-    std::vector<PageDepth> pages;
-};
 
 /// Phase times of one compile in milliseconds (unrounded) and its sizes.
 struct CompileTiming {
@@ -54,9 +42,6 @@ struct CompileTiming {
     std::uint64_t chapter_count = 0;
     std::uint64_t markup_len = 0;
 };
-
-/// Section label → 0-based page on which it stands.
-using SectionPages = std::map<std::string, std::uint64_t>;
 
 /// The answer of a compile.
 struct CompileResult {
@@ -118,6 +103,22 @@ struct TypesetBook {
     std::uint64_t fitting_passes = 0;
     std::uint64_t tightened_paragraphs = 0;
 };
+
+/// One pass through the generator and the engine.
+struct TypesetPass {
+    GeneratedMarkup markup;
+    std::shared_ptr<CompiledDocument> document;
+};
+
+/// Runs one pass with the tracking map given; throws what the compile throws.
+using RunPassFn = std::function<TypesetPass(const TrackingMap& tracking)>;
+
+/// Widow fitting: while the chapter-ending report of `current` lists widows, tightens in `tracking`
+/// the paragraphs of every chapter ending in one (−0.002 em, doubling to −0.02 em) and runs another
+/// pass, which replaces `current`; stops when no widow is left, nothing could be tightened or six
+/// passes ran. Answers the number of passes run. A pass that throws ends the loop with its error.
+std::uint64_t fit_widows(TypesetPass& current, TrackingMap& tracking, std::uint64_t widow_max_lines,
+                         const RunPassFn& run_pass);
 
 /// Generates and compiles the book, then measures the final document. A failed compile throws
 /// Error("Typst compilation failed: …").

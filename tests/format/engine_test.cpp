@@ -13,6 +13,7 @@
 
 #include "base/errors.hpp"
 #include "format/compile.hpp"
+#include "format/depth.hpp"
 #include "format/engine.hpp"
 #include "format/fonts.hpp"
 #include "full_book.hpp"
@@ -341,6 +342,41 @@ void write_pdf(Engine& engine, const CompiledDocument& doc, const std::filesyste
     auto pdf = engine.pdf(doc.engine_compile);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
+}
+
+// The run reader is tied to the engine's SVG markup (hence the pinned engine package): on a page
+// with ligatures, small capitals, a smaller run sharing a baseline and wrapped justified lines, it
+// finds one line per baseline and the same horizontal extents as poppler finds in the PDF.
+TEST_F(EngineTest, TextRunsAgreeWithPopplerOnThePage) {
+    Engine engine(options());
+    auto doc = compile(engine,
+                       "#set page(width: 300pt, height: 400pt, margin: 36pt)\n"
+                       "#set par(justify: true)\n"
+                       "Official #text(size: 0.74em)[small print] flour & \\<fine\\> waffles, #smallcaps[Harbour Wall] "
+                       "on one baseline; the harbour wall held against the grey water while lanterns swung above "
+                       "the quay and the fishing boats came in one by one under a low sky.\n\n"
+                       "A second paragraph, short.\n");
+    ASSERT_EQ(doc->pages.size(), 1u);
+    std::vector<TextRun> runs;
+    collect_text_runs(doc->pages[0], runs);
+    const std::vector<Line> lines = runs_to_lines(runs);
+
+    write_pdf(engine, *doc, dir.path() / "runs.pdf");
+    const std::string bbox = shell_output("pdftotext -bbox-layout '" + (dir.path() / "runs.pdf").string() + "' -");
+    const std::regex line_re(R"re(<line xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">)re");
+    std::vector<std::pair<double, double>> poppler;
+    for (std::sregex_iterator it(bbox.begin(), bbox.end(), line_re), end; it != end; ++it) {
+        poppler.emplace_back(std::stod((*it)[1]), std::stod((*it)[3]));
+    }
+    ASSERT_EQ(lines.size(), poppler.size()) << bbox;
+    ASSERT_GE(lines.size(), 4u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_NEAR(lines[i].x_min, poppler[i].first, 0.01) << lines[i].text;
+        EXPECT_NEAR(lines[i].x_max, poppler[i].second, 0.01) << lines[i].text;
+        if (i > 0) EXPECT_GT(lines[i].y, lines[i - 1].y);
+    }
+    EXPECT_EQ(lines[0].text.rfind("Official small print flour & <fine> waffles, Harbour", 0), 0u) << lines[0].text;
+    EXPECT_EQ(lines.back().text, "A second paragraph, short.");
 }
 
 // Every committed golden document compiles (its pictures given as a one-pixel PNG), and the texts
