@@ -86,7 +86,6 @@ describe('the flow charts page', { skip }, () => {
     await app.execute("document.querySelector('.modal-box .ProseMirror').editor?.commands?.focus?.()");
     await app.click('.modal-box button[title="Bold (Ctrl+B)"]');
     await app.keys('The storm');
-    await app.clickText('.modal-box .ce-head label', 'Show on board');
     const boxes = await app.execute("return [...document.querySelectorAll('.modal-box .ce-check input')].length");
     assert.equal(boxes, 3);
     await app.execute("document.querySelectorAll('.modal-box .ce-check input')[1].click()");
@@ -120,11 +119,12 @@ describe('the flow charts page', { skip }, () => {
   });
 
   it('ignores a rename to spaces and deleting the open chart opens the first remaining one', async () => {
-    await app.execute(`[...document.querySelectorAll('.fc-list .row')].find((r) => r.textContent.includes('Chart 1')).querySelector('button[title="Rename"]').click()`);
-    await app.type('.fc-list input.rename', `   ${ENTER}`);
+    await app.execute(`[...document.querySelectorAll('.fc-list .fc-row')].find((r) => r.textContent.includes('Chart 1')).querySelector('button[title="Rename"]').click()`);
+    await app.find('.fc-list input.rename');
+    await app.execute(`const i = document.querySelector('.fc-list input.rename'); i.value = '   '; i.dispatchEvent(new Event('input')); i.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));`);
     await app.findByText('.fc-list .name', 'Chart 1');
     assert.equal(q("SELECT count(*) AS n FROM flowcharts WHERE name = 'Chart 1'")[0].n, 1);
-    const del = "[...document.querySelectorAll('.fc-list .row')].find((r) => r.textContent.includes('Chart 1')).querySelectorAll('button')[1]";
+    const del = "[...document.querySelectorAll('.fc-list .fc-row')].find((r) => r.textContent.includes('Chart 1')).querySelectorAll('button')[1]";
     await app.execute(`${del}.click()`);
     assert.equal(await app.execute(`return ${del}.title`), 'Click again to confirm');
     await app.execute(`${del}.click()`);

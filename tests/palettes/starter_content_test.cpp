@@ -19,22 +19,102 @@
 namespace tlw::palettes {
 namespace {
 
-const std::vector<std::string> kGroupNames = {
-    "Anger", "Frustration", "Resentment", "Contempt", "Indignation", "Bitterness", "Jealousy", "Envy", "Fear",
-    "Anxiety", "Dread", "Horror", "Paranoia", "Vulnerability", "Sadness", "Grief", "Melancholy", "Loneliness",
-    "Despair", "Disappointment", "Nostalgia", "Homesickness", "Joy", "Contentment", "Euphoria", "Relief",
-    "Satisfaction", "Pride", "Amusement", "Excitement", "Awe", "Wonder", "Admiration", "Aesthetic Appreciation",
-    "Entrancement", "Love", "Tenderness", "Longing", "Desire", "Compassion", "Gratitude", "Shame", "Guilt",
-    "Embarrassment", "Humiliation", "Regret", "Surprise", "Shock", "Confusion", "Disbelief", "Disgust", "Hope",
-    "Anticipation", "Determination", "Curiosity", "Eagerness", "Defeat", "Resignation", "Numbness", "Boredom",
-    "Ambivalence", "Schadenfreude", "Hiraeth", "Overwhelm", "Betrayal", "Alienation", "Sight, Light & Color",
-    "Sight, Shadow & Darkness", "Sound, Loud & Harsh", "Sound, Quiet & Soft", "Sound, Musical & Rhythmic",
-    "Smell, Pleasant", "Smell, Unpleasant", "Taste", "Touch, Temperature", "Touch, Texture",
-    "Touch, Pressure & Pain", "Proprioception & Kinesthesia", "Facial Expressions", "Eye & Gaze Behavior",
-    "Posture & Stance", "Gesture & Hand Movement", "Gait & Locomotion", "Involuntary Physical Responses",
-    "Voice & Paralanguage", "Weather & Sky", "Landscape & Exterior", "Interior Spaces", "Time of Day & Season",
-    "Crowd & Social Environment", "Symbolic & Atmospheric Objects", "Speech Patterns", "Subtext & What Is Unsaid",
-    "Argument & Conflict Dialogue", "Intimate & Vulnerable Dialogue", "Internal Monologue & Thought Voice"};
+const std::vector<std::string> kGroupNames = {"Anger",
+                                              "Frustration",
+                                              "Resentment",
+                                              "Contempt",
+                                              "Indignation",
+                                              "Bitterness",
+                                              "Jealousy",
+                                              "Envy",
+                                              "Fear",
+                                              "Anxiety",
+                                              "Dread",
+                                              "Horror",
+                                              "Paranoia",
+                                              "Vulnerability",
+                                              "Sadness",
+                                              "Grief",
+                                              "Melancholy",
+                                              "Loneliness",
+                                              "Despair",
+                                              "Disappointment",
+                                              "Nostalgia",
+                                              "Homesickness",
+                                              "Joy",
+                                              "Contentment",
+                                              "Euphoria",
+                                              "Relief",
+                                              "Satisfaction",
+                                              "Pride",
+                                              "Amusement",
+                                              "Excitement",
+                                              "Awe",
+                                              "Wonder",
+                                              "Admiration",
+                                              "Aesthetic Appreciation",
+                                              "Entrancement",
+                                              "Love",
+                                              "Tenderness",
+                                              "Longing",
+                                              "Desire",
+                                              "Compassion",
+                                              "Gratitude",
+                                              "Shame",
+                                              "Guilt",
+                                              "Embarrassment",
+                                              "Humiliation",
+                                              "Regret",
+                                              "Surprise",
+                                              "Shock",
+                                              "Confusion",
+                                              "Disbelief",
+                                              "Disgust",
+                                              "Hope",
+                                              "Anticipation",
+                                              "Determination",
+                                              "Curiosity",
+                                              "Eagerness",
+                                              "Defeat",
+                                              "Resignation",
+                                              "Numbness",
+                                              "Boredom",
+                                              "Ambivalence",
+                                              "Schadenfreude",
+                                              "Hiraeth",
+                                              "Overwhelm",
+                                              "Betrayal",
+                                              "Alienation",
+                                              "Sight, Light & Color",
+                                              "Sight, Shadow & Darkness",
+                                              "Sound, Loud & Harsh",
+                                              "Sound, Quiet & Soft",
+                                              "Sound, Musical & Rhythmic",
+                                              "Smell, Pleasant",
+                                              "Smell, Unpleasant",
+                                              "Taste",
+                                              "Touch, Temperature",
+                                              "Touch, Texture",
+                                              "Touch, Pressure & Pain",
+                                              "Proprioception & Kinesthesia",
+                                              "Facial Expressions",
+                                              "Eye & Gaze Behavior",
+                                              "Posture & Stance",
+                                              "Gesture & Hand Movement",
+                                              "Gait & Locomotion",
+                                              "Involuntary Physical Responses",
+                                              "Voice & Paralanguage",
+                                              "Weather & Sky",
+                                              "Landscape & Exterior",
+                                              "Interior Spaces",
+                                              "Time of Day & Season",
+                                              "Crowd & Social Environment",
+                                              "Symbolic & Atmospheric Objects",
+                                              "Speech Patterns",
+                                              "Subtext & What Is Unsaid",
+                                              "Argument & Conflict Dialogue",
+                                              "Intimate & Vulnerable Dialogue",
+                                              "Internal Monologue & Thought Voice"};
 
 struct TellingGroup {
     std::size_t order;
@@ -48,7 +128,8 @@ const std::vector<TellingGroup> kTelling = {
     {32, "The warm, upward pull of recognizing excellence or virtue in someone else", {13, 10, 10, 10}},
     {35, "The deepest attachment and desire for another's wellbeing, both feeling and commitment", {25, 15, 14, 12}},
     {48, "The unsettled, searching discomfort of not understanding", {14, 10, 10, 10}},
-    {62, "Longing for a home, time, or self that may never have fully existed, sorrow with a beautiful edge",
+    {62,
+     "Longing for a home, time, or self that may never have fully existed, sorrow with a beautiful edge",
      {20, 12, 14, 12}},
     {64,
      "The specific pain of trust violated by someone who was supposed to be safe, a wound that rewrites the past "
@@ -166,8 +247,7 @@ std::vector<std::string> content_faults(const StarterPalette& p) {
             continue;
         }
         const std::size_t n = char_count(*d);
-        if (n < 56 || n > 134 || !is_upper((*d)[0]) || d->back() == '.')
-            fault("description form: " + p.groups[i].name);
+        if (n < 56 || n > 134 || !is_upper((*d)[0]) || d->back() == '.') fault("description form: " + p.groups[i].name);
     }
     for (std::size_t i = 0; i < 66; ++i) {
         const auto& d = p.groups[i].description;
@@ -234,22 +314,23 @@ TEST(StarterContent, EachRuleCatchesAPlantedFault) {
         {"section size", [&](StarterPalette& p) { section(p, 1, 1).pop_back(); }},
         {"section name totals", [&](StarterPalette& p) { section(p, 1, 0).push_back("one more phrase for a total"); }},
         {"most phrases", [&](StarterPalette& p) { section(p, 64, 0).pop_back(); }},
-        {"unsectioned size", [](StarterPalette& p) { p.groups[70].phrases.push_back("a new sound for an empty group"); }},
+        {"unsectioned size",
+         [](StarterPalette& p) { p.groups[70].phrases.push_back("a new sound for an empty group"); }},
         {"telling description",
          [](StarterPalette& p) { p.groups[35].description = "The deepest attachment, worded anew by someone else"; }},
         {"description form", [](StarterPalette& p) { *p.groups[3].description += "."; }},
-        {"shortest description", [](StarterPalette& p) {
-             p.groups[4].description = "The unsettled, searching discomfort of not understanding";
-         }},
+        {"shortest description",
+         [](StarterPalette&
+                p) { p.groups[4].description = "The unsettled, searching discomfort of not understanding"; }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.rule);
         StarterPalette copy = starter_palette();
         row.plant(copy);
         const std::vector<std::string> faults = content_faults(copy);
-        EXPECT_TRUE(std::any_of(faults.begin(), faults.end(),
-                                [&](const std::string& f) { return f.rfind(row.rule, 0) == 0; }))
-            << (faults.empty() ? std::string("no fault") : faults.front());
+        EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [&](const std::string& f) {
+            return f.rfind(row.rule, 0) == 0;
+        })) << (faults.empty() ? std::string("no fault") : faults.front());
     }
 }
 
