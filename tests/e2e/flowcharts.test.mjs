@@ -103,7 +103,8 @@ describe('the flow charts page', { skip }, () => {
   it('opening a chart stores nothing, and the view, chart and list come back after a reload', async () => {
     await app.click('.picker');
     await app.find('.fc-list.open');
-    await app.clickText('.fc-list button[title="New chart"]', '');
+    await pause(400); // the panel slides open
+    await app.click('.fc-list button[title="New chart"]');
     await app.findByText('.picker span', 'Chart 2');
     const one = chart('Chart 1').updated_at;
     await pause(1100);
@@ -161,5 +162,11 @@ describe('the flow charts page', { skip }, () => {
     await app.findByText('.fc-card .fc-notes p', 'a<b');
     await app.findByText('.fc-card .fc-title.untitled', 'Untitled');
     await shot(app, 'chart-lines');
+    if (shots) {
+      const dark = ['#1c1a18', '#26231f', '#211e1b', '#211f1c', '#34302b', '#ece7df', '#b3aa9e', '#847c70', '#5aa392', '#d97770', '#3a352f', '#2e2a26'];
+      const keys = ['--tlw-bg-warm', '--tlw-bg', '--tlw-paper', '--tlw-bg-sidebar', '--tlw-bg-active', '--tlw-text', '--tlw-text-secondary', '--tlw-text-muted', '--tlw-accent', '--tlw-danger', '--tlw-border', '--tlw-border-light'];
+      await app.execute('arguments[0].forEach((k, i) => document.documentElement.style.setProperty(k, arguments[1][i]))', [keys, dark]);
+      await shot(app, 'chart-lines-dark');
+    }
   });
 });
