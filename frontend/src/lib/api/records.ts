@@ -130,8 +130,22 @@ export type EpubExportRequest = ApiRecord;
 export type EpubIssue = ApiRecord;
 export type FamilyTree = ApiRecord;
 export type FamilyTreeSummary = ApiRecord;
-export type Flowchart = ApiRecord;
-export type FlowchartSummary = ApiRecord;
+/** A flow chart with its diagram text, stored unparsed. */
+export interface Flowchart {
+	id: number;
+	name: string;
+	data: string;
+	sort_order: number;
+	created_at: string;
+	updated_at: string;
+}
+/** A flow chart in the list, without its diagram. */
+export interface FlowchartSummary {
+	id: number;
+	name: string;
+	sort_order: number;
+	updated_at: string;
+}
 export type FormatPage = ApiRecord;
 export type FormatProfile = ApiRecord;
 export type HeatmapData = ApiRecord;
