@@ -925,6 +925,21 @@ export class ChapterEditor {
 		this.editor.view.dispatch(tr);
 	}
 
+	/** Selects the state marker node, focuses the editor and scrolls it to a third of the view;
+	 *  false when the document holds no such marker. */
+	selectStateMarker(stateId: number): boolean {
+		const at = this.markerPositions('stateMarker', 'stateId').get(stateId);
+		if (at === undefined) {
+			return false;
+		}
+		this.editor.view.dispatch(
+			this.editor.state.tr.setSelection(NodeSelection.create(this.editor.state.doc, at))
+		);
+		this.editor.view.focus();
+		this.later(() => this.scrollToThird(at), 50);
+		return true;
+	}
+
 	deselectStateMarker(): void {
 		if (this.selectedStateMarker() !== null) {
 			this.clearSelection();

@@ -158,3 +158,57 @@ const collator = new Intl.Collator(undefined, { sensitivity: 'base' });
 export function compareText(a: string, b: string): number {
 	return collator.compare(a, b);
 }
+
+/** (source entity id, source name, active, chapter id, marker id) */
+export type IncomingRefRow = readonly [number, string, boolean, number, number];
+
+/** Who refers to the entity at the cursor, in manuscript order (chapter order, then position);
+ *  references from chapters outside the list are left out. */
+export function referencedBy(
+	refs: readonly IncomingRefRow[],
+	chapters: readonly ChapterRef[],
+	openChapterId: number | null,
+	livePositions: ReadonlyMap<number, number>,
+	cursorPos: number
+): { srcId: number; srcName: string; active: boolean }[] {
+	const sortOrder = new Map(chapters.map((c) => [c.id, c.sort_order]));
+	const openOrder = openChapterId === null ? -Infinity : (sortOrder.get(openChapterId) ?? 0);
+	const rows = refs
+		.filter(([, , , chapterId]) => sortOrder.has(chapterId))
+		.map(([srcId, srcName, active, chapterId, markerId], seq) => ({
+			srcId,
+			srcName,
+			active,
+			chapterId,
+			order: sortOrder.get(chapterId) ?? 0,
+			pos: chapterId === openChapterId ? livePositions.get(markerId) : undefined,
+			seq
+		}))
+		.sort((a, b) => a.order - b.order || (a.pos ?? 0) - (b.pos ?? 0) || a.seq - b.seq);
+	const last = new Map<number, { srcName: string; active: boolean }>();
+	for (const r of rows) {
+		const counts =
+			r.order < openOrder ||
+			(r.chapterId === openChapterId && r.pos !== undefined && r.pos <= cursorPos);
+		if (counts) {
+			last.set(r.srcId, { srcName: r.srcName, active: r.active });
+		}
+	}
+	return [...last]
+		.map(([srcId, r]) => ({ srcId, ...r }))
+		.sort((a, b) => compareText(a.srcName, b.srcName));
+}
+
+/** What the State tab asks of the editor page. */
+export interface StateServices {
+	getMarkerPositions: () => Map<number, number>;
+	getTimeSectionForPos: (chapterId: number, pos: number) => number;
+	onnavtomarker: (markerId: number, chapterId: number) => void;
+	ondeletestate: (markerId: number) => void;
+	ondeselectmarker: () => void;
+}
+
+/** An empty position map (no editor open). */
+export function noPositions(): Map<number, number> {
+	return new Map();
+}

@@ -15,6 +15,7 @@ import type { MenuProvider } from '$lib/editor/context-menu';
 import { entityMenuItems } from '$lib/entities/menu';
 import { markerColours, visibleIds, type EntityMatch } from '$lib/entities/marks';
 import { EntityScan } from '$lib/entities/scan';
+import { noPositions, timeSectionForPos, type StateServices } from '$lib/entities/state';
 import { showToast } from './toasts.svelte';
 import { entitiesStore as bible } from './entities.svelte';
 import { workspace as ws } from './workspace.svelte';
@@ -32,6 +33,8 @@ export class EntityMarksLink {
 	markerPairs = $state.raw<[number, number][]>([]);
 	focusRequest = $state.raw<FocusRequest | null>(null);
 	pendingName = $state<string | null>(null);
+	/** The state marker selected in the editor. */
+	selectedStateMarkerId = $state<number | null>(null);
 	private requests = 0;
 	private loadedFor: number | null = null;
 
@@ -51,6 +54,32 @@ export class EntityMarksLink {
 			onaddtoentitykanban: (text) => void this.addToKanban(text),
 			onaddstatefact: (from, entityId) => void this.addStateFact(from, entityId)
 		});
+
+	/** The editor services of the State tab. */
+	readonly stateServices: StateServices = {
+		getMarkerPositions: () => ws.handle?.current()?.getStateMarkerPositions() ?? noPositions(),
+		getTimeSectionForPos: (chapterId, pos) => {
+			const editor = ws.handle?.current();
+			return editor && chapterId === ws.activeId
+				? timeSectionForPos(editor.editor.state.doc, pos)
+				: 0;
+		},
+		onnavtomarker: (markerId, chapterId) => void this.navigateToMarker(markerId, chapterId),
+		ondeletestate: (markerId) => {
+			ws.handle?.current()?.removeStateMarker(markerId);
+			this.markerPairs = this.markerPairs.filter(([m]) => m !== markerId);
+		},
+		ondeselectmarker: () => ws.handle?.current()?.deselectStateMarker()
+	};
+
+	/** Opens the marker's chapter when needed, then selects and shows the marker. */
+	async navigateToMarker(markerId: number, chapterId: number): Promise<void> {
+		if (ws.activeId !== chapterId) {
+			await ws.openChapter(chapterId);
+			await new Promise((r) => setTimeout(r, 200));
+		}
+		ws.handle?.current()?.selectStateMarker(markerId);
+	}
 
 	get stateColors(): Record<number, string> {
 		return markerColours(this.markerPairs, bible.entities);
