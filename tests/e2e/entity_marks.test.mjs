@@ -139,7 +139,36 @@ describe('entity marks in the editor', { skip }, () => {
        return el && el.style.getPropertyValue('--state-color') ? el.style.getPropertyValue('--state-color').trim() : null;`,
     );
     assert.equal(style, colour);
+    // The State tab opens with the checkpoint editor of the new marker.
+    await app.findByText(`${panel} .checkpoint h3`, 'Editing checkpoint:');
+    await app.clickText(`${panel} .checkpoint button`, 'Add variable');
+    await app.type(`${panel} .checkpoint input[aria-label="Variable name"]`, 'mood');
+    await app.type(`${panel} .checkpoint input[aria-label="Value of mood"]`, 'calm');
     await shot(app, 'checkpoint');
+    await app.clickText(`${panel} .checkpoint button`, 'Save');
+    await until(() => q('SELECT fact_key, fact_value FROM state_marker_values').length === 1);
+    assert.deepEqual(q('SELECT fact_key, fact_value FROM state_marker_values'), [{ fact_key: 'mood', fact_value: 'calm' }]);
+    // The state shows at the cursor after the marker, not before it.
+    const markerPos = await app.execute(
+      `const ed = document.querySelector('.prose-editor').editor; let at = null;
+       ed.state.doc.descendants((n, p) => { if (n.type.name === 'stateMarker') at = p; }); return at;`,
+    );
+    const cursor = (pos) =>
+      app.execute(`const ed = document.querySelector('.prose-editor').editor; ed.commands.focus(); ed.commands.setTextSelection(arguments[0]); return true;`, [pos]);
+    await cursor(markerPos + 3);
+    await app.findByText(`${panel} .facts dd`, 'calm');
+    await shot(app, 'state-at-cursor');
+    await cursor(markerPos - 2);
+    await app.findByText(`${panel} .state-tab .empty`, 'Checkpoints exist but are placed after the cursor');
+  });
+
+  it('reopens the checkpoint from the marker and deletes it', async () => {
+    await app.click('.prose-editor .state-marker-anchor');
+    await app.findByText(`${panel} .checkpoint h3`, 'Editing checkpoint:');
+    await app.clickText(`${panel} .checkpoint button`, 'Delete checkpoint');
+    await app.clickText('.modal button, [role="dialog"] button', 'Delete');
+    await until(() => q('SELECT id FROM state_markers').length === 0);
+    await app.waitFor(`return document.querySelector('.prose-editor .state-marker-anchor') === null`);
   });
 
   it('removes the marks of a hidden entity', async () => {
