@@ -171,6 +171,19 @@ describe('entity marks in the editor', { skip }, () => {
     await app.waitFor(`return document.querySelector('.prose-editor .state-marker-anchor') === null`);
   });
 
+  it('looks right in the dark theme', { skip: shots ? false : 'no screenshots asked for' }, async () => {
+    await app.call('POST', '/url', { url: 'tlw-app://localhost/' });
+    await app.clickText('.home-sidebar button', 'Themes');
+    await app.clickText('.choice', 'Dark');
+    await app.waitFor("return getComputedStyle(document.body).backgroundColor === 'rgb(28, 26, 24)'");
+    await app.call('POST', '/url', { url: 'tlw-app://localhost/project/harbour.tlw' });
+    await until(async () => (await marks(app).catch(() => [])).length > 0);
+    await pressMark(app, 'Mara', { button: 2 });
+    await app.find('.editor-menu');
+    await shot(app, 'dark-menu');
+    await app.keys('\uE00C');
+  });
+
   it('removes the marks of a hidden entity', async () => {
     await app.clickText('.right-panel .pt-tabs [role="tab"]', 'Entities');
     const mara = q("SELECT id FROM entities WHERE name = 'Mara'")[0].id;
