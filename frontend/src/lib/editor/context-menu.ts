@@ -67,11 +67,15 @@ export interface MenuContext {
 	/** True when opened inside a non-empty selection. */
 	inSelection: boolean;
 	chapterTitle: string | null;
+	/** The entity mark overlapping the range, when the word is an entity mention. */
+	mention?: { entityId: number; entityName: string } | null;
 }
 
 export interface MenuItem {
 	label: string;
 	run: () => void;
+	/** A Bootstrap icon name ("person-plus"), shown before the label. */
+	icon?: string;
 }
 
 export type MenuProvider = (ctx: MenuContext) => MenuItem[];

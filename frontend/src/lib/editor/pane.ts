@@ -48,6 +48,7 @@ import { changePieces } from './extensions/track-changes/pieces';
 import { HANDLED } from './extensions/track-changes/suggest';
 import { flashRange } from './jump';
 import type { NoteMarker } from '$lib/notes/notes';
+import type { EntityMark } from '$lib/entities/marks';
 import { isSoundKey, isWordCommit, keySoundFor } from './typing';
 
 export const AUTHOR = { id: 'author', name: 'You', color: '#367d2b' } as const;
@@ -97,6 +98,41 @@ function decorationSlotsPlugin(): Plugin<SlotState> {
 			}
 		}
 	});
+}
+
+/** An entity mark as drawn in the live document. */
+export interface EntityMarkHit {
+	from: number;
+	to: number;
+	entityId: number;
+	entityName: string;
+	color: string;
+}
+
+/** A short pulse over a clicked mark in the entity's colour, removed after 550 ms. */
+function flashMark(el: Element, color: string): void {
+	const r = el.getBoundingClientRect();
+	const o = document.createElement('div');
+	o.className = 'entity-mark-flash';
+	Object.assign(o.style, {
+		position: 'fixed',
+		left: `${r.left - 2}px`,
+		top: `${r.top - 2}px`,
+		width: `${r.width + 4}px`,
+		height: `${r.height + 4}px`,
+		borderRadius: '3px',
+		background: color,
+		opacity: '0.45',
+		zIndex: '2147483647',
+		pointerEvents: 'none',
+		transition: 'transform 0.45s ease-out, opacity 0.45s ease-out'
+	});
+	document.body.appendChild(o);
+	requestAnimationFrame(() => {
+		o.style.transform = 'scale(1.35, 1.7)';
+		o.style.opacity = '0';
+	});
+	setTimeout(() => o.remove(), 550);
 }
 
 export interface StateColors {
@@ -187,6 +223,8 @@ export interface EditorCallbacks {
 	onstatemarkerselect?: (stateId: number | null) => void;
 	oncommentclick?: (commentId: number) => void;
 	onstateclick?: (stateId: number, stateType: string) => void;
+	/** A press on an entity mark (any button); `modifier` when Ctrl or Cmd was held. */
+	onentityclick?: (entityId: number, entityName: string, modifier: boolean) => void;
 	/** A typing sound to play ("stroke", "space", "return"). */
 	onsound?: (sound: string) => void;
 	/** The branch, its change groups and the mode changed; `opened` when it was just stamped. */
@@ -307,6 +345,11 @@ export class ChapterEditor {
 			this.scheduleScan(SCAN_DELAY_MS);
 		}
 	};
+	/** True once the editor is destroyed. */
+	get closed(): boolean {
+		return this.destroyed;
+	}
+
 	/** Raised on every document change. */
 	scanGeneration = 0;
 	private scanTimer: ReturnType<typeof setTimeout> | null = null;
@@ -368,9 +411,9 @@ export class ChapterEditor {
 						return false;
 					},
 					handleDOMEvents: {
-						mousedown: () => {
+						mousedown: (view, event) => {
 							this.lastMouseAt = this.now();
-							return false;
+							return this.entityPress(event);
 						}
 					}
 				}
@@ -686,6 +729,76 @@ export class ChapterEditor {
 		this.setDecorations('debug', ranges);
 	}
 
+	/** Replaces every entity mark at once; between scans the marks follow the edits. */
+	setEntityMarks(marks: EntityMark[]): void {
+		const size = this.editor.state.doc.content.size;
+		const decos = marks
+			.filter((m) => m.from >= 0 && m.to <= size && m.to > m.from)
+			.map((m) =>
+				Decoration.inline(
+					m.from,
+					m.to,
+					{ class: m.className, style: m.style },
+					{ entityId: m.entityId, entityName: m.entityName, color: m.color }
+				)
+			);
+		this.editor.view.dispatch(
+			this.editor.state.tr.setMeta(decorationSlotsKey, {
+				slot: 'entity',
+				set: DecorationSet.create(this.editor.state.doc, decos)
+			})
+		);
+	}
+
+	/** The entity marks drawn now, with their current ranges. */
+	entityMarksIn(from: number, to: number): EntityMarkHit[] {
+		const set = decorationSlotsKey.getState(this.editor.state)?.sets.get('entity');
+		if (!set) {
+			return [];
+		}
+		return set
+			.find(from, to)
+			.filter((d) => typeof d.spec.entityId === 'number')
+			.map((d) => ({
+				from: d.from,
+				to: d.to,
+				entityId: d.spec.entityId as number,
+				entityName: String(d.spec.entityName),
+				color: String(d.spec.color)
+			}));
+	}
+
+	/** The mark overlapping [from, to) (a mention), or null. */
+	entityMarkOverlapping(from: number, to: number): EntityMarkHit | null {
+		return this.entityMarksIn(from, to).find((m) => m.from < to && m.to > from) ?? null;
+	}
+
+	// A press on a mark flashes it and reports it after the event; with Ctrl or Cmd the press is
+	// consumed (no caret move), without it the editor goes on as usual.
+	private entityPress(event: MouseEvent): boolean {
+		const hit = this.editor.view.posAtCoords({ left: event.clientX, top: event.clientY });
+		if (!hit) {
+			return false;
+		}
+		const mark = this.entityMarksIn(hit.pos, hit.pos).find(
+			(m) => m.from <= hit.pos && hit.pos < m.to
+		);
+		if (!mark) {
+			return false;
+		}
+		const modifier = event.ctrlKey || event.metaKey;
+		const target = event.target instanceof Element ? event.target.closest('.entity-mark') : null;
+		if (target) {
+			flashMark(target, mark.color);
+		}
+		this.later(() => this.cb.onentityclick?.(mark.entityId, mark.entityName, modifier), 0);
+		if (modifier) {
+			event.preventDefault();
+			return true;
+		}
+		return false;
+	}
+
 	setActiveComment(commentId: number | null): void {
 		this.activeComment = commentId;
 		this.refreshComments();
@@ -810,6 +923,21 @@ export class ChapterEditor {
 		const target = Math.min(tr.mapping.map(pos), tr.doc.content.size);
 		tr.insert(target, this.editor.schema.nodes.stateMarker.create({ stateId, stateType }));
 		this.editor.view.dispatch(tr);
+	}
+
+	/** Selects the state marker node, focuses the editor and scrolls it to a third of the view;
+	 *  false when the document holds no such marker. */
+	selectStateMarker(stateId: number): boolean {
+		const at = this.markerPositions('stateMarker', 'stateId').get(stateId);
+		if (at === undefined) {
+			return false;
+		}
+		this.editor.view.dispatch(
+			this.editor.state.tr.setSelection(NodeSelection.create(this.editor.state.doc, at))
+		);
+		this.editor.view.focus();
+		this.later(() => this.scrollToThird(at), 50);
+		return true;
 	}
 
 	deselectStateMarker(): void {

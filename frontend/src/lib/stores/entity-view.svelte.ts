@@ -106,6 +106,27 @@ export class EntityViewData {
 		}
 	}
 
+	/** After a checkpoint was saved or deleted: its markers, the keys, the order and sections. */
+	async reloadState(entityId: number): Promise<void> {
+		const seq = this.seq;
+		const markers = await getEntityMarkers(entityId);
+		const keys = await getDistinctStateKeys();
+		const order = await getTimeSectionOrder();
+		let sections: Readonly<Record<number, number>> = {};
+		try {
+			const rows = await getEntityMarkerSections(entityId);
+			sections = Object.fromEntries(rows.map(([marker, , index]) => [marker, index]));
+		} catch (err) {
+			console.error('[entity-state] loadMarkerSectionMap failed:', err);
+		}
+		if (seq === this.seq && this.entityId === entityId) {
+			this.markers = markers;
+			this.stateKeys = keys;
+			this.sectionOrder = order;
+			this.markerSections = sections;
+		}
+	}
+
 	/** Reads the stored texts again (after the chapter left in the editor was saved). */
 	refreshExcerptTexts(): Promise<void> {
 		return this.notes.length === 0
