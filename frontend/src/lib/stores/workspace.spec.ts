@@ -223,7 +223,9 @@ describe('WorkspaceStore', () => {
 						made.push([from, to]);
 						return { yStart: Uint8Array.of(from), yEnd: Uint8Array.of(to) };
 					},
-					clearSelection: () => cleared++
+					clearSelection: () => cleared++,
+					noteMarkers: () => [],
+					setActiveComment: () => {}
 				}) as unknown as ChapterEditor,
 			scroller: () => null,
 			revealSelection: () => {}
