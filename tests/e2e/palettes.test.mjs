@@ -324,6 +324,10 @@ describe('palette screens', { skip }, () => {
 
     await app.type('.search-box input', 'fists');
     await app.findByText('.browser-body .label', 'Matching words');
+    // The answers to the shorter queries typed on the way ("fi", "fis", …) come first; wait for the last.
+    await app.waitFor(
+      "const words = [...document.querySelectorAll('.hit-block .word')]; return words.length > 0 && words.every((e) => e.textContent.includes('fists'));",
+    );
     const header = await text('.hit-header');
     const before = await app.execute("return document.querySelector('.browser-body').innerText");
     await app.click('.hit-header');
@@ -404,6 +408,10 @@ describe('palette screens', { skip }, () => {
     await app.waitFor("return document.querySelector('.palettes-page .search-box')");
     await app.type('.search-box input', 'fists');
     await app.findByText('.browser-body .label', 'Matching words');
+    // The answers to the shorter queries typed on the way ("fi", "fis", …) come first; wait for the last.
+    await app.waitFor(
+      "const words = [...document.querySelectorAll('.hit-block .word')]; return words.length > 0 && words.every((e) => e.textContent.includes('fists'));",
+    );
     await shot('page-dark');
   });
 });
