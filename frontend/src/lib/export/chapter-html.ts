@@ -45,11 +45,11 @@ const INSERTION = 'insertion';
 const DROPPED_MARKS = new Set(['deletion', 'formatChange']);
 
 function declared(
-	spec: Record<string, unknown> | undefined,
+	known: Record<string, unknown> | undefined,
 	attrs: Record<string, unknown>
 ): Record<string, unknown> {
 	const out: Record<string, unknown> = {};
-	for (const key of Object.keys(spec ?? {})) {
+	for (const key of Object.keys(known ?? {})) {
 		if (key in attrs) {
 			out[key] = attrs[key];
 		}
