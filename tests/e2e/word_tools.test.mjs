@@ -150,8 +150,9 @@ const marks = (app) =>
   app.execute(
     `const editor = document.querySelector('.prose-editor').editor;
      const plugin = editor.state.plugins.find((p) => p.key.startsWith('spellCheck$'));
-     const set = plugin.getState(editor.state);
-     return set.find().map((d) => editor.state.doc.textBetween(d.from, d.to));`,
+     const s = plugin.getState(editor.state);
+     const hidden = editor.view.dom.classList.contains('spell-stale');
+     return s.stale || hidden ? [] : s.set.find().map((d) => editor.state.doc.textBetween(d.from, d.to));`,
   );
 
 const distinct = (list) => [...new Set(list)];

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ChapterEditor } from '$lib/editor/pane';
 import { EntityScan } from '$lib/entities/scan';
 import type { EntityMatch } from '$lib/entities/marks';
+import { shownSpellMarks } from '$lib/editor/spell-plugin';
 import { decoratingPass } from './pass';
 import { SpellPass } from './spell-pass';
 
@@ -60,8 +61,17 @@ function setup(html: string, opts: { switched?: boolean } = {}) {
 	return { ce, spell };
 }
 
-const marked = (ce: ChapterEditor) =>
-	[...ce.editor.view.dom.querySelectorAll('.spell-error')].map((e) => e.textContent);
+// The marked words as the author sees them: none while the editor hides its stale marks.
+const marked = (ce: ChapterEditor) => {
+	const shown = shownSpellMarks(ce.editor.state).map((d) =>
+		ce.editor.state.doc.textBetween(d.from, d.to)
+	);
+	const drawn = ce.editor.view.dom.classList.contains('spell-stale')
+		? []
+		: [...ce.editor.view.dom.querySelectorAll('.spell-error')].map((e) => e.textContent);
+	expect(drawn).toEqual(shown);
+	return shown;
+};
 
 /** Answers the last scan with the matches of `names` in the text it was sent. */
 async function answerScan(names: string[] = []) {
