@@ -21,16 +21,22 @@ mkdirSync(dataDir, { recursive: true });
 writeFileSync(join(dataDir, 'settings.json'), JSON.stringify({ projectsDir: folder }));
 
 const GOOD = 'the rain had not stopped since morning and she walked along the harbour wall counting boats that would never sail again while gulls argued over nets'.split(' ');
-const BAD = ['stoped', 'countng', 'nevr', 'recieve', 'teh', 'wrld', 'agian', 'walkd'];
+// Misspellings, each distinct: two neighbouring letters of a longer word swapped.
+const LONG = `morning walked harbour counting stopped argued lantern whisper shoulder kitchen garden
+  window distance captain weather sailors bridge village morning evening brother sister mother
+  father station letters journey forest mountain stranger silence memory promise daughter
+  harvest blanket candles fishing wrecked anchor rowing tavern market`.split(/\s+/).filter(Boolean);
+const BAD = [...new Set(LONG.flatMap((w) => [1, 2, 3].map((i) => w.slice(0, i) + w[i + 1] + w[i] + w.slice(i + 2))))];
 
-function chapter(words) {
+/** A chapter of `words` words in paragraphs of 100, a share `bad` of them misspelt. */
+function chapter(words, bad) {
   let seed = 11;
   const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
   const content = [];
   for (let p = 0; p < words / 100; p++) {
     const w = [];
     for (let i = 0; i < 100; i++) {
-      w.push(random() < 0.17 ? BAD[Math.floor(random() * BAD.length)] : GOOD[Math.floor(random() * GOOD.length)]);
+      w.push(random() < bad ? BAD[Math.floor(random() * BAD.length)] : GOOD[Math.floor(random() * GOOD.length)]);
     }
     content.push({ type: 'paragraph', content: [{ type: 'text', text: `${w.join(' ')}.` }] });
   }
@@ -61,12 +67,18 @@ try {
   await app.clickText('button', '+ New Manuscript');
   await app.type('input[placeholder="Untitled manuscript..."]', 'bench\uE007');
   await app.find('.prose-editor');
-  const id = await invoke(app, 'add_chapter', { title: 'Long' });
-  await invoke(app, 'update_chapter_content', { id, content: chapter(20000) });
+  const long = await invoke(app, 'add_chapter', { title: 'Long' });
+  await invoke(app, 'update_chapter_content', { id: long, content: chapter(20000, 0.17) });
+  const dense = await invoke(app, 'add_chapter', { title: 'Dense' });
+  await invoke(app, 'update_chapter_content', { id: dense, content: chapter(5000, 0.62) });
   await openChapter(app, 'Long');
-  const t0 = Date.now();
-  const marks = await app.waitFor(`${MARKS} const n = plugin.getState(editor.state).set.find().length; return n > 3000 ? n : 0;`, 60_000);
+  let t0 = Date.now();
+  let marks = await app.waitFor(`${MARKS} const n = plugin.getState(editor.state).set.find().length; return n > 3000 ? n : 0;`, 60_000);
   console.log(`20,000-word chapter: ${marks} marks shown ${((Date.now() - t0) / 1000).toFixed(1)} s after it was opened`);
+  await openChapter(app, 'Dense');
+  t0 = Date.now();
+  marks = await app.waitFor(`${MARKS} const n = plugin.getState(editor.state).set.find().length; return n > 2900 ? n : 0;`, 60_000);
+  console.log(`5,000-word chapter: ${marks} marks shown ${((Date.now() - t0) / 1000).toFixed(1)} s after it was opened`);
 
   const typing = await app.executeAsync(
     `const done = arguments[0];
@@ -86,10 +98,21 @@ try {
        editor.view.dispatch(tr.setMeta(key, set.map(editor.state.tr.mapping, editor.state.doc)));
        await new Promise((r) => requestAnimationFrame(() => r()));
      }
-     editor.commands.undo?.();
-     done({ times, shown: Math.min(...shown) });`,
+     // The same keystrokes with no marks, for comparison.
+     const marksNow = plugin.getState(editor.state).set;
+     editor.view.dispatch(editor.state.tr.setMeta(key, marksNow.remove(marksNow.find())));
+     const bare = [];
+     for (let k = 0; k < 60; k++) {
+       const t0 = performance.now();
+       editor.view.dispatch(editor.state.tr.insertText('y', 3 + k));
+       bare.push(performance.now() - t0);
+       await new Promise((r) => requestAnimationFrame(() => r()));
+     }
+     editor.view.dispatch(editor.state.tr.setMeta(key, marksNow.map(editor.state.tr.mapping, editor.state.doc)));
+     done({ times, bare, shown: Math.min(...shown) });`,
   );
   console.log(`keystroke transaction with ${typing.shown}+ marks showing: ${fmt(typing.times, 2)}`);
+  console.log(`keystroke transaction with no marks showing, same chapter: ${fmt(typing.bare, 2)}`);
 
   // Right-click on misspelt words to the menu shown: 100 distinct marked words from the top.
   await app.execute(`${MARKS} editor.commands.setTextSelection(1); document.querySelector('.editor-scroll').scrollTop = 0; return true;`);
@@ -97,29 +120,54 @@ try {
     `const done = arguments[0];
      ${MARKS}
      const view = editor.view;
-     const decos = plugin.getState(editor.state).set.find().slice(0, 400);
+     const decos = plugin.getState(editor.state).set.find();
      const times = [];
+     const seen = new Set();
      for (const d of decos) {
        if (times.length === 100) break;
+       const word = editor.state.doc.textBetween(d.from, d.to);
+       if (seen.has(word)) continue;
+       seen.add(word);
+       view.dispatch(editor.state.tr.scrollIntoView().setSelection(editor.state.selection.constructor.near(editor.state.doc.resolve(d.from))));
+       document.querySelector('.editor-scroll').scrollTop += 0;
+       await new Promise((r) => requestAnimationFrame(() => r()));
        const c = view.coordsAtPos(d.from + 1);
        if (c.top < 100 || c.bottom > window.innerHeight - 20) continue;
        const t0 = performance.now();
        const target = document.elementFromPoint(c.left + 1, (c.top + c.bottom) / 2);
        target.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: c.left + 1, clientY: (c.top + c.bottom) / 2, button: 2 }));
-       await new Promise((resolve) => {
+       const shown = await new Promise((resolve) => {
          const check = () => {
            const m = document.querySelector('.editor-menu');
-           if (m && getComputedStyle(m).visibility === 'visible') resolve(); else requestAnimationFrame(check);
+           if (m && getComputedStyle(m).visibility === 'visible') resolve(true);
+           else if (performance.now() - t0 > 5000) resolve(false);
+           else requestAnimationFrame(check);
          };
          check();
        });
+       if (!shown) { done({ failed: word, target: target.outerHTML.slice(0, 200) }); return; }
        times.push(performance.now() - t0);
        document.querySelector('.editor-menu-backdrop').dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true }));
        await new Promise((r) => requestAnimationFrame(() => r()));
      }
      done(times);`,
   );
+  if (!Array.isArray(menu)) {
+    throw new Error(`no menu: ${JSON.stringify(menu)}`);
+  }
   console.log(`right-click on a misspelt word to the menu shown (suggestions awaited): ${fmt(menu)}`);
+  const suggest = await app.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const times = [];
+     for (const w of arguments[0]) {
+       const t0 = performance.now();
+       await window.__TLW__.invoke('get_spell_suggestions', { word: w + 'q' });
+       times.push(performance.now() - t0);
+     }
+     done(times);`,
+    [BAD.slice(0, 100)],
+  );
+  console.log(`get_spell_suggestions alone, 100 other misspellings: ${fmt(suggest)}`);
 } finally {
   await app.close();
 }
@@ -134,7 +182,7 @@ try {
     `const done = arguments[0];
      const editor = document.querySelector('.prose-editor').editor;
      let at = null;
-     editor.state.doc.descendants((n, p) => { if (at === null && n.isText && n.text.includes('harbour')) at = p + n.text.indexOf('harbour') + 2; });
+     editor.state.doc.descendants((n, p) => { if (at === null && n.isText && n.text.includes('morning')) at = p + n.text.indexOf('morning') + 2; });
      const c = editor.view.coordsAtPos(at);
      document.elementFromPoint(c.left, (c.top + c.bottom) / 2).dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: c.left, clientY: (c.top + c.bottom) / 2, button: 2 }));
      const wait = (test) => new Promise((resolve) => { const f = () => (test() ? resolve() : requestAnimationFrame(f)); f(); });
