@@ -190,7 +190,7 @@ try {
      const item = [...document.querySelectorAll('.editor-menu button')].find((b) => b.textContent.trim() === 'Synonyms...');
      const t0 = performance.now();
      item.click();
-     await wait(() => document.querySelector('.word-dialog .synonym') || document.querySelector('.word-dialog .muted:last-child'));
+     await wait(() => document.querySelector('.word-dialog .synonym') || document.querySelector('.word-dialog .synonyms')?.textContent.includes('No synonyms found'));
      done({ ms: performance.now() - t0, listed: document.querySelectorAll('.word-dialog .synonym').length });`,
   );
   console.log(`first "Synonyms..." after start-up to its synonyms listed: ${first.ms.toFixed(0)} ms (${first.listed} synonyms)`);

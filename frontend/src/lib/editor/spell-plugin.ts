@@ -2,9 +2,10 @@
 // replaced whole by the spell step; any edit of the document takes them all away at once (they
 // would stand on stale words), while a selection change keeps them. Taking 3,000 marks out of the
 // document would redraw every paragraph that holds one at the first keystroke, so an edit only
-// marks the set stale: the marks follow the edit, a class on the editor hides them all, and they
-// count as gone for everything that reads them until the spell step sets new ones.
-import { Plugin, PluginKey, type EditorState } from '@tiptap/pm/state';
+// marks the set stale: a class on the editor hides them all, the marks of the edited blocks are
+// dropped and the rest follow the edit, and they count as gone for everything that reads them
+// until the spell step sets new ones.
+import { Plugin, PluginKey, type EditorState, type Transaction } from '@tiptap/pm/state';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
 import type { SpellMark } from '$lib/words/spell';
 
@@ -29,7 +30,12 @@ export function spellCheckPlugin(): Plugin<SpellCheckState> {
 				if (!tr.docChanged) {
 					return old;
 				}
-				return { set: old.set.map(tr.mapping, tr.doc), stale: true };
+				// The marks of the edited blocks go at once: that block is drawn afresh on every
+				// keystroke, and with no marks in it that costs what plain typing does.
+				const mapped = old.set.map(tr.mapping, tr.doc);
+				const edited = editedBlocks(tr);
+				const dropped = edited.flatMap(([from, to]) => mapped.find(from, to));
+				return { set: dropped.length > 0 ? mapped.remove(dropped) : mapped, stale: true };
 			}
 		},
 		props: {
@@ -38,6 +44,26 @@ export function spellCheckPlugin(): Plugin<SpellCheckState> {
 				spellCheckKey.getState(state)?.stale ? { class: 'spell-stale' } : {}
 		}
 	});
+}
+
+/** The ranges of the text blocks a transaction changed, in its resulting document. */
+function editedBlocks(tr: Transaction): [number, number][] {
+	const out: [number, number][] = [];
+	const size = tr.doc.content.size;
+	tr.mapping.maps.forEach((map, i) => {
+		const rest = tr.mapping.slice(i + 1);
+		map.forEach((_oldStart, _oldEnd, newStart, newEnd) => {
+			const from = Math.max(0, rest.map(newStart, -1) - 1);
+			const to = Math.min(size, rest.map(newEnd, 1) + 1);
+			tr.doc.nodesBetween(from, to, (node, pos) => {
+				if (node.isTextblock) {
+					out.push([pos, pos + node.nodeSize]);
+				}
+				return !node.isTextblock;
+			});
+		});
+	});
+	return out;
 }
 
 /** The marks shown now: none while they are stale. */
