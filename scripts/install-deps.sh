@@ -36,6 +36,7 @@ PACKAGES=(
   fonts-liberation2 fonts-ebgaramond poppler-utils qpdf
   # front end: the typing sounds are generated with sox
   sox
+  xclip  # end-to-end: reads back what the editor's palette panel wrote to the clipboard
 )
 
 # One query for the whole list (one per package takes seconds): the names that are installed.

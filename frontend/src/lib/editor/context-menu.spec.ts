@@ -30,7 +30,11 @@ describe('the menu placement', () => {
 		// near the bottom: flipped above
 		[100, 750, 100, 450],
 		// in the corner: kept 8 px inside
-		[5, 5, 8, 8]
+		[5, 5, 8, 8],
+		// in the bottom right corner: above and to the left of the pointer
+		[990, 790, 790, 490],
+		// right at the right edge: 8 px inside, not under the pointer's edge
+		[998, 100, 792, 100]
 	])('a pointer at %i,%i opens at %i,%i', (x, y, left, top) => {
 		expect(placeMenu(x, y, 200, 300, 1000, 800)).toEqual({ left, top });
 	});
@@ -46,5 +50,17 @@ describe('the menu items', () => {
 		]);
 		expect(items.map((i) => i.label)).toEqual(['A', 'Add to \u201cStorm\u201d Kanban']);
 		expect(chapterKanbanLabel('')).toBe('Add to \u201cchapter\u201d Kanban');
+	});
+});
+
+describe('a menu too tall for either side of the pointer', () => {
+	it.each([
+		// pointer, menu height, window height, expected top: on the bottom margin, or at 8 when
+		// even the window is too short
+		[400, 500, 800, 292],
+		[100, 700, 800, 92],
+		[300, 900, 800, 8]
+	])('pointer at y %i, %i px high, window %i: top %i', (y, height, windowHeight, top) => {
+		expect(placeMenu(100, y, 200, height, 1000, windowHeight).top).toBe(top);
 	});
 });

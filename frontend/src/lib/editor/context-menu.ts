@@ -52,6 +52,10 @@ export function placeMenu(
 	}
 	if (top + height > windowHeight - MENU_MARGIN) {
 		top = y - height;
+		// Too tall for either side of the pointer: it stands on the bottom margin instead.
+		if (top < MENU_MARGIN) {
+			top = windowHeight - height - MENU_MARGIN;
+		}
 	}
 	left = Math.max(MENU_MARGIN, Math.min(left, windowWidth - MENU_MARGIN - width));
 	top = Math.max(MENU_MARGIN, Math.min(top, windowHeight - MENU_MARGIN - height));
@@ -69,6 +73,10 @@ export interface MenuContext {
 	chapterTitle: string | null;
 	/** The entity mark overlapping the range, when the word is an entity mention. */
 	mention?: { entityId: number; entityName: string } | null;
+	/** True when a spell mark lies in or touches the range. */
+	isMisspelled?: boolean;
+	/** The spelling suggestions of a misspelt word (empty when the lookup failed). */
+	suggestions?: string[];
 }
 
 export interface MenuItem {
@@ -76,6 +84,11 @@ export interface MenuItem {
 	run: () => void;
 	/** A Bootstrap icon name ("person-plus"), shown before the label. */
 	icon?: string;
+	/** Where the item stands: the word's own actions ('top') first, then what declares the word
+	 *  ('word'), then the manuscript's items (no group); a divider between the groups. */
+	group?: 'top' | 'word';
+	/** Set on the dividers `menuLayout` puts between the groups. */
+	divider?: boolean;
 }
 
 export type MenuProvider = (ctx: MenuContext) => MenuItem[];
@@ -88,4 +101,26 @@ export function menuItems(ctx: MenuContext, providers: readonly MenuProvider[]):
 /** "Add to “chapter” Kanban" with the chapter's title, or the word chapter. */
 export function chapterKanbanLabel(title: string | null): string {
 	return `Add to \u201c${title && title.trim() !== '' ? title : 'chapter'}\u201d Kanban`;
+}
+
+const GROUP_RANK = { top: 0, word: 1 } as const;
+
+/** The items in menu order: grouped (providers' order kept inside a group), a divider between
+ *  two groups that both have items. */
+export function menuLayout(items: readonly MenuItem[]): MenuItem[] {
+	const rank = (i: MenuItem) => (i.group ? GROUP_RANK[i.group] : 2);
+	const sorted = items
+		.filter((i) => !i.divider)
+		.map((item, n) => ({ item, n }))
+		.sort((a, b) => rank(a.item) - rank(b.item) || a.n - b.n)
+		.map((x) => x.item);
+	const out: MenuItem[] = [];
+	for (const item of sorted) {
+		const prev = out.at(-1);
+		if (prev && rank(prev) !== rank(item)) {
+			out.push({ label: '', divider: true, group: item.group, run: () => {} });
+		}
+		out.push(item);
+	}
+	return out;
 }

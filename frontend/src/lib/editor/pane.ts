@@ -50,6 +50,13 @@ import { flashRange } from './jump';
 import type { NoteMarker } from '$lib/notes/notes';
 import type { EntityMark } from '$lib/entities/marks';
 import { isSoundKey, isWordCommit, keySoundFor } from './typing';
+import {
+	spellCheckKey,
+	spellCheckPlugin,
+	spellDecorations,
+	spellMarkTouches
+} from './spell-plugin';
+import type { SpellMark } from '$lib/words/spell';
 
 export const AUTHOR = { id: 'author', name: 'You', color: '#367d2b' } as const;
 export const PLACEHOLDER = 'Begin writing...';
@@ -201,6 +208,7 @@ function bridgeExtension(
 				ySyncPlugin(fragment),
 				yUndoPlugin(),
 				decorationSlotsPlugin(),
+				spellCheckPlugin(),
 				stateColorsPlugin(stateColors),
 				branchGuardPlugin(allow)
 			];
@@ -520,6 +528,7 @@ export class ChapterEditor {
 			!tr.selectionSet &&
 			(tr.getMeta(decorationSlotsKey) !== undefined ||
 				tr.getMeta(commentHighlightKey) !== undefined ||
+				tr.getMeta(spellCheckKey) !== undefined ||
 				tr.getMeta(stateColorsKey) !== undefined);
 		if (onlyDecorations) {
 			return;
@@ -748,6 +757,40 @@ export class ChapterEditor {
 				set: DecorationSet.create(this.editor.state.doc, decos)
 			})
 		);
+	}
+
+	/** Replaces every spell mark at once; the next edit drops them. */
+	setSpellMarks(marks: SpellMark[]): void {
+		const set = spellDecorations(this.editor.state, marks);
+		this.editor.view.dispatch(this.editor.state.tr.setMeta(spellCheckKey, set));
+	}
+
+	/** True when a spell mark lies in or touches [from, to]. */
+	spellMarkTouches(from: number, to: number): boolean {
+		return spellMarkTouches(this.editor.state, from, to);
+	}
+
+	/** The live document, for the spell step. */
+	spellDoc(): PMNode {
+		return this.editor.state.doc;
+	}
+
+	/** The caret's position, or null while a range is selected. */
+	caret(): number | null {
+		const { empty, from } = this.editor.state.selection;
+		return empty ? from : null;
+	}
+
+	/** Replaces [from, to] with `text` as one plain text node, none of the old formatting kept. */
+	replaceWithPlain(from: number, to: number, text: string): void {
+		const size = this.editor.state.doc.content.size;
+		if (from < 0 || to > size || to < from || text === '') {
+			return;
+		}
+		const tr = this.editor.state.tr.replaceWith(from, to, this.editor.schema.text(text));
+		tr.setStoredMarks([]);
+		this.editor.view.dispatch(tr);
+		this.editor.view.focus();
 	}
 
 	/** The entity marks drawn now, with their current ranges. */

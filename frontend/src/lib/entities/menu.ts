@@ -23,6 +23,7 @@ export function entityMenuItems(
 		items.push({
 			label: `Create entity "${ctx.word}"`,
 			icon: 'person-plus',
+			group: 'word',
 			run: () => h.onquickadd(ctx.word)
 		});
 	}

@@ -13,7 +13,8 @@ export interface ScanTarget {
 	setEntityMarks(marks: EntityMark[]): void;
 }
 
-interface Scanned {
+/** A scan whose answer was drawn: the text it was for and the matches found. */
+export interface Scanned {
 	target: ScanTarget;
 	generation: number;
 	matches: EntityMatch[];
@@ -28,26 +29,28 @@ export class EntityScan {
 		private readonly viewed: () => ReadonlySet<number>
 	) {}
 
-	async run(target: ScanTarget): Promise<void> {
+	/** Scans and draws; gives the drawn scan, or null when nothing was drawn for a non-blank text. */
+	async run(target: ScanTarget): Promise<Scanned | null> {
 		const generation = target.scanGeneration;
 		const plain = target.plainText();
 		if (plain.text.trim() === '') {
 			this.last = { target, generation, matches: [], plain };
 			target.setEntityMarks([]);
-			return;
+			return null;
 		}
 		let matches: EntityMatch[];
 		try {
 			matches = await this.scanText(plain.text);
 		} catch (err) {
 			console.error('[scan] error:', err);
-			return;
+			return null;
 		}
 		if (target.closed || target.scanGeneration !== generation) {
-			return;
+			return null;
 		}
 		this.last = { target, generation, matches, plain };
 		this.draw(this.last);
+		return this.last;
 	}
 
 	/** Draws the last scan again (the visible entities changed); a stale scan waits for the next. */

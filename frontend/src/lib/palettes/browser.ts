@@ -96,6 +96,31 @@ export class PaletteBrowser {
 		}
 	}
 
+	/** A fresh start (the editor's palette panel, each time it is shown): the sections fold at
+	 *  once; when the list arrives the search is empty and no group is open. False when the list
+	 *  could not be read: the body then stays as it was. */
+	async restart(): Promise<boolean> {
+		const s = this.state;
+		s.expanded = [];
+		let groups: WordGroup[];
+		try {
+			groups = await getActiveGroups();
+		} catch (err) {
+			this.fail(err, 'Could not load the palettes');
+			return false;
+		}
+		this.searchRun++;
+		this.openRun++;
+		s.allGroups = groups;
+		s.query = '';
+		s.searching = false;
+		s.foundGroups = [];
+		s.hits = [];
+		s.answered = null;
+		s.detail = null;
+		return true;
+	}
+
 	/** Runs the search for a changed text: both searches at once, or all groups for a blank text. */
 	async search(text: string): Promise<void> {
 		const s = this.state;

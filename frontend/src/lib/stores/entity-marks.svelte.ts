@@ -16,7 +16,9 @@ import { entityMenuItems } from '$lib/entities/menu';
 import { markerColours, visibleIds, type EntityMatch } from '$lib/entities/marks';
 import { EntityScan } from '$lib/entities/scan';
 import { noPositions, timeSectionForPos, type StateServices } from '$lib/entities/state';
+import { decoratingPass } from '$lib/words/pass';
 import { showToast } from './toasts.svelte';
+import { wordTools } from './word-tools.svelte';
 import { entitiesStore as bible } from './entities.svelte';
 import { workspace as ws } from './workspace.svelte';
 
@@ -43,10 +45,7 @@ export class EntityMarksLink {
 		() => visibleIds(bible.entities)
 	);
 
-	readonly scanHooks: ScanHooks = {
-		scan: (editor) => void this.scan.run(editor),
-		clearSpellCache: () => undefined
-	};
+	readonly scanHooks: ScanHooks = decoratingPass(this.scan, wordTools.spell);
 
 	readonly menuProvider: MenuProvider = (ctx) =>
 		entityMenuItems(ctx, bible.openEntity, {
