@@ -58,12 +58,13 @@ export function planTiles(width: number, ratio: number, limit = TILE_BACKING_PX)
 	return tiles;
 }
 
-/** Draws one drawing over its tiles: each tile's canvas sees the drawing shifted by its left edge. */
+/** Draws one drawing over its tiles: each tile's canvas sees the drawing shifted by its left edge;
+ *  `draw` learns the tile, so it may skip what falls outside it. */
 export function drawTiled(
 	canvases: readonly HTMLCanvasElement[],
 	tiles: readonly Tile[],
 	height: number,
-	draw: (ctx: CanvasRenderingContext2D) => void,
+	draw: (ctx: CanvasRenderingContext2D, tile: Tile) => void,
 	ratio = pixelRatio()
 ): void {
 	tiles.forEach((tile, i) => {
@@ -76,7 +77,7 @@ export function drawTiled(
 			return;
 		}
 		ctx.translate(-tile.x, 0);
-		draw(ctx);
+		draw(ctx, tile);
 	});
 }
 
@@ -152,4 +153,18 @@ export function tooltipBox(
 	let left = x - w / 2;
 	left = Math.max(margin, Math.min(left, area.width - w - margin));
 	return { left, top };
+}
+
+let measurer: CanvasRenderingContext2D | null = null;
+
+/** The width of `text` in the given canvas font, for boxes laid out around a text. */
+export function textWidth(text: string, cssFont: string): number {
+	if (!measurer) {
+		measurer = document.createElement('canvas').getContext('2d');
+	}
+	if (!measurer) {
+		return text.length * 7;
+	}
+	measurer.font = cssFont;
+	return measurer.measureText(text).width;
 }

@@ -10,7 +10,8 @@ import {
 	sentenceHit,
 	sentenceTooltip,
 	sentenceX,
-	sentenceY
+	sentenceY,
+	tooltipLayout
 } from './readability';
 
 describe('grade labels', () => {
@@ -94,5 +95,15 @@ describe('the sentence charts', () => {
 		expect(sentenceHit(g, 40 - 120, sentenceY(g, 4))).toBeNull();
 		expect(sentenceY(g, -3)).toBeGreaterThan(25 + 120);
 		expect(sentenceTooltip(7.25)).toBe('Grade 7.3 - click to go');
+	});
+
+	it.each([
+		// point, box width, canvas width → box left and top
+		[[300, 100], 80, 700, { left: 260, top: 70 }], // centred, 8 above
+		[[300, 20], 80, 700, { left: 260, top: 32 }], // no room above: 12 below
+		[[10, 100], 80, 700, { left: 2, top: 70 }], // kept 2 inside the left edge
+		[[695, 100], 80, 700, { left: 618, top: 70 }] // and the right edge
+	])('places the tooltip of a point at %j', ([x, y], w, canvas, box) => {
+		expect(tooltipLayout(x, y, w, canvas)).toEqual({ ...box, width: w });
 	});
 });

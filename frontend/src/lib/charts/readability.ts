@@ -1,5 +1,6 @@
 // The readability window's figures: grade labels, the comparison record read from a library book,
 // the chapter chart's and the sentence charts' geometry, and the sentence charts' hit test.
+import { tooltipBox } from './canvas';
 import { largest } from './format';
 import type { WeightedGrade } from './series';
 
@@ -166,3 +167,19 @@ export function sentenceHit(g: SentenceGeometry, x: number, y: number): number |
 
 /** "Grade 7.2 - click to go", from the unsmoothed grade. */
 export const sentenceTooltip = (grade: number): string => `Grade ${grade.toFixed(1)} - click to go`;
+
+/** The sentence tooltip's box, `width` wide and 22 high: centred 8 above the point, 12 below it
+ *  when there is no room above, kept 2 inside the canvas's left and right edges. */
+export function tooltipLayout(x: number, y: number, width: number, canvasWidth: number) {
+	const box = tooltipBox(
+		x,
+		y,
+		width,
+		22,
+		{ width: canvasWidth, height: SENTENCE_CHART_HEIGHT },
+		8,
+		12,
+		2
+	);
+	return { ...box, width };
+}

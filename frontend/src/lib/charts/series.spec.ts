@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { fitStream, smooth, standardisedSeries } from './series';
 
-const range = (n: number, f: (i: number) => number = (i) => i) =>
+const range = <T = number>(n: number, f: (i: number) => T = (i) => i as T): T[] =>
 	Array.from({ length: n }, (_, i) => f(i));
 
 describe('fitting a comparison stream onto the manuscript', () => {

@@ -11,11 +11,15 @@ function api(
 ) {
 	return {
 		getProjectSetting: vi.fn(async () => {
-			if (setting instanceof Error) throw setting;
+			if (setting instanceof Error) {
+				throw setting;
+			}
 			return setting;
 		}),
 		getLibraryBook: vi.fn(async () => {
-			if (found instanceof Error) throw found;
+			if (found instanceof Error) {
+				throw found;
+			}
 			return found;
 		})
 	};
@@ -67,7 +71,10 @@ describe('the jump to a passage', () => {
 	it('sends the event to the main window only, then minimises', async () => {
 		const calls: string[] = [];
 		const shell = {
-			emitTo: vi.fn(async (label: string, event: string) => void calls.push(`${label} ${event}`)),
+			emitTo: vi.fn(
+				async (label: string, event: string, _payload: unknown) =>
+					void calls.push(`${label} ${event}`)
+			),
 			minimize: vi.fn(async () => void calls.push('minimise'))
 		};
 		expect(await navigateMain(shell, target)).toBe(true);
