@@ -89,8 +89,8 @@ async function openProject(app) {
   await app.find('.analysis-panel');
 }
 
-/** Moves the real pointer to (x, y) of an element's box and clicks there. */
-async function clickAt(app, selector, x, y, index = 0) {
+/** Moves the real pointer to (x, y) of an element's box and clicks there (or only moves). */
+async function clickAt(app, selector, x, y, index = 0, click = true) {
   const rect = await app.execute(
     `const e = document.querySelectorAll(arguments[0])[arguments[1]]; e.scrollIntoView({ block: 'center', inline: 'nearest' });
      const r = e.getBoundingClientRect(); return [r.left, r.top];`,
@@ -106,8 +106,7 @@ async function clickAt(app, selector, x, y, index = 0) {
         actions: [
           { type: 'pointerMove', duration: 50, ...at },
           { type: 'pause', duration: 100 },
-          { type: 'pointerDown', button: 0 },
-          { type: 'pointerUp', button: 0 },
+          ...(click ? [{ type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] : []),
         ],
       },
     ],
@@ -282,6 +281,10 @@ describe('the analysis windows', { skip }, () => {
     const max = Math.max(1, ...lengths);
     const x = 50 + index * step;
     const y = 30 + 380 * (1 - lengths[index] / max);
+    // The tooltip holds the raw length and the chapter's title.
+    await clickAt(app, '.chart-canvas', x + 6, y - 20, 0, false);
+    await app.findByText('.pacing-window .tip', `${lengths[index]} words — Storm`);
+    await shot(app, 'pacing-hover');
     await clickAt(app, '.chart-canvas', x + 6, y - 20);
     await expectJump(label);
   });
@@ -314,6 +317,7 @@ describe('the analysis windows', { skip }, () => {
     const y = 25 + 120 * (1 - grades[k] / high);
     // A pointer 31 px away shows nothing; one within 30 px shows the unsmoothed grade.
     await clickAt(app, '.sentence-chart', x, y - 31, 1);
+    await shot(app, 'readability-sentences');
     assert.equal(await app.execute("return document.querySelectorAll('.sentence-chart canvas.overlay')[1].style.cursor"), 'default');
     await clickAt(app, '.sentence-chart', x + 3, y - 20, 1);
     await expectJump(label);

@@ -92,9 +92,10 @@ export function drawBarChart(
 	l: BarLayout,
 	series: readonly BarSeries[],
 	titles: readonly SlotText[],
-	legendItems: readonly LegendItem[] | null
+	legendItems: readonly LegendItem[] | null,
+	visibleWidth = l.canvasWidth
 ): void {
-	const top = 34;
+	const top = 26;
 	const base = top + BAR_PLOT_HEIGHT;
 	fillBackground(ctx, l.canvasWidth, BAR_CANVAS_HEIGHT);
 	let max = 1;
@@ -105,8 +106,9 @@ export function drawBarChart(
 			}
 		}
 	}
+	// Whole numbers on a scale of 10 or more, one decimal below.
 	gridLines(ctx, l.left, l.canvasWidth - 10, top, BAR_PLOT_HEIGHT, max, (v) =>
-		barValue(Math.round(v * 10) / 10)
+		barValue(max >= 10 ? Math.round(v) : Math.round(v * 10) / 10)
 	);
 	ctx.font = font(10);
 	ctx.textAlign = 'center';
@@ -126,8 +128,9 @@ export function drawBarChart(
 		});
 	}
 	slotTitles(ctx, l, titles, base + 12);
+	// The legend keeps to the top right of what shows before the chart is scrolled.
 	if (legendItems) {
-		legend(ctx, legendItems, l.canvasWidth - 12);
+		legend(ctx, legendItems, Math.min(l.canvasWidth, visibleWidth) - 12);
 	}
 }
 
@@ -137,9 +140,10 @@ export function drawGroupedChart(
 	l: BarLayout,
 	series: readonly { values: readonly ([number, number] | null)[]; colours: [string, string] }[],
 	titles: readonly SlotText[],
-	legendItems: readonly LegendItem[]
+	legendItems: readonly LegendItem[],
+	visibleWidth = l.canvasWidth
 ): void {
-	const top = 34;
+	const top = 26;
 	const height = 200;
 	const base = top + height;
 	fillBackground(ctx, l.canvasWidth, GROUPED_CANVAS_HEIGHT);
@@ -163,5 +167,5 @@ export function drawGroupedChart(
 		});
 	}
 	slotTitles(ctx, l, titles, base + 24);
-	legend(ctx, legendItems, l.canvasWidth - 12);
+	legend(ctx, legendItems, Math.min(l.canvasWidth, visibleWidth) - 12);
 }
