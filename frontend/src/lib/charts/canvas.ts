@@ -33,9 +33,10 @@ export function prepareCanvas(
 
 /**
  * The widest backing store, in device pixels, that one canvas of a tiled drawing gets. A canvas
- * past the web view's backing-store limit comes out blank; tiles of this width stay far below it
- * (the limit measured in the application's window is 32,767 device pixels a side), and a wider
- * drawing is made of several tiles side by side with unchanged geometry.
+ * past the web view's backing-store limit comes out blank (measured in the application's window:
+ * an area of 2^28 device pixels, 571,139 wide at the pacing chart's 470 high); tiles of this width
+ * stay far below it whatever the height and pixel ratio, and a wider drawing is made of several
+ * tiles side by side with unchanged geometry.
  */
 export const TILE_BACKING_PX = 8192;
 
