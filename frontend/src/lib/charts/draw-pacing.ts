@@ -14,6 +14,8 @@ export interface PacingDrawing {
 	/** The part of the drawing that will show, in logical x; points outside are not traced. */
 	from?: number;
 	to?: number;
+	/** The width that shows before the chart is scrolled; the legend keeps to its top right. */
+	visibleWidth?: number;
 }
 
 function trace(
@@ -140,13 +142,14 @@ export function drawPacing(ctx: CanvasRenderingContext2D, d: PacingDrawing): voi
 		ctx.textAlign = 'right';
 		ctx.textBaseline = 'middle';
 		const w = ctx.measureText(text).width;
+		const end = Math.min(right, (d.visibleWidth ?? l.width) - PACING.right);
 		ctx.fillStyle = '#6b6560';
-		ctx.fillText(text, right, 14);
+		ctx.fillText(text, end, 14);
 		ctx.strokeStyle = COMPARISON_COLOUR;
 		ctx.lineWidth = 2;
 		ctx.beginPath();
-		ctx.moveTo(right - w - 26, 14);
-		ctx.lineTo(right - w - 8, 14);
+		ctx.moveTo(end - w - 26, 14);
+		ctx.lineTo(end - w - 8, 14);
 		ctx.stroke();
 	}
 }
