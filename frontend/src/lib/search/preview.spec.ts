@@ -27,7 +27,18 @@ describe('the preview window', () => {
 		['😀😀😀 x cat', 'cat', false, 3, '...x [cat]'],
 		['😀😀😀😀cat', 'cat', false, 2, '...😀😀[cat]']
 	])('%j around %j', (context, matched, exact, side, expected) => {
-		expect(show(previewWindow(context, matched, exact, side))).toBe(expected);
+		expect(show(previewWindow(context, matched, exact, '', side))).toBe(expected);
+	});
+
+	it.each([
+		// The anchor picks the match although another occurrence stands nearer the middle.
+		['the owl and a owl. Another owl at the tower', 'the owl', 'the [owl] and a owl....'],
+		['the owl and a owl. Another owl at the tower', 'Another owl', '...Another [owl] at the...'],
+		// An anchor the context does not hold, or one that does not end with the match, is no help.
+		['the owl and a owl. Another owl at the tower', 'Gone owl', '...owl and a [owl]. Another...'],
+		['the owl and a owl. Another owl at the tower', 'the ow', '...owl and a [owl]. Another...']
+	])('%j with the anchor %j', (context, anchor, expected) => {
+		expect(show(previewWindow(context, 'owl', false, anchor, 12))).toBe(expected);
 	});
 
 	it.each([

@@ -36,11 +36,14 @@ function occurrences(hay: readonly string[], needle: readonly string[]): number[
 }
 
 /** The preview window, or null when the context holds no occurrence (it is then shown whole and
- *  unmarked). `caseSensitive` compares exactly, else both texts lowered. */
+ *  unmarked). `caseSensitive` compares exactly, else both texts lowered. The match's `anchor` (the
+ *  text just before it and the match itself), when the context holds it, tells the match from
+ *  other occurrences of the same text: a short context may have its middle elsewhere. */
 export function previewWindow(
 	context: string,
 	matched: string,
 	caseSensitive: boolean,
+	anchor = '',
 	side = PREVIEW_SIDE
 ): Preview | null {
 	const chars = Array.from(context);
@@ -48,9 +51,16 @@ export function previewWindow(
 	if (needle.length === 0) {
 		return null;
 	}
-	const starts = caseSensitive
-		? occurrences(chars, needle)
-		: occurrences(lowerChars(chars), lowerChars(needle));
+	const lead = Array.from(anchor);
+	const anchored = anchor.endsWith(matched)
+		? occurrences(chars, lead).map((s) => s + lead.length - needle.length)
+		: [];
+	const starts =
+		anchored.length > 0
+			? anchored
+			: caseSensitive
+				? occurrences(chars, needle)
+				: occurrences(lowerChars(chars), lowerChars(needle));
 	if (starts.length === 0) {
 		return null;
 	}

@@ -11,6 +11,8 @@ export interface ReviewMatch {
 	chapter_title: string;
 	matched_text: string;
 	context: string;
+	/** The text just before the match and the match (distinguishes it in the context). */
+	anchor?: string;
 	char_position: number;
 }
 
