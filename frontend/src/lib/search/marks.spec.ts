@@ -1,5 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { markBackground, markEntities, markOccurrences, type Piece } from './marks';
+import {
+	markBackground,
+	markByCharacter,
+	markEntities,
+	markOccurrences,
+	type Piece
+} from './marks';
 
 // A marked piece in brackets, an entity mark with its colour after a bar.
 const show = (pieces: Piece[]) =>
@@ -21,6 +27,18 @@ describe('marking a matched text', () => {
 		const pieces = markOccurrences(snippet, needle, exact);
 		expect(show(pieces)).toBe(expected);
 		expect(pieces.map((p) => p.text).join('')).toBe(snippet);
+		expect(show(markByCharacter(snippet, needle, exact))).toBe(expected);
+	});
+
+	it.each([
+		// A capital sigma lowers by its neighbours as a whole text, alone by character.
+		['ΟΔΟΣ οδοσ', 'οδοσ', '[ΟΔΟΣ] [οδοσ]'],
+		['ΟΔΟΣ οδος', 'ΟΔΟΣ', '[ΟΔΟΣ] οδος'],
+		// A capital whose lower case is longer is left as it is.
+		['İ i', 'i', 'İ [i]']
+	])('%j with %j marks the same as one character at a time', (snippet, needle, expected) => {
+		expect(show(markOccurrences(snippet, needle))).toBe(expected);
+		expect(show(markByCharacter(snippet, needle))).toBe(expected);
 	});
 });
 

@@ -51,9 +51,51 @@ function pieces(chars: readonly string[], spans: readonly [number, number, strin
 	return out;
 }
 
+// The text lower-cased with every index kept, or null where that cannot be had from the whole
+// text at once: a character whose lower case has another length, or a capital sigma (its lower
+// case depends on the letters around it).
+function lowerSameLength(s: string): string | null {
+	if (s.includes('\u03a3')) {
+		return null;
+	}
+	const l = s.toLowerCase();
+	return l.length === s.length ? l : null;
+}
+
+// The common case in a few string searches: occurrences found with indexOf on texts whose
+// indices match the snippet's.
+function markFast(snippet: string, hay: string, want: string): Piece[] {
+	const out: Piece[] = [];
+	let at = 0;
+	for (let i = hay.indexOf(want); i !== -1; i = hay.indexOf(want, i + want.length)) {
+		if (i > at) {
+			out.push({ text: snippet.slice(at, i), mark: false });
+		}
+		out.push({ text: snippet.slice(i, i + want.length), mark: true });
+		at = i + want.length;
+	}
+	if (at < snippet.length || out.length === 0) {
+		out.push({ text: snippet.slice(at), mark: false });
+	}
+	return out;
+}
+
 /** The snippet with every occurrence of `needle` marked, left to right without overlaps,
  *  ignoring case unless `caseSensitive`. An empty needle marks nothing. */
 export function markOccurrences(snippet: string, needle: string, caseSensitive = false): Piece[] {
+	if (needle === '') {
+		return [{ text: snippet, mark: false }];
+	}
+	const hay = caseSensitive ? snippet : lowerSameLength(snippet);
+	const want = caseSensitive ? needle : lowerSameLength(needle);
+	if (hay !== null && want !== null) {
+		return markFast(snippet, hay, want);
+	}
+	return markByCharacter(snippet, needle, caseSensitive);
+}
+
+/** `markOccurrences` one character at a time: for texts whose lower case changes lengths. */
+export function markByCharacter(snippet: string, needle: string, caseSensitive = false): Piece[] {
 	const raw = Array.from(snippet);
 	const n = Array.from(needle);
 	if (n.length === 0) {

@@ -89,6 +89,11 @@ export function byChapter<T extends { chapter_id: number; chapter_title: string 
 	return [...blocks.values()];
 }
 
+/** A long result list is drawn this many entries at first (enough to fill the panel, quick to
+ *  draw), and grows by `MORE_RESULTS` as it is scrolled. */
+export const FIRST_RESULTS = 40;
+export const MORE_RESULTS = 200;
+
 /** The first `limit` results of the blocks (a long list is drawn a part at a time); a block
  *  whose results are all beyond the limit is left out. */
 export function firstResults<T>(

@@ -23,7 +23,9 @@ const entity = (id: number, name: string, color: string, aliases: string[] = [])
 
 function setup(subTab: string, entities: Entity[] = []) {
 	const ongotochapter = vi.fn();
-	const onreplace = vi.fn(async () => true);
+	const onreplace = vi.fn(
+		async (_chapterId: number, _text: string, _position: number, _replacement: string) => true
+	);
 	const view = render(SearchPanel, { entities, subTab, ongotochapter, onreplace });
 	return { ...view, ongotochapter, onreplace };
 }

@@ -59,6 +59,8 @@ class TextTool {
 				f.useRegex,
 				f.fuzzy
 			);
+			// The benchmark times the drawing of the results from here.
+			performance.mark('tlw-text-search-answer');
 		} catch (err) {
 			console.error('Text search failed:', err);
 			this.response = { total_matches: 0, results: [] };
@@ -193,6 +195,7 @@ class ReplaceTool {
 		try {
 			matches = (await textSearch(this.find, f.caseSensitive, f.wholeWord, false, false, false))
 				.results;
+			performance.mark('tlw-find-matches-answer');
 		} catch (err) {
 			console.error('Find & Replace search failed:', err);
 			matches = [];
