@@ -101,6 +101,13 @@ describe('replace all remaining', () => {
 		expect(currentMatch(out.state)?.char_position).toBe(50);
 	});
 
+	it('gives up after 5,000 steps by default', async () => {
+		const list = Array.from({ length: 5002 }, (_, i) => m(1 + (i % 3), i));
+		const out = await replaceAll(startReview(list), async () => true, 'cat');
+		expect(counts(out.state)).toEqual({ index: 0, replaced: 5000, skipped: 0, done: false });
+		expect(where(out.state)).toEqual(['3@5000', '1@5001']);
+	});
+
 	it('counts passing over a skipped match as a step of the bound', async () => {
 		let s = startReview([m(1, 0), m(1, 10), m(1, 20)]);
 		s = { ...s, skipped: new Set(['1:0:cat']) };
