@@ -77,7 +77,15 @@ export type CompileResult = ApiRecord;
 export type CustomWord = ApiRecord;
 export type DailyStats = ApiRecord;
 export type DialogueRange = ApiRecord;
-export type DialogueResult = ApiRecord;
+/** A quotation holding a dialogue-search match; `char_position` is its opening mark's offset. */
+export interface DialogueResult {
+	chapter_id: number;
+	chapter_title: string;
+	dialogue: string;
+	matched_text: string;
+	context: string;
+	char_position: number;
+}
 /** A story-bible entity; `custom_fields` is the stored JSON text, unparsed. */
 export interface Entity {
 	id: number;
@@ -232,7 +240,18 @@ export interface ProjectCardInfo {
 	book_count?: number;
 }
 export type ReadabilityAnalysis = ApiRecord;
-export type RelationshipResult = ApiRecord;
+/** A passage where two entities meet ("near") or the first stands alone ("without"). */
+export interface RelationshipResult {
+	chapter_id: number;
+	chapter_title: string;
+	lead_in: string;
+	middle: string;
+	lead_out: string;
+	entity_a_match: string;
+	entity_b_match: string;
+	distance: number;
+	char_position: number;
+}
 export type ResolvedEntityState = ApiRecord;
 /** A word found by the palette word search, with its group and section names. */
 export interface SearchHit {
@@ -260,7 +279,21 @@ export interface Sprint {
 }
 export type StateMarker = ApiRecord;
 export type SynonymResult = ApiRecord;
-export type TextSearchResponse = ApiRecord;
+/** A text search: every match counted once, the snippets in chapter and text order. */
+export interface TextSearchResponse {
+	total_matches: number;
+	results: TextSearchResult[];
+}
+/** One group of nearby matches; `match_count` counts the whole chapter's matches. */
+export interface TextSearchResult {
+	chapter_id: number;
+	chapter_title: string;
+	matched_text: string;
+	context: string;
+	anchor: string;
+	char_position: number;
+	match_count: number;
+}
 export type TimeSection = ApiRecord;
 /** A row of the source chapter and its copy on a new version. */
 export interface IdRemap {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { findNearestMatch } from './navigation';
+import { findNearestByCharacter, findNearestMatch } from './navigation';
 
 describe('the navigation matcher', () => {
 	const text = 'Anna saw anna. ANNA waved at Annabel and anna.';
@@ -28,5 +28,32 @@ describe('the navigation matcher', () => {
 
 	it('counts in characters, not UTF-16 units', () => {
 		expect(findNearestMatch('🐦 bird 🐦 bird', 'bird', 9)).toEqual({ start: 9, end: 13 });
+	});
+
+	it.each([
+		['Anna saw anna. ANNA waved at Annabel and anna.', 'anna'],
+		['🐦 bird 🐦 Bird 🐦bird', 'bird'],
+		['😀😀 café CAFÉ cafés', 'café'],
+		['aaaa', 'aa'],
+		['ΟΔΟΣ οδοσ ΟΔΟΣ', 'οδοσ'],
+		['İstanbul istanbul', 'istanbul'],
+		['x_cat cat_ cat', 'cat']
+	])('finds in %j what a search character by character finds', (hay, needle) => {
+		const hints = [0, 5, 9, 14, 40];
+		const optionSets = [
+			{},
+			{ caseSensitive: true },
+			{ caseSensitive: false },
+			{ wholeWord: true },
+			{ caseSensitive: false, wholeWord: true }
+		];
+		for (const hint of hints) {
+			for (const options of optionSets) {
+				expect(
+					findNearestMatch(hay, needle, hint, options),
+					JSON.stringify([hint, options])
+				).toEqual(findNearestByCharacter(hay, needle, hint, options));
+			}
+		}
 	});
 });

@@ -334,3 +334,25 @@ describe('closing the window', () => {
 		expect(sent('set_project_setting').filter((a) => a.key === 'jot_pad')).toHaveLength(1);
 	});
 });
+
+describe('replacing a text for the search panel', () => {
+	beforeEach(() => {
+		vi.useFakeTimers();
+		vi.spyOn(console, 'warn').mockImplementation(() => {});
+	});
+
+	it('answers false at once for an empty text, opening nothing', async () => {
+		project();
+		const ws = workspaceWith({ words: 'a cat sat' });
+		await ws.load();
+		const fetched = sent('get_chapter').length;
+		let answer: boolean | null = null;
+		void ws.replaceText({ chapterId: 2, searchText: '', position: 0 }, 'dog').then((v) => {
+			answer = v;
+		});
+		await vi.advanceTimersByTimeAsync(0);
+		expect(answer).toBe(false);
+		expect(sent('get_chapter')).toHaveLength(fetched);
+		expect(ws.activeId).toBe(1);
+	});
+});

@@ -622,6 +622,9 @@ export class WorkspaceStore {
 
 	/** Opens the chapter, finds and selects the text, and replaces it; answers whether it did. */
 	async replaceText(req: NavigationRequest, replacement: string): Promise<boolean> {
+		if (!req.searchText) {
+			return false;
+		}
 		if (this.activeId !== req.chapterId) {
 			await this.openChapter(req.chapterId);
 		}
