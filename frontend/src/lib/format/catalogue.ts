@@ -538,3 +538,14 @@ export function customTrim(
 	}
 	return { width: w, height: h };
 }
+
+/** The column each category editor writes and its debounce delay in milliseconds. */
+export const EDITOR_COLUMNS: Record<string, { column: string; delayMs: number }> = {
+	'chapter-headings': { column: 'chapter_headings_json', delayMs: 250 },
+	paragraph: { column: 'paragraph_json', delayMs: 250 },
+	headings: { column: 'headings_json', delayMs: 250 },
+	breaks: { column: 'breaks_json', delayMs: 250 },
+	'print-layout': { column: 'print_layout_json', delayMs: 300 },
+	typography: { column: 'typography_json', delayMs: 200 },
+	'header-footer': { column: 'header_footer_json', delayMs: 250 }
+};

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
 import { CHAPTER_HEADINGS_DEFAULTS, SLOT_NAMES } from './catalogue';
 import { CategoryWriter, headerFooterObject, typographyObject, workingObject } from './working';
 
@@ -80,7 +80,9 @@ describe('category writer', () => {
 	beforeEach(() => vi.useFakeTimers());
 	afterEach(() => vi.useRealTimers());
 
-	function writer(write = vi.fn(async () => null)) {
+	type Write = (id: number, column: string, json: string) => Promise<unknown>;
+
+	function writer(write: Mock<Write> = vi.fn<Write>(async () => null)) {
 		const written = vi.fn();
 		const failed = vi.fn();
 		const w = new CategoryWriter({
@@ -109,7 +111,7 @@ describe('category writer', () => {
 		expect(write).not.toHaveBeenCalled();
 		await vi.advanceTimersByTimeAsync(1);
 		expect(write).toHaveBeenCalledTimes(1);
-		const [id, column, json] = write.mock.calls[0] as unknown as [number, string, string];
+		const [id, column, json] = write.mock.calls[0];
 		expect([id, column]).toEqual([7, 'chapter_headings_json']);
 		expect(JSON.parse(json)).toEqual({
 			...CHAPTER_HEADINGS_DEFAULTS,
@@ -123,7 +125,7 @@ describe('category writer', () => {
 
 	it('reports a failed write, keeps quiet to the page, and writes the whole object next time', async () => {
 		const write = vi
-			.fn<(id: number, column: string, json: string) => Promise<null>>()
+			.fn<Write>()
 			.mockRejectedValueOnce(new Error('database is locked'))
 			.mockResolvedValue(null);
 		const { w, written, failed } = writer(write);
@@ -142,7 +144,7 @@ describe('category writer', () => {
 		w.schedule({ a: 1 });
 		await w.writeNow({ a: 2 });
 		await vi.advanceTimersByTimeAsync(1000);
-		expect(write.mock.calls.map((c) => (c as unknown[])[2])).toEqual(['{"a":2}']);
+		expect(write.mock.calls.map((c) => c[2])).toEqual(['{"a":2}']);
 		w.schedule({ a: 3 });
 		await w.flush();
 		await w.flush();
