@@ -6,6 +6,15 @@ import { showCommandError } from '$lib/api/errors';
 import type { CategoryObject } from './catalogue';
 import { CategoryWriter } from './working';
 
+// The writers of the editors now open, so that a waiting write can be sent before settings are
+// pasted over it.
+const open = new Set<CategoryWriter>();
+
+/** Sends every editor's waiting write now. */
+export async function flushCategoryWrites(): Promise<void> {
+	await Promise.all([...open].map((w) => w.flush()));
+}
+
 export class CategoryEditorState {
 	obj = $state<CategoryObject>({});
 	private readonly writer: CategoryWriter;
@@ -26,6 +35,7 @@ export class CategoryEditorState {
 			onWritten: onchange,
 			onFailed: (err) => showCommandError(err, 'Could not save the format settings')
 		});
+		open.add(this.writer);
 	}
 
 	get(key: string): unknown {
@@ -60,6 +70,7 @@ export class CategoryEditorState {
 	/** Writes what still waits; called when the editor goes, so a change made just before
 	 *  switching category is not lost. */
 	close(): void {
+		open.delete(this.writer);
 		void this.writer.flush();
 	}
 }

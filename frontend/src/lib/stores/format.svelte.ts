@@ -7,6 +7,7 @@ import { failureText } from '$lib/api/errors';
 import { dialog, fs } from '$lib/shell/bridge';
 import { changeSettings, getSettings } from '$lib/settings/settings';
 import { DEFAULT_DEVICE } from '$lib/format/devices';
+import { flushCategoryWrites } from '$lib/format/editor-state.svelte';
 import { lengthUnitOf, type LengthUnit } from '$lib/format/units';
 import { showToast } from '$lib/stores/toasts.svelte';
 import { CompileQueue, type CompileOutcome } from '$lib/format/compile-queue';
@@ -260,6 +261,8 @@ export class FormatStore {
 			return;
 		}
 		try {
+			// An edit still waiting for its timer is written first, so the pasted settings win.
+			await flushCategoryWrites();
 			await api.pasteFormatProfileSettings(target.id, this.clipboard);
 			await this.reloadProfiles();
 			this.editorGeneration += 1;
