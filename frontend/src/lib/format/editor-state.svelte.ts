@@ -7,7 +7,8 @@ import type { CategoryObject } from './catalogue';
 import { CategoryWriter } from './working';
 
 // The writers of the editors now open, so that a waiting write can be sent before settings are
-// pasted over it.
+// pasted over it. Writers are not page state, so a plain set is right.
+// eslint-disable-next-line svelte/prefer-svelte-reactivity
 const open = new Set<CategoryWriter>();
 
 /** Sends every editor's waiting write now. */
