@@ -6,6 +6,7 @@
 // editor in light and dark.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -212,6 +213,37 @@ describe('format settings editors', { skip }, () => {
       }
     });
   }
+
+  it('stores an uploaded break image by its id and shows it', async () => {
+    const file = join(home.root, 'fleuron.png');
+    execFileSync('convert', ['-size', '80x20', 'xc:#2d6a5e', file]);
+    await chooseCategory(app, 'Breaks');
+    await app.clickText('.fmt-editor [role="radio"]', 'Image (PNG/SVG)');
+    await app.findByText('.image-slot button', 'Upload PNG or SVG');
+    await app.type('.image-slot input[type="file"]', file, { append: true });
+    const o = await until(() => {
+      const v = stored('breaks_json');
+      return typeof v.image_id === 'number' ? v : null;
+    });
+    assert.equal(o.style, 'image');
+    assert.equal(o.planted, 'kept');
+    await until(() => js(app, `const i = document.querySelector('.image-slot img'); return i && i.complete && i.naturalWidth === 80`));
+    await shot(app, 'settings-break-image-light');
+  });
+
+  it('switches the profile to Ebook with the reading devices offered, and back to Print', async () => {
+    await chooseCategory(app, 'Target Format');
+    await app.clickText('.targets button', 'Ebook');
+    await until(() => q(`SELECT target_type AS t FROM format_profiles WHERE id = ${profileId}`)[0].t === 'ebook');
+    await app.clickText('button.device', 'Kobo Libra');
+    await until(() => js(app, `return document.querySelector('button.device.selected')?.textContent.includes('Kobo Libra')`));
+    const offered = await js(app, `return [...document.querySelector('[aria-label="Select settings category"]').options].map((o) => o.textContent.trim())`);
+    assert.ok(!offered.includes('Print Layout') && !offered.includes('Header / Footer'));
+    await shot(app, 'settings-target-ebook-light');
+    await app.clickText('.targets button', 'Print');
+    await until(() => q(`SELECT target_type AS t FROM format_profiles WHERE id = ${profileId}`)[0].t === 'print');
+    await until(async () => (await pageVersion(app)) > 0, 60_000);
+  });
 
   it('writes the trim at once from the Target Format catalogue', async () => {
     await chooseCategory(app, 'Target Format');
