@@ -42,35 +42,46 @@ try {
   await app.clickText('[data-tab-id]', 'Customise');
   await app.find('.fmt-editor');
 
+  // [built, drawn]: the new editor in the document (seen by a mutation observer), and the frame
+  // after it.
   const open = (label) =>
     app.executeAsync(
       `const done = arguments[arguments.length - 1];
        const s = document.querySelector('[aria-label="Select settings category"]');
        const old = document.querySelector('.fmt-editor');
        const o = [...s.options].find((x) => x.textContent.trim() === ${JSON.stringify(label)});
-       const t0 = performance.now();
-       s.value = o.value; s.dispatchEvent(new Event('change', { bubbles: true }));
-       const wait = () => {
+       let built = 0;
+       const observer = new MutationObserver(() => {
          const now = document.querySelector('.fmt-editor');
-         if (!now || now === old) return requestAnimationFrame(wait);
-         requestAnimationFrame(() => done(performance.now() - t0));
-       };
-       wait();`,
+         if (now && now !== old && !built) {
+           built = performance.now() - t0;
+           observer.disconnect();
+           requestAnimationFrame(() => done([built, performance.now() - t0]));
+         }
+       });
+       observer.observe(s.parentElement, { childList: true, subtree: true });
+       const t0 = performance.now();
+       s.value = o.value; s.dispatchEvent(new Event('change', { bubbles: true }));`,
     );
 
-  console.log('Opening an editor (choice to the frame after it is drawn):');
+  console.log('Opening an editor (from the choice in the drop-down):');
   for (const c of CATEGORIES) {
-    const times = [];
+    const built = [];
+    const drawn = [];
     for (let i = 0; i < RUNS; i++) {
       await open(CATEGORIES[(CATEGORIES.indexOf(c) + 1) % CATEGORIES.length]);
-      times.push(await open(c));
+      const [b, d] = await open(c);
+      built.push(b);
+      drawn.push(d);
     }
-    console.log(`  ${c.padEnd(18)} ${fmt(times)}`);
+    console.log(`  ${c.padEnd(18)} built ${fmt(built)}; drawn ${fmt(drawn)}`);
   }
 
   console.log('Arrow key in a number field to the category write (sent / answered):');
   for (const f of FIELDS) {
-    await open(f.category);
+    if (!(await app.execute(`return document.querySelector('input[aria-label=${JSON.stringify(f.label)}]') !== null`))) {
+      await open(f.category);
+    }
     const sent = [];
     const answered = [];
     for (let i = 0; i < RUNS; i++) {
