@@ -135,35 +135,41 @@ describe('format settings editors', { skip }, () => {
   });
   after(() => app?.close());
 
-  // Each editor: the change a user makes, and what the stored object then holds.
+  // Each editor: the change a user makes, what the stored object then holds, and how many keys
+  // the whole object has (the editor's own and the planted one).
   const EDITORS = [
     {
       category: 'Chapter Headings',
       column: 'chapter_headings_json',
+      keys: 36,
       act: (a) => a.click('button[aria-expanded="false"] [aria-label="Chapter Number"]'),
       check: (o) => o.number_enabled === true && o.title_enabled === true && o.sink_em === 6,
     },
     {
       category: 'Paragraph',
       column: 'paragraph_json',
+      keys: 20,
       act: (a) => a.click('[aria-label="Drop Caps"]'),
       check: (o) => o.drop_cap_enabled === true && o.paragraph_style === 'indented',
     },
     {
       category: 'Headings',
       column: 'headings_json',
+      keys: 35,
       act: (a) => a.clickText('.fmt-editor label', 'No indent after heading'),
       check: (o) => o.no_indent_after === false && o.h2_size_pt === 16,
     },
     {
       category: 'Breaks',
       column: 'breaks_json',
+      keys: 8,
       act: (a) => a.clickText('.fmt-editor [role="radio"]', 'Asterism'),
       check: (o) => o.style === 'asterism' && o.space_above_em === 1.2,
     },
     {
       category: 'Print Layout',
       column: 'print_layout_json',
+      keys: 9,
       act: async (a) => {
         await a.click('input[aria-label="Top margin"]');
         await a.keys(`1.2${ENTER}`);
@@ -180,6 +186,7 @@ describe('format settings editors', { skip }, () => {
     {
       category: 'Header / Footer',
       column: 'header_footer_json',
+      keys: 12,
       act: async (a) => {
         await a.click('button.cell[title="recto header right"]');
         await a.clickText('.slot-editor .contents button', 'Page Number');
@@ -206,6 +213,7 @@ describe('format settings editors', { skip }, () => {
         assert.deepEqual(Object.keys(o).sort(), e.exact);
       } else {
         assert.equal(o.planted, 'kept');
+        assert.equal(Object.keys(o).length, e.keys);
       }
       await until(async () => (await pageVersion(app)) > before, 60_000);
       if (e.column === 'header_footer_json') {
