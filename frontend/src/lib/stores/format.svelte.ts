@@ -6,6 +6,9 @@ import { rawReplyBytes } from '$lib/api/bytes';
 import { failureText } from '$lib/api/errors';
 import { dialog, fs } from '$lib/shell/bridge';
 import { changeSettings, getSettings } from '$lib/settings/settings';
+import { DEFAULT_DEVICE } from '$lib/format/devices';
+import { flushCategoryWrites } from '$lib/format/editor-state.svelte';
+import { lengthUnitOf, type LengthUnit } from '$lib/format/units';
 import { showToast } from '$lib/stores/toasts.svelte';
 import { CompileQueue, type CompileOutcome } from '$lib/format/compile-queue';
 import {
@@ -54,6 +57,8 @@ export class FormatStore {
 	mode = $state<SidebarMode>('pages');
 	category = $state('chapter-headings');
 	editorGeneration = $state(0);
+	lengthUnit = $state<LengthUnit>('in');
+	device = $state(DEFAULT_DEVICE);
 
 	pageCount = $state(0);
 	timing = $state.raw<CompileTiming | null>(null);
@@ -96,6 +101,7 @@ export class FormatStore {
 			this.selectedId = null;
 		}
 		const settings = await getSettings();
+		this.lengthUnit = lengthUnitOf(settings);
 		if (typeof settings.formatSidebarWidth === 'number' && settings.formatSidebarWidth > 0) {
 			this.sidebarWidth = settings.formatSidebarWidth;
 		}
@@ -124,6 +130,12 @@ export class FormatStore {
 
 	async reloadProfiles(): Promise<void> {
 		this.profiles = (await api.getFormatProfiles()) as unknown as FormatProfile[];
+	}
+
+	/** After a settings editor's write: the profiles again, then a new preview. */
+	async edited(): Promise<void> {
+		await this.reloadProfiles();
+		this.refresh();
 	}
 
 	async select(id: number): Promise<void> {
@@ -249,6 +261,8 @@ export class FormatStore {
 			return;
 		}
 		try {
+			// An edit still waiting for its timer is written first, so the pasted settings win.
+			await flushCategoryWrites();
 			await api.pasteFormatProfileSettings(target.id, this.clipboard);
 			await this.reloadProfiles();
 			this.editorGeneration += 1;
