@@ -6,6 +6,7 @@ import { waypoints, type Line } from '$lib/flowcharts/line-edit';
 function chart(edges: Edge[]): ChartEdges & { saves: number } {
 	return {
 		edges,
+		viewport: { x: 0, y: 0, zoom: 1 },
 		saves: 0,
 		setEdges(e) {
 			this.edges = e;

@@ -22,6 +22,7 @@ import {
 /** What the line editor needs of the page's chart. */
 export interface ChartEdges {
 	edges: Edge[];
+	viewport: { x: number; y: number; zoom: number };
 	setEdges(edges: Edge[]): void;
 	changed(): void;
 }
@@ -71,6 +72,12 @@ export class LineEditor {
 		if (!line || !line.selected || sel.index >= waypoints(line).length) {
 			this.selectedWaypoint = null;
 		}
+	}
+
+	/** A pointer position in flow coordinates, unsnapped, given the canvas's box on screen. */
+	flowPoint(clientX: number, clientY: number, pane: { left: number; top: number }): Point {
+		const vp = this.chart.viewport;
+		return { x: (clientX - pane.left - vp.x) / vp.zoom, y: (clientY - pane.top - vp.y) / vp.zoom };
 	}
 
 	clearBend(): void {
