@@ -224,6 +224,7 @@ describe('the flow charts page', { skip }, () => {
     await app.click('.modal-box button[title="Source to target"]');
     await app.type('.modal-box input[placeholder="Type a label..."]', 'scrapped');
     await app.findByText('.fl-label', 'scrapped');
+    await shot(app, 'line-settings');
     await app.keys(ESCAPE);
     await app.waitFor("return !document.querySelector('.modal-box')");
     await app.findByText('.fl-label', 'years later');
