@@ -1,6 +1,7 @@
 // The flow charts page in the real executable: the first chart, cards added and moved with the
 // diagram stored once afterwards, the page's remembered state after a reload, renaming and
-// deleting charts, and the card editor. The project file is read with sqlite3 after each step.
+// deleting charts, the card editor and its photos, lines labelled, bent and unbent, and a chart
+// that fails to load. The project file is read with sqlite3 after each step.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, statSync, writeFileSync } from 'node:fs';
