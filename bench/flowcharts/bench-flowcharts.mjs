@@ -1,6 +1,6 @@
 // Flow chart page figures, printed, for a chart of 200 cards and 300 lines with bends, labels and
-// arrows: opening it from the chart list (click to every card and line in the page, two frames
-// later); dragging a card (the frame interval, and the work per pointer move: the handler, the
+// arrows: opening it from the chart list (click to its cards and lines in the page, unchanged for
+// a frame, one frame later); dragging a card (the frame interval, and the work per pointer move: the handler, the
 // page's update and style and layout, forced at the end of the move's task); and the save after
 // the drag (performance entry "tlw-flowchart-save": serialising plus update_flowchart_data).
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -86,32 +86,54 @@ try {
 
   // Opening: from the click on the row to all cards and lines in the page, two frames later.
   const opens = [];
+  const firsts = [];
   for (let r = 0; r < 6; r++) {
     await app.execute(
       "[...document.querySelectorAll('.fc-list .fc-row')].find((r) => r.textContent.includes('Small')).querySelector('.name').click(); return true;",
     );
     await app.waitFor("return document.querySelectorAll('.fc-card').length === 0");
     await new Promise((res) => setTimeout(res, 300));
-    opens.push(
-      await app.executeAsync(
+    const [whole, first] = await app.executeAsync(
         `const done = arguments[arguments.length - 1];
          const row = [...document.querySelectorAll('.fc-list .fc-row')].find((r) => r.textContent.includes('Big'));
          const t0 = performance.now();
          row.querySelector('.name').click();
+         // Done when the chart's cards and lines are in the page (all of them, or those in view
+         // when the canvas draws only what is visible) and stay so for a frame.
+         let last = -1;
+         let first = null;
          const check = () => {
-           if (document.querySelectorAll('.fc-card').length === ${CARDS} &&
-               document.querySelectorAll('.svelte-flow__edge').length === ${LINES}) {
-             requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - t0)));
+           const cards = document.querySelectorAll('.fc-card').length;
+           const lines = document.querySelectorAll('.svelte-flow__edge').length;
+           const count = cards * 1000 + lines;
+           if (cards > 0 && first === null) {
+             first = performance.now() - t0;
+           }
+           if (cards > 0 && lines > 0 && count === last) {
+             requestAnimationFrame(() => done([performance.now() - t0, first]));
            } else {
+             last = count;
              requestAnimationFrame(check);
            }
          };
          check();`,
-      ),
     );
+    opens.push(whole);
+    firsts.push(first);
   }
   // The first open warms the page's code; the figure is for the later ones.
   console.log(`opening a chart of ${CARDS} cards and ${LINES} lines: ${fmt(opens.slice(1))} (first ${opens[0].toFixed(1)} ms)`);
+  console.log(`  of which to the first cards in the page: ${fmt(firsts.slice(1))}`);
+  const gets = [];
+  for (let r = 0; r < 5; r++) {
+    gets.push(
+      await app.executeAsync(
+        `const done = arguments[0]; const t0 = performance.now();
+         window.__TLW__.invoke('get_flowchart', { id: 2 }).then((c) => { JSON.parse(c.data); done(performance.now() - t0); }, (e) => done(String(e)));`,
+      ),
+    );
+  }
+  console.log(`  get_flowchart and parsing its data alone: ${fmt(gets)}`);
 
   // Dragging a card: frame intervals and the work per move while the mouse moves it.
   await app.execute(
