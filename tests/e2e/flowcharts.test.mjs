@@ -1,9 +1,11 @@
 // The flow charts page in the real executable: the first chart, cards added and moved with the
 // diagram stored once afterwards, the page's remembered state after a reload, renaming and
-// deleting charts, and the card editor. The project file is read with sqlite3 after each step.
+// deleting charts, the card editor and its photos, lines labelled, bent and unbent, and a chart
+// that fails to load. The project file is read with sqlite3 after each step.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, statSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { freshHome, sqlite, startApp } from './driver.mjs';
@@ -31,6 +33,44 @@ async function shot(app, name) {
   }
 }
 
+// The dark theme's colours, set by hand for the dark screenshots.
+const DARK = ['#1c1a18', '#26231f', '#211e1b', '#211f1c', '#34302b', '#ece7df', '#b3aa9e', '#847c70', '#5aa392', '#d97770', '#3a352f', '#2e2a26'];
+const DARK_KEYS = ['--tlw-bg-warm', '--tlw-bg', '--tlw-paper', '--tlw-bg-sidebar', '--tlw-bg-active', '--tlw-text', '--tlw-text-secondary', '--tlw-text-muted', '--tlw-accent', '--tlw-danger', '--tlw-border', '--tlw-border-light'];
+const edgesOf = (name) => JSON.parse(chart(name).data).edges;
+const BACKSPACE = '\uE003';
+const ESCAPE = '\uE00C';
+
+/** Runs W3C pointer actions with the mouse, at viewport coordinates. */
+async function pointer(app, actions) {
+  await app.call('POST', '/actions', {
+    actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],
+  });
+  await app.call('DELETE', '/actions');
+}
+
+const at = (x, y) => ({ type: 'pointerMove', duration: 0, origin: 'viewport', x, y });
+
+/** The centre of an element in viewport coordinates. */
+const centreOf = (app, selector) =>
+  app.execute(
+    `const r = document.querySelector(arguments[0]).getBoundingClientRect();
+     return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];`,
+    [selector],
+  );
+
+/** A point on a line's drawn curve, a fraction `t` of its length from the source. */
+const pointOnLine = (app, id, t) =>
+  app.execute(
+    `const path = document.querySelector('.svelte-flow__edge[data-id="' + arguments[0] + '"] path.svelte-flow__edge-path');
+     const p = path.getPointAtLength(path.getTotalLength() * arguments[1]);
+     const m = new DOMMatrix(getComputedStyle(document.querySelector('.svelte-flow__viewport')).transform);
+     const pane = document.querySelector('.svelte-flow').getBoundingClientRect();
+     return [Math.round(pane.left + m.e + p.x * m.a), Math.round(pane.top + m.f + p.y * m.d)];`,
+    [id, t],
+  );
+
+/** Changes the project file behind the application's back. */
+const write = (sql) => execFileSync('sqlite3', [project, sql]);
 const chart = (name) => q(`SELECT id, data, updated_at FROM flowcharts WHERE name = '${name}'`)[0];
 
 describe('the flow charts page', { skip }, () => {
@@ -163,10 +203,134 @@ describe('the flow charts page', { skip }, () => {
     await app.findByText('.fc-card .fc-title.untitled', 'Untitled');
     await shot(app, 'chart-lines');
     if (shots) {
-      const dark = ['#1c1a18', '#26231f', '#211e1b', '#211f1c', '#34302b', '#ece7df', '#b3aa9e', '#847c70', '#5aa392', '#d97770', '#3a352f', '#2e2a26'];
-      const keys = ['--tlw-bg-warm', '--tlw-bg', '--tlw-paper', '--tlw-bg-sidebar', '--tlw-bg-active', '--tlw-text', '--tlw-text-secondary', '--tlw-text-muted', '--tlw-accent', '--tlw-danger', '--tlw-border', '--tlw-border-light'];
-      await app.execute('arguments[0].forEach((k, i) => document.documentElement.style.setProperty(k, arguments[1][i]))', [keys, dark]);
+      await app.execute('arguments[0].forEach((k, i) => document.documentElement.style.setProperty(k, arguments[1][i]))', [DARK_KEYS, DARK]);
       await shot(app, 'chart-lines-dark');
+      await app.execute('arguments[0].forEach((k) => document.documentElement.style.removeProperty(k))', [DARK_KEYS]);
+    }
+  });
+
+  it('labels a line in its settings dialog, Escape putting the label and arrows back', async () => {
+    await pause(600); // the list panel slides open after the reload
+    const [x, y] = await pointOnLine(app, 'e2', 0.5);
+    await pointer(app, [at(x, y), { type: 'pointerDown', button: 2 }, { type: 'pointerUp', button: 2 }]);
+    await app.findByText('.modal-box h2', 'Line settings');
+    await app.type('.modal-box input[placeholder="Type a label..."]', `  years later  ${ENTER}`);
+    await app.waitFor("return !document.querySelector('.modal-box')");
+    await app.findByText('.fl-label', 'years later');
+    await pause(900);
+    assert.equal(edgesOf('Chart 2').find((e) => e.id === 'e2').data.label, 'years later');
+
+    await app.clickText('.fl-label', 'years later');
+    await app.find('.modal-box input[placeholder="Type a label..."]');
+    await app.click('.modal-box button[title="Source to target"]');
+    await app.type('.modal-box input[placeholder="Type a label..."]', 'scrapped');
+    await app.findByText('.fl-label', 'scrapped');
+    await shot(app, 'line-settings');
+    await app.keys(ESCAPE);
+    await app.waitFor("return !document.querySelector('.modal-box')");
+    await app.findByText('.fl-label', 'years later');
+    await pause(900);
+    const e2 = edgesOf('Chart 2').find((e) => e.id === 'e2');
+    assert.deepEqual(e2.data, { label: 'years later', labelPosition: 0.5 });
+    assert.equal('markerEnd' in e2, false);
+
+    await app.clickText('.fl-label', 'years later');
+    await app.click('.modal-box button[title="Source to target"]');
+    await app.clickText('.modal-box button', 'Save');
+    await pause(900);
+    const arrowed = edgesOf('Chart 2').find((e) => e.id === 'e2');
+    assert.deepEqual(arrowed.markerEnd, { type: 'arrowclosed', color: '#6b6560', width: 33, height: 33 });
+    assert.equal('markerStart' in arrowed, false);
+  });
+
+  it('bends a selected line by dragging, and Backspace removes the selected bend before the line', async () => {
+    const [x, y] = await pointOnLine(app, 'e1', 0.3);
+    await pointer(app, [at(x, y), { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]);
+    await app.findByText('.fc-hint', 'to delete line');
+    const [hx, hy] = await centreOf(app, '.fl-bend-handle');
+    const moves = [1, 2, 3, 4, 5].map((i) => ({ ...at(hx + i * 6, hy + i * 22), duration: 30 }));
+    await pointer(app, [at(hx, hy), { type: 'pointerDown', button: 0 }, ...moves, { type: 'pointerUp', button: 0 }]);
+    await app.findByText('.fc-hint', 'to remove waypoint');
+    await app.find('.fl-bend.chosen');
+    await app.waitFor("return document.querySelectorAll('.fl-bend-handle').length === 2");
+    await pause(900);
+    const bent = edgesOf('Chart 2').find((e) => e.id === 'e1');
+    assert.equal(bent.data.waypoints.length, 1);
+    // The curve passes through the bend.
+    const through = await app.execute(
+      `const path = document.querySelector('.svelte-flow__edge[data-id="e1"] path.svelte-flow__edge-path');
+       return path.getAttribute('d').includes(' ' + arguments[0] + ',' + arguments[1] + ' ');`,
+      [bent.data.waypoints[0].x, bent.data.waypoints[0].y],
+    );
+    assert.equal(through, true);
+    await shot(app, 'chart-bent-lines');
+    if (shots) {
+      await app.execute('arguments[0].forEach((k, i) => document.documentElement.style.setProperty(k, arguments[1][i]))', [DARK_KEYS, DARK]);
+      await shot(app, 'chart-bent-lines-dark');
+      await app.execute('arguments[0].forEach((k) => document.documentElement.style.removeProperty(k))', [DARK_KEYS]);
+    }
+
+    await app.keys(BACKSPACE);
+    await app.findByText('.fc-hint', 'to delete line');
+    await pause(900);
+    const straight = edgesOf('Chart 2').find((e) => e.id === 'e1');
+    assert.deepEqual(straight?.data?.waypoints, []);
+
+    await app.keys(BACKSPACE);
+    await app.waitFor(`return !document.querySelector('.svelte-flow__edge[data-id="e1"]')`);
+    await pause(900);
+    assert.deepEqual(edgesOf('Chart 2').map((e) => e.id), ['e2']);
+  });
+
+  it("never saves the previous chart's diagram into a chart that failed to load", async () => {
+    await app.click('.fc-list button[title="New chart"]');
+    await app.findByText('.picker span', 'Chart 1');
+    await app.clickText('.fc-list .name', 'Chart 2');
+    await app.waitFor("return document.querySelectorAll('.fc-card').length === 3");
+    // Chart 1 vanishes behind the page's back, so opening it fails, and comes back afterwards.
+    const row = q("SELECT id, name, data, sort_order FROM flowcharts WHERE name = 'Chart 1'")[0];
+    write(`DELETE FROM flowcharts WHERE id = ${row.id}`);
+    await app.clickText('.fc-list .name', 'Chart 1');
+    await app.findByText('.toast-item', 'Failed to load chart');
+    write(`INSERT INTO flowcharts (id, name, data, sort_order) VALUES (${row.id}, 'Chart 1', '${row.data}', ${row.sort_order})`);
+    assert.equal(await app.execute("return document.querySelectorAll('.fc-card').length"), 0);
+    await app.clickText('.fc-toolbar button', 'Add Card');
+    await pause(900);
+    const nodes = JSON.parse(chart('Chart 1').data).nodes;
+    assert.equal(nodes.length, 1);
+    assert.match(nodes[0].id, /^n_[0-9a-z]{12}$/);
+  });
+
+  it('uploads photos in the order chosen, stacks three on the card, and keeps them from the orphan list', async () => {
+    const sizes = ['70x40', '40x70', '90x50'];
+    const files = sizes.map((size, i) => {
+      const f = join(home.root, `photo-${i}.png`);
+      execFileSync('convert', ['-size', size, `xc:#${['2d6a5e', 'c8a05c', '8a4f7d'][i]}`, f]);
+      return f;
+    });
+    await app.execute(`window.dispatchEvent(new CustomEvent('flowchart-node-edit', { detail: { id: document.querySelector('.svelte-flow__node').dataset.id } }))`);
+    await app.find('.modal-box input[type="file"]');
+    await app.type('.modal-box input[type="file"]', files.join('\n'), { append: true });
+    await app.waitFor("return document.querySelectorAll('.modal-box .ce-tile').length === 3");
+    await app.clickText('.modal-box button', 'Done');
+    await pause(900);
+    const images = JSON.parse(chart('Chart 1').data).nodes[0].data.images;
+    assert.equal(images.length, 3);
+    const stored = images.map((id) => q(`SELECT length(data) AS n FROM image_blobs WHERE id = ${id}`)[0].n);
+    assert.deepEqual(stored, files.map((f) => statSync(f).size));
+
+    await app.find('.fc-stack.multi .paper.p2');
+    await app.find('.fc-stack.multi .paper.p1');
+    await app.findByText('.fc-stack .badge-count', '1 / 3');
+    await shot(app, 'card-photo-stack');
+    for (const want of ['2 / 3', '3 / 3', '1 / 3']) {
+      await app.click('.fc-stack.multi');
+      await app.findByText('.fc-stack .badge-count', want);
+    }
+    const orphans = await app.bridge('(t) => t.invoke("list_orphan_images", {})');
+    assert.ok(Array.isArray(orphans.ok), JSON.stringify(orphans));
+    for (const id of images) {
+      assert.equal(orphans.ok.includes(id), false);
     }
   });
 });

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { getBezierPath, Position } from '@xyflow/svelte';
 import {
+	arrowHeadPath,
 	bentPath,
 	catmullRomControls,
 	noBendPath,
@@ -28,7 +29,14 @@ describe('line paths', () => {
 			targetPosition: Position.Right,
 			curvature: 0.25
 		});
-		expect(noBendPath(ends)).toEqual({ path: expected, midpoints: [{ x: mx, y: my, index: 0 }] });
+		expect(noBendPath(ends)).toEqual({
+			path: expected,
+			midpoints: [{ x: mx, y: my, index: 0 }],
+			start: { tip: { x: 300, y: 50 }, dir: { x: 1, y: 0 } },
+			end: { tip: { x: 104, y: 50 }, dir: { x: -1, y: 0 } }
+		});
+		// The end arrow's tip is the shifted end, pointing left at the card's right side.
+		expect(arrowHeadPath(noBendPath(ends).end)).toBe('M 104,50 L 112,44 L 112,56 Z');
 	});
 
 	it('runs a Catmull–Rom curve through the bends with a midpoint per segment', () => {
@@ -58,11 +66,16 @@ describe('line paths', () => {
 		]);
 	});
 
-	it('moves an arrowed end 4 units toward the nearest bend', () => {
+	it('moves an arrowed end 4 units toward the nearest bend, the arrow arriving along the curve', () => {
 		const line = bentPath({ ...ends, source: { x: 0, y: 0 }, target: { x: 60, y: 60 } }, [
 			{ x: 60, y: 0 }
 		]);
 		expect(line.path.endsWith(' 60,56')).toBe(true);
+		expect(line.end.tip).toEqual({ x: 60, y: 56 });
+		expect(line.end.dir.x).toBeCloseTo(0);
+		expect(line.end.dir.y).toBeCloseTo(1);
+		// The start leaves toward the bend, so an arrow there points back at the source card.
+		expect(line.start).toEqual({ tip: { x: 0, y: 0 }, dir: { x: -1, y: 0 } });
 	});
 });
 

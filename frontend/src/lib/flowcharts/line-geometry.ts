@@ -27,10 +27,19 @@ export interface LineEnds {
 	arrowAtTarget: boolean;
 }
 
+/** A line end: the point the curve reaches and the unit direction it arrives in. */
+export interface LineEnd {
+	tip: Point;
+	dir: Point;
+}
+
 export interface LinePath {
 	path: string;
 	/** Where a new bend may be made, one per segment, with the segment's index. */
 	midpoints: (Point & { index: number })[];
+	/** The two ends, each with the direction pointing out of the curve (where an arrow points). */
+	start: LineEnd;
+	end: LineEnd;
 }
 
 function shiftOut(p: Point, side: Position, arrow: boolean): Point {
@@ -64,7 +73,26 @@ export function noBendPath(ends: LineEnds): LinePath {
 		targetPosition: ends.targetSide,
 		curvature: CURVATURE
 	});
-	return { path, midpoints: [{ x: labelX, y: labelY, index: 0 }] };
+	const into = (side: Position) => ({ x: 0 - OUTWARD[side].x, y: 0 - OUTWARD[side].y });
+	return {
+		path,
+		midpoints: [{ x: labelX, y: labelY, index: 0 }],
+		start: { tip: s, dir: into(ends.sourceSide) },
+		end: { tip: t, dir: into(ends.targetSide) }
+	};
+}
+
+/** The unit vector from `from` to `to`, or from `fallback` when the two coincide. */
+function unit(from: Point, to: Point, fallback: Point): Point {
+	for (const a of [from, fallback]) {
+		const dx = to.x - a.x;
+		const dy = to.y - a.y;
+		const len = Math.hypot(dx, dy);
+		if (len > 0) {
+			return { x: dx / len, y: dy / len };
+		}
+	}
+	return { x: 1, y: 0 };
 }
 
 /** The Catmull–Rom control points of each segment through `points`. */
@@ -101,7 +129,27 @@ export function bentPath(ends: LineEnds, bends: readonly Point[]): LinePath {
 			index: k
 		});
 	});
-	return { path, midpoints };
+	const n = points.length - 1;
+	return {
+		path,
+		midpoints,
+		start: { tip: points[0], dir: unit(controls[0][0], points[0], points[1]) },
+		end: { tip: points[n], dir: unit(controls[n - 1][1], points[n], points[n - 1]) }
+	};
+}
+
+const ARROW_LENGTH = 8;
+const ARROW_HALF_WIDTH = 6;
+
+/** A closed, filled arrowhead whose tip is the line end, pointing the way the line arrives. */
+export function arrowHeadPath(end: LineEnd): string {
+	const { tip, dir } = end;
+	const bx = tip.x - dir.x * ARROW_LENGTH;
+	const by = tip.y - dir.y * ARROW_LENGTH;
+	const nx = -dir.y * ARROW_HALF_WIDTH;
+	const ny = dir.x * ARROW_HALF_WIDTH;
+	const r = (v: number) => Math.round(v * 100) / 100;
+	return `M ${r(tip.x)},${r(tip.y)} L ${r(bx + nx)},${r(by + ny)} L ${r(bx - nx)},${r(by - ny)} Z`;
 }
 
 export function linePath(ends: LineEnds, bends: readonly Point[]): LinePath {

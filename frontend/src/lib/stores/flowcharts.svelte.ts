@@ -193,6 +193,8 @@ export class FlowchartsStore {
 		if (id === null || id !== this.activeId) {
 			return;
 		}
+		// Measured for the benchmark: serialising the diagram and storing it.
+		const started = performance.now();
 		const text = writeDiagram({
 			nodes: this.nodes as unknown as DiagramItem[],
 			edges: this.edges as unknown as DiagramItem[],
@@ -200,6 +202,7 @@ export class FlowchartsStore {
 		});
 		try {
 			await updateFlowchartData(id, text);
+			performance.measure('tlw-flowchart-save', { start: started });
 		} catch (err) {
 			console.error('[flowcharts] save failed:', err);
 		}
