@@ -3,7 +3,13 @@ import { getSmoothStepPath, Position } from '@xyflow/svelte';
 import { computeLayout, drawLine, linesDeletedWith, lineStyle, type LayoutLine } from './layout';
 
 const card = (id: string, x: number, y: number) => ({ id, position: { x, y } });
-const line = (id: string, source: string, target: string, kind?: string, label = ''): LayoutLine => ({
+const line = (
+	id: string,
+	source: string,
+	target: string,
+	kind?: string,
+	label = ''
+): LayoutLine => ({
 	id,
 	source,
 	target,
@@ -28,18 +34,39 @@ function ends(
 	};
 	const s = at(l.source, sh);
 	const t = at(l.target, th);
-	return { sourceX: s.x, sourceY: s.y, sourcePosition: s.pos, targetX: t.x, targetY: t.y, targetPosition: t.pos };
+	return {
+		sourceX: s.x,
+		sourceY: s.y,
+		sourcePosition: s.pos,
+		targetX: t.x,
+		targetY: t.y,
+		targetPosition: t.pos
+	};
 }
 
-const draw = (cards: ReturnType<typeof card>[], lines: LayoutLine[], id: string, sh = 'bottom', th = 'top') => {
+const draw = (
+	cards: ReturnType<typeof card>[],
+	lines: LayoutLine[],
+	id: string,
+	sh = 'bottom',
+	th = 'top'
+) => {
 	const l = lines.find((x) => x.id === id)!;
-	return drawLine(l as never, ends(cards, l, sh as never, th as never), computeLayout(cards, lines));
+	return drawLine(
+		l as never,
+		ends(cards, l, sh as never, th as never),
+		computeLayout(cards, lines)
+	);
 };
 
 describe('family forks', () => {
 	it('draws a couple and their child as one fork, hiding the second parent line', () => {
 		const cards = [card('A', 0, 0), card('B', 320, 0), card('C', 160, 260)];
-		const lines = [line('m', 'A', 'B', 'spouse'), line('p2', 'B', 'C'), line('p1', 'A', 'C', 'parent', 'Adopted')];
+		const lines = [
+			line('m', 'A', 'B', 'spouse'),
+			line('p2', 'B', 'C'),
+			line('p1', 'A', 'C', 'parent', 'Adopted')
+		];
 		const layout = computeLayout(cards, lines);
 		expect([...layout.nuclearFamilyHiddenIds.keys()]).toEqual(['p2']);
 		expect(layout.nuclearFamilyPrimaries.get('p1')).toEqual({
@@ -62,10 +89,19 @@ describe('family forks', () => {
 	});
 
 	it('spans a bar over three children with rounded corners and a band and label per child', () => {
-		const cards = [card('A', 0, 0), card('B', 480, 0), card('K1', 0, 260), card('K2', 240, 260), card('K3', 480, 260)];
+		const cards = [
+			card('A', 0, 0),
+			card('B', 480, 0),
+			card('K1', 0, 260),
+			card('K2', 240, 260),
+			card('K3', 480, 260)
+		];
 		const lines = [
 			line('m', 'A', 'B', 'other'),
-			...['K1', 'K2', 'K3'].flatMap((k, i) => [line(`a${i}`, 'A', k, 'parent', `L${i}`), line(`b${i}`, 'B', k)])
+			...['K1', 'K2', 'K3'].flatMap((k, i) => [
+				line(`a${i}`, 'A', k, 'parent', `L${i}`),
+				line(`b${i}`, 'B', k)
+			])
 		];
 		const layout = computeLayout(cards, lines);
 		const fork = layout.nuclearFamilyPrimaries.get('a0')!;
@@ -75,9 +111,17 @@ describe('family forks', () => {
 			['K2', 'a1'],
 			['K3', 'a2']
 		]);
-		expect([...layout.nuclearFamilyHiddenIds.keys()].sort()).toEqual(['a1', 'a2', 'b0', 'b1', 'b2']);
+		expect([...layout.nuclearFamilyHiddenIds.keys()].sort()).toEqual([
+			'a1',
+			'a2',
+			'b0',
+			'b1',
+			'b2'
+		]);
 		const d = draw(cards, lines, 'a0');
-		if (d.type !== 'fork') throw new Error(d.type);
+		if (d.type !== 'fork') {
+			throw new Error(d.type);
+		}
 		// One stroke runs down the left drop, along the bar and down the right drop.
 		expect(d.strokes[0]).toBe('M90 260L90 232Q90 222 100 222L560 222Q570 222 570 232L570 260');
 		expect(d.strokes.slice(1).sort()).toEqual(['M330 222L330 260', 'M330 222L330 92'].sort());
@@ -93,9 +137,17 @@ describe('family forks', () => {
 		['two parents without a couple line', [line('p1', 'A', 'C'), line('p2', 'B', 'C')]],
 		[
 			'a child with three parent lines',
-			[line('m', 'A', 'B', 'spouse'), line('p1', 'A', 'C'), line('p2', 'B', 'C'), line('p3', 'D', 'C')]
+			[
+				line('m', 'A', 'B', 'spouse'),
+				line('p1', 'A', 'C'),
+				line('p2', 'B', 'C'),
+				line('p3', 'D', 'C')
+			]
 		],
-		['a sibling line is no couple', [line('s', 'A', 'B', 'sibling'), line('p1', 'A', 'C'), line('p2', 'B', 'C')]]
+		[
+			'a sibling line is no couple',
+			[line('s', 'A', 'B', 'sibling'), line('p1', 'A', 'C'), line('p2', 'B', 'C')]
+		]
 	])('%s forms no fork: each parent line is a stepped line', (_, lines) => {
 		const cards = [card('A', 0, 0), card('B', 320, 0), card('C', 160, 260), card('D', 640, 0)];
 		const layout = computeLayout(cards, lines);
@@ -106,7 +158,11 @@ describe('family forks', () => {
 	});
 
 	it.each([
-		['a card between the parents moves the drop 20 into the nearest free gap', [card('O', 250, 0)], 230],
+		[
+			'a card between the parents moves the drop 20 into the nearest free gap',
+			[card('O', 250, 0)],
+			230
+		],
 		['a card touching the gap only at its end does not block', [card('O', 480, 40)], 330],
 		['a card above the band does not block', [card('O', 250, -260)], 330],
 		['a free gap narrower than 40 takes its middle', [card('O', 195, 0), card('P', 380, 60)], 377.5]
@@ -152,7 +208,10 @@ describe('family forks', () => {
 			].map(([s, t]) => line(`p_${s}${t}`, s, t))
 		];
 		const layout = computeLayout(cards, lines);
-		const bars = [...layout.nuclearFamilyPrimaries.values()].map((f) => [f.siblingBarLeftX, f.siblingBarY]);
+		const bars = [...layout.nuclearFamilyPrimaries.values()].map((f) => [
+			f.siblingBarLeftX,
+			f.siblingBarY
+		]);
 		expect(bars.sort((a, b) => a[0] - b[0])).toEqual([
 			[90, 192],
 			[490, 252]
@@ -180,8 +239,18 @@ describe('lanes and staggers', () => {
 	it('stacks two side lines leaving one card to the right at 18 and 34 above the end point', () => {
 		const cards = [card('A', 0, 0), card('B', 320, 10), card('C', 640, 0)];
 		const lines = [line('s2', 'A', 'C', 'sibling'), line('s1', 'A', 'B', 'spouse')];
-		expect(draw(cards, lines, 's1', 'right', 'left')).toEqual({ type: 'line', path: 'M180 74L320 74', labelX: 250, labelY: 74 });
-		expect(draw(cards, lines, 's2', 'right', 'left')).toEqual({ type: 'line', path: 'M180 58L640 58', labelX: 410, labelY: 58 });
+		expect(draw(cards, lines, 's1', 'right', 'left')).toEqual({
+			type: 'line',
+			path: 'M180 74L320 74',
+			labelX: 250,
+			labelY: 74
+		});
+		expect(draw(cards, lines, 's2', 'right', 'left')).toEqual({
+			type: 'line',
+			path: 'M180 58L640 58',
+			labelX: 410,
+			labelY: 58
+		});
 	});
 
 	it('draws a single side line as the stepped connection', () => {
@@ -201,7 +270,12 @@ describe('lanes and staggers', () => {
 	});
 
 	it('spreads three downward lines at centre − 22.5, centre and centre + 22.5 by their targets’ x', () => {
-		const cards = [card('P', 240, 0), card('K3', 480, 520), card('K1', 0, 520), card('K2', 240, 520)];
+		const cards = [
+			card('P', 240, 0),
+			card('K3', 480, 520),
+			card('K1', 0, 520),
+			card('K2', 240, 520)
+		];
 		const lines = [line('x', 'P', 'K3'), line('y', 'P', 'K1'), line('z', 'P', 'K2')];
 		const starts = ['y', 'z', 'x'].map((id) => {
 			const d = draw(cards, lines, id);
@@ -211,9 +285,22 @@ describe('lanes and staggers', () => {
 	});
 
 	it('draws plain lines as the stepped connection at their lane height', () => {
-		const cards = [card('P', 0, 0), card('Q', 400, 0), card('K', 0, 520), card('L', 400, 520), card('U', 0, -520)];
+		const cards = [
+			card('P', 0, 0),
+			card('Q', 400, 0),
+			card('K', 0, 520),
+			card('L', 400, 520),
+			card('U', 0, -520)
+		];
 		const lines = [line('pk', 'P', 'K'), line('ql', 'Q', 'L'), line('up', 'P', 'U')];
-		const stepped = (sx: number, sy: number, tx: number, ty: number, centerY?: number, down = true) =>
+		const stepped = (
+			sx: number,
+			sy: number,
+			tx: number,
+			ty: number,
+			centerY?: number,
+			down = true
+		) =>
 			getSmoothStepPath({
 				sourceX: sx,
 				sourceY: sy,
@@ -229,7 +316,9 @@ describe('lanes and staggers', () => {
 		expect(draw(cards, lines, 'pk')).toMatchObject({ path: stepped(90, 184, 90, 520, 192) });
 		expect(draw(cards, lines, 'ql')).toMatchObject({ path: stepped(490, 184, 490, 520, 512) });
 		// An upward line is the canvas's own connection.
-		expect(draw(cards, lines, 'up', 'top', 'bottom')).toMatchObject({ path: stepped(90, 0, 90, -336, undefined, false) });
+		expect(draw(cards, lines, 'up', 'top', 'bottom')).toMatchObject({
+			path: stepped(90, 0, 90, -336, undefined, false)
+		});
 	});
 
 	it('leaves cards without an id or position out of the layout', () => {

@@ -89,7 +89,9 @@ function str(v: unknown): string | null {
 }
 
 function rawKind(data: unknown): unknown {
-	return typeof data === 'object' && data !== null ? (data as Record<string, unknown>).kind : undefined;
+	return typeof data === 'object' && data !== null
+		? (data as Record<string, unknown>).kind
+		: undefined;
 }
 
 /** Parent lines are those of kind "parent" or with no kind at all. */
@@ -107,7 +109,11 @@ function pairKey(a: string, b: string): string {
 	return [a, b].sort(byCode).join('|');
 }
 
-function lanesOf<K, T>(groups: Map<K, T[]>, keyOf: (item: T) => string, out: Map<string, Lane>): void {
+function lanesOf<K, T>(
+	groups: Map<K, T[]>,
+	keyOf: (item: T) => string,
+	out: Map<string, Lane>
+): void {
 	for (const items of groups.values()) {
 		items.forEach((item, index) => out.set(keyOf(item), { index, total: items.length }));
 	}
@@ -189,7 +195,10 @@ function dropX(
 }
 
 /** The layout state of a tree: rebuilt from scratch from its cards and lines. */
-export function computeLayout(cards: readonly LayoutCard[], lines: readonly LayoutLine[]): FamilyLayout {
+export function computeLayout(
+	cards: readonly LayoutCard[],
+	lines: readonly LayoutLine[]
+): FamilyLayout {
 	const pos = new Map<string, Point>();
 	for (const c of cards) {
 		const id = str(c.id);
@@ -243,7 +252,12 @@ export function computeLayout(cards: readonly LayoutCard[], lines: readonly Layo
 	for (const group of fromSource.values()) {
 		group.sort((a, b) => xOf(a.target) - xOf(b.target) || byLocale(a.id, b.id));
 		group.forEach((l, i) =>
-			vertEdgeStaggerById.set(l.id, { sourceIndex: i, sourceTotal: group.length, targetIndex: 0, targetTotal: 1 })
+			vertEdgeStaggerById.set(l.id, {
+				sourceIndex: i,
+				sourceTotal: group.length,
+				targetIndex: 0,
+				targetTotal: 1
+			})
 		);
 	}
 	for (const group of intoTarget.values()) {
@@ -296,7 +310,10 @@ export function computeLayout(cards: readonly LayoutCard[], lines: readonly Layo
 		const [a, b] = family.parents;
 		const children = new Set(family.children);
 		const familyLines = lines
-			.filter((l) => isParentLine(l) && (l.source === a || l.source === b) && children.has(l.target as string))
+			.filter(
+				(l) =>
+					isParentLine(l) && (l.source === a || l.source === b) && children.has(l.target as string)
+			)
 			.sort((x, y) => byLocale(x.id, y.id));
 		if (familyLines.length === 0) {
 			continue;
@@ -506,7 +523,11 @@ function forkDrawing(id: string, fork: Fork): LineDrawing {
 	const labels: LineLabel[] = [];
 	for (const c of fork.childCenters) {
 		const edgeId = c.primaryEdgeId ?? id;
-		childBands.push({ path: `M${f(c.x)} ${f(y)}L${f(c.x)} ${f(c.topY)}`, childId: c.childId, edgeId });
+		childBands.push({
+			path: `M${f(c.x)} ${f(y)}L${f(c.x)} ${f(c.topY)}`,
+			childId: c.childId,
+			edgeId
+		});
 		if (c.label !== '') {
 			labels.push({ x: c.x, y: (y + c.topY) / 2, text: c.label, edgeId });
 		}
@@ -538,7 +559,12 @@ export function drawLine(
 	if (side && side.total >= 2 && sp && tp) {
 		const y = ends.sourceY - SIDE_LANE_START - SIDE_LANE_STEP * side.index;
 		const [x1, x2] = tp.x > sp.x ? [sp.x + CARD_WIDTH, tp.x] : [sp.x, tp.x + CARD_WIDTH];
-		return { type: 'line', path: `M${f(x1)} ${f(y)}L${f(x2)} ${f(y)}`, labelX: (x1 + x2) / 2, labelY: y };
+		return {
+			type: 'line',
+			path: `M${f(x1)} ${f(y)}L${f(x2)} ${f(y)}`,
+			labelX: (x1 + x2) / 2,
+			labelY: y
+		};
 	}
 	let { sourceX, targetX } = ends;
 	const { sourceY, targetY } = ends;
@@ -556,7 +582,9 @@ export function drawLine(
 			const bottom = targetY - LANE_MARGIN;
 			const lane = layout.childLaneByTarget.get(line.target);
 			centerY =
-				!lane || lane.total <= 1 ? (top + bottom) / 2 : top + ((bottom - top) * lane.index) / (lane.total - 1);
+				!lane || lane.total <= 1
+					? (top + bottom) / 2
+					: top + ((bottom - top) * lane.index) / (lane.total - 1);
 		}
 	}
 	const [path, labelX, labelY] = getSmoothStepPath({
@@ -587,7 +615,7 @@ export function lineStyle(data: unknown): {
 			return { color: '#6b6560', width: 2, dash: '6 4', underlay: false };
 		case 'other':
 			return { color: '#9a9089', width: 1.5, dash: '2 3', underlay: false };
-		default:
+		case 'parent':
 			return { color: '#6b6560', width: 2, dash: null, underlay: false };
 	}
 }
@@ -596,7 +624,11 @@ export function lineStyle(data: unknown): {
  * The lines deleted with a line from the relationship panel: for the drawn or a hidden line of a
  * family group, every parent line into the same child; otherwise the line alone.
  */
-export function linesDeletedWith(id: string, lines: readonly LayoutLine[], layout: FamilyLayout): Set<string> {
+export function linesDeletedWith(
+	id: string,
+	lines: readonly LayoutLine[],
+	layout: FamilyLayout
+): Set<string> {
 	const line = lines.find((l) => l.id === id);
 	if (!line) {
 		return new Set();

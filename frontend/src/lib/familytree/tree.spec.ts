@@ -3,6 +3,7 @@ import {
 	checkConnection,
 	MESSAGES,
 	newTreeId,
+	nameToSend,
 	nextTreeName,
 	readTree,
 	searchCharacters,
@@ -14,10 +15,22 @@ import { TwoClickConfirm } from './confirm.svelte';
 
 describe('the generation grid', () => {
 	it.each([
-		[{ x: 25, y: 140 }, { x: 32, y: 260 }],
-		[{ x: 7, y: 120 }, { x: 0, y: 0 }],
-		[{ x: -9, y: -131 }, { x: -16, y: -260 }],
-		[{ x: 8, y: 130 }, { x: 16, y: 260 }]
+		[
+			{ x: 25, y: 140 },
+			{ x: 32, y: 260 }
+		],
+		[
+			{ x: 7, y: 120 },
+			{ x: 0, y: 0 }
+		],
+		[
+			{ x: -9, y: -131 },
+			{ x: -16, y: -260 }
+		],
+		[
+			{ x: 8, y: 130 },
+			{ x: 16, y: 260 }
+		]
 	])('%o lands on %o', (p, expected) => {
 		expect(snapToGrid(p)).toEqual(expected);
 	});
@@ -48,7 +61,14 @@ describe('the connection rule', () => {
 		['bottom to right', 'a', 'bottom', 'c', 'right', refused(MESSAGES.side)],
 		['sides across generations', 'a', 'right', 'c', 'left', refused(MESSAGES.sideGeneration)],
 		['bottom at 260 to top at 260', 'c', 'bottom', 'd', 'top', refused(MESSAGES.generation)],
-		['a child top to a parent one row below', 'a', 'top', 'c', 'bottom', refused(MESSAGES.generation)],
+		[
+			'a child top to a parent one row below',
+			'a',
+			'top',
+			'c',
+			'bottom',
+			refused(MESSAGES.generation)
+		],
 		['0 to 520 as a parent line', 'a', 'bottom', 'e', 'top', kind('parent')],
 		['drawn upward from the child', 'e', 'top', 'a', 'bottom', kind('parent')],
 		['sides in one generation', 'a', 'right', 'b', 'left', kind('spouse')],
@@ -57,7 +77,9 @@ describe('the connection rule', () => {
 		['a missing handle, cards one above the other', 'a', 'bottom', 'c', null, kind('parent')],
 		['a card of unknown place is not checked', 'a', 'right', 'gone', 'left', kind('spouse')]
 	])('%s', (_, source, sourceHandle, target, targetHandle, verdict) => {
-		expect(checkConnection({ source, sourceHandle, target, targetHandle }, positions)).toEqual(verdict);
+		expect(checkConnection({ source, sourceHandle, target, targetHandle }, positions)).toEqual(
+			verdict
+		);
 	});
 });
 
@@ -89,13 +111,37 @@ describe('stored trees', () => {
 		['nodes that are not a list', '{"nodes": {"id": "tn_a"}, "edges": 3}'],
 		['no text at all', '']
 	])('%s opens as an empty tree', (_, text) => {
-		expect(readTree(text, new Set([1]))).toEqual({ nodes: [], edges: [], viewport: { x: 0, y: 0, zoom: 1 } });
+		expect(readTree(text, new Set([1]))).toEqual({
+			nodes: [],
+			edges: [],
+			viewport: { x: 0, y: 0, zoom: 1 }
+		});
 	});
 
 	it('writes nodes, edges and viewport in order without what the canvas adds while it runs', () => {
 		const text = writeTree(
-			[{ id: 'tn_a', type: 'character', position: { x: 0, y: 0 }, data: { characterId: 1 }, measured: { width: 180 }, selected: true }],
-			[{ id: 'te_1', type: 'family', source: 'tn_a', target: 'tn_a', sourceHandle: 'left', targetHandle: 'right', data: { kind: 'spouse', label: '' }, selected: false }],
+			[
+				{
+					id: 'tn_a',
+					type: 'character',
+					position: { x: 0, y: 0 },
+					data: { characterId: 1 },
+					measured: { width: 180 },
+					selected: true
+				}
+			],
+			[
+				{
+					id: 'te_1',
+					type: 'family',
+					source: 'tn_a',
+					target: 'tn_a',
+					sourceHandle: 'left',
+					targetHandle: 'right',
+					data: { kind: 'spouse', label: '' },
+					selected: false
+				}
+			],
 			{ x: 1, y: 2, zoom: 1 }
 		);
 		const back = JSON.parse(text);
@@ -116,7 +162,13 @@ describe('names, ids and search', () => {
 	});
 
 	it('makes ids of the prefix, 8 random and 4 time characters', () => {
-		expect(newTreeId('tn_', () => 0.5, () => 1_700_000_000_000)).toMatch(/^tn_i0{7}[0-9a-z]{4}$/);
+		expect(
+			newTreeId(
+				'tn_',
+				() => 0.5,
+				() => 1_700_000_000_000
+			)
+		).toMatch(/^tn_i0{7}[0-9a-z]{4}$/);
 		expect(newTreeId('te_')).toMatch(/^te_[0-9a-z]{12}$/);
 	});
 
@@ -129,6 +181,16 @@ describe('names, ids and search', () => {
 		expect(searchCharacters(people, '  VELL ').map((c) => c.name)).toEqual(['Ada Vell']);
 		expect(searchCharacters(people, 'mage').map((c) => c.name)).toEqual(['Corin']);
 		expect(searchCharacters(people, ' ')).toHaveLength(3);
+	});
+});
+
+describe('character editor commits', () => {
+	it.each([
+		['   ', 'Ada', null],
+		[' Ada ', 'Ada', null],
+		[' Adah ', 'Ada', 'Adah']
+	])('the name %j over %j sends %j', (typed, stored, expected) => {
+		expect(nameToSend(typed, stored)).toBe(expected);
 	});
 });
 

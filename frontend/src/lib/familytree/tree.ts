@@ -1,7 +1,12 @@
 // The stored family tree and the rules of its canvas: reading the stored text against the current
 // characters, writing it back, the generation grid, the connection rule with the kind of a new
 // line, new ids, tree names and the character search. Plain data in, plain data out.
-import { readDiagram, type Diagram, type DiagramItem, type Viewport } from '$lib/flowcharts/diagram';
+import {
+	readDiagram,
+	type Diagram,
+	type DiagramItem,
+	type Viewport
+} from '$lib/flowcharts/diagram';
 
 export const GRID_X = 16;
 export const GRID_Y = 260;
@@ -55,7 +60,10 @@ export function cardCharacterId(card: DiagramItem): number | null {
  * Reads stored tree text: only the cards of current characters are kept, and only the lines whose
  * both ends are kept cards. Unreadable text gives an empty tree.
  */
-export function readTree(text: string | null | undefined, characterIds: ReadonlySet<number>): Diagram {
+export function readTree(
+	text: string | null | undefined,
+	characterIds: ReadonlySet<number>
+): Diagram {
 	const d = readDiagram(text);
 	const nodes = d.nodes.filter((n) => {
 		const id = cardCharacterId(n);
@@ -63,7 +71,11 @@ export function readTree(text: string | null | undefined, characterIds: Readonly
 	});
 	const kept = new Set(nodes.map((n) => n.id));
 	const edges = d.edges.filter(
-		(e) => typeof e.source === 'string' && typeof e.target === 'string' && kept.has(e.source) && kept.has(e.target)
+		(e) =>
+			typeof e.source === 'string' &&
+			typeof e.target === 'string' &&
+			kept.has(e.source) &&
+			kept.has(e.target)
 	);
 	return { nodes, edges, viewport: d.viewport };
 }
@@ -85,7 +97,11 @@ function pick(item: DiagramItem, fields: readonly string[]): Record<string, unkn
  * The stored text: "nodes", "edges" and "viewport" in that order. What the canvas adds of its own
  * while it runs (measured sizes, selection, dragging) is not stored.
  */
-export function writeTree(nodes: readonly DiagramItem[], edges: readonly DiagramItem[], viewport: Viewport): string {
+export function writeTree(
+	nodes: readonly DiagramItem[],
+	edges: readonly DiagramItem[],
+	viewport: Viewport
+): string {
 	return JSON.stringify({
 		nodes: nodes.map((n) => pick(n, CARD_FIELDS)),
 		edges: edges.map((e) => pick(e, LINE_FIELDS)),
@@ -161,7 +177,10 @@ const isSide = (h: string) => h === 'left' || h === 'right';
  * The connection rule: whether a drag from one handle to another may become a line, and of which
  * kind. Generations come from the cards' last known positions; an unknown one is not checked.
  */
-export function checkConnection(c: Connection, positions: ReadonlyMap<string, Point>): ConnectionVerdict {
+export function checkConnection(
+	c: Connection,
+	positions: ReadonlyMap<string, Point>
+): ConnectionVerdict {
 	const s = c.sourceHandle ?? null;
 	const t = c.targetHandle ?? null;
 	const sp = positions.get(c.source);
@@ -243,7 +262,10 @@ export interface CharacterLike {
 }
 
 /** The characters whose name or subtitle holds the trimmed search text, ignoring case. */
-export function searchCharacters<T extends CharacterLike>(characters: readonly T[], text: string): T[] {
+export function searchCharacters<T extends CharacterLike>(
+	characters: readonly T[],
+	text: string
+): T[] {
 	const q = text.trim().toLowerCase();
 	if (q === '') {
 		return [...characters];
@@ -251,4 +273,15 @@ export function searchCharacters<T extends CharacterLike>(characters: readonly T
 	return characters.filter(
 		(c) => c.name.toLowerCase().includes(q) || (c.subtitle ?? '').toLowerCase().includes(q)
 	);
+}
+
+/** The name a character editor commit sends: the trimmed text, or null when empty or unchanged. */
+export function nameToSend(typed: string, stored: string): string | null {
+	const name = typed.trim();
+	return name === '' || name === stored ? null : name;
+}
+
+/** Whether an editor field differs from the stored text, an absent one counting as empty. */
+export function textChanged(typed: string, stored: string | null | undefined): boolean {
+	return typed !== (stored ?? '');
 }
