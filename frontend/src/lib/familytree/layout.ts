@@ -19,6 +19,7 @@ const GAP_END_MARGIN = 20;
 const CORNER_RADIUS = 10;
 const HALF_W = CARD_WIDTH / 2;
 const HALF_H = CARD_HEIGHT / 2;
+const ROW_HEIGHT = 260;
 
 export interface LayoutCard {
 	id?: unknown;
@@ -73,7 +74,10 @@ export interface FamilyLayout {
 }
 
 const byCode = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
-const byLocale = (a: string, b: string) => a.localeCompare(b);
+// One collator for every sort by line id: the order of localeCompare, without building a collator
+// for each comparison.
+const collator = new Intl.Collator();
+const byLocale = (a: string, b: string) => collator.compare(a, b);
 
 function isPoint(p: unknown): p is Point {
 	return (
@@ -145,12 +149,64 @@ function freeParts(lo: number, hi: number, blocked: [number, number][]): [number
 	return out;
 }
 
+interface PlacedCard extends Point {
+	id: string;
+}
+
+/**
+ * The cards in bands of one grid row's height, each band ordered by x, so the cards whose boxes
+ * overlap a rectangle are found without looking at every card of the tree.
+ */
+class CardRows {
+	private rows = new Map<number, PlacedCard[]>();
+
+	constructor(pos: Map<string, Point>) {
+		for (const [id, p] of pos) {
+			push(this.rows, Math.floor(p.y / ROW_HEIGHT), { id, x: p.x, y: p.y });
+		}
+		for (const row of this.rows.values()) {
+			row.sort((a, b) => a.x - b.x);
+		}
+	}
+
+	/** The cards whose boxes overlap (left, right) × (top, bottom); touching is no overlap. */
+	overlapping(left: number, right: number, top: number, bottom: number): PlacedCard[] {
+		const out: PlacedCard[] = [];
+		const first = Math.floor((top - CARD_HEIGHT) / ROW_HEIGHT);
+		const last = Math.floor(bottom / ROW_HEIGHT);
+		for (let r = first; r <= last; r++) {
+			const row = this.rows.get(r);
+			if (!row) {
+				continue;
+			}
+			// The first card whose right edge lies beyond `left`.
+			let lo = 0;
+			let hi = row.length;
+			while (lo < hi) {
+				const mid = (lo + hi) >> 1;
+				if (row[mid].x + CARD_WIDTH > left) {
+					hi = mid;
+				} else {
+					lo = mid + 1;
+				}
+			}
+			for (let i = lo; i < row.length && row[i].x < right; i++) {
+				const p = row[i];
+				if (p.y < bottom && p.y + CARD_HEIGHT > top) {
+					out.push(p);
+				}
+			}
+		}
+		return out;
+	}
+}
+
 /** The x of the couple's drop: the parents' centre, or the nearest free place between them. */
 function dropX(
 	centre: number,
 	parents: [Point, Point],
 	parentIds: [string, string],
-	positions: Map<string, Point>,
+	cards: CardRows,
 	bandTop: number,
 	bandBottom: number
 ): number {
@@ -161,13 +217,8 @@ function dropX(
 		return centre;
 	}
 	const blocked: [number, number][] = [];
-	for (const [id, p] of positions) {
-		if (id === parentIds[0] || id === parentIds[1]) {
-			continue;
-		}
-		const overlapsBand = p.y < bandBottom && p.y + CARD_HEIGHT > bandTop;
-		const overlapsGap = p.x < gapR && p.x + CARD_WIDTH > gapL;
-		if (overlapsBand && overlapsGap) {
+	for (const p of cards.overlapping(gapL, gapR, bandTop, bandBottom)) {
+		if (p.id !== parentIds[0] && p.id !== parentIds[1]) {
 			blocked.push([Math.max(gapL, p.x), Math.min(gapR, p.x + CARD_WIDTH)]);
 		}
 	}
@@ -270,22 +321,25 @@ export function computeLayout(
 	}
 
 	// Family groups.
-	const couples = new Set<string>();
-	for (const l of lines) {
-		const s = str(l.source);
-		const t = str(l.target);
-		if (isCoupleLine(l) && s !== null && t !== null) {
-			couples.add(pairKey(s, t));
-		}
-	}
+	// Couple lines by their pair key, and parent lines by their child.
+	const couples = new Map<string, LayoutLine[]>();
+	const parentLinesInto = new Map<string, LayoutLine[]>();
 	const parentsOf = new Map<string, Set<string>>();
 	for (const l of lines) {
 		const s = str(l.source);
 		const t = str(l.target);
-		if (isParentLine(l) && s !== null && t !== null && pos.has(s) && pos.has(t)) {
-			const set = parentsOf.get(t) ?? new Set<string>();
-			set.add(s);
-			parentsOf.set(t, set);
+		if (s === null || t === null) {
+			continue;
+		}
+		if (isCoupleLine(l)) {
+			push(couples, pairKey(s, t), l);
+		} else if (isParentLine(l)) {
+			push(parentLinesInto, t, l);
+			if (pos.has(s) && pos.has(t)) {
+				const set = parentsOf.get(t) ?? new Set<string>();
+				set.add(s);
+				parentsOf.set(t, set);
+			}
 		}
 	}
 	const families = new Map<string, { parents: [string, string]; children: string[] }>();
@@ -303,17 +357,15 @@ export function computeLayout(
 	const nuclearFamilyPrimaries = new Map<string, Fork>();
 	const nuclearFamilyHiddenIds = new Map<string, true>();
 	const forks: Fork[] = [];
+	const rowsOfCards = new CardRows(pos);
 	for (const [key, family] of families) {
 		if (family.children.length === 0 || !couples.has(key)) {
 			continue;
 		}
 		const [a, b] = family.parents;
-		const children = new Set(family.children);
-		const familyLines = lines
-			.filter(
-				(l) =>
-					isParentLine(l) && (l.source === a || l.source === b) && children.has(l.target as string)
-			)
+		const familyLines = family.children
+			.flatMap((c) => parentLinesInto.get(c) ?? [])
+			.filter((l) => l.source === a || l.source === b)
 			.sort((x, y) => byLocale(x.id, y.id));
 		if (familyLines.length === 0) {
 			continue;
@@ -322,13 +374,8 @@ export function computeLayout(
 		const pb = pos.get(b)!;
 		const centre = (pa.x + pb.x) / 2 + HALF_W;
 
-		const joining = lines.filter(
-			(l) =>
-				isCoupleLine(l) &&
-				((l.source === a && l.target === b) || (l.source === b && l.target === a)) &&
-				pos.has(l.source as string) &&
-				pos.has(l.target as string)
-		);
+		// Both parents have positions, so every line of the couple joins two positioned cards.
+		const joining = couples.get(key) ?? [];
 		const marriage = joining.find((l) => rawKind(l.data) === 'spouse') ?? joining[0];
 		let marriageY: number;
 		if (marriage) {
@@ -348,7 +395,7 @@ export function computeLayout(
 			centre,
 			[pa, pb],
 			[a, b],
-			pos,
+			rowsOfCards,
 			Math.min(marriageY, siblingBarY),
 			Math.max(marriageY, childTopY)
 		);
