@@ -110,7 +110,7 @@ function isCoupleLine(l: LayoutLine): boolean {
 }
 
 function pairKey(a: string, b: string): string {
-	return [a, b].sort(byCode).join('|');
+	return a < b ? `${a}|${b}` : `${b}|${a}`;
 }
 
 function lanesOf<K, T>(
