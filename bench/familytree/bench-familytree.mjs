@@ -2,7 +2,9 @@
 // A tree of 200 cards (10 generations of 20) and 300 lines (couples, both parent lines of a child
 // of each couple, so 90 forks, and sibling lines) is opened; one card is dragged across the canvas
 // in 60 steps, three times. Printed: each rebuild of the line layout during the drags (the view
-// reports them when the benchmark asks) and the time between painted frames while dragging.
+// reports them when the benchmark asks) and the time between painted frames while dragging. For
+// comparison, the same drags with the cards alone and with the lines drawn by the canvas's own
+// straight line type.
 // The machine's load average is printed too: the figures mean little on a busy machine.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { cpus, loadavg } from 'node:os';
@@ -84,33 +86,56 @@ try {
   await app.waitFor(`return document.querySelectorAll('.ft-card').length === ${d.nodes.length}`, 30_000);
   const forks = await app.execute("return document.querySelectorAll('.ft-band[data-child-id]').length");
 
-  const layout = [];
-  const frames = [];
-  for (let run = 0; run < 3; run++) {
-    await app.execute(`
-      window.__tlwFamilyLayoutTimes = [];
-      window.__frames = [];
-      let last = performance.now();
-      window.__frameLoop = true;
-      const tick = (now) => {
-        window.__frames.push(now - last);
-        last = now;
-        if (window.__frameLoop) requestAnimationFrame(tick);
-      };
-      requestAnimationFrame(tick);`);
-    const to = run % 2 ? 'tn_r0c1' : 'tn_r4c9';
-    await app.drag('.svelte-flow__node[data-id="tn_r2c5"]', `.svelte-flow__node[data-id="${to}"]`, { steps: 60 });
-    const r = await app.execute(`
-      window.__frameLoop = false;
-      const out = { layout: window.__tlwFamilyLayoutTimes, frames: window.__frames.slice(2) };
-      delete window.__tlwFamilyLayoutTimes;
-      return out;`);
-    layout.push(...r.layout);
-    frames.push(...r.frames);
+  async function dragRuns(label) {
+    const layout = [];
+    const frames = [];
+    for (let run = 0; run < 3; run++) {
+      await app.execute(`
+        window.__tlwFamilyLayoutTimes = [];
+        window.__frames = [];
+        let last = performance.now();
+        window.__frameLoop = true;
+        const tick = (now) => {
+          window.__frames.push(now - last);
+          last = now;
+          if (window.__frameLoop) requestAnimationFrame(tick);
+        };
+        requestAnimationFrame(tick);`);
+      const to = run % 2 ? 'tn_r0c1' : 'tn_r4c9';
+      await app.drag('.svelte-flow__node[data-id="tn_r2c5"]', `.svelte-flow__node[data-id="${to}"]`, { steps: 60 });
+      const r = await app.execute(`
+        window.__frameLoop = false;
+        const out = { layout: window.__tlwFamilyLayoutTimes, frames: window.__frames.slice(2) };
+        delete window.__tlwFamilyLayoutTimes;
+        return out;`);
+      layout.push(...r.layout);
+      frames.push(...r.frames);
+    }
+    console.log(label);
+    console.log(`  layout state rebuilt:        ${fmt(layout)}`);
+    console.log(`  frame time while dragging:   ${fmt(frames)}`);
   }
-  console.log(`family tree of ${d.nodes.length} cards and ${d.edges.length} lines (${forks} child drops in forks), a card dragged in 60 steps, 3 times:`);
-  console.log(`  layout state rebuilt:        ${fmt(layout)}`);
-  console.log(`  frame time while dragging:   ${fmt(frames)}`);
+
+  await dragRuns(`family tree of ${d.nodes.length} cards and ${d.edges.length} lines (${forks} child drops in forks), a card dragged in 60 steps, 3 times:`);
+
+  // The same cards without lines: what the canvas costs by itself.
+  const bare = await call('create_family_tree', { name: 'Bare' });
+  await call('update_family_tree_data', { id: bare, data: JSON.stringify({ ...d, edges: [] }) });
+  await call('set_project_setting', { key: 'family_trees_active_id', value: String(bare) });
+  await app.call('POST', '/url', { url: 'tlw-app://localhost/project/bench.tlw/flowcharts' });
+  await app.findByText('.fc-header .picker span', 'Bare');
+  await app.waitFor(`return document.querySelectorAll('.ft-card').length === ${d.nodes.length} && !document.querySelector('.svelte-flow__edge')`, 30_000);
+  await dragRuns(`the same ${d.nodes.length} cards without lines:`);
+
+  // The same lines drawn by the canvas's own straight line type: what the canvas costs for them.
+  const plain = await call('create_family_tree', { name: 'Plain' });
+  const straight = d.edges.map((e) => ({ ...e, type: 'straight' }));
+  await call('update_family_tree_data', { id: plain, data: JSON.stringify({ ...d, edges: straight }) });
+  await call('set_project_setting', { key: 'family_trees_active_id', value: String(plain) });
+  await app.call('POST', '/url', { url: 'tlw-app://localhost/project/bench.tlw/flowcharts' });
+  await app.findByText('.fc-header .picker span', 'Plain');
+  await app.waitFor(`return document.querySelectorAll('.svelte-flow__edge').length === ${d.edges.length}`, 30_000);
+  await dragRuns(`the same cards and lines drawn as the canvas's plain straight lines:`);
   console.log(`load average ${loadavg().map((x) => x.toFixed(2)).join(' ')} on ${cpus().length} cores`);
 } finally {
   await app.close();
