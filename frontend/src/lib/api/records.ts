@@ -136,8 +136,22 @@ export interface EntityPhoto {
 export type EntityReferences = ApiRecord;
 export type EpubExportRequest = ApiRecord;
 export type EpubIssue = ApiRecord;
-export type FamilyTree = ApiRecord;
-export type FamilyTreeSummary = ApiRecord;
+/** A family tree with its diagram text, stored unparsed. */
+export interface FamilyTree {
+	id: number;
+	name: string;
+	data: string;
+	sort_order: number;
+	created_at: string;
+	updated_at: string;
+}
+/** A family tree in the list, without its diagram. */
+export interface FamilyTreeSummary {
+	id: number;
+	name: string;
+	sort_order: number;
+	updated_at: string;
+}
 /** A flow chart with its diagram text, stored unparsed. */
 export interface Flowchart {
 	id: number;

@@ -1,0 +1,46 @@
+// What the family tree view shares with the page header, its person cards and its lines: the
+// header state, the characters by id, and the layout state of the open tree's lines.
+import type { Entity } from '$lib/api/records';
+import {
+	computeLayout,
+	EMPTY_LAYOUT,
+	type FamilyLayout,
+	type LayoutCard,
+	type LayoutLine
+} from './layout';
+
+declare global {
+	interface Window {
+		/** Set by the benchmark: each layout rebuild's duration in milliseconds is pushed here. */
+		__tlwFamilyLayoutTimes?: number[];
+	}
+}
+
+class FamilyShared {
+	activeTreeName = $state<string | null>(null);
+	charactersCount = $state(0);
+	leftPanelOpen = $state(false);
+	rightPanelOpen = $state(false);
+	charactersById = $state.raw<Map<number, Entity>>(new Map());
+	layout = $state.raw<FamilyLayout>(EMPTY_LAYOUT);
+
+	/** Rebuilds the layout state from the open tree's cards and lines. */
+	relayout(cards: readonly LayoutCard[], lines: readonly LayoutLine[]): void {
+		const times = typeof window === 'undefined' ? undefined : window.__tlwFamilyLayoutTimes;
+		const t0 = times ? performance.now() : 0;
+		this.layout = computeLayout(cards, lines);
+		times?.push(performance.now() - t0);
+	}
+
+	/** Back to none, 0 and closed: the view was left. */
+	reset(): void {
+		this.activeTreeName = null;
+		this.charactersCount = 0;
+		this.leftPanelOpen = false;
+		this.rightPanelOpen = false;
+		this.charactersById = new Map();
+		this.layout = EMPTY_LAYOUT;
+	}
+}
+
+export const familyShared = new FamilyShared();
