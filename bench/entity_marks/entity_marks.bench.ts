@@ -153,11 +153,17 @@ it('scan round trip with 2,000 mentions, and keystrokes with and without the mar
 	const bytes = bytesOf(mentionChapter());
 	const marked = editorOn(bytes);
 	let mentions = 0;
-	const scan = new EntityScan(async (text) => {
-		const matches = await dispatcher.call<EntityMatch[]>('scan_text', { text });
-		mentions = matches.length;
-		return matches;
-	}, () => viewed);
+	const calls: number[] = [];
+	const scan = new EntityScan(
+		async (text) => {
+			const start = performance.now();
+			const matches = await dispatcher.call<EntityMatch[]>('scan_text', { text });
+			calls.push(performance.now() - start);
+			mentions = matches.length;
+			return matches;
+		},
+		() => viewed
+	);
 	const words = marked.plainText().text.split(/\s+/).filter(Boolean).length;
 
 	const rounds: number[] = [];
@@ -169,30 +175,32 @@ it('scan round trip with 2,000 mentions, and keystrokes with and without the mar
 	const drawn = marked.entityMarksIn(0, marked.editor.state.doc.content.size).length;
 	console.log(`chapter: ${words} words, ${mentions} mentions found, ${drawn} marks drawn`);
 	console.log(`scan round trip plus marks (target 100 ms): ${stats(rounds)}`);
+	console.log(`  of which the scan_text call over the pipe: ${stats(calls)}`);
+	console.log(
+		`  of which the page's part (text, map, marks drawn): ${stats(rounds.map((r, i) => r - calls[i]))}`
+	);
 
-	// The same keystrokes at the same places, on the marked editor and on one without marks.
+	// The same keystrokes at the same places, on the marked editor and on one without marks, one
+	// after the other, so that both see the same load of the machine.
 	const plain = editorOn(bytes);
-	const typing = (ce: ChapterEditor) => {
-		const random = rng(5);
-		const times: number[] = [];
-		const view = ce.editor.view;
-		for (let i = 0; i < 300; i++) {
-			const size = view.state.doc.content.size;
-			const at = 2 + Math.floor(random() * (size - 4));
-			const start = performance.now();
-			view.dispatch(view.state.tr.insertText('a', at));
-			times.push(performance.now() - start);
-		}
-		return times;
-	};
-	// Warm both, then interleave the measured runs so that both see the same machine.
-	typing(marked);
-	typing(plain);
+	const random = rng(5);
 	const withMarks: number[] = [];
 	const without: number[] = [];
-	for (let r = 0; r < 3; r++) {
-		withMarks.push(...typing(marked));
-		without.push(...typing(plain));
+	const press = (ce: ChapterEditor, at: number) => {
+		const view = ce.editor.view;
+		const start = performance.now();
+		view.dispatch(view.state.tr.insertText('a', at));
+		return performance.now() - start;
+	};
+	for (let i = 0; i < 1200; i++) {
+		const size = marked.editor.state.doc.content.size;
+		const at = 2 + Math.floor(random() * (size - 4));
+		const a = press(marked, at);
+		const b = press(plain, at);
+		if (i >= 200) {
+			withMarks.push(a);
+			without.push(b);
+		}
 	}
 	console.log(`keystroke with ${drawn} marks: ${stats(withMarks)}`);
 	console.log(`keystroke without marks: ${stats(without)}`);
