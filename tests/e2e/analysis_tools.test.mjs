@@ -1,6 +1,7 @@
 // The analysis panel's scanning tools on a chapter that has something to find, in the real
 // executable: Cluster Finder, Similar Phrasing, Adverb Density and Weak Words each scan, list what
-// the back end answers and jump from a result to its passage in the editor.
+// the back end answers and jump from a result to its passage in the editor. A comparison work stored
+// as bare digits is read as a seed book and written back so.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
@@ -102,6 +103,8 @@ describe('the analysis panel tools', { skip }, () => {
     );
     await invoke(app, 'update_chapter_content', { id: chapter, content: Array.from(Y.encodeStateAsUpdate(doc)) });
     doc.destroy();
+    // A comparison work stored as bare digits, as older projects hold it.
+    await invoke(app, 'set_project_setting', { key: 'comparative_book_id', value: '7' });
     await app.call('POST', '/url', { url: 'tlw-app://localhost/' });
     await app.find('.home-shell');
     await app.call('POST', '/url', { url: 'tlw-app://localhost/project/beacon.tlw' });
@@ -110,6 +113,10 @@ describe('the analysis panel tools', { skip }, () => {
     await app.find('.analysis-panel');
   });
   after(() => app?.close());
+
+  it('reads a comparison work stored as digits as a seed book and writes it back so', async () => {
+    await until(() => q("SELECT value FROM project_settings WHERE key = 'comparative_book_id'")[0]?.value === 'seed:7');
+  });
 
   it('finds the cluster of a word and jumps to it', async () => {
     await chooseTool(app, 'Cluster Finder');
