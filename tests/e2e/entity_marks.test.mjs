@@ -73,6 +73,32 @@ async function pressMark(app, text, { button = 0, ctrl = false } = {}) {
   await app.call('DELETE', '/actions');
 }
 
+/** Presses a mouse button on the middle of the first occurrence of `word` in the editor's text. */
+async function pressWord(app, word, button = 2) {
+  const r = await app.execute(
+    `const ed = document.querySelector('.prose-editor').editor; let at = null;
+     ed.state.doc.descendants((n, p) => { if (at === null && n.isText && n.text.includes(arguments[0])) at = p + n.text.indexOf(arguments[0]); });
+     const a = ed.view.coordsAtPos(at + 1), b = ed.view.coordsAtPos(at + arguments[0].length - 1);
+     return { x: Math.round((a.left + b.left) / 2), y: Math.round((a.top + a.bottom) / 2) };`,
+    [word],
+  );
+  await app.call('POST', '/actions', {
+    actions: [
+      {
+        type: 'pointer',
+        id: 'mouse',
+        parameters: { pointerType: 'mouse' },
+        actions: [
+          { type: 'pointerMove', duration: 0, origin: 'viewport', x: r.x, y: r.y },
+          { type: 'pointerDown', button },
+          { type: 'pointerUp', button },
+        ],
+      },
+    ],
+  });
+  await app.call('DELETE', '/actions');
+}
+
 async function createEntity(app, name) {
   await app.clickText(`${panel} button`, '+ New');
   await app.type(`${panel} input[placeholder="Entity name..."]`, name);
@@ -169,6 +195,27 @@ describe('entity marks in the editor', { skip }, () => {
     await app.clickText('.modal button, [role="dialog"] button', 'Delete');
     await until(() => q('SELECT id FROM state_markers').length === 0);
     await app.waitFor(`return document.querySelector('.prose-editor .state-marker-anchor') === null`);
+  });
+
+  it("adds the word to the open entity's kanban from the menu", async () => {
+    // The checkpoint left Mara open in the panel.
+    await app.waitFor(`return document.querySelector('${panel} .entity-view input[aria-label="Name"]')?.value === 'Mara'`);
+    await pressWord(app, 'dawn');
+    await app.clickText('.editor-menu button', 'Add to \u201cMara\u201d Kanban');
+    const mara = q("SELECT id FROM entities WHERE name = 'Mara'")[0].id;
+    await until(() => q('SELECT entity_id, title, text FROM entity_free_notes').length === 1);
+    assert.deepEqual(q('SELECT entity_id, title, text FROM entity_free_notes'), [{ entity_id: mara, title: '', text: 'dawn' }]);
+  });
+
+  it('opens the create form again when the same word is asked for twice', async () => {
+    for (let i = 0; i < 2; i++) {
+      await pressWord(app, 'sailed');
+      await app.clickText('.editor-menu button', 'Create entity "sailed"');
+      await app.waitFor(`return document.querySelector('${panel} input[placeholder="Entity name..."]')?.value === 'sailed'`);
+      await app.clickText(`${panel} button`, 'Cancel');
+      await app.findByText(`${panel} .ep-row`, 'Mara');
+    }
+    assert.equal(q("SELECT count(*) AS n FROM entities WHERE name = 'sailed'")[0].n, 0);
   });
 
   it('looks right in the dark theme', { skip: shots ? false : 'no screenshots asked for' }, async () => {

@@ -162,6 +162,7 @@ TEST(YdocTimeSections, StateMarkerPositions) {
         {"sections_marker_after_last_jump", {{11, 2}}},
         {"state_id_forms", {{7, 0}, {12, 0}, {-3, 0}}},
         {"state_marker_in_inserted_block", {{21, 0}}},
+        {"sections_inserted_text_between_jumps", {{13, 2}}},
         {"three_paragraphs", {}},
         {"other_root_only", {}},
     };

@@ -203,6 +203,19 @@ export function contextSegments(context: string, words: readonly string[]): Segm
 /** "s" unless n is 1. */
 export const plural = (n: number) => (n === 1 ? '' : 's');
 
+/** The Cluster Finder's hint over its fields (an emptied field shows as nothing). */
+export function clusterHint(minCount: number | null, window: number | null): string {
+	return `Flag words appearing ${minCount ?? ''}+ times within ${window ?? ''} words`;
+}
+
+/** A cluster's badge: "4× within 100 words — Chapter One". */
+export function clusterBadge(c: { count: number; window_words: number; chapter_title: string }) {
+	return `${c.count}× within ${c.window_words} words — ${c.chapter_title}`;
+}
+
+/** A similarity as a whole percentage. */
+export const percent = (similarity: number) => `${Math.round(similarity * 100)}%`;
+
 /** The badge colour of a similar-phrasing group by its average similarity. */
 export function similarityColour(avg: number): string {
 	return avg >= 0.9 ? '#dc2626' : avg >= 0.8 ? '#ea580c' : avg >= 0.7 ? '#d97706' : '#ca8a04';

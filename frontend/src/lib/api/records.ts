@@ -104,7 +104,18 @@ export interface Entity {
 	updated_at: string;
 	custom_fields: string;
 }
-export type EntityCandidate = ApiRecord;
+/** A name the manuscript uses often that is no entity, alias or ignored word yet. */
+export interface EntityCandidate {
+	text: string;
+	count: number;
+	/** `char_position` counts characters of the chapter's plain text. */
+	locations: {
+		chapter_id: number;
+		chapter_title: string;
+		context: string;
+		char_position: number;
+	}[];
+}
 /** A free note of an entity, a kanban card of its board; its text is in `text`. */
 export interface EntityFreeNote {
 	id: number;
@@ -133,7 +144,16 @@ export interface EntityPhoto {
 	caption: string;
 	sort_order: number;
 }
-export type EntityReferences = ApiRecord;
+/** Every mention of one entity, by chapter in manuscript order. */
+export interface EntityReferences {
+	total: number;
+	by_chapter: {
+		chapter_id: number;
+		chapter_title: string;
+		/** `position` counts characters of the chapter's plain text. */
+		references: { matched_text: string; context: string; position: number }[];
+	}[];
+}
 export type EpubExportRequest = ApiRecord;
 export type EpubIssue = ApiRecord;
 /** A family tree with its diagram text, stored unparsed. */

@@ -64,47 +64,38 @@ export const PLACEHOLDER = 'Begin writing...';
 /** Slots of decorations other features fill: entity mentions, spelling errors, debug ranges. */
 export type DecorationSlot = 'entity' | 'spell' | 'debug';
 
-interface SlotState {
-	sets: Map<DecorationSlot, DecorationSet>;
-}
+/** The meta key of a transaction that fills a slot: `{ slot, set }`. */
+export const decorationSlotsKey = new PluginKey<DecorationSet>('decorationSlots');
 
-export const decorationSlotsKey = new PluginKey<SlotState>('decorationSlots');
+const SLOTS: readonly DecorationSlot[] = ['entity', 'spell', 'debug'];
+const slotKeys = new Map(SLOTS.map((slot) => [slot, new PluginKey<DecorationSet>(`slot-${slot}`)]));
 
-function decorationSlotsPlugin(): Plugin<SlotState> {
-	return new Plugin<SlotState>({
-		key: decorationSlotsKey,
-		state: {
-			init: () => ({ sets: new Map() }),
-			apply(tr, old) {
-				const meta = tr.getMeta(decorationSlotsKey) as
-					{ slot: DecorationSlot; set: DecorationSet } | undefined;
-				if (!meta && !tr.docChanged) {
-					return old;
+// One plugin per slot, each handing the view its own set: a set mapped through an edit shares
+// every untouched part with the one before, so the view redraws only what the edit touched (a set
+// rebuilt from all slots on each keystroke made the view compare every mark of the chapter).
+function decorationSlotPlugins(): Plugin<DecorationSet>[] {
+	return SLOTS.map(
+		(slot) =>
+			new Plugin<DecorationSet>({
+				key: slotKeys.get(slot),
+				state: {
+					init: () => DecorationSet.empty,
+					apply(tr, old) {
+						const meta = tr.getMeta(decorationSlotsKey) as
+							{ slot: DecorationSlot; set: DecorationSet } | undefined;
+						if (meta?.slot === slot) {
+							return meta.set;
+						}
+						return tr.docChanged ? old.map(tr.mapping, tr.doc) : old;
+					}
+				},
+				props: {
+					decorations(state) {
+						return slotKeys.get(slot)!.getState(state);
+					}
 				}
-				const sets = new Map<DecorationSlot, DecorationSet>();
-				for (const [slot, set] of old.sets) {
-					sets.set(slot, tr.docChanged ? set.map(tr.mapping, tr.doc) : set);
-				}
-				if (meta) {
-					sets.set(meta.slot, meta.set);
-				}
-				return { sets };
-			}
-		},
-		props: {
-			decorations(state) {
-				const sets = decorationSlotsKey.getState(state)?.sets;
-				if (!sets || sets.size === 0) {
-					return null;
-				}
-				const all: Decoration[] = [];
-				for (const set of sets.values()) {
-					all.push(...set.find());
-				}
-				return DecorationSet.create(state.doc, all);
-			}
-		}
-	});
+			})
+	);
 }
 
 /** An entity mark as drawn in the live document. */
@@ -207,7 +198,7 @@ function bridgeExtension(
 			return [
 				ySyncPlugin(fragment),
 				yUndoPlugin(),
-				decorationSlotsPlugin(),
+				...decorationSlotPlugins(),
 				spellCheckPlugin(),
 				stateColorsPlugin(stateColors),
 				branchGuardPlugin(allow)
@@ -795,7 +786,7 @@ export class ChapterEditor {
 
 	/** The entity marks drawn now, with their current ranges. */
 	entityMarksIn(from: number, to: number): EntityMarkHit[] {
-		const set = decorationSlotsKey.getState(this.editor.state)?.sets.get('entity');
+		const set = slotKeys.get('entity')!.getState(this.editor.state);
 		if (!set) {
 			return [];
 		}

@@ -25,12 +25,20 @@ export function plainTextWithMap(doc: PMNode): PlainText {
 				return true;
 			}
 			const at = start + pos;
-			let unit = 0;
-			for (const ch of node.text) {
-				map.push(at + unit);
-				unit += ch.length;
+			const t = node.text;
+			// By index rather than by iterator (a long chapter has hundreds of thousands of
+			// characters): a surrogate pair is one character over two positions.
+			for (let i = 0; i < t.length; i++) {
+				map.push(at + i);
+				const c = t.charCodeAt(i);
+				if (c >= 0xd800 && c <= 0xdbff && i + 1 < t.length) {
+					const d = t.charCodeAt(i + 1);
+					if (d >= 0xdc00 && d <= 0xdfff) {
+						i++;
+					}
+				}
 			}
-			text += node.text;
+			text += t;
 			return false;
 		});
 	});

@@ -55,10 +55,14 @@ export function entityMarks(
 	plain: PlainText,
 	viewed: ReadonlySet<number>
 ): EntityMark[] {
-	// Width in editor positions of each character (2 for one outside the Basic Multilingual Plane).
-	const widths: number[] = [];
-	for (const ch of plain.text) {
-		widths.push(ch.length);
+	// Width in editor positions of each character (2 for one outside the Basic Multilingual Plane);
+	// a text without surrogates (the usual chapter) needs no table: every width is 1.
+	let widths: number[] | null = null;
+	if (/[\uD800-\uDFFF]/.test(plain.text)) {
+		widths = [];
+		for (const ch of plain.text) {
+			widths.push(ch.length);
+		}
 	}
 	const out: EntityMark[] = [];
 	for (const m of matches) {
@@ -77,7 +81,7 @@ export function entityMarks(
 		if (from === undefined || lastPos === undefined || from < 0 || lastPos < 0) {
 			continue;
 		}
-		const to = lastPos + (widths[last] ?? 1);
+		const to = lastPos + (widths?.[last] ?? 1);
 		if (to <= from) {
 			continue;
 		}

@@ -40,7 +40,8 @@ describe('the time section of a position', () => {
 		['sections_start_with_jump', [[5, 1]]],
 		['sections_two_jumps_marker_between', [[9, 2]]],
 		['sections_marker_after_last_jump', [[11, 2]]],
-		['state_marker_in_inserted_block', [[21, 0]]]
+		['state_marker_in_inserted_block', [[21, 0]]],
+		['sections_inserted_text_between_jumps', [[13, 2]]]
 	])('%s', (name, expected) => expect(markerSections(name)).toEqual(expected));
 
 	it('makes no section of empty paragraphs between two breaks', () => {

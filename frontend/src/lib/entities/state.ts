@@ -49,6 +49,23 @@ export function orderValues(
 		(sortOrder.get(chapterId) ?? 0) * 1000 + sectionIndex;
 }
 
+/** True when the block holds text the chapter readers count: pending tracked insertions (marked
+ *  text and inserted blocks) are not there yet. */
+function holdsText(node: PMNode): boolean {
+	if (node.isText) {
+		return node.text !== '' && !node.marks.some((m) => m.type.name === 'insertion');
+	}
+	const tracked: unknown = node.attrs.dataTracked;
+	if (tracked && JSON.stringify(tracked).includes('paragraphInserted')) {
+		return false;
+	}
+	let found = false;
+	node.forEach((child) => {
+		found ||= holdsText(child);
+	});
+	return found;
+}
+
 /**
  * The time section of a position of a chapter document, numbered as the chapter readers number
  * sections: a flow run before a time break is a section of its own only when it holds text (or
@@ -78,7 +95,7 @@ export function timeSectionForPos(doc: PMNode, pos: number): number {
 				found = index;
 				return;
 			}
-			if (block.textContent !== '') {
+			if (!hasText && holdsText(block)) {
 				hasText = true;
 			}
 		}

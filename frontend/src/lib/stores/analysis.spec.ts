@@ -129,3 +129,33 @@ describe('Word Frequency tool', () => {
 		expect(tool.expanded).toBeNull();
 	});
 });
+
+describe('Cluster Finder and Similar Phrasing tools', () => {
+	it('send their fields as typed, an emptied one as null', async () => {
+		fakeBridge.handler = () => [];
+		const panel = new AnalysisPanelState();
+		panel.clusters.window = 250;
+		panel.clusters.minLength = null;
+		await panel.clusters.scan();
+		panel.similar.minSimilarity = 0.85;
+		await panel.similar.scan();
+		expect(fakeBridge.calls.map((c) => [c.cmd, c.args])).toEqual([
+			['word_frequency', { minLength: null, minCount: 3, windowSize: 250 }],
+			['find_similar_phrases', { minWords: 5, minSimilarity: 0.85 }]
+		]);
+	});
+
+	it.each([
+		['clusters', 'Cluster analysis failed:'],
+		['similar', 'Similar phrases failed:']
+	] as const)('%s: a failed scan logs and leaves an empty result', async (key, text) => {
+		const error = vi.spyOn(console, 'error').mockImplementation(() => {});
+		fakeBridge.handler = () => {
+			throw 'locked';
+		};
+		const tool = new AnalysisPanelState()[key];
+		await tool.scan();
+		expect([tool.results, tool.scanning]).toEqual([[], false]);
+		expect(error).toHaveBeenCalledWith(text, 'locked');
+	});
+});

@@ -4,6 +4,7 @@
 import {
 	adverbAnalysis,
 	debugDialogueSpans,
+	findSimilarPhrases,
 	getLibraryBook,
 	getProjectSetting,
 	listLibraryBooks,
@@ -135,6 +136,77 @@ export class FrequencyTool {
 	}
 }
 
+/** The Cluster Finder tool: its fields, scan, filter and expanded word. */
+export class ClusterTool {
+	minLength = $state<number | null>(4);
+	minCount = $state<number | null>(3);
+	window = $state<number | null>(100);
+	results = $state.raw<ScannedWord[] | null>(null);
+	scanning = $state(false);
+	filter = $state('');
+	expanded = $state<string | null>(null);
+
+	async scan(): Promise<void> {
+		this.scanning = true;
+		this.expanded = null;
+		try {
+			const list = await wordFrequency(
+				fieldValue(this.minLength),
+				fieldValue(this.minCount),
+				fieldValue(this.window)
+			);
+			this.results = list as unknown as ScannedWord[];
+		} catch (err) {
+			console.error('Cluster analysis failed:', err);
+			this.results = [];
+		} finally {
+			this.scanning = false;
+		}
+	}
+
+	toggle(word: string): void {
+		this.expanded = this.expanded === word ? null : word;
+	}
+}
+
+export interface SimilarOccurrence {
+	chapter_id: number;
+	chapter_title: string;
+	sentence: string;
+	char_position: number;
+	similarity: number;
+}
+
+export interface SimilarGroup {
+	avg_similarity: number;
+	count: number;
+	occurrences: SimilarOccurrence[];
+}
+
+/** The Similar Phrasing tool: its fields and scan. */
+export class SimilarTool {
+	minWords = $state<number | null>(5);
+	minSimilarity = $state(0.6);
+	results = $state.raw<SimilarGroup[] | null>(null);
+	scanning = $state(false);
+
+	async scan(): Promise<void> {
+		this.scanning = true;
+		try {
+			const list = await findSimilarPhrases(
+				fieldValue(this.minWords),
+				fieldValue(this.minSimilarity)
+			);
+			this.results = list as unknown as SimilarGroup[];
+		} catch (err) {
+			console.error('Similar phrases failed:', err);
+			this.results = [];
+		} finally {
+			this.scanning = false;
+		}
+	}
+}
+
 /** The Adverb Density tool: its scan and filters. */
 export class AdverbTool {
 	result = $state.raw<(AdverbSummary & { instances?: AdverbInstance[] }) | null>(null);
@@ -198,6 +270,8 @@ export class AnalysisPanelState {
 	comparisons = $state<Partial<Record<ComparisonKey, Comparison>>>({});
 	heatmap = $state<number[]>([]);
 	frequency = new FrequencyTool();
+	clusters = new ClusterTool();
+	similar = new SimilarTool();
 	adverbs = new AdverbTool();
 	weakwords = new WeakWordTool();
 	/** The entity types whose names the repetition tools hide. */
