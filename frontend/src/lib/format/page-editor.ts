@@ -134,8 +134,11 @@ export function pageExtensions(placeholder = 'Start writing...'): AnyExtension[]
 	];
 }
 
+let schema: Schema | null = null;
+
 export function pageSchema(): Schema {
-	return getSchema(pageExtensions());
+	schema ??= getSchema(pageExtensions());
+	return schema;
 }
 
 function textOf(node: DocNode): string {
