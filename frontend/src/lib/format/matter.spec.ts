@@ -12,6 +12,7 @@ import {
 	sideMark,
 	splitByPosition,
 	storedImageId,
+	surfaceOf,
 	tocContent,
 	TOC_DEFAULTS,
 	MAP_DEFAULTS
@@ -170,6 +171,35 @@ describe('page placement', () => {
 		const { front, back } = splitByPosition(pages);
 		expect(front.map((x) => x.id)).toEqual([4, 2]);
 		expect(back.map((x) => x.id)).toEqual([3, 1]);
+	});
+});
+
+describe('the rich-text page surface', () => {
+	it('takes the profile’s trim, margins and body size, keeping a margin of 0', () => {
+		expect(
+			surfaceOf({
+				trim_width_in: 5,
+				trim_height_in: 8,
+				margin_top_in: 0,
+				margin_outside_in: 0.5,
+				font_size_pt: 12
+			})
+		).toEqual({
+			widthIn: 5,
+			heightIn: 8,
+			marginTopIn: 0,
+			marginBottomIn: 0.875,
+			marginInsideIn: 0.875,
+			marginOutsideIn: 0.5,
+			fontSizePt: 12,
+			lineSpacing: 1.4
+		});
+		expect(surfaceOf(null)).toMatchObject({
+			widthIn: 6,
+			heightIn: 9,
+			marginOutsideIn: 0.625,
+			fontSizePt: 11
+		});
 	});
 });
 

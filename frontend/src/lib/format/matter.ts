@@ -424,16 +424,20 @@ function positive(v: unknown, fallback: number): number {
 	return typeof v === 'number' && Number.isFinite(v) && v > 0 ? v : fallback;
 }
 
+function nonNegative(v: unknown, fallback: number): number {
+	return typeof v === 'number' && Number.isFinite(v) && v >= 0 ? v : fallback;
+}
+
 /** The writing surface of a profile: its trim, margins and body size, defaults where unset. */
 export function surfaceOf(profile: Record<string, unknown> | null): Surface {
 	const p = profile ?? {};
 	return {
 		widthIn: positive(p.trim_width_in, 6),
 		heightIn: positive(p.trim_height_in, 9),
-		marginTopIn: positive(p.margin_top_in, 0.875),
-		marginBottomIn: positive(p.margin_bottom_in, 0.875),
-		marginInsideIn: positive(p.margin_inside_in, 0.875),
-		marginOutsideIn: positive(p.margin_outside_in, 0.625),
+		marginTopIn: nonNegative(p.margin_top_in, 0.875),
+		marginBottomIn: nonNegative(p.margin_bottom_in, 0.875),
+		marginInsideIn: nonNegative(p.margin_inside_in, 0.875),
+		marginOutsideIn: nonNegative(p.margin_outside_in, 0.625),
 		fontSizePt: positive(p.font_size_pt, 11),
 		lineSpacing: positive(p.line_spacing, 1.4)
 	};
