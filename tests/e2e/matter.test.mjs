@@ -302,6 +302,7 @@ describe('matter pages', { skip }, () => {
     await app.clickText('[aria-label="Leader style"] button', 'Dashes');
     await app.clickText('[aria-label="Item spacing"] button', 'Loose');
     await app.clickText('[aria-label="Page alignment"] button', 'Center');
+    await app.find('[aria-label="Page alignment"] [aria-checked="true"]:last-child');
     await shot(app, 'matter-toc-editor-light');
     await app.clickText('[role="dialog"] button', 'Save (Ctrl+S)');
     await until(() => page('Table of Contents').content !== '');
@@ -368,6 +369,7 @@ describe('matter pages', { skip }, () => {
     await go(app, '/format');
     await app.find('[aria-label="Ebook tags"]');
     await app.clickText('[aria-label="Ebook tags"] button.name', 'Epigraph');
+    await app.findByText('.armed-line', 'Epigraph');
     await shot(app, 'matter-ebook-tags-dark');
     await app.keys(ESCAPE);
     await selectProfile(app, q('SELECT name FROM format_profiles ORDER BY sort_order, id')[0].name);
