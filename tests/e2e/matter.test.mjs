@@ -192,7 +192,7 @@ describe('matter pages', { skip }, () => {
     const extra = await until(() => pages().find((p) => p.position === 'back' && p.page_role === 'toc'));
     await app.click(`${entry(extra.id)} button[aria-label="Remove page"]`);
     await until(() => !pages().some((p) => p.id === extra.id));
-    assert.deepEqual(await titles('Back matter pages'), ['Afterword', 'Image']);
+    await until(async () => JSON.stringify(await titles('Back matter pages')) === JSON.stringify(['Afterword', 'Image']));
   });
 
   it('drags a page within its zone and stores the zone’s order', async () => {
