@@ -1,5 +1,6 @@
 // Chapter-ending measurement and widow fitting, run by hand from the build folder:
-//   build/bench/format/depth_bench
+//   build/bench/format/depth_bench [analysis]
+// ("analysis" stops after the text runs and the analysis.)
 // On the 300-page book (book_builder.hpp): reading the text runs of every page from the kept page
 // SVGs, lines and analysis over all body pages, and the work of compile_preview with fitting on (at
 // 3 and 8 lines, and at the first threshold that finds six widows) beside the same with fitting off:
@@ -56,7 +57,8 @@ void set_paragraph_json(const tlw::States& s, const std::string& text) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool analysis_only = argc > 1 && std::string(argv[1]) == "analysis";
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const fs::path build = fs::canonical("/proc/self/exe").parent_path().parent_path().parent_path();
     const fs::path tmp = fs::temp_directory_path() / "tlw-depth-bench";
@@ -110,6 +112,8 @@ int main() {
                 median(read_ms));
     std::printf("lines and analysis of all body pages: median %.2f ms (target 5)\n", median(analyze_ms));
 
+    if (analysis_only) return 0;
+
     // How many chapter endings each threshold counts on the unfitted book; the first threshold that
     // counts six or more is the six-widow variant of the book.
     std::uint64_t six_widows = 0;
@@ -128,15 +132,17 @@ int main() {
         set_paragraph_json(s, settings);
         auto conn = tlw::lock_project(s);
         auto profile = tlw::db::get_format_profile(*conn, kProfile);
+        const int starts_before = s.format->engine->starts();
         auto t0 = Clock::now();
         CompileTiming timing;
         BookSource source = read_book_source(*conn, *profile, timing);
         TypesetBook book = typeset_book(*conn, *profile, source, true,
                                         EngineContext{*s.format->engine, s.format->fonts, temp_dir}, timing);
         const double total = ms_since(t0);
-        std::printf("%s: %.0f ms, %llu fitting passes, %llu widows left\n", settings.c_str(), total,
+        std::printf("%s: %.0f ms, %llu fitting passes, %llu widows left, %d engine restarts\n", settings.c_str(), total,
                     static_cast<unsigned long long>(book.fitting_passes),
-                    static_cast<unsigned long long>(book.result.depth.widows));
+                    static_cast<unsigned long long>(book.result.depth.widows),
+                    s.format->engine->starts() - starts_before);
         for (std::size_t i = 0; i < book.passes.size(); ++i) {
             const PassTiming& p = book.passes[i];
             std::printf("  pass %zu: %.0f ms = markup %.0f + compile %.0f (engine %.0f, svg %.0f, transfer %.0f)\n", i,
