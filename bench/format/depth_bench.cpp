@@ -1,8 +1,10 @@
 // Chapter-ending measurement and widow fitting, run by hand from the build folder:
-//   build/bench/format/depth_bench
+//   build/bench/format/depth_bench [analysis]
+// ("analysis" stops after the text runs and the analysis.)
 // On the 300-page book (book_builder.hpp): reading the text runs of every page from the kept page
-// SVGs, lines and analysis over all body pages, and compile_preview with fitting on beside the same
-// compile with fitting off (total, passes and what each pass added).
+// SVGs, lines and analysis over all body pages, and the work of compile_preview with fitting on (at
+// 3 and 8 lines, and at the first threshold that finds six widows) beside the same with fitting off:
+// the total, the fitting passes and each pass's markup, engine compile and page render.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +15,7 @@
 
 #include "book_builder.hpp"
 #include "db/connection.hpp"
+#include "db/format_profiles.hpp"
 #include "format/depth.hpp"
 #include "format/engine.hpp"
 #include "format/fonts.hpp"
@@ -54,7 +57,8 @@ void set_paragraph_json(const tlw::States& s, const std::string& text) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool analysis_only = argc > 1 && std::string(argv[1]) == "analysis";
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const fs::path build = fs::canonical("/proc/self/exe").parent_path().parent_path().parent_path();
     const fs::path tmp = fs::temp_directory_path() / "tlw-depth-bench";
@@ -108,19 +112,52 @@ int main() {
                 median(read_ms));
     std::printf("lines and analysis of all body pages: median %.2f ms (target 5)\n", median(analyze_ms));
 
-    // Fitting on, with a generous threshold so that several chapters end in widows.
-    for (const char* settings : {R"({"fix_widows": true})", R"({"fix_widows": true, "widow_max_lines": 8})"}) {
+    if (analysis_only) return 0;
+
+    // How many chapter endings each threshold counts on the unfitted book; the first threshold that
+    // counts six or more is the six-widow variant of the book.
+    std::uint64_t six_widows = 0;
+    std::printf("widows by threshold on the unfitted book:");
+    for (std::uint64_t n = 1; n <= 12; ++n) {
+        const std::uint64_t w = analyze_depth(*doc, sections, true, n).widows;
+        std::printf(" %llu:%llu", static_cast<unsigned long long>(n), static_cast<unsigned long long>(w));
+        if (six_widows == 0 && w >= 6) six_widows = n;
+    }
+    std::printf("\n");
+
+    // The same work as compile_preview (reading the book, then typesetting it), fitting off and on,
+    // with the time of every pass: markup, the compile as waited for, and the engine's own split.
+    const fs::path temp_dir = tmp;
+    auto typeset = [&](const std::string& settings) {
         set_paragraph_json(s, settings);
-        auto f0 = Clock::now();
-        json fitted = call(registry, s, "compile_preview", json{{"profileId", kProfile}});
-        const double fitted_ms = ms_since(f0);
-        const json& t = fitted["timing"];
-        std::printf(
-            "compile_preview %s: %.0f ms (%.2f × fitting off), markup %.0f ms, compile %.0f ms, widows left "
-            "%llu\n",
-            settings, fitted_ms, fitted_ms / plain_ms, t["markup_build_ms"].get<double>(),
-            t["typst_compile_ms"].get<double>(),
-            static_cast<unsigned long long>(fitted["depth"]["widows"].get<std::uint64_t>()));
+        auto conn = tlw::lock_project(s);
+        auto profile = tlw::db::get_format_profile(*conn, kProfile);
+        const int starts_before = s.format->engine->starts();
+        auto t0 = Clock::now();
+        CompileTiming timing;
+        BookSource source = read_book_source(*conn, *profile, timing);
+        TypesetBook book = typeset_book(*conn, *profile, source, true,
+                                        EngineContext{*s.format->engine, s.format->fonts, temp_dir}, timing);
+        const double total = ms_since(t0);
+        std::printf("%s: %.0f ms, %llu fitting passes, %llu widows left, %d engine restarts\n", settings.c_str(), total,
+                    static_cast<unsigned long long>(book.fitting_passes),
+                    static_cast<unsigned long long>(book.result.depth.widows),
+                    s.format->engine->starts() - starts_before);
+        for (std::size_t i = 0; i < book.passes.size(); ++i) {
+            const PassTiming& p = book.passes[i];
+            std::printf("  pass %zu: %.0f ms = markup %.0f + compile %.0f (engine %.0f, svg %.0f, transfer %.0f)\n", i,
+                        p.markup_ms + p.compile_ms, p.markup_ms, p.compile_ms, p.engine_ms, p.svg_ms,
+                        p.compile_ms - p.engine_ms - p.svg_ms);
+        }
+        return total;
+    };
+    const double off_ms = typeset(R"({"fix_widows": false})");
+    std::vector<std::uint64_t> thresholds{3, 8};
+    if (six_widows != 0 && six_widows != 3 && six_widows != 8) thresholds.push_back(six_widows);
+    for (std::uint64_t n : thresholds) {
+        const double ms = typeset(R"({"fix_widows": true, "widow_max_lines": )" + std::to_string(n) + "}");
+        std::printf("  fitting at %llu lines%s: %.2f × fitting off (target 3)\n", static_cast<unsigned long long>(n),
+                    n == six_widows ? " (six-widow variant)" : "", ms / off_ms);
     }
     return 0;
 }

@@ -161,6 +161,8 @@ std::shared_ptr<CompiledDocument> compile_document(Engine& engine, const Compile
     doc->paragraph_pages = std::move(result.paragraph_pages);
     doc->pages = std::move(result.pages);
     doc->engine_compile = result.compile_id;
+    doc->engine_ms = result.engine_ms;
+    doc->svg_ms = result.svg_ms;
     return doc;
 }
 

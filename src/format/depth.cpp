@@ -22,19 +22,21 @@ bool on_grid(const Line& upper, const Line& lower, double pitch) {
 
 // The pitch most often met between consecutive lines, in twentieths of a point; 0 when none was.
 double line_pitch(const std::vector<std::vector<Line>>& pages) {
-    std::map<std::int64_t, std::uint64_t> counts;
+    // Distances lie between 0.5 and 100 pt, so their keys fit a small table; on a tie the smaller
+    // key wins.
+    std::vector<std::uint64_t> counts(2001);
     for (const auto& lines : pages) {
         for (std::size_t k = 1; k < lines.size(); ++k) {
             const double d = lines[k].y - lines[k - 1].y;
-            if (d > 0.5 && d < 100) ++counts[std::llround(d * 20)];
+            if (d > 0.5 && d < 100) ++counts[static_cast<std::size_t>(std::llround(d * 20))];
         }
     }
-    std::int64_t best = 0;
+    std::size_t best = 0;
     std::uint64_t best_count = 0;
-    for (const auto& [key, count] : counts) {
-        if (count > best_count) {
+    for (std::size_t key = 0; key < counts.size(); ++key) {
+        if (counts[key] > best_count) {
             best = key;
-            best_count = count;
+            best_count = counts[key];
         }
     }
     return static_cast<double>(best) / 20;
@@ -202,23 +204,51 @@ void collect_text_runs(std::string_view svg, std::vector<TextRun>& runs) {
     }
 }
 
-std::vector<Line> runs_to_lines(std::vector<TextRun> runs) {
-    // `<` on a NaN is false both ways, so such runs compare equal and keep their order.
-    std::stable_sort(runs.begin(), runs.end(), [](const TextRun& a, const TextRun& b) {
+std::vector<Line> runs_to_lines(const std::vector<TextRun>& runs) {
+    // The order is found on small keys rather than on the runs with their texts. `<` on a NaN is
+    // false both ways, so such runs compare equal and keep their order.
+    struct Key {
+        double y;
+        double x;
+        std::size_t index;
+    };
+    std::vector<Key> order;
+    order.reserve(runs.size());
+    bool has_nan = false;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        order.push_back({runs[i].y, runs[i].x, i});
+        has_nan = has_nan || std::isnan(runs[i].y) || std::isnan(runs[i].x);
+    }
+    const auto before = [](const Key& a, const Key& b) {
         if (a.y < b.y) return true;
         if (b.y < a.y) return false;
         return a.x < b.x;
-    });
+    };
+    // Pages come mostly in reading order already. Without NaNs the order is a strict weak one, so a
+    // sequence in order is left as it is by the sort, which can then be skipped.
+    if (has_nan || !std::is_sorted(order.begin(), order.end(), before)) {
+        std::stable_sort(order.begin(), order.end(), before);
+    }
+    // A run joins the line before when its baseline is within 0.01 pt of the line's first run; each
+    // line's text is sized once before its runs' texts are joined.
     std::vector<Line> lines;
-    for (auto& run : runs) {
-        if (!lines.empty() && std::abs(run.y - lines.back().y) < 0.01) {
-            Line& line = lines.back();
+    for (std::size_t first = 0; first < order.size();) {
+        const TextRun& head = runs[order[first].index];
+        Line line{{}, head.y, head.x, head.x_end};
+        std::size_t end = first + 1;
+        std::size_t size = head.text.size();
+        for (; end < order.size() && std::abs(runs[order[end].index].y - line.y) < 0.01; ++end) {
+            size += runs[order[end].index].text.size();
+        }
+        line.text.reserve(size);
+        for (std::size_t k = first; k < end; ++k) {
+            const TextRun& run = runs[order[k].index];
             line.x_min = std::min(line.x_min, run.x);
             line.x_max = std::max(line.x_max, run.x_end);
             line.text += run.text;
-        } else {
-            lines.push_back(Line{std::move(run.text), run.y, run.x, run.x_end});
         }
+        lines.push_back(std::move(line));
+        first = end;
     }
     return lines;
 }
@@ -269,7 +299,7 @@ DepthReport analyze_depth(const CompiledDocument& doc, const SectionPages& secti
     return analyze_depth(doc.page_count, sections, fix_widows, widow_max_lines, [&](std::uint64_t i) {
         std::vector<TextRun> runs;
         if (i < doc.pages.size()) collect_text_runs(doc.pages[i], runs);
-        return runs_to_lines(std::move(runs));
+        return runs_to_lines(runs);
     });
 }
 

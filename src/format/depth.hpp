@@ -61,7 +61,7 @@ void collect_text_runs(std::string_view page_svg, std::vector<TextRun>& runs);
 /// The lines of one page: runs sorted stably by baseline then left edge (values that do not
 /// compare count as equal), and a run merged into the line before when their baselines differ by
 /// less than 0.01 pt.
-std::vector<Line> runs_to_lines(std::vector<TextRun> runs);
+std::vector<Line> runs_to_lines(const std::vector<TextRun>& runs);
 
 /// The lines of page `index` (0-based); asked only for body pages, each at most once.
 using PageLinesFn = std::function<std::vector<Line>(std::uint64_t index)>;

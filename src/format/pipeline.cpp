@@ -31,12 +31,15 @@ std::string text_or_empty(Read read) {
 
 // One pass through the generator and the engine, its times added to the timing.
 TypesetPass run_pass(db::Connection& conn, const db::FormatProfile& profile, const BookSource& source, bool preview,
-                     const TrackingMap& tracking, EngineContext& engine, CompileTiming& timing) {
+                     const TrackingMap& tracking, EngineContext& engine, CompileTiming& timing,
+                     std::vector<PassTiming>& times) {
     TypesetPass pass;
+    PassTiming time;
     auto markup_start = Clock::now();
     pass.markup = build_typst_markup(profile, source.front_pages, source.chapters, source.back_pages, source.texts,
                                      conn, preview, tracking);
-    timing.markup_build_ms += ms_since(markup_start);
+    time.markup_ms = ms_since(markup_start);
+    timing.markup_build_ms += time.markup_ms;
 
     auto compile_start = Clock::now();
     get_or_init_fonts(engine.fonts);
@@ -46,7 +49,11 @@ TypesetPass run_pass(db::Connection& conn, const db::FormatProfile& profile, con
     input.labels = pass.markup.labels;
     input.paragraphs = pass.markup.paragraph_count;
     pass.document = compile_document(engine.engine, input, engine.temp_dir);
-    timing.typst_compile_ms += ms_since(compile_start);
+    time.compile_ms = ms_since(compile_start);
+    time.engine_ms = pass.document->engine_ms;
+    time.svg_ms = pass.document->svg_ms;
+    timing.typst_compile_ms += time.compile_ms;
+    times.push_back(time);
     return pass;
 }
 
@@ -205,11 +212,11 @@ TypesetBook typeset_book(db::Connection& conn, const db::FormatProfile& profile,
                          EngineContext engine, CompileTiming timing) {
     TypesetBook out;
     TrackingMap tracking;
-    TypesetPass pass = run_pass(conn, profile, source, preview, tracking, engine, timing);
+    TypesetPass pass = run_pass(conn, profile, source, preview, tracking, engine, timing, out.passes);
 
     if (source.widows.fix_widows) {
         out.fitting_passes = fit_widows(pass, tracking, source.widows.widow_max_lines, [&](const TrackingMap& t) {
-            return run_pass(conn, profile, source, preview, t, engine, timing);
+            return run_pass(conn, profile, source, preview, t, engine, timing, out.passes);
         });
     }
 

@@ -93,6 +93,15 @@ struct EngineContext {
     std::filesystem::path temp_dir;  // where the compile's debug file goes
 };
 
+/// The times of one pass through the generator and the engine, in milliseconds: the markup, the
+/// whole compile as the back end waited for it, and the engine's own split of it.
+struct PassTiming {
+    double markup_ms = 0;
+    double compile_ms = 0;
+    double engine_ms = 0;
+    double svg_ms = 0;
+};
+
 /// A typeset book: the final document, its answer (all but `total_ms`), and the figures of the
 /// log lines.
 struct TypesetBook {
@@ -102,6 +111,7 @@ struct TypesetBook {
     double depth_ms = 0;
     std::uint64_t fitting_passes = 0;
     std::uint64_t tightened_paragraphs = 0;
+    std::vector<PassTiming> passes;  // every pass in order, the first (unfitted) one included
 };
 
 /// One pass through the generator and the engine.

@@ -35,6 +35,8 @@ struct CompiledDocument {
     std::vector<std::optional<std::uint64_t>> paragraph_pages;  // of "tlw-par-0" … in order
     std::vector<std::string> pages;                             // SVG of every page, in order
     std::uint64_t engine_compile = 0;                           // the engine's compile id, for its PDF
+    double engine_ms = 0;                                       // the compile inside the engine
+    double svg_ms = 0;                                          // rendering and splitting its pages
 };
 
 }  // namespace tlw::format

@@ -31,6 +31,18 @@ std::string whole_ms(double ms) {
     return std::to_string(static_cast<std::uint64_t>(ms));
 }
 
+// Each fitting pass (the first, unfitted compile left out) as markup, engine compile and page
+// render: "markup+compile+svg ms", in order.
+std::string pass_times(const std::vector<format::PassTiming>& passes) {
+    std::string out;
+    for (std::size_t i = 1; i < passes.size(); ++i) {
+        const auto& p = passes[i];
+        if (!out.empty()) out += ", ";
+        out += whole_ms(p.markup_ms) + "+" + whole_ms(p.engine_ms) + "+" + whole_ms(p.svg_ms) + "ms";
+    }
+    return "passes (markup+compile+svg): " + out;
+}
+
 format::Engine& engine_of(const States& s) {
     if (!s.format->engine) {
         throw Error(format::compile_failure_text("the typesetting engine is not set up"));
@@ -83,7 +95,7 @@ format::CompileResult compile_internal(const States& s, std::int64_t profile_id,
     if (book.fitting_passes > 0) {
         log::info(kTarget, "[format] widow fitting: " + std::to_string(book.fitting_passes) + " passes, " +
                                std::to_string(book.tightened_paragraphs) + " paragraphs tightened, " +
-                               std::to_string(result.depth.widows) + " widows left");
+                               std::to_string(result.depth.widows) + " widows left | " + pass_times(book.passes));
     }
     log::info(kTarget, "[format] chapter ends: " + std::to_string(result.depth.widows) + " finishing on " +
                            std::to_string(result.depth.widow_max_lines) + " lines or fewer, scanned in " +
