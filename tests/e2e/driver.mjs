@@ -127,15 +127,34 @@ export class Session {
     return el[ELEMENT];
   }
 
-  /** Clicks an element (a selector, or an element id from `find`) as a user would. */
+  /**
+   * Clicks an element (a selector, or an element id from `find`) as a user would. An element still
+   * sliding into view or under a closing overlay is not clickable yet: like a user, wait for it.
+   */
   async click(target) {
-    const id = target.startsWith?.('element:') ? target.slice(8) : await this.find(target);
-    await this.call('POST', `/element/${id}/click`, {});
+    const locate = () => (target.startsWith?.('element:') ? target.slice(8) : this.find(target));
+    await this.clickWhenReady(locate);
   }
 
   async clickText(selector, text) {
-    const id = await this.findByText(selector, text);
-    await this.call('POST', `/element/${id}/click`, {});
+    await this.clickWhenReady(() => this.findByText(selector, text));
+  }
+
+  async clickWhenReady(locate, timeoutMs = 10_000) {
+    const start = Date.now();
+    for (;;) {
+      const id = await locate();
+      try {
+        await this.call('POST', `/element/${id}/click`, {});
+        return;
+      } catch (e) {
+        const notYet = /element not interactable|element click intercepted|stale element/.test(e.message);
+        if (!notYet || Date.now() - start > timeoutMs) {
+          throw e;
+        }
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    }
   }
 
   /** Types into a field, after emptying it unless `append`. */
