@@ -201,6 +201,84 @@ describe('formatting page', { skip }, () => {
     assert.equal(Number(/Pages:\s+(\d+)/.exec(info)[1]), pages);
   });
 
+  it('brings back each profile\'s scroll offset when the page is opened again', async () => {
+    const scrollTop = () => js(app, "return Math.round(document.querySelector('.preview-area').scrollTop)");
+    const scrollTo = (y) => js(app, `const a = document.querySelector('.preview-area'); a.scrollTop = ${y}; return Math.round(a.scrollTop);`);
+    const stored = (id) => q(`SELECT value FROM project_settings WHERE key = 'format_scroll_${id}'`)[0]?.value;
+    const settled = async () => {
+      await until(() => js(app, "return !document.querySelector('.preview-area .busy, .preview-area .state')"), 60_000);
+      await until(async () => (await pageImages(app)).length > 0);
+    };
+    const [first, second] = q('SELECT id, name FROM format_profiles ORDER BY sort_order, id');
+    const offsets = new Map();
+    for (const [p, y] of [
+      [first, 250],
+      [second, 600],
+    ]) {
+      await selectProfile(app, p.name);
+      await settled();
+      const at = await scrollTo(y);
+      assert.ok(at > 100, `the preview scrolls (${at})`);
+      await until(() => stored(p.id) === String(at));
+      offsets.set(p.id, at);
+    }
+    assert.notEqual(offsets.get(first.id), offsets.get(second.id));
+
+    // Left and opened again, the page comes back on the last profile at its own offset.
+    await go(app, '');
+    await app.find('.prose-editor');
+    await go(app, '/format');
+    await settled();
+    await until(async () => (await scrollTop()) === offsets.get(second.id));
+    assert.equal(await selected(app), second.name);
+
+    // From the top, choosing the other profile takes that profile's stored offset.
+    await scrollTo(0);
+    await until(() => stored(second.id) === '0');
+    await selectProfile(app, first.name);
+    await settled();
+    await until(async () => (await scrollTop()) === offsets.get(first.id));
+  });
+
+  it('pastes settings copied in one project into another project', async () => {
+    // A recognisable paragraph setting on the first profile, copied here.
+    const first = q('SELECT id, name FROM format_profiles ORDER BY sort_order, id')[0];
+    const paragraph = '{"paragraph_style":"spaced","indent_em":2.5}';
+    await invoke(app, 'update_profile_category', { profileId: first.id, category: 'paragraph_json', json: paragraph });
+    await go(app, '');
+    await app.find('.prose-editor');
+    await go(app, '/format');
+    await until(async () => (await pageImages(app)).length > 0);
+    await selectProfile(app, first.name);
+    await app.click('button[aria-label="Copy settings"]');
+    await until(() => JSON.parse(readFileSync(settingsFile, 'utf8')).formatClipboard?.paragraph_json === paragraph);
+
+    await app.call('POST', '/url', { url: 'tlw-app://localhost/' });
+    await app.clickText('button', '+ New Manuscript');
+    await app.type('input[placeholder="Untitled manuscript..."]', `Quay${ENTER}`);
+    await app.find('.prose-editor');
+    await app.call('POST', '/url', { url: 'tlw-app://localhost/project/quay.tlw/format' });
+    await until(async () => (await pageImages(app)).length > 0);
+    const quay = join(folder, 'quay.tlw');
+    const rows = sqlite(quay, 'SELECT id, name, trim_width_in, paragraph_json FROM format_profiles ORDER BY sort_order, id');
+
+    // The other project's profile with the copied record's id refuses the paste.
+    const sameId = rows.find((r) => r.id === first.id);
+    assert.ok(sameId, 'a fresh project seeds profiles with the same ids');
+    await selectProfile(app, sameId.name);
+    await until(() => js(app, `return document.querySelector('button[aria-label="Paste settings"]').disabled`));
+
+    const target = rows.find((r) => r.id !== first.id && r.paragraph_json !== paragraph);
+    await selectProfile(app, target.name);
+    await until(async () => !(await js(app, `return document.querySelector('button[aria-label="Paste settings"]').disabled`)));
+    assert.equal(await js(app, `return document.querySelector('button[aria-label="Paste settings"]').title`), `Paste settings from "${first.name}" (target/size unchanged)`);
+    await app.click('button[aria-label="Paste settings"]');
+    await until(() => sqlite(quay, `SELECT paragraph_json FROM format_profiles WHERE id = ${target.id}`)[0].paragraph_json === paragraph);
+    assert.deepEqual(sqlite(quay, `SELECT name, trim_width_in FROM format_profiles WHERE id = ${target.id}`), [{ name: target.name, trim_width_in: target.trim_width_in }]);
+    assert.match(await toastText(app), new RegExp(`Pasted settings into "${target.name}"`));
+    await shot(app, 'format-paste-other-project-light');
+  });
+
   it('looks right in dark', async () => {
     writeFileSync(settingsFile, JSON.stringify({ ...JSON.parse(readFileSync(settingsFile, 'utf8')), themeOverrides: DARK }));
     await go(app, '/format');
