@@ -205,9 +205,12 @@ describe('formatting page', { skip }, () => {
     const scrollTop = () => js(app, "return Math.round(document.querySelector('.preview-area').scrollTop)");
     const scrollTo = (y) => js(app, `const a = document.querySelector('.preview-area'); a.scrollTop = ${y}; return Math.round(a.scrollTop);`);
     const stored = (id) => q(`SELECT value FROM project_settings WHERE key = 'format_scroll_${id}'`)[0]?.value;
-    const settled = async () => {
-      await until(() => js(app, "return !document.querySelector('.preview-area .busy, .preview-area .state')"), 60_000);
-      await until(async () => (await pageImages(app)).length > 0);
+    const newest = async () => Math.max(-1, ...(await pageImages(app)).map(version));
+    // Settled: no compile running and pages shown from a compile newer than `shown`.
+    // The page puts the offset back two animation frames after a compile; three frames later it has.
+    const settled = async (shown) => {
+      await until(async () => (await js(app, "return !document.querySelector('.preview-area .busy, .preview-area .state')")) && (await newest()) > shown, 60_000);
+      await app.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(() => done(true))));');
     };
     const [first, second] = q('SELECT id, name FROM format_profiles ORDER BY sort_order, id');
     const offsets = new Map();
@@ -215,8 +218,9 @@ describe('formatting page', { skip }, () => {
       [first, 250],
       [second, 600],
     ]) {
+      const shown = await newest();
       await selectProfile(app, p.name);
-      await settled();
+      await settled(shown);
       const at = await scrollTo(y);
       assert.ok(at > 100, `the preview scrolls (${at})`);
       await until(() => stored(p.id) === String(at));
@@ -225,18 +229,20 @@ describe('formatting page', { skip }, () => {
     assert.notEqual(offsets.get(first.id), offsets.get(second.id));
 
     // Left and opened again, the page comes back on the last profile at its own offset.
+    const left = await newest();
     await go(app, '');
     await app.find('.prose-editor');
     await go(app, '/format');
-    await settled();
+    await settled(left);
     await until(async () => (await scrollTop()) === offsets.get(second.id));
     assert.equal(await selected(app), second.name);
 
     // From the top, choosing the other profile takes that profile's stored offset.
     await scrollTo(0);
     await until(() => stored(second.id) === '0');
+    const before = await newest();
     await selectProfile(app, first.name);
-    await settled();
+    await settled(before);
     await until(async () => (await scrollTop()) === offsets.get(first.id));
   });
 
@@ -272,10 +278,13 @@ describe('formatting page', { skip }, () => {
     await selectProfile(app, target.name);
     await until(async () => !(await js(app, `return document.querySelector('button[aria-label="Paste settings"]').disabled`)));
     assert.equal(await js(app, `return document.querySelector('button[aria-label="Paste settings"]').title`), `Paste settings from "${first.name}" (target/size unchanged)`);
+    await until(async () => (await pageImages(app)).length > 1);
+    const shown = version((await pageImages(app))[0]);
     await app.click('button[aria-label="Paste settings"]');
     await until(() => sqlite(quay, `SELECT paragraph_json FROM format_profiles WHERE id = ${target.id}`)[0].paragraph_json === paragraph);
     assert.deepEqual(sqlite(quay, `SELECT name, trim_width_in FROM format_profiles WHERE id = ${target.id}`), [{ name: target.name, trim_width_in: target.trim_width_in }]);
     assert.match(await toastText(app), new RegExp(`Pasted settings into "${target.name}"`));
+    await until(async () => (await pageImages(app)).filter((src) => version(src) > shown).length > 1, 60_000);
     await shot(app, 'format-paste-other-project-light');
   });
 
