@@ -1,7 +1,8 @@
 // The formatting page and the book settings page in the real executable: the page opens on the
-// first profile with its pages as images; profiles are renamed, copied and pasted, created blank
-// and by duplication, and deleted (never the last); a settings change shows under a new "?v=";
-// "Export PDF" writes a file of the preview's page count. Book settings save per field, the cover
+// first profile with its pages as images; profiles are renamed, copied and pasted (also into
+// another project), created blank and by duplication, and deleted (never the last); a settings
+// change shows under a new "?v="; "Export PDF" writes a file of the preview's page count; each
+// profile's scroll offset comes back when the page is opened again. Book settings save per field, the cover
 // is uploaded and removed, and a renamed title reaches the frame. Screenshots in light and dark.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
