@@ -295,6 +295,11 @@ try {
         throw new Error(`the page did not settle: ${JSON.stringify(r.stuck)}`);
       }
       single.push(r);
+      // Printed as it comes: a run that ends early still leaves its figures.
+      console.log(
+        `  run ${i + 1}: compile ${r.compile.toFixed(0)} ms, redrawn ${r.drawn.toFixed(0)} ms, beyond the compile ${(r.drawn - r.compile).toFixed(0)} ms ` +
+          `(${r.untilCompile.toFixed(0)} before it was sent, ${r.afterCompile.toFixed(0)} after its answer)`,
+      );
       await pause(600);
     }
     console.log(`  compile (compile_preview sent to answered): ${fmt(single.map((r) => r.compile))}`);
