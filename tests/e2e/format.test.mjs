@@ -1,7 +1,8 @@
 // The formatting page and the book settings page in the real executable: the page opens on the
-// first profile with its pages as images; profiles are renamed, copied and pasted, created blank
-// and by duplication, and deleted (never the last); a settings change shows under a new "?v=";
-// "Export PDF" writes a file of the preview's page count. Book settings save per field, the cover
+// first profile with its pages as images; profiles are renamed, copied and pasted (also into
+// another project), created blank and by duplication, and deleted (never the last); a settings
+// change shows under a new "?v="; "Export PDF" writes a file of the preview's page count; each
+// profile's scroll offset comes back when the page is opened again. Book settings save per field, the cover
 // is uploaded and removed, and a renamed title reaches the frame. Screenshots in light and dark.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -199,6 +200,93 @@ describe('formatting page', { skip }, () => {
     await pause(300);
     const info = execFileSync('pdfinfo', [out]).toString();
     assert.equal(Number(/Pages:\s+(\d+)/.exec(info)[1]), pages);
+  });
+
+  it('brings back each profile\'s scroll offset when the page is opened again', async () => {
+    const scrollTop = () => js(app, "return Math.round(document.querySelector('.preview-area').scrollTop)");
+    const scrollTo = (y) => js(app, `const a = document.querySelector('.preview-area'); a.scrollTop = ${y}; return Math.round(a.scrollTop);`);
+    const stored = (id) => q(`SELECT value FROM project_settings WHERE key = 'format_scroll_${id}'`)[0]?.value;
+    const newest = async () => Math.max(-1, ...(await pageImages(app)).map(version));
+    // Settled: no compile running and pages shown from a compile newer than `shown`.
+    // The page puts the offset back two animation frames after a compile; three frames later it has.
+    const settled = async (shown) => {
+      await until(async () => (await js(app, "return !document.querySelector('.preview-area .busy, .preview-area .state')")) && (await newest()) > shown, 60_000);
+      await app.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(() => done(true))));');
+    };
+    const [first, second] = q('SELECT id, name FROM format_profiles ORDER BY sort_order, id');
+    const offsets = new Map();
+    for (const [p, y] of [
+      [first, 250],
+      [second, 600],
+    ]) {
+      const shown = await newest();
+      await selectProfile(app, p.name);
+      await settled(shown);
+      const at = await scrollTo(y);
+      assert.ok(at > 100, `the preview scrolls (${at})`);
+      await until(() => stored(p.id) === String(at));
+      offsets.set(p.id, at);
+    }
+    assert.notEqual(offsets.get(first.id), offsets.get(second.id));
+
+    // Left and opened again, the page comes back on the last profile at its own offset.
+    const left = await newest();
+    await go(app, '');
+    await app.find('.prose-editor');
+    await go(app, '/format');
+    await settled(left);
+    await until(async () => (await scrollTop()) === offsets.get(second.id));
+    assert.equal(await selected(app), second.name);
+
+    // From the top, choosing the other profile takes that profile's stored offset.
+    await scrollTo(0);
+    await until(() => stored(second.id) === '0');
+    const before = await newest();
+    await selectProfile(app, first.name);
+    await settled(before);
+    await until(async () => (await scrollTop()) === offsets.get(first.id));
+  });
+
+  it('pastes settings copied in one project into another project', async () => {
+    // A recognisable paragraph setting on the first profile, copied here.
+    const first = q('SELECT id, name FROM format_profiles ORDER BY sort_order, id')[0];
+    const paragraph = '{"paragraph_style":"spaced","indent_em":2.5}';
+    await invoke(app, 'update_profile_category', { profileId: first.id, category: 'paragraph_json', json: paragraph });
+    await go(app, '');
+    await app.find('.prose-editor');
+    await go(app, '/format');
+    await until(async () => (await pageImages(app)).length > 0);
+    await selectProfile(app, first.name);
+    await app.click('button[aria-label="Copy settings"]');
+    await until(() => JSON.parse(readFileSync(settingsFile, 'utf8')).formatClipboard?.paragraph_json === paragraph);
+
+    await app.call('POST', '/url', { url: 'tlw-app://localhost/' });
+    await app.clickText('button', '+ New Manuscript');
+    await app.type('input[placeholder="Untitled manuscript..."]', `Quay${ENTER}`);
+    await app.find('.prose-editor');
+    await app.call('POST', '/url', { url: 'tlw-app://localhost/project/quay.tlw/format' });
+    await until(async () => (await pageImages(app)).length > 0);
+    const quay = join(folder, 'quay.tlw');
+    const rows = sqlite(quay, 'SELECT id, name, trim_width_in, paragraph_json FROM format_profiles ORDER BY sort_order, id');
+
+    // The other project's profile with the copied record's id refuses the paste.
+    const sameId = rows.find((r) => r.id === first.id);
+    assert.ok(sameId, 'a fresh project seeds profiles with the same ids');
+    await selectProfile(app, sameId.name);
+    await until(() => js(app, `return document.querySelector('button[aria-label="Paste settings"]').disabled`));
+
+    const target = rows.find((r) => r.id !== first.id && r.paragraph_json !== paragraph);
+    await selectProfile(app, target.name);
+    await until(async () => !(await js(app, `return document.querySelector('button[aria-label="Paste settings"]').disabled`)));
+    assert.equal(await js(app, `return document.querySelector('button[aria-label="Paste settings"]').title`), `Paste settings from "${first.name}" (target/size unchanged)`);
+    await until(async () => (await pageImages(app)).length > 1);
+    const shown = version((await pageImages(app))[0]);
+    await app.click('button[aria-label="Paste settings"]');
+    await until(() => sqlite(quay, `SELECT paragraph_json FROM format_profiles WHERE id = ${target.id}`)[0].paragraph_json === paragraph);
+    assert.deepEqual(sqlite(quay, `SELECT name, trim_width_in FROM format_profiles WHERE id = ${target.id}`), [{ name: target.name, trim_width_in: target.trim_width_in }]);
+    assert.match(await toastText(app), new RegExp(`Pasted settings into "${target.name}"`));
+    await until(async () => (await pageImages(app)).filter((src) => version(src) > shown).length > 1, 60_000);
+    await shot(app, 'format-paste-other-project-light');
   });
 
   it('looks right in dark', async () => {
