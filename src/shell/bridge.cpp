@@ -13,6 +13,7 @@
 #include "base/panic.hpp"
 #include "shell/bridge_codec.hpp"
 #include "shell/gobject.hpp"
+#include "shell/main_thread.hpp"
 #include "shell/shell.hpp"
 
 namespace tlw::shell {
@@ -62,6 +63,15 @@ struct PendingReply {
     }
 };
 
+// The reply and the page's script context belong to the main thread: the script engine's string
+// tables are per thread, so releasing them elsewhere reads another thread's table. The worker keeps
+// a reference to a request until its job is destroyed, which can come after the main thread has
+// answered and let go of its own; so the last release always hops to the main thread.
+std::shared_ptr<PendingReply> make_pending(WebKitScriptMessageReply* reply, JSCContext* context) {
+    return std::shared_ptr<PendingReply>(new PendingReply(reply, context),
+                                         [](PendingReply* p) { on_main_thread([p] { delete p; }); });
+}
+
 std::string reply_text(const Reply& r) { return r.is_raw ? encode_raw_reply(r.raw) : encode_reply(r.value); }
 
 void run_plugin(Window& w, const std::string& name, Payload payload, const std::shared_ptr<PendingReply>& pending) {
@@ -110,7 +120,7 @@ void run_command(Shell& shell, std::string name, Payload payload, std::shared_pt
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
     auto* w = static_cast<Window*>(data);
-    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
+    auto pending = make_pending(reply, jsc_value_get_context(message));
     try {
         const char* page = webkit_web_view_get_uri(w->view);
         std::string_view page_uri = page ? page : "";
