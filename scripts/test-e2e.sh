@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end tests: node:test drives the test build of the executable through WebKitWebDriver, in a
 # virtual X display with a window manager (so that windows really maximise). Build first
-# (scripts/build.sh); TLW_BUILD_DIR names another build folder.
+# (scripts/build.sh); TLW_BUILD_DIR names another build folder. A file whose tests are done ends
+# even if something it started still holds its loop open, and a test stuck past five minutes fails,
+# so a hang costs one file, not the whole run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TLW_BUILD_DIR:-$root/build}
@@ -19,5 +21,5 @@ exec xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
     sleep 0.05
   done
-  node --test --test-concurrency=1 "$@"
+  node --test --test-concurrency=1 --test-force-exit --test-timeout=300000 "$@"
 ' e2e "$@"
