@@ -160,8 +160,7 @@ describe('the State tab against the back end', { skip }, () => {
     );
     await app.find(`${panel} .state-tab`);
     // In the open chapter the tab follows the live document while the back end reads the stored
-    // chapter: they agree once the autosave has stored the new marker (the panel is not read again
-    // on a save, so its sections still lack the marker's).
+    // chapter: the two agree once the autosave has stored the new marker.
     await until(async () => stored() !== unsaved);
     await compareSections(chapters[0], 3);
     await app.clickText('.chapters-sidebar .chapter-row button.select', 'Second');
