@@ -139,8 +139,13 @@ describe('the State tab against the back end', { skip }, () => {
     await until(async () => (await app.execute(`return document.querySelector('.prose-editor')?.textContent ?? ''`)).includes('Morning'));
     // A new marker at the end of the last section (story order 3), stored before the chapter is.
     const id = await invoke(app, 'add_state_marker', { entityId: mara, chapterId: chapters[0] });
-    await invoke(app, 'add_state_marker_value', { markerId: id, factKey: 'mood', factValue: 'stormy' });
+    // A key no later marker sets: counted in a wrong section, it would show in the second chapter.
+    for (const [key, value] of [['mood', 'stormy'], ['weather', 'storm']]) {
+      await invoke(app, 'add_state_marker_value', { markerId: id, factKey: key, factValue: value });
+    }
     const end = await cursorAtEndOfBlock(app, 2);
+    const stored = () => q(`SELECT hex(content) AS c FROM chapters WHERE id = ${chapters[0]}`)[0].c;
+    const unsaved = stored();
     // The panel reads the entity again (as a placed checkpoint makes it do) at once, well before
     // the chapter's autosave: the marker's section is not stored yet.
     await app.executeAsync(
@@ -154,6 +159,9 @@ describe('the State tab against the back end', { skip }, () => {
       [end, id],
     );
     await app.find(`${panel} .state-tab`);
+    // In the open chapter the tab follows the live document while the back end reads the stored
+    // chapter: the two agree once the autosave has stored the new marker.
+    await until(async () => stored() !== unsaved);
     await compareSections(chapters[0], 3);
     await app.clickText('.chapters-sidebar .chapter-row button.select', 'Second');
     await until(async () => (await app.execute(`return document.querySelector('.prose-editor')?.textContent ?? ''`)).includes('Dawn'));
