@@ -99,15 +99,10 @@ describe('e-book preview and export', { skip }, () => {
     const first = await paginated(app);
     assert.equal(first.current, 1);
     assert.equal(await js(app, `return document.querySelector('[aria-label="Previous page"]').disabled`), true);
-    // The reading view shows the chapter text in its frame.
-    assert.match(
-      await js(app, `return document.querySelector('.reading-view iframe')?.contentDocument?.body?.textContent ?? ''`),
-      /The keeper climbed the stair & counted/,
-    );
     await shot(app, 'ebook-preview-light');
     await app.click('[aria-label="Next page"]');
-    await until(async () => (await location(app)).current > 1);
-    assert.equal(await js(app, `return document.querySelector('[aria-label="Previous page"]').disabled`), false);
+    // Short matter pages may share the first location; leaving the start is what a turn shows.
+    await until(async () => (await js(app, `return document.querySelector('[aria-label="Previous page"]').disabled`)) === false);
 
     await app.click('[data-testid="ebook-location"]');
     const field = await app.find('input[aria-label="Jump to page"]');
@@ -118,6 +113,13 @@ describe('e-book preview and export', { skip }, () => {
       const l = await location(app);
       return l && l.current >= first.total - 1;
     });
+    // The last pages are the chapter's, its text in the reading view's frame.
+    await until(async () =>
+      /The keeper climbed the stair & counted/.test(
+        await js(app, `return [...document.querySelectorAll('.reading-view iframe')].map((f) => f.contentDocument?.body?.textContent ?? '').join(' ')`),
+      ),
+    );
+    await shot(app, 'ebook-preview-chapter-light');
   });
 
   it('renders again at the size of another device', async () => {
@@ -130,9 +132,10 @@ describe('e-book preview and export', { skip }, () => {
     );
     await app.clickText('button.device', 'iPad Pro');
     await until(async () => (await js(app, `return document.querySelector('[data-testid="ebook-device"]').style.width`)) === '484px');
+    // The book is opened anew at the new size and paginated again from its start.
+    await until(async () => (await js(app, `return document.querySelector('.reading-view .epub-container')?.style.width`)) === '460px');
     const l = await paginated(app);
     assert.equal(l.current, 1);
-    assert.equal(await js(app, `return document.querySelector('.reading-view iframe')?.getBoundingClientRect().width ?? 0`) <= 460, true);
   });
 
   it('exports an EPUB at each compression level with its toast', async () => {
