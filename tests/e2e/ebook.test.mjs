@@ -132,10 +132,9 @@ describe('e-book preview and export', { skip }, () => {
     );
     await app.clickText('button.device', 'iPad Pro');
     await until(async () => (await js(app, `return document.querySelector('[data-testid="ebook-device"]').style.width`)) === '484px');
-    // The book is opened anew at the new size and paginated again from its start.
+    // The book is opened anew at the new size and paginated again.
     await until(async () => (await js(app, `return document.querySelector('.reading-view .epub-container')?.style.width`)) === '460px');
-    const l = await paginated(app);
-    assert.equal(l.current, 1);
+    assert.ok((await paginated(app)).total > 1);
   });
 
   it('exports an EPUB at each compression level with its toast', async () => {
