@@ -190,11 +190,13 @@ std::string document_policy(std::string_view script_hashes) {
         script_src += ' ';
         script_src += script_hashes;
     }
+    // The e-book reading view unpacks the book in the page: its documents, style sheets and
+    // pictures become blob addresses shown in a frame. Scripts stay limited to our own.
     return "default-src 'self'; " + script_src +
-           "; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob: tlw: tlw-image:; "
-           "font-src 'self' data:; media-src 'self' data: blob:; connect-src 'self' tlw: tlw-image:; "
-           "worker-src 'self' blob:; frame-src 'self' tlw:; object-src 'none'; base-uri 'self'; "
-           "form-action 'none'";
+           "; style-src 'self' 'unsafe-inline' blob:; img-src 'self' data: blob: tlw: tlw-image:; "
+           "font-src 'self' data: blob:; media-src 'self' data: blob:; "
+           "connect-src 'self' tlw: tlw-image:; worker-src 'self' blob:; frame-src 'self' tlw: blob:; "
+           "object-src 'none'; base-uri 'self'; form-action 'none'";
 }
 
 AssetAnswer resolve_asset(const AssetTable& table, std::string_view uri) {

@@ -27,10 +27,12 @@ bool is_app_address(std::string_view uri) {
                                            uri[kAppOrigin.size()] == '?' || uri[kAppOrigin.size()] == '#');
 }
 
-// Loads of the back end's schemes (images, preview pages) stay inside the page.
+// Loads of the back end's schemes (images, preview pages) stay inside the page, and so do frames
+// whose document the page writes itself (the e-book reading view's "about:srcdoc"), which keep
+// the page's origin and its policy.
 bool is_backend_address(std::string_view uri) {
     return uri.starts_with("tlw://") || uri.starts_with("tlw-image://") || uri == "about:blank" ||
-           uri.starts_with("data:") || uri.starts_with("blob:tlw-app://localhost/");
+           uri == "about:srcdoc" || uri.starts_with("data:") || uri.starts_with("blob:tlw-app://localhost/");
 }
 
 // Keeps every window on the application's pages: a page of another origin is handed to the

@@ -61,6 +61,10 @@ export const fs = {
 	async writeTextFile(path: string, text: string, options?: FsOptions): Promise<void> {
 		fakeBridge.files.set(key(path, options), text);
 	},
+	/** Byte writes go through the handler ("plugin:fs|write_file"), so a test can make one fail. */
+	async writeFile(path: string, data: Uint8Array): Promise<void> {
+		await invoke('plugin:fs|write_file', { path, data });
+	},
 	async readDir(path: string): Promise<{ name: string; isFile: boolean; isDirectory: boolean }[]> {
 		const names = fakeBridge.dirs.get(path);
 		if (!names) {
@@ -109,6 +113,14 @@ export async function listen(
 		);
 	};
 }
+
+/** The file dialogs answer through the handler ("plugin:dialog|save", "plugin:dialog|open"). */
+export const dialog = {
+	save: (options: Record<string, unknown> = {}) =>
+		invoke<string | null>('plugin:dialog|save', { options }),
+	open: (options: Record<string, unknown> = {}) =>
+		invoke<string | string[] | null>('plugin:dialog|open', { options })
+};
 
 export const windows = {
 	async close(label?: string): Promise<void> {

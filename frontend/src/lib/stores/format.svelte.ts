@@ -10,6 +10,9 @@ import { DEFAULT_DEVICE } from '$lib/format/devices';
 import { flushCategoryWrites } from '$lib/format/editor-state.svelte';
 import { lengthUnitOf, type LengthUnit } from '$lib/format/units';
 import { showToast } from '$lib/stores/toasts.svelte';
+import { estimateSize, type SizeEstimate } from '$lib/format/ebook/estimate';
+import { exportEbook, loadEbookSource } from '$lib/format/ebook/export';
+import { buildEpubForPreview } from '$lib/format/ebook/request';
 import { CompileQueue, type CompileOutcome } from '$lib/format/compile-queue';
 import {
 	fileNameOf,
@@ -70,6 +73,13 @@ export class FormatStore {
 
 	exporting = $state(false);
 	exportError = $state<string | null>(null);
+
+	/** The e-book export's image compression level; held while the page is open. */
+	compression = $state('none');
+	estimate = $state.raw<SizeEstimate | null>(null);
+	estimating = $state(false);
+	/** Called when the preview is refreshed for an e-book profile; set by the device preview. */
+	onEbookRefresh: (() => void) | null = null;
 
 	/** The preview's scroll offset now; set by the view. */
 	currentOffset: () => number = () => 0;
@@ -161,6 +171,7 @@ export class FormatStore {
 			this.pageCount = 0;
 			this.timing = null;
 			this.report = null;
+			this.onEbookRefresh?.();
 			return;
 		}
 		this.compiling = true;
@@ -326,6 +337,49 @@ export class FormatStore {
 			showToast(`Export failed: ${this.exportError}`, 'error');
 		} finally {
 			this.exporting = false;
+		}
+	}
+
+	/** The selected e-book profile's EPUB bytes for the device preview, or null. */
+	async previewEpub(): Promise<Uint8Array | null> {
+		const p = this.selected;
+		if (!p || p.target_type !== 'ebook') {
+			return null;
+		}
+		try {
+			return await buildEpubForPreview(await loadEbookSource(p));
+		} catch (err) {
+			console.error('[format] buildEpubForPreview failed:', err);
+			return null;
+		}
+	}
+
+	async exportEbook(): Promise<void> {
+		const p = this.selected;
+		if (!p || p.target_type !== 'ebook') {
+			return;
+		}
+		await exportEbook(this, () => loadEbookSource(p), this.compression);
+	}
+
+	/** The EPUB size estimate at the chosen level; the last one to finish is shown. */
+	async estimateExportSize(level = this.compression): Promise<SizeEstimate | null> {
+		const p = this.selected;
+		if (!p || p.target_type !== 'ebook') {
+			return null;
+		}
+		this.estimating = true;
+		try {
+			const source = await loadEbookSource(p);
+			const e = await estimateSize(source.chapters, source.pages, level);
+			this.estimate = e;
+			return e;
+		} catch (err) {
+			console.error('[format] estimateExportSize failed', err);
+			this.estimate = null;
+			return null;
+		} finally {
+			this.estimating = false;
 		}
 	}
 }

@@ -1,0 +1,84 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { DOMParser as PMDOMParser } from '@tiptap/pm/model';
+import { chapterSchema } from '$lib/editor/kit';
+import { plainTextWithMap } from '$lib/editor/plain-text';
+import { fixtureNames, readFixture } from '../../../test/ydoc-fixtures';
+import { chapterToHtml, clearChapterCache } from './chapter';
+
+const schema = chapterSchema();
+
+/** The text the editor would read from the HTML: the round trip through the chapter schema. */
+function textOfHtml(html: string): string {
+	const dom = new DOMParser().parseFromString(`<body>${html}</body>`, 'text/html');
+	return plainTextWithMap(
+		PMDOMParser.fromSchema(schema).parse(dom.body, { preserveWhitespace: 'full' })
+	).text;
+}
+
+const chapter = (id: number, bytes: Uint8Array | number[], updated = 't1') => ({
+	id,
+	title: `Chapter ${id}`,
+	content: bytes,
+	updated_at: updated
+});
+
+afterEach(() => {
+	clearChapterCache();
+	vi.restoreAllMocks();
+});
+
+describe('the chapter body', () => {
+	it('gives every fixture chapter the text the back-end readers give, tracked changes read as printed', () => {
+		const checked: string[] = [];
+		for (const name of fixtureNames()) {
+			if (name === 'content_types') {
+				continue;
+			}
+			const fixture = readFixture(name);
+			const html = chapterToHtml(chapter(checked.length + 1, fixture.bytes));
+			// An HTML parser reads a carriage return as a line feed.
+			expect(textOfHtml(html), name).toBe(fixture.text.replace(/\r\n?/g, '\n'));
+			expect(html, name).not.toMatch(/<ins|<del|data-tracked|data-change-id/);
+			checked.push(name);
+		}
+		expect(checked).toEqual(
+			expect.arrayContaining([
+				'tracked_changes',
+				'inserted_first_block',
+				'hard_break',
+				'emoji_before_marker'
+			])
+		);
+	});
+
+	it('writes the editor nodes and a scene break as their elements', () => {
+		const html = fixtureNames()
+			.filter((n) =>
+				/^(concurrent_two|state_marker_1|time_jump_runs_together|empty_paragraph_and_rule)$/.test(n)
+			)
+			.map((n, i) => chapterToHtml(chapter(100 + i, readFixture(n).bytes)))
+			.join('');
+		expect(html).toContain('data-note-marker=""');
+		expect(html).toContain('data-state-marker=""');
+		expect(html).toContain('data-time-break=""');
+		expect(html).toContain('<hr>');
+	});
+
+	it('caches by id, update time and length, and does not cache a failure', () => {
+		const bytes = readFixture('hard_break').bytes;
+		const first = chapterToHtml(chapter(1, bytes));
+		const spy = vi.spyOn(console, 'error').mockImplementation(() => {});
+		// Same key, other bytes: the cached HTML stands.
+		const garbage = new Uint8Array(bytes.length).fill(7);
+		expect(chapterToHtml(chapter(1, garbage))).toBe(first);
+		expect(chapterToHtml(chapter(1, garbage, 't2'))).toBe('<p></p>');
+		expect(spy).toHaveBeenCalledWith(
+			'[format] chapterToHtml failed for chapter',
+			1,
+			'Chapter 1',
+			expect.anything()
+		);
+		expect(chapterToHtml(chapter(1, bytes, 't2'))).toBe(first);
+		expect(chapterToHtml(chapter(2, []))).toBe('<p></p>');
+	});
+});

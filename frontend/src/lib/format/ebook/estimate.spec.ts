@@ -1,0 +1,87 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { fakeBridge } from '../../../test/fake-bridge';
+import { clearChapterCache } from './chapter';
+import { estimateImageBytes, estimateSize, formatByteSize, referencedImageIds } from './estimate';
+
+beforeEach(() => {
+	fakeBridge.reset();
+	clearChapterCache();
+});
+
+describe('the size estimate', () => {
+	it('estimates one image by level', () => {
+		const photo = { bytes: 2_400_000, width: 4000, height: 3000 };
+		expect(estimateImageBytes(photo, 'balanced')).toBe(600_000);
+		expect(estimateImageBytes(photo, 'none')).toBe(2_400_000);
+		expect(estimateImageBytes(photo, 'unknown')).toBe(2_400_000);
+		// Undecodable: the fallback factor, rounded up.
+		expect(estimateImageBytes({ bytes: 1001, width: 0, height: 0 }, 'compact')).toBe(251);
+		// A small, already light image keeps its own bytes per pixel.
+		expect(estimateImageBytes({ bytes: 1000, width: 100, height: 100 }, 'minor')).toBe(1000);
+	});
+
+	it('finds each stored image once, in every address form the export rewrites', () => {
+		const html =
+			'<p><img src="tlw-image://localhost/v1/3"></p><img alt="" src="tlw-image://4">' +
+			'<img src="http://tlw-image.localhost/v2/5"><img src="https://tlw-image.localhost/6">' +
+			'<img src="tlw-image://localhost/v1/3"><img data-src="tlw-image://localhost/9"><img src="blob:x">';
+		expect([...referencedImageIds(html)].sort()).toEqual([3, 4, 5, 6]);
+	});
+
+	it('adds text, images counted once, the cover, and the overhead; unreadable images are left out', async () => {
+		const page = (id: number, imageId: number) => ({
+			id,
+			page_role: 'free-form',
+			title: 'P',
+			content: JSON.stringify({
+				type: 'doc',
+				content: [{ type: 'image', attrs: { imageId, alt: '', width: null } }]
+			})
+		});
+		fakeBridge.handler = (cmd, args) => {
+			if (cmd === 'get_image_blob') {
+				if (args.id === 8) {
+					throw 'Image not found';
+				}
+				return { data: new Array(2000).fill(1), mime: 'image/png' };
+			}
+			if (cmd === 'get_book_cover') {
+				throw 'broken cover';
+			}
+			return null;
+		};
+		const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+		const pages = [page(1, 7), page(2, 7), page(3, 8)];
+		const measure = async () => ({ width: 100, height: 100 });
+		const e = await estimateSize([], pages, 'none', measure);
+		expect(e.imageCount).toBe(2);
+		expect(e.breakdown.images).toBe(2000);
+		expect(e.rawImagesBytes).toBe(2000);
+		expect([e.breakdown.cover, e.rawCoverBytes]).toEqual([0, 0]);
+		expect(warn).toHaveBeenCalledWith(
+			'[format] estimateExportSize: cover read failed',
+			'broken cover'
+		);
+		expect(e.total).toBe(e.breakdown.text + 2000 + 10_240);
+		expect(e.breakdown.text).toBeGreaterThan(0);
+
+		fakeBridge.handler = () => null;
+		const empty = await estimateSize([], [], 'compact', measure);
+		expect(empty.total).toBe(10_240);
+		expect(empty.compressionLevel).toBe('compact');
+	});
+
+	it('writes sizes for people', () => {
+		const cases: [number, string][] = [
+			[0, '0 B'],
+			[5, '5.0 B'],
+			[1536, '1.5 KB'],
+			[12_345, '12 KB'],
+			[1_048_576, '1.0 MB'],
+			[5 * 1024 ** 4, '5120 GB']
+		];
+		for (const [n, text] of cases) {
+			expect(formatByteSize(n), String(n)).toBe(text);
+		}
+	});
+});

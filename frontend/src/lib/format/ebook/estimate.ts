@@ -1,0 +1,157 @@
+// How large the exported EPUB will roughly be at a compression level, without building it: the
+// chapters' and pages' HTML at a compressed ratio, each referenced stored image and the cover as
+// the level would shrink them, and the archive's fixed overhead.
+import * as api from '$lib/api';
+import { chapterToHtml, type BodyChapter } from './chapter';
+import { pageToHtml, type EbookPageSource } from './pages';
+
+export interface LevelParams {
+	maxSide: number;
+	bytesPerPixel: number;
+	fallback: number;
+}
+
+export const LEVELS: Record<string, LevelParams> = {
+	none: { maxSide: Infinity, bytesPerPixel: Infinity, fallback: 1 },
+	minor: { maxSide: 2500, bytesPerPixel: 0.5, fallback: 0.75 },
+	balanced: { maxSide: 2000, bytesPerPixel: 0.35, fallback: 0.5 },
+	compact: { maxSide: 1500, bytesPerPixel: 0.18, fallback: 0.25 }
+};
+
+export const TEXT_RATIO = 0.3;
+export const OVERHEAD_BYTES = 10_240;
+
+export interface SizeEstimate {
+	total: number;
+	breakdown: { cover: number; images: number; text: number; overhead: number };
+	imageCount: number;
+	rawImagesBytes: number;
+	rawCoverBytes: number;
+	compressionLevel: string;
+}
+
+export interface MeasuredImage {
+	bytes: number;
+	width: number;
+	height: number;
+}
+
+/** An image's estimated bytes once the level has shrunk and re-encoded it. */
+export function estimateImageBytes(img: MeasuredImage, level: string): number {
+	const p = LEVELS[level] ?? LEVELS.none;
+	if (level === 'none' || !LEVELS[level] || img.width === 0 || img.height === 0) {
+		return Math.ceil(img.bytes * p.fallback);
+	}
+	const side = Math.max(img.width, img.height);
+	const scale = side > p.maxSide ? p.maxSide / side : 1;
+	const pixels = img.width * img.height * scale * scale;
+	const bpp = Math.min(img.bytes / (img.width * img.height), p.bytesPerPixel);
+	return Math.ceil(pixels * bpp);
+}
+
+// A stored image in any form the export rewrites: the image scheme with or without "localhost/",
+// or its http(s) host form, with an optional version segment.
+const IMG_SRC =
+	/<img\b[^>]*?\ssrc="(?:tlw-image:\/\/(?:localhost\/)?|https?:\/\/tlw-image\.localhost\/)(?:v\d+\/)?(\d+)"/gi;
+
+/** The distinct stored image ids the HTML's `img` tags reference. */
+export function referencedImageIds(html: string, into = new Set<number>()): Set<number> {
+	for (const m of html.matchAll(IMG_SRC)) {
+		into.add(Number(m[1]));
+	}
+	return into;
+}
+
+/** The pixel size of image bytes as the page decodes them; 0 × 0 when they do not decode. */
+export async function decodedSize(
+	data: Uint8Array,
+	mime: string
+): Promise<{ width: number; height: number }> {
+	try {
+		const bitmap = await createImageBitmap(new Blob([data as BlobPart], { type: mime }));
+		const size = { width: bitmap.width, height: bitmap.height };
+		bitmap.close();
+		return size;
+	} catch {
+		return { width: 0, height: 0 };
+	}
+}
+
+export type Measure = typeof decodedSize;
+
+async function measured(
+	blob: { data?: ArrayLike<number>; mime?: string; mime_type?: string } | null,
+	measure: Measure
+): Promise<MeasuredImage | null> {
+	if (!blob || !blob.data) {
+		return null;
+	}
+	const data = blob.data instanceof Uint8Array ? blob.data : Uint8Array.from(blob.data);
+	const size = await measure(data, blob.mime || blob.mime_type || 'image/png');
+	return { bytes: data.length, ...size };
+}
+
+export async function estimateSize(
+	chapters: BodyChapter[],
+	pages: EbookPageSource[],
+	level: string,
+	measure: Measure = decodedSize
+): Promise<SizeEstimate> {
+	let chars = 0;
+	const ids = new Set<number>();
+	for (const html of [...chapters.map(chapterToHtml), ...pages.map(pageToHtml)]) {
+		chars += html.length;
+		referencedImageIds(html, ids);
+	}
+	let images = 0;
+	let rawImages = 0;
+	for (const id of ids) {
+		try {
+			const img = await measured(
+				(await api.getImageBlob(id)) as Parameters<typeof measured>[0],
+				measure
+			);
+			if (img) {
+				images += estimateImageBytes(img, level);
+				rawImages += img.bytes;
+			}
+		} catch {
+			// An unreadable image is left out of the estimate.
+		}
+	}
+	let cover = 0;
+	let rawCover = 0;
+	try {
+		const c = await measured(await api.getBookCover(), measure);
+		if (c) {
+			cover = estimateImageBytes(c, level);
+			rawCover = c.bytes;
+		}
+	} catch (err) {
+		console.warn('[format] estimateExportSize: cover read failed', err);
+	}
+	const text = Math.ceil(chars * TEXT_RATIO);
+	return {
+		total: cover + images + text + OVERHEAD_BYTES,
+		breakdown: { cover, images, text, overhead: OVERHEAD_BYTES },
+		imageCount: ids.size,
+		rawImagesBytes: rawImages,
+		rawCoverBytes: rawCover,
+		compressionLevel: level
+	};
+}
+
+/** A byte count for people: "0 B", "5.0 B", "1.5 KB", "12 KB", "1.0 MB". */
+export function formatByteSize(bytes: number | null | undefined): string {
+	if (!bytes) {
+		return '0 B';
+	}
+	const units = ['B', 'KB', 'MB', 'GB'];
+	let value = bytes;
+	let u = 0;
+	while (value >= 1024 && u < units.length - 1) {
+		value /= 1024;
+		u += 1;
+	}
+	return `${value < 10 ? value.toFixed(1) : Math.round(value)} ${units[u]}`;
+}
