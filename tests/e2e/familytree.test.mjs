@@ -221,7 +221,8 @@ describe('the family tree view', { skip }, () => {
     await app.findByText('.fc-header .picker span', 'Tree 2');
     await app.waitFor("return document.querySelectorAll('.ft-card').length === 2");
     assert.deepEqual((await cardIds(app)).sort(), ['tn_a', 'tn_t']);
-    assert.equal(await app.execute("return document.querySelectorAll('.svelte-flow__edge').length"), 1);
+    // Lines are drawn once the canvas has measured the cards they join, a frame or more after them.
+    await app.waitFor("return document.querySelectorAll('.svelte-flow__edge').length === 1");
     await pause(800);
     // Opening stores nothing: the text is replaced only at the next save.
     assert.equal(tree('Tree 2').data, JSON.stringify(stored));
