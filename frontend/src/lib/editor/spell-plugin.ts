@@ -86,5 +86,5 @@ export function spellDecorations(state: EditorState, marks: readonly SpellMark[]
 /** True when a shown spell mark lies in or touches [from, to], ends included. */
 export function spellMarkTouches(state: EditorState, from: number, to: number): boolean {
 	const s = spellCheckKey.getState(state);
-	return !!s && !s.stale && s.set.find(from, to, (spec) => spec.spellError === true).length > 0;
+	return !!s && !s.stale && s.set.find(from, to, (deco) => deco.spellError === true).length > 0;
 }
