@@ -61,8 +61,9 @@ GLogWriterOutput write_library_record(GLogLevelFlags level, const GLogField* fie
 }
 
 // The window icon is the page's favicon, drawn at the sizes desktops ask for. Without it (the
-// stand-in page) or without an SVG loader, windows keep the desktop's generic icon.
-void set_default_icon(const AssetTable& assets) {
+// stand-in page) or without an SVG loader, windows keep the desktop's generic icon. Windows opened
+// later take the default; `open` ones are given it here, as a shown window does not follow it.
+void set_default_icon(const AssetTable& assets, const std::vector<GtkWindow*>& open) {
     auto svg = assets.get("/favicon.svg");
     if (!svg) {
         log::info("tlw::shell", "[shell] no favicon.svg among the assets: no window icon");
@@ -87,7 +88,10 @@ void set_default_icon(const AssetTable& assets) {
     for (const auto& icon : icons) {
         list = g_list_append(list, icon.get());
     }
-    gtk_window_set_default_icon_list(list);  // takes its own references
+    gtk_window_set_default_icon_list(list);  // both take their own references
+    for (GtkWindow* window : open) {
+        gtk_window_set_icon_list(window, list);
+    }
     g_list_free(list);
 }
 
@@ -139,7 +143,6 @@ int run(const RunHooks& hooks) {
     if (!gtk_init_check(nullptr, nullptr)) {
         panic("running the application failed: cannot open the display");
     }
-    set_default_icon(*shell.assets);
     GRef<WebKitWebContext> web_context(webkit_web_context_new());
     shell.context = web_context.get();
     register_schemes(shell);
@@ -154,7 +157,9 @@ int run(const RunHooks& hooks) {
     main.width = manifest::kMainWidth;
     main.height = manifest::kMainHeight;
     main.maximized = manifest::kMainMaximized;
-    shell.open_window(main);
+    Window& main_window = shell.open_window(main);
+    // Drawn once the main page has started loading in its own process, off the start's path.
+    set_default_icon(*shell.assets, {GTK_WINDOW(main_window.gtk)});
 
     // The page is loading, but no command or scheme request is served before the loop runs.
     run_setup(*owned, SetupOptions{true});

@@ -2,6 +2,7 @@
 // sent to, and a window whose label holds no grant.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { freshHome, startApp } from './driver.mjs';
 
 describe('windows and events', () => {
@@ -42,6 +43,18 @@ describe('windows and events', () => {
       [event],
     );
   const received = (event) => app.execute('return (window.__got || {})[arguments[0]] || null', [event]);
+
+  it('gives the main window the application icon', () => {
+    // The icon is drawn after the main window opened; the shown window must still receive it.
+    const tree = execFileSync('xwininfo', ['-root', '-tree'], { encoding: 'utf8' });
+    const ids = [...tree.matchAll(/^\s+(0x[0-9a-f]+) "Tallowby"/gm)].map((m) => m[1]);
+    assert.ok(ids.length > 0, 'no window titled Tallowby');
+    const icons = ids.map((id) => execFileSync('xprop', ['-id', id, '_NET_WM_ICON'], { encoding: 'utf8' }));
+    assert.ok(
+      icons.some((text) => /Icon \(48 x 48\)/.test(text)),
+      'no window carries the 48-pixel icon',
+    );
+  });
 
   it('opens windows with granted labels on front-end routes', async () => {
     const label = `import-${Date.now()}`;
