@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstring>
+#include <vector>
 
 #include "base/panic.hpp"
 #include "db/backup.hpp"
