@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/chapter_versions.hpp"
@@ -126,6 +127,40 @@ TEST(ChapterVersions, StoredNumbersReadAsIfRenumbered) {
         create_chapter_version(conn, c.live);
         EXPECT_EQ(family(conn, c.live), c.after_create);
     }
+}
+
+TEST(ChapterVersions, OddStoredFamiliesListInTheOrderRenumberingGives) {
+    // A version with versions of its own, versions of a missing row, a row naming itself, a number
+    // stored as text, and chapters with and without versions.
+    TempDir dir;
+    const std::string path =
+        stored_file(dir,
+                    "(1, NULL, NULL, 0, NULL), (2, 1, 1, 0, NULL), (3, 2, 5, 0, NULL), (4, 2, NULL, 0, NULL), "
+                    "(5, 99, 3, 0, NULL), (6, 99, 3, 0, NULL), (7, NULL, 'x', 0, NULL), (8, 7, 1, 0, NULL), "
+                    "(9, 9, 4, 0, NULL), (10, NULL, NULL, 0, NULL), (11, NULL, 1, 0, NULL), (12, 11, 4, 0, NULL)");
+    Connection conn = open_project_file(path);
+    const std::pair<std::int64_t, std::string> cases[] = {
+        {1, "2,1"}, {2, "2,3,4"}, {99, "5,6"}, {9, "9"}, {7, "8,7"}, {10, "10"}, {11, "11,12"}, {12, "12"}, {50, ""},
+    };
+    for (const auto& [live, listed] : cases) {
+        SCOPED_TRACE(live);
+        EXPECT_EQ(listed_ids(conn, live), listed);
+    }
+}
+
+TEST(ChapterVersions, GapLeftByADeletionClosesAtTheNextVersion) {
+    TempDir dir;
+    const std::string path =
+        stored_file(dir, "(1, NULL, 1, 0, NULL), (2, 1, 2, 0, NULL), (3, 1, 3, 0, NULL), (4, 1, 4, 1, NULL)");
+    {
+        Connection conn = open_project_file(path);
+        delete_chapter_version(conn, 2);
+    }
+    Connection conn = open_project_file(path);
+    EXPECT_EQ(listed_ids(conn, 1), "1,3");
+    create_chapter_version(conn, 1);
+    EXPECT_EQ(family(conn, 1), (Lines{"1|1|Version 1", "3|2|", "4|3|", "5|4|Version 4"}));
+    EXPECT_EQ(listed_ids(conn, 1), "1,3,5");
 }
 
 }  // namespace
