@@ -1,6 +1,6 @@
 // Opening a project through the real command: a project of 60 chapters, 20,000 writing-activity rows
 // and 50 MB of images, warm (the file is in the page cache after the first round). A second shape
-// adds three versions to every chapter, whose numbering is repaired at every open.
+// adds three versions to every chapter.
 #include <benchmark/benchmark.h>
 
 #include "lib/dispatcher.hpp"
@@ -38,8 +38,8 @@ void BM_OpenProjectWithVersions(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenProjectWithVersions)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.2);
 
-// Version numbers lie after the document in a row, so reading them can cost a walk through it: 200
-// chapters of a real chapter's size, each with three versions as large.
+// Version numbers lie after the document in a row, so an open that read them would walk through
+// every version's document: 200 chapters of a real chapter's size, each with three versions as large.
 void BM_OpenProject200ChaptersWith600Versions(benchmark::State& state) {
     Shape shape;
     shape.chapters = 200;

@@ -114,11 +114,12 @@ std::vector<IdRemap> copy_state_markers(Connection& conn, std::int64_t from, std
 }  // namespace
 
 std::vector<ChapterVersionRow> list_chapter_versions(Connection& conn, std::int64_t chapter_id) {
+    // Stored numbers may not yet be 1..n; the family order lists them as renumbered without writing.
     Statement st(conn,
-                 "SELECT id, version_label, content, updated_at, EXISTS(SELECT 1 FROM project_settings ps "
-                 "WHERE ps.key = 'branch:' || chapters.id AND ps.value <> ''), version_of FROM chapters "
-                 "WHERE (id = ?1 OR version_of = ?1) AND COALESCE(deleted, 0) = 0 "
-                 "ORDER BY COALESCE(version_seq, 1) ASC, id ASC");
+                 std::string("SELECT id, version_label, content, updated_at, EXISTS(SELECT 1 FROM project_settings ps "
+                             "WHERE ps.key = 'branch:' || chapters.id AND ps.value <> ''), version_of FROM chapters "
+                             "WHERE (id = ?1 OR version_of = ?1) AND COALESCE(deleted, 0) = 0 ORDER BY ") +
+                     kFamilyOrder);
     st.bind(1, chapter_id);
     std::vector<ChapterVersionRow> rows;
     while (st.step()) {

@@ -56,7 +56,8 @@ struct VersionSnapshot {
 inline constexpr const char* kCannotVersionAVersion = "Invalid parameter name: Cannot create a version of a version";
 inline constexpr const char* kCannotDeleteLive = "Invalid parameter name: Cannot delete the live version of a chapter";
 
-/// The family of `chapter_id` (the row and its version rows) outside the bin, by position then id.
+/// The family of `chapter_id` (the row and its version rows) outside the bin, by position (rows
+/// without one last) then id: the order a renumbering of the family gives; nothing is written.
 /// An id of a version row lists that row alone; an unknown id lists nothing. Throws DbError.
 std::vector<ChapterVersionRow> list_chapter_versions(Connection& conn, std::int64_t chapter_id);
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "db/log.hpp"
-#include "db/version_seqs.hpp"
 
 namespace tlw::db {
 namespace {
@@ -335,8 +334,7 @@ void upgrade_after_entities(Connection& conn) {
                       "CREATE INDEX IF NOT EXISTS idx_chapters_version_of ON chapters(version_of);"});
     add_when_missing(conn, "chapters", "version_seq", {add_column("chapters", "version_seq INTEGER")});
 
-    // 7. Every open.
-    repair_version_seqs(conn);
+    // 7. Version numbers are put in order family by family where they are used (db/version_seqs).
 
     // 8.
     add_when_missing(conn, "daily_stats", "words_typed",

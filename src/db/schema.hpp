@@ -5,9 +5,10 @@
 //
 // The file carries no version number. `init_schema` runs at every open: it creates what is missing,
 // probes each later column with "SELECT <column> FROM <table> LIMIT 0" and adds it when the probe
-// fails, and rebuilds two tables of older layouts. A current file is left as it is, apart from the
-// version numbering repair. Every step runs in one transaction, so an interrupted or failing open
-// leaves the file byte for byte as it was, and a current file costs one commit.
+// fails, and rebuilds two tables of older layouts. A current file is left as it is, the positions of
+// chapter versions too (they are put in order where they are used: db/version_seqs.hpp). Every step
+// runs in one transaction, so an interrupted or failing open leaves the file byte for byte as it
+// was, and a current file costs one commit.
 #include <functional>
 #include <string_view>
 

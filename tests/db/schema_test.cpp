@@ -102,7 +102,7 @@ TEST(Schema, OldestLayoutGetsItsColumnsDefaultsAndFirstBook) {
     EXPECT_EQ(sqlite_lines(path, "SELECT id, sort_order, visible, color, custom_fields FROM entities ORDER BY id"),
               (Lines{"1|1|1||{}", "2|0|1||{}", "3|1|1||{}"}));
     EXPECT_EQ(sqlite_lines(path, "SELECT id, deleted, status, version_seq, book_id, hex(content) FROM chapters"),
-              (Lines{"1|0|Outline|1|1|0102", "2|0|Outline|1|1|", "3|0|Outline|1|1|03"}));
+              (Lines{"1|0|Outline||1|0102", "2|0|Outline||1|", "3|0|Outline||1|03"}));
     EXPECT_EQ(sqlite_lines(path, "SELECT title FROM books"), Lines{"oldest"});
     EXPECT_EQ(sqlite_lines(path, "SELECT * FROM writing_settings"), Lines{"1|750|30|60|"});
     EXPECT_EQ(sqlite_lines(path, "SELECT date, net_words, words_typed FROM daily_stats"), Lines{"2024-05-01|100|0"});
@@ -171,9 +171,9 @@ TEST(Schema, PreBooksLayoutMovesRowsAndSettingsIntoTheFirstBook) {
               (Lines{"active_book_id|1", "book:1:author_name|Book Author", "book:1:cover_image_id|9", "book:1:isbn|",
                      "editor_view_state:1|{\"chapter\":9}", "format_active_profile:1|4",
                      "jot_pad|remember the tide tables", "series_title|Sea Cycle"}));
-    // Version families renumbered 1..n: positions first (ties by id), then rows without one.
+    // Version numbers stay as stored: families are put in order where their numbers are used.
     EXPECT_EQ(sqlite_lines(path, "SELECT id, version_seq FROM chapters ORDER BY id"),
-              (Lines{"9|4", "10|1", "11|2", "12|3", "20|1", "21|7", "30|2", "31|1"}));
+              (Lines{"9|", "10|2", "11|5", "12|5", "20|", "21|7", "30|4", "31|2"}));
     EXPECT_EQ(sqlite_lines(path, "SELECT * FROM writing_settings"), Lines{"1|1000|45|60|"});
 }
 
@@ -186,54 +186,24 @@ TEST(Schema, BookTitleOfSpacesGivesTheDefaultTitle) {
     EXPECT_EQ(sqlite_lines(path, "SELECT COUNT(*) FROM project_settings WHERE key = 'book_title'"), Lines{"0"});
 }
 
-TEST(Schema, VersionGapLeftByADeletionClosesAtTheNextOpen) {
+TEST(Schema, OpenLeavesVersionNumbersAsStored) {
+    // Families with gaps, repeats, missing numbers, text, a version with versions of its own, a
+    // missing live row and a row naming itself: renumbering them at the open would read every
+    // number, and each lies after its row's document.
     TempDir dir;
     std::string path = dir.file("p.tlw");
     {
         Connection conn = open_project_file(path);
         conn.exec(
-            "INSERT INTO chapters (id, title, sort_order, version_of, version_seq, deleted) VALUES "
-            "(1, 'a', 0, NULL, 1, 0), (2, 'a', 0, 1, 2, 0), (3, 'a', 0, 1, 3, 1);"
-            "DELETE FROM chapters WHERE id = 2;");
+            "INSERT INTO chapters (id, title, sort_order, book_id, version_of, version_seq) "
+            "SELECT column1, 'a', 0, 1, column2, column3 FROM (VALUES (1, NULL, NULL), (2, 1, 1), (3, 2, 5), "
+            "(4, 2, NULL), (5, 99, 3), (6, 99, 3), (7, NULL, 'x'), (8, 7, 1), (9, 9, 4), (10, NULL, NULL), "
+            "(11, NULL, 1), (12, 11, 4))");
     }
+    const std::string rows = "SELECT *, quote(version_seq) FROM chapters ORDER BY id";
+    const Lines before = sqlite_lines(path, rows);
     open_once(path);
-    EXPECT_EQ(sqlite_lines(path, "SELECT id, version_seq FROM chapters ORDER BY id"), (Lines{"1|1", "3|2"}));
-}
-
-TEST(Schema, VersionNumberingRepairCases) {
-    struct Case {
-        const char* name;
-        const char* rows;  // (id, version_of, version_seq)
-        Lines expected;
-    };
-    const Case cases[] = {
-        {"a version that has versions of its own is renumbered in both families, in order of live id",
-         "(1, NULL, NULL), (2, 1, 1), (3, 2, 5), (4, 2, NULL)",
-         {"1|2", "2|1", "3|2", "4|3"}},
-        {"a family whose live row is gone keeps its versions 1..n, ties by id",
-         "(5, 99, 3), (6, 99, 3)",
-         {"5|1", "6|2"}},
-        {"a row naming itself is numbered once", "(9, 9, 4)", {"9|1"}},
-        {"a number stored as text sorts after every integer, as SQLite orders them",
-         "(7, NULL, 'x'), (8, 7, 1)",
-         {"7|2", "8|1"}},
-        {"rows outside every family get 1 and sound numbers are kept",
-         "(10, NULL, NULL), (11, NULL, 1), (12, 11, 2)",
-         {"10|1", "11|1", "12|2"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        std::string path = dir.file("p.tlw");
-        {
-            Connection conn = open_project_file(path);
-            conn.exec(std::string("INSERT INTO chapters (id, title, sort_order, version_of, version_seq) "
-                                  "SELECT column1, 'a', 0, column2, column3 FROM (VALUES ") +
-                      c.rows + ")");
-        }
-        open_once(path);
-        EXPECT_EQ(sqlite_lines(path, "SELECT id, version_seq FROM chapters ORDER BY id"), c.expected);
-    }
+    EXPECT_EQ(sqlite_lines(path, rows), before);
 }
 
 TEST(Schema, LeftoverTablesOfAnInterruptedRebuildDoNotBlockTheOpen) {
