@@ -6,7 +6,8 @@
 //   time from the last edit's write to the page idle (no compile, the pages in view redrawn);
 // - the page images requested while scrolling: at each stop, how far the requests reach past the
 //   pages in view, and how many are requested during a continuous scroll;
-// - the web process's resident memory before and after every page has been shown.
+// - the web process's resident memory before and after every page has been shown, and once the
+//   view is back at the first pages (which must be drawn again).
 import { copyFileSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { freshHome, startApp } from '../../tests/e2e/driver.mjs';
@@ -197,18 +198,20 @@ try {
       `  a continuous 4 s scroll over half the book: ${sweep.during} images requested while moving, ${sweep.after} once settled (view with margin ${sweep.view.join('–')})`,
     );
 
-    // Every page shown once, a view at a time.
+    // Every page shown once, a view at a time; then back to the first pages.
     const walkStart = Date.now();
     const walk = await inPage(
       `const done = arguments[0];
        const b = window.__bench;
        const a = b.area();
+       const shown = new Set();
        a.scrollTop = 0;
        const next = () => {
          if (!b.drawn(0)) { setTimeout(next, 20); return; }
+         for (const i of b.inView()) shown.add(i);
          if (a.scrollTop + a.clientHeight >= a.scrollHeight - 1) {
            const imgs = [...document.querySelectorAll('.frame img')];
-           done({ loaded: imgs.filter((i) => i.complete && i.naturalWidth > 0).length, total: imgs.length });
+           done({ shown: shown.size, held: imgs.length, drawn: imgs.filter((i) => i.complete && i.naturalWidth > 0).length });
            return;
          }
          a.scrollTop += a.clientHeight;
@@ -216,12 +219,29 @@ try {
        };
        setTimeout(next, 200);`,
     );
-    console.log(`Every page shown (${walk.loaded} of ${pages} images loaded, a view at a time, ${((Date.now() - walkStart) / 1000).toFixed(1)} s):`);
+    console.log(
+      `Every page shown (${walk.shown} of ${pages} pages drawn in view, a view at a time, ${((Date.now() - walkStart) / 1000).toFixed(1)} s; ` +
+        `${walk.held} page images held at the end, ${walk.drawn} of them drawn):`,
+    );
     await pause(1500);
     const memoryAfter = webProcessMemory();
+    const back = await inPage(
+      `const done = arguments[0];
+       const b = window.__bench;
+       b.area().scrollTop = 0;
+       const t0 = performance.now();
+       const check = () => {
+         if (!b.drawn(0)) { requestAnimationFrame(check); return; }
+         done({ ms: performance.now() - t0, held: document.querySelectorAll('.frame img').length });
+       };
+       requestAnimationFrame(check);`,
+    );
+    await pause(1500);
+    const memoryBack = webProcessMemory();
     const show = (xs) => xs.map((m) => `pid ${m.pid}: RSS ${m.rss.toFixed(0)} MB, PSS ${m.pss.toFixed(0)} MB`).join('; ') || 'no web process found';
     console.log(`  web process at the first pages:   ${show(memoryAtStart)}`);
     console.log(`  web process after every page:     ${show(memoryAfter)}`);
+    console.log(`  back at the first pages:          ${show(memoryBack)} (drawn again ${back.ms.toFixed(0)} ms after the jump, ${back.held} page images held)`);
   }
 
   if (parts.has('edits')) {

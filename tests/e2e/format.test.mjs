@@ -2,7 +2,8 @@
 // first profile with its pages as images; profiles are renamed, copied and pasted (also into
 // another project), created blank and by duplication, and deleted (never the last); a settings
 // change shows under a new "?v="; "Export PDF" writes a file of the preview's page count; each
-// profile's scroll offset comes back when the page is opened again. Book settings save per field, the cover
+// profile's scroll offset comes back when the page is opened again; pages far from the view are
+// let go as blank frames of the same size and drawn again on the way back. Book settings save per field, the cover
 // is uploaded and removed, and a renamed title reaches the frame. Screenshots in light and dark.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -11,6 +12,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { freshHome, sqlite, startApp } from './driver.mjs';
+import { chapterBytes } from '../fixtures/ydoc/chapter-bytes.mjs';
 
 const built = existsSync(join(dirname(fileURLToPath(import.meta.url)), '../../frontend/build/index.html'));
 const skip = built ? false : 'the front end is not built';
@@ -245,6 +247,43 @@ describe('formatting page', { skip }, () => {
     await selectProfile(app, first.name);
     await settled(before);
     await until(async () => (await scrollTop()) === offsets.get(first.id));
+  });
+
+  it('lets pages far from the view go and draws them again on the way back', async () => {
+    // A chapter long enough for some forty pages.
+    const words = 'the harbour wall held against the grey water while lanterns swung above the quay'.split(' ');
+    const paragraph = (k) => ({ type: 'paragraph', content: [{ type: 'text', text: Array.from({ length: 60 }, (_, i) => words[(i * 7 + k) % words.length]).join(' ') + '.' }] });
+    const id = await invoke(app, 'add_chapter', { title: 'Long Quay' });
+    await invoke(app, 'update_chapter_content', { id, content: chapterBytes(Array.from({ length: 200 }, (_, k) => paragraph(k))) });
+    await go(app, '');
+    await app.find('.prose-editor');
+    await go(app, '/format');
+    await until(async () => (await js(app, "return !document.querySelector('.preview-area .busy, .preview-area .state') && document.querySelectorAll('[data-page-index]').length")) > 30, 60_000);
+    const pages = await js(app, "return document.querySelectorAll('[data-page-index]').length");
+    const drawn = (i) => js(app, `const img = document.querySelector('#preview-page-${i} img'); return !!img && img.complete && img.naturalWidth > 0;`);
+    const held = (i) => js(app, `return !!document.querySelector('#preview-page-${i} img')`);
+    const area = (body) => js(app, `const a = document.querySelector('.preview-area'); ${body}`);
+
+    await area('a.scrollTop = 0; return true;');
+    await until(() => drawn(0), 30_000);
+    const height = await area('return a.scrollHeight;');
+    const frame = await js(app, "return document.querySelector('#preview-page-0').getBoundingClientRect().height");
+
+    // At the end the first page is a blank frame of its old size, and the length does not change.
+    await area('a.scrollTop = a.scrollHeight; return true;');
+    await until(() => drawn(pages - 1), 30_000);
+    await until(async () => !(await held(0)));
+    assert.equal(await js(app, "return document.querySelector('#preview-page-0').getBoundingClientRect().height"), frame);
+    assert.equal(await area('return a.scrollHeight;'), height);
+    const kept = await js(app, "return document.querySelectorAll('.frame img').length");
+    assert.ok(kept < pages / 2, `${kept} of ${pages} page images kept at the end`);
+    await shot(app, 'format-preview-end-light');
+
+    // Back at the top the first page is drawn again and the last one let go.
+    await area('a.scrollTop = 0; return true;');
+    await until(() => drawn(0), 30_000);
+    await until(async () => !(await held(pages - 1)));
+    assert.equal(await area('return a.scrollHeight;'), height);
   });
 
   it('pastes settings copied in one project into another project', async () => {

@@ -1,8 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import {
 	bleedInches,
+	KEEP_AROUND,
+	LOAD_AROUND,
 	keptReport,
 	lazyRange,
+	pageWindow,
 	pageFrame,
 	reportNote,
 	reportRow,
@@ -20,6 +23,50 @@ describe('lazyRange', () => {
 		[[0], 1, [0]]
 	])('visible %j of %i pages loads %j', (visible, count, expected) => {
 		expect(lazyRange(visible, count)).toEqual(expected);
+	});
+});
+
+describe('pageWindow', () => {
+	const K = KEEP_AROUND;
+	const L = LOAD_AROUND;
+	const range = (a: number, b: number) => Array.from({ length: b - a + 1 }, (_, i) => a + i);
+	it.each([
+		['nothing visible leaves the loaded pages alone', [], 500, [1, 2, 300], [], []],
+		[
+			'the first view loads the visible pages and their neighbours',
+			[0, 1],
+			500,
+			[],
+			range(0, 1 + L),
+			[]
+		],
+		[
+			'a page just inside the kept window stays',
+			[100],
+			500,
+			[100 - K, 100 + K],
+			range(100 - L, 100 + L),
+			[]
+		],
+		[
+			'pages just outside it go',
+			[100],
+			500,
+			[100 - K - 1, 100, 100 + K + 1],
+			[...range(100 - L, 99), ...range(101, 100 + L)],
+			[100 - K - 1, 100 + K + 1]
+		],
+		[
+			'a jump to the end lets every earlier page go',
+			[498, 499],
+			500,
+			range(0, 5),
+			range(498 - L, 499),
+			range(0, 5)
+		],
+		['pages past a shrunken book go', [8, 9], 10, [9, 10, 11], range(8 - L, 8), [10, 11]]
+	])('%s', (_name, visible, count, loaded, load, unload) => {
+		expect(pageWindow(visible, count, loaded)).toEqual({ load, unload });
 	});
 });
 

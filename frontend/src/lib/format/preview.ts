@@ -1,8 +1,23 @@
-// Pure pieces of the formatting page's print preview: which page images to load, how big a page
-// frame is, and the texts of the timing bar and the chapter-ending report.
+// Pure pieces of the formatting page's print preview: which page images to load and which to let go,
+// how big a page frame is, and the texts of the timing bar and the chapter-ending report.
 
-/** Page images within two pages of the visible ones, clamped to the book; null when none shows. */
-export function lazyRange(visible: Iterable<number>, pageCount: number): number[] | null {
+/** Pages loaded on each side of the visible ones once scrolling settles. */
+export const LOAD_AROUND = 2;
+
+/**
+ * Pages kept loaded on each side of the visible ones. Every page image holds its own parsed
+ * drawing, so a book shown from end to end must not keep them all: pages farther off are unloaded
+ * and their frames stay as blank placeholders of the same size. Wider than LOAD_AROUND, so that a
+ * short scroll back finds its pages still drawn.
+ */
+export const KEEP_AROUND = 8;
+
+/** Page images within `around` pages of the visible ones, clamped to the book; null when none shows. */
+export function lazyRange(
+	visible: Iterable<number>,
+	pageCount: number,
+	around = LOAD_AROUND
+): number[] | null {
 	let lo = Infinity;
 	let hi = -Infinity;
 	for (const i of visible) {
@@ -12,13 +27,44 @@ export function lazyRange(visible: Iterable<number>, pageCount: number): number[
 	if (lo === Infinity || pageCount <= 0) {
 		return null;
 	}
-	const first = Math.max(0, lo - 2);
-	const last = Math.min(pageCount - 1, hi + 2);
+	const first = Math.max(0, lo - around);
+	const last = Math.min(pageCount - 1, hi + around);
 	const out: number[] = [];
 	for (let i = first; i <= last; i++) {
 		out.push(i);
 	}
 	return out;
+}
+
+export interface PageWindow {
+	/** Pages to load, ascending. */
+	load: number[];
+	/** Loaded pages to unload, ascending. */
+	unload: number[];
+}
+
+/**
+ * The change to the loaded pages once scrolling settles: the pages within LOAD_AROUND of the
+ * visible ones that are not loaded yet, and the loaded pages more than KEEP_AROUND away (or past
+ * the book's end). With no page visible nothing changes.
+ */
+export function pageWindow(
+	visible: Iterable<number>,
+	pageCount: number,
+	loaded: Iterable<number>
+): PageWindow {
+	const near = lazyRange(visible, pageCount);
+	const kept = lazyRange(visible, pageCount, KEEP_AROUND);
+	if (!near || !kept) {
+		return { load: [], unload: [] };
+	}
+	const have = new Set(loaded);
+	const first = kept[0];
+	const last = kept[kept.length - 1];
+	return {
+		load: near.filter((i) => !have.has(i)),
+		unload: [...have].filter((i) => i < first || i > last).sort((a, b) => a - b)
+	};
 }
 
 /** Bleed in inches from the Print Layout category's JSON text: 0 unless bleed is switched on. */
