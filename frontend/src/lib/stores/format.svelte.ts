@@ -12,6 +12,7 @@ import { lengthUnitOf, type LengthUnit } from '$lib/format/units';
 import { showToast } from '$lib/stores/toasts.svelte';
 import { estimateSize, type SizeEstimate } from '$lib/format/ebook/estimate';
 import { exportEbook, loadEbookSource } from '$lib/format/ebook/export';
+import { sectionFiles } from '$lib/format/ebook/reader';
 import { buildEpubForPreview } from '$lib/format/ebook/request';
 import { CompileQueue, type CompileOutcome } from '$lib/format/compile-queue';
 import {
@@ -340,14 +341,19 @@ export class FormatStore {
 		}
 	}
 
-	/** The selected e-book profile's EPUB bytes for the device preview, or null. */
-	async previewEpub(): Promise<Uint8Array | null> {
+	/**
+	 * The selected e-book profile's EPUB bytes for the device preview with the content file of each
+	 * page-list entry in them, or null.
+	 */
+	async previewEpub(): Promise<{ bytes: Uint8Array; files: Record<string, string> } | null> {
 		const p = this.selected;
 		if (!p || p.target_type !== 'ebook') {
 			return null;
 		}
 		try {
-			return await buildEpubForPreview(await loadEbookSource(p));
+			const source = await loadEbookSource(p);
+			const bytes = await buildEpubForPreview(source);
+			return bytes ? { bytes, files: sectionFiles(source) } : null;
 		} catch (err) {
 			console.error('[format] buildEpubForPreview failed:', err);
 			return null;
