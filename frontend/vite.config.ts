@@ -1,13 +1,20 @@
 import { sveltekit } from '@sveltejs/kit/vite';
 import { svelteTesting } from '@testing-library/svelte/vite';
 import { fileURLToPath } from 'node:url';
-import { defineConfig } from 'vitest/config';
+import { configDefaults, defineConfig } from 'vitest/config';
 
 export default defineConfig({
 	plugins: [sveltekit(), svelteTesting()],
 	test: {
 		environment: 'jsdom',
-		include: ['src/**/*.spec.ts', 'scripts/**/*.spec.ts'],
+		// Specs named *.built.spec.ts run the built back end (tlw-cmd) and outside tools; they run
+		// after the build, alone, when TLW_BUILT_SPECS is set (scripts/test-ebook.sh).
+		include: process.env.TLW_BUILT_SPECS
+			? ['src/**/*.built.spec.ts']
+			: ['src/**/*.spec.ts', 'scripts/**/*.spec.ts'],
+		exclude: process.env.TLW_BUILT_SPECS
+			? configDefaults.exclude
+			: [...configDefaults.exclude, '**/*.built.spec.ts'],
 		setupFiles: ['src/test-setup.ts'],
 		// A real editor in jsdom is slow on a small, busy machine; the default 5 s is not a fault here.
 		testTimeout: 30_000,

@@ -10,7 +10,12 @@ import { DEFAULT_DEVICE } from '$lib/format/devices';
 import { flushCategoryWrites } from '$lib/format/editor-state.svelte';
 import { lengthUnitOf, type LengthUnit } from '$lib/format/units';
 import { showToast } from '$lib/stores/toasts.svelte';
-import { estimateSize, type SizeEstimate } from '$lib/format/ebook/estimate';
+import {
+	decodedSize,
+	estimateSize,
+	type ImageSizes,
+	type SizeEstimate
+} from '$lib/format/ebook/estimate';
 import { exportEbook, loadEbookSource } from '$lib/format/ebook/export';
 import { sectionFiles } from '$lib/format/ebook/reader';
 import { buildEpubForPreview } from '$lib/format/ebook/request';
@@ -78,6 +83,9 @@ export class FormatStore {
 	/** The e-book export's image compression level; held while the page is open. */
 	compression = $state('none');
 	estimate = $state.raw<SizeEstimate | null>(null);
+	/** The estimate's measured images, read once while the page lives. Nothing is drawn from it. */
+	// eslint-disable-next-line svelte/prefer-svelte-reactivity
+	readonly imageSizes: ImageSizes = new Map();
 	estimating = $state(false);
 	/** Called when the preview is refreshed for an e-book profile; set by the device preview. */
 	onEbookRefresh: (() => void) | null = null;
@@ -377,7 +385,13 @@ export class FormatStore {
 		this.estimating = true;
 		try {
 			const source = await loadEbookSource(p);
-			const e = await estimateSize(source.chapters, source.pages, level);
+			const e = await estimateSize(
+				source.chapters,
+				source.pages,
+				level,
+				decodedSize,
+				this.imageSizes
+			);
 			this.estimate = e;
 			return e;
 		} catch (err) {

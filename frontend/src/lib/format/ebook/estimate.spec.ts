@@ -71,6 +71,44 @@ describe('the size estimate', () => {
 		expect(empty.compressionLevel).toBe('compact');
 	});
 
+	it('reads each stored image once while its sizes are kept, and a new picture afresh', async () => {
+		const page = (...ids: number[]) => ({
+			id: 1,
+			page_role: 'free-form',
+			title: 'P',
+			content: JSON.stringify({
+				type: 'doc',
+				content: ids.map((imageId) => ({ type: 'image', attrs: { imageId } }))
+			})
+		});
+		const read: number[] = [];
+		fakeBridge.handler = (cmd, args) => {
+			if (cmd === 'get_image_blob') {
+				read.push(args.id as number);
+				if (args.id === 9 && read.filter((id) => id === 9).length === 1) {
+					throw 'busy';
+				}
+				return { data: new Array(1000 * (args.id as number)).fill(1), mime: 'image/jpeg' };
+			}
+			return null;
+		};
+		const measured: number[] = [];
+		const measure = async (data: Uint8Array) => {
+			measured.push(data.length);
+			return { width: 4000, height: 3000 };
+		};
+		const sizes = new Map();
+		const first = await estimateSize([], [page(2, 3, 9)], 'balanced', measure, sizes);
+		// Another level and a replaced picture (a new id): only the new one and the one that
+		// failed are read again, and the figures are those of a fresh reading.
+		const second = await estimateSize([], [page(2, 4, 9)], 'compact', measure, sizes);
+		expect(read).toEqual([2, 3, 9, 4, 9]);
+		expect(measured).toEqual([2000, 3000, 4000, 9000]);
+		expect([first.imageCount, first.rawImagesBytes]).toEqual([3, 5000]);
+		expect(second.rawImagesBytes).toBe(15_000);
+		expect(second).toEqual(await estimateSize([], [page(2, 4, 9)], 'compact', measure, new Map()));
+	});
+
 	it('writes sizes for people', () => {
 		const cases: [number, string][] = [
 			[0, '0 B'],

@@ -91,11 +91,19 @@ async function measured(
 	return { bytes: data.length, ...size };
 }
 
+/**
+ * Measured stored images by id, kept by the caller while its page lives. A stored image's bytes
+ * never change under its id (a row per distinct picture, found by its hash, and ids are never
+ * reused), so a changed picture is another id and is read afresh; the map belongs to one project.
+ */
+export type ImageSizes = Map<number, MeasuredImage>;
+
 export async function estimateSize(
 	chapters: BodyChapter[],
 	pages: EbookPageSource[],
 	level: string,
-	measure: Measure = decodedSize
+	measure: Measure = decodedSize,
+	sizes: ImageSizes = new Map()
 ): Promise<SizeEstimate> {
 	let chars = 0;
 	const ids = new Set<number>();
@@ -107,11 +115,11 @@ export async function estimateSize(
 	let rawImages = 0;
 	for (const id of ids) {
 		try {
-			const img = await measured(
-				(await api.getImageBlob(id)) as Parameters<typeof measured>[0],
-				measure
-			);
+			const img =
+				sizes.get(id) ??
+				(await measured((await api.getImageBlob(id)) as Parameters<typeof measured>[0], measure));
 			if (img) {
+				sizes.set(id, img);
 				images += estimateImageBytes(img, level);
 				rawImages += img.bytes;
 			}
