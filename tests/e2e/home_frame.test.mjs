@@ -281,6 +281,14 @@ describe('the themes view', { skip }, () => {
     await until(() => readSettings().themePreset, 'dark');
     assert.equal(readSettings().themeOverrides['--tlw-bg-warm'], '#1c1a18');
     assert.equal(await app.execute('return getComputedStyle(document.body).backgroundColor'), 'rgb(28, 26, 24)');
+    // Native controls are drawn for a dark page, and the light tints are dark ones.
+    assert.deepEqual(
+      await app.execute(
+        `const root = getComputedStyle(document.documentElement);
+         return [root.colorScheme, root.getPropertyValue('--tlw-accent-light').trim(), root.getPropertyValue('--tlw-danger-light').trim()];`,
+      ),
+      ['dark', '#2e3630', '#41302b'],
+    );
     const main = (await app.windowHandles())[0];
     assert.ok(!(await app.bridge("(t) => t.openWindow('stats-' + Date.now(), { url: '/', title: 'Second' })")).err);
     let handles = [];

@@ -3,6 +3,7 @@ import { fireEvent, render, screen } from '@testing-library/svelte';
 import PanelTabs from '$lib/components/controls/PanelTabs.svelte';
 import PanelSelect from '$lib/components/controls/PanelSelect.svelte';
 import ColorField from '$lib/components/controls/ColorField.svelte';
+import NamedItemRow from '$lib/components/controls/NamedItemRow.svelte';
 import { currentOption, normaliseColour } from './choice';
 import { ColourReports } from './colour-reports';
 
@@ -133,5 +134,72 @@ describe('ColorField', () => {
 		expect(swatch(field)).toBe('rgb(171, 205, 239)');
 		const other = render(ColorField, { value: 'teal' });
 		expect(swatch(other.container)).toBe('rgb(0, 0, 0)');
+	});
+});
+
+describe('NamedItemRow', () => {
+	function row(props: Record<string, unknown> = {}) {
+		const calls = { onopen: vi.fn(), onrename: vi.fn(), ondelete: vi.fn() };
+		const { container } = render(NamedItemRow, {
+			name: 'Tree 1',
+			fieldLabel: 'Tree name',
+			rowClass: 'ft-row',
+			active: false,
+			confirming: false,
+			...calls,
+			...props
+		});
+		return { ...calls, el: container.querySelector('.ft-row') as HTMLElement };
+	}
+
+	it('opens on a click or Enter on the row, never from its buttons, and asks before deleting', async () => {
+		const { el, onopen, ondelete } = row({ icon: 'bi-diagram-2' });
+		expect(el.querySelector('i.lead.bi-diagram-2')).toBeTruthy();
+		await fireEvent.click(el);
+		await fireEvent.keyDown(el, { key: 'Enter' });
+		expect(onopen).toHaveBeenCalledTimes(2);
+		await fireEvent.click(screen.getByRole('button', { name: 'Delete' }));
+		await fireEvent.click(screen.getByRole('button', { name: 'Rename' }));
+		expect(onopen).toHaveBeenCalledTimes(2);
+		expect(ondelete).toHaveBeenCalledTimes(1);
+
+		const armed = row({ name: 'Tree 2', confirming: true }).el;
+		const confirm = armed.querySelector('button.danger') as HTMLButtonElement;
+		expect(confirm.title).toBe('Click again to confirm');
+		expect(confirm.querySelector('i.bi-check-lg')).toBeTruthy();
+	});
+
+	it.each([
+		['Enter', 'Oak', ['Oak']],
+		['Escape', 'Oak', []]
+	])('renames in place: %s', async (key, typed, renamed) => {
+		const { el, onrename, onopen } = row();
+		await fireEvent.click(screen.getByRole('button', { name: 'Rename' }));
+		const field = screen.getByRole('textbox', { name: 'Tree name' }) as HTMLInputElement;
+		expect(field.value).toBe('Tree 1');
+		expect(document.activeElement).toBe(field);
+		await fireEvent.input(field, { target: { value: typed } });
+		await fireEvent.keyDown(field, { key });
+		// The field leaves with the key; its blur must not rename a second time.
+		await fireEvent.blur(field);
+		expect(onrename.mock.calls.map((c) => c[0])).toEqual(renamed);
+		expect(el.querySelector('input')).toBeNull();
+		expect(el.querySelector('.name')?.textContent).toBe('Tree 1');
+		expect(onopen).not.toHaveBeenCalled();
+	});
+
+	it('commits a rename when the field is left', async () => {
+		const { onrename } = row();
+		await fireEvent.click(screen.getByRole('button', { name: 'Rename' }));
+		const field = screen.getByRole('textbox', { name: 'Tree name' });
+		await fireEvent.input(field, { target: { value: 'Elm' } });
+		await fireEvent.blur(field);
+		expect(onrename).toHaveBeenCalledExactlyOnceWith('Elm');
+	});
+
+	it.each([true, false])('starts renaming on a double-click of the name: %s', async (asked) => {
+		const { el } = row({ renameOnDoubleClick: asked });
+		await fireEvent.dblClick(el.querySelector('.name') as HTMLElement);
+		expect(screen.queryByRole('textbox', { name: 'Tree name' }) !== null).toBe(asked);
 	});
 });

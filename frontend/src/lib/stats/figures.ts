@@ -122,7 +122,10 @@ export function summary(rows: readonly DayRow[], metric: Metric, now: Date): Sum
 	};
 }
 
-/** The goal bar's fill (percent, at most 100) and its rounded label figure; null without a goal. */
+/**
+ * The goal bar's fill (percent, 0 to 100: a day that took words away shows an empty bar, as a
+ * negative width would be dropped and fill it) and its rounded label figure; null without a goal.
+ */
 export function goalProgress(
 	value: number,
 	goal: number
@@ -130,7 +133,8 @@ export function goalProgress(
 	if (!(goal > 0)) {
 		return null;
 	}
-	return { fill: Math.min(100, (value / goal) * 100), percent: Math.round((value / goal) * 100) };
+	const share = (value / goal) * 100;
+	return { fill: Math.max(0, Math.min(100, share)), percent: Math.round(share) };
 }
 
 // ---------------------------------------------------------------- calendar

@@ -76,8 +76,9 @@ describe('cards', () => {
 		});
 	});
 
-	it('fills the goal bar up to 100 percent and hides it without a goal', () => {
+	it('fills the goal bar from 0 up to 100 percent and hides it without a goal', () => {
 		expect(goalProgress(1500, 1000)).toEqual({ fill: 100, percent: 150 });
+		expect(goalProgress(-50, 1000)).toEqual({ fill: 0, percent: -5 });
 		expect(goalProgress(335, 1000)?.percent).toBe(34);
 		expect(goalProgress(335, 1000)?.fill).toBeCloseTo(33.5);
 		expect(goalProgress(10, 0)).toBeNull();

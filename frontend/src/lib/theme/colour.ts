@@ -40,3 +40,9 @@ export function darken(value: string, t: number): string {
 export function lighten(value: string, t: number): string {
 	return writeColour(readColour(value).map((c) => c + (255 - c) * t));
 }
+
+/** Each channel moved from `value` towards `towards` by t (0 keeps `value`, 1 gives `towards`). */
+export function mix(value: string, towards: string, t: number): string {
+	const to = readColour(towards);
+	return writeColour(readColour(value).map((c, i) => c + (to[i] - c) * t));
+}

@@ -1,8 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import { darken, lighten, readColour } from './colour';
+import { darken, lighten, mix, readColour } from './colour';
 import {
 	applyThemeOverrides,
 	findThemePreset,
+	isDarkTheme,
 	themePresets,
 	themeProperties,
 	themeValue
@@ -14,8 +15,12 @@ describe('colour maths', () => {
 		['accent default lightened 0.88', lighten('#2d6a5e', 0.88), '#e6edec'],
 		['active default darkened 0.06 (a half rounds up)', darken('#e5e1d9', 0.06), '#d7d4cc'],
 		['dark accent hover', darken('#5aa392', 0.2), '#488275'],
-		['dark accent light', lighten('#5aa392', 0.88), '#ebf4f2'],
-		['dark danger light', lighten('#d97770', 0.88), '#faefee'],
+		['dark accent lightened 0.88', lighten('#5aa392', 0.88), '#ebf4f2'],
+		['dark danger lightened 0.88', lighten('#d97770', 0.88), '#faefee'],
+		['dark accent towards its background 0.85', mix('#5aa392', '#26231f', 0.85), '#2e3630'],
+		['towards white is lightening', mix('#2d6a5e', '#ffffff', 0.88), lighten('#2d6a5e', 0.88)],
+		['towards black is darkening', mix('#e5e1d9', '#000', 0.06), darken('#e5e1d9', 0.06)],
+		['mixing 0 keeps the colour', mix('#5aa392', '#26231f', 0), '#5aa392'],
 		['dark bg hover', darken('#34302b', 0.06), '#312d28'],
 		['three digits', darken('#abc', 0.2), '#8896a3'],
 		['no digits read as 0', darken('#zzz', 0.2), '#000000'],
@@ -45,25 +50,66 @@ describe('theme module', () => {
 		expect(themeValue(null, '--tlw-accent-hover')).toBeNull();
 	});
 
-	it('derives the dark preset', () => {
+	it('derives the dark preset, with tints of its own background and the dark scheme', () => {
 		const props = themeProperties(findThemePreset('dark')!.overrides);
-		expect(props.size).toBe(17);
+		expect(props.size).toBe(18);
 		expect(
 			Object.fromEntries(
-				[...props].filter(([k]) => /hover|light$/.test(k) && k !== '--tlw-border-light')
+				[...props].filter(([k]) => /hover|light$|scheme$/.test(k) && k !== '--tlw-border-light')
 			)
 		).toEqual({
 			'--tlw-accent-hover': '#488275',
-			'--tlw-accent-light': '#ebf4f2',
-			'--tlw-danger-light': '#faefee',
-			'--tlw-bg-hover': '#312d28'
+			'--tlw-accent-light': '#2e3630',
+			'--tlw-danger-light': '#41302b',
+			'--tlw-bg-hover': '#312d28',
+			'--tlw-color-scheme': 'dark'
 		});
+	});
+
+	it.each([
+		['default', {}, false, undefined, undefined],
+		[
+			'retro',
+			findThemePreset('retro')!.overrides,
+			false,
+			lighten('#008080', 0.88),
+			lighten('#ff0081', 0.88)
+		],
+		[
+			'pastel',
+			findThemePreset('pastel')!.overrides,
+			false,
+			lighten('#3f9e93', 0.88),
+			lighten('#e07a7a', 0.88)
+		],
+		// Dark surfaces with the default accent and danger: the stylesheet's light tints would glare.
+		[
+			'dark without accent',
+			{ '--tlw-bg': '#101010', '--tlw-text': '#eeeeee' },
+			true,
+			mix('#2d6a5e', '#101010', 0.85),
+			mix('#b85450', '#101010', 0.85)
+		],
+		[
+			'bold',
+			findThemePreset('bold')!.overrides,
+			false,
+			lighten('#ff5722', 0.88),
+			lighten('#d32f2f', 0.88)
+		]
+	])('%s: dark %s', (_, overrides, dark, accentLight, dangerLight) => {
+		expect(isDarkTheme(overrides)).toBe(dark);
+		const props = themeProperties(overrides);
+		expect(props.get('--tlw-color-scheme')).toBe(dark ? 'dark' : undefined);
+		expect(props.get('--tlw-accent-light')).toBe(accentLight);
+		expect(props.get('--tlw-danger-light')).toBe(dangerLight);
 	});
 
 	it('leaves the root with exactly the overridden and derived variables', () => {
 		const style = document.documentElement.style;
 		applyThemeOverrides(findThemePreset('dark')!.overrides);
-		expect(style.length).toBe(17);
+		expect(style.length).toBe(18);
+		expect(style.getPropertyValue('--tlw-color-scheme')).toBe('dark');
 		applyThemeOverrides({ '--tlw-accent': '#2d6a5e', '--tlw-unknown': 'red', '--tlw-text': '' });
 		expect([...Array.from({ length: style.length }, (_, i) => style.item(i))].sort()).toEqual([
 			'--tlw-accent',

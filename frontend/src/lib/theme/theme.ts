@@ -1,8 +1,10 @@
 // The themeable colours: twelve variables in four groups, five presets, and four variables derived
 // from three of them. Overrides live in the settings file and are applied as inline custom
-// properties on the document root; the global stylesheet holds every default.
-import { darken, lighten } from './colour';
-import { readableOn, textOnFill } from './contrast';
+// properties on the document root; the global stylesheet holds every default. A theme whose text is
+// lighter than its background is dark: its light tints are taken towards the background instead of
+// white, and the page's native controls (spin buttons, check boxes, scroll bars) are drawn dark.
+import { darken, lighten, mix } from './colour';
+import { luminance, readableOn, textOnFill } from './contrast';
 
 export type ThemeOverrides = Record<string, string>;
 
@@ -127,13 +129,39 @@ export const themePresets: readonly ThemePreset[] = [
 	])
 ];
 
-/** Derived variables: name, source variable, and how it follows from the source. */
-const DERIVED: readonly { key: string; from: string; make: (c: string) => string }[] = [
+/** How far a light tint is taken from its colour towards the surface it lies on. */
+const TINT = 0.88;
+/**
+ * On a dark surface the tint keeps a little more of its colour so that it shows, while the colour
+ * itself still reads on it at about the contrast it has on its light tint.
+ */
+const DARK_TINT = 0.85;
+
+/** A light background of `colour`: towards white, or towards the background in a dark theme. */
+function tint(colour: string, overrides: ThemeOverrides | null | undefined): string {
+	return isDarkTheme(overrides)
+		? mix(colour, themeValue(overrides, '--tlw-bg')!, DARK_TINT)
+		: lighten(colour, TINT);
+}
+
+/**
+ * Derived variables: name, source variable, and how it follows from the theme. A tint is also
+ * derived in a dark theme whose source keeps its default, since the stylesheet's is a light one.
+ */
+const DERIVED: readonly {
+	key: string;
+	from: string;
+	tint?: boolean;
+	make: (c: string, overrides: ThemeOverrides | null | undefined) => string;
+}[] = [
 	{ key: '--tlw-accent-hover', from: '--tlw-accent', make: (c) => darken(c, 0.2) },
-	{ key: '--tlw-accent-light', from: '--tlw-accent', make: (c) => lighten(c, 0.88) },
-	{ key: '--tlw-danger-light', from: '--tlw-danger', make: (c) => lighten(c, 0.88) },
+	{ key: '--tlw-accent-light', from: '--tlw-accent', tint: true, make: tint },
+	{ key: '--tlw-danger-light', from: '--tlw-danger', tint: true, make: tint },
 	{ key: '--tlw-bg-hover', from: '--tlw-bg-active', make: (c) => darken(c, 0.06) }
 ];
+
+/** The colour scheme native controls are drawn in; only a dark theme sets it. */
+const SCHEME = '--tlw-color-scheme';
 
 /** The surfaces that muted text stands on. */
 const SURFACES = ['--tlw-bg-warm', '--tlw-bg', '--tlw-paper', '--tlw-bg-sidebar'];
@@ -145,6 +173,13 @@ export function mutedTextColour(overrides: ThemeOverrides | null | undefined): s
 	return readableOn(
 		themeValue(overrides, MUTED)!,
 		SURFACES.map((k) => themeValue(overrides, k)!)
+	);
+}
+
+/** Whether the theme's primary text is lighter than its background. */
+export function isDarkTheme(overrides: ThemeOverrides | null | undefined): boolean {
+	return (
+		luminance(themeValue(overrides, '--tlw-text')!) > luminance(themeValue(overrides, '--tlw-bg')!)
 	);
 }
 
@@ -188,11 +223,15 @@ export function themeProperties(overrides: ThemeOverrides | null | undefined): M
 			out.set(v.key, value);
 		}
 	}
+	const dark = isDarkTheme(overrides);
 	for (const d of DERIVED) {
-		const source = given(d.from);
+		const source = given(d.from) ?? (d.tint && dark ? themeValue(overrides, d.from) : null);
 		if (source !== null) {
-			out.set(d.key, d.make(source));
+			out.set(d.key, d.make(source, overrides));
 		}
+	}
+	if (dark) {
+		out.set(SCHEME, 'dark');
 	}
 	if ([MUTED, ...SURFACES].some((k) => given(k) !== null)) {
 		out.set(MUTED, mutedTextColour(overrides));
@@ -210,7 +249,8 @@ export function applyThemeOverrides(overrides: ThemeOverrides | null | undefined
 	}
 	const style = document.documentElement.style;
 	const props = themeProperties(overrides);
-	for (const key of [...themeVars.map((v) => v.key), ...DERIVED.map((d) => d.key), ON_ACCENT]) {
+	const keys = [...themeVars.map((v) => v.key), ...DERIVED.map((d) => d.key), ON_ACCENT, SCHEME];
+	for (const key of keys) {
 		const value = props.get(key);
 		if (value === undefined) {
 			style.removeProperty(key);
