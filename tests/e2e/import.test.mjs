@@ -4,7 +4,7 @@
 // are checked with sqlite3 and through the back end's own text reader. A second import of the same
 // file is refused in a dark window. While a creation runs (held at its first command by the test
 // build's latch) the home page opens no project and says why; an import window refuses to create
-// while the main window shows a project. Screenshots land in TLW_E2E_SHOTS (or the run's temporary
+// while the main window shows a project or another window's analysis runs. Screenshots land in TLW_E2E_SHOTS (or the run's temporary
 // folder).
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -201,7 +201,7 @@ describe('import window', { skip }, () => {
     assert.equal(sqlite(join(folder, 'the-held-road.tlw'), 'SELECT COUNT(*) AS n FROM chapters')[0].n, 3);
   });
 
-  it('refuses to create while the main window shows a project, which keeps its chapters', async () => {
+  it('refuses to create while the main window shows a project or an analysis runs', async () => {
     await openImport();
     const importHandle = (await app.windowHandles()).find((h) => h !== mainHandle);
     await app.type('.title-field', 'The Third Road');
@@ -216,6 +216,15 @@ describe('import window', { skip }, () => {
     );
     await shot('import-refused-project-open');
     await app.clickText('.modal-box button', 'OK');
+    // An analysis announced by another window after this one opened.
+    await app.switchTo(mainHandle);
+    await app.bridge('(t) => t.emit("analysis-run-started", { filepath: "/x.tlw" })');
+    await app.switchTo(importHandle);
+    await app.click('.import-bar .primary');
+    await app.findByText('.modal-box', 'An analysis is running. Projects can be opened again when it has finished.');
+    await app.clickText('.modal-box button', 'OK');
+    await app.switchTo(mainHandle);
+    await app.bridge('(t) => t.emit("analysis-run-ended", { filepath: "/x.tlw" })');
     assert.equal(existsSync(join(folder, 'the-third-road.tlw')), false);
     assert.equal(sqlite(project, 'SELECT COUNT(*) AS n FROM chapters')[0].n, 3);
     assert.equal((await app.windowHandles()).length, 2);
