@@ -4,8 +4,8 @@
 // are checked with sqlite3 and through the back end's own text reader. A second import of the same
 // file is refused in a dark window. While a creation runs (held at its first command by the test
 // build's latch) the home page opens no project and says why; an import window refuses to create
-// while the main window shows a project or another window's analysis runs. Screenshots land in TLW_E2E_SHOTS (or the run's temporary
-// folder).
+// while the main window shows a project or another window's analysis runs. Screenshots land in
+// TLW_E2E_SHOTS (or the run's temporary folder).
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
