@@ -2,7 +2,10 @@
 // dialog script, the preview of a DOCX manuscript with its detected breaks, breaks added, removed
 // and renamed, the method question, and "Import 3 chapters" making the-long-road.tlw; the chapters
 // are checked with sqlite3 and through the back end's own text reader. A second import of the same
-// file is refused in a dark window. Screenshots land in TLW_E2E_SHOTS (or the run's temporary folder).
+// file is refused in a dark window. While a creation runs (held at its first command by the test
+// build's latch) the home page opens no project and says why; an import window refuses to create
+// while the main window shows a project or another window's analysis runs. Screenshots land in
+// TLW_E2E_SHOTS (or the run's temporary folder).
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -170,5 +173,60 @@ describe('import window', { skip }, () => {
     await app.clickText('.modal-box button', 'OK');
     assert.equal((await app.windowHandles()).length, 2);
     assert.equal(sqlite(project, 'SELECT COUNT(*) AS n FROM chapters')[0].n, 3);
+  });
+
+  it('holds the home page while the import window creates its project', async () => {
+    const importHandle = (await app.windowHandles()).find((h) => h !== mainHandle);
+    await app.type('.title-field', 'The Held Road');
+    // Every command waits behind this one until the latch opens: the creation stops at its first.
+    await app.switchTo(mainHandle);
+    assert.deepEqual(await app.bridge('(t) => { t.invoke("test_wait_latch"); return true; }'), { ok: true });
+    await app.switchTo(importHandle);
+    await app.click('.import-bar .primary');
+    await app.switchTo(mainHandle);
+    const held = 'A project is being imported. Projects can be opened again when it has finished.';
+    await app.findByText('.run-notice', held);
+    assert.equal(await app.execute("return document.querySelector('.home-main').inert"), true);
+    await shot('import-held-dark');
+    await app.clickText('.home-sidebar button', 'Themes');
+    await app.clickText('.choice', 'Default');
+    await app.clickText('.home-sidebar button', 'Projects');
+    await app.findByText('.run-notice', held);
+    await shot('import-held-light');
+
+    assert.deepEqual(await app.bridge('(t) => t.invoke("plugin:test|open_latch")'), { ok: null });
+    await app.waitFor("return !document.querySelector('.run-notice') && !document.querySelector('.home-main').inert");
+    await app.waitFor("return [...document.querySelectorAll('.cards li')].some((li) => li.textContent.includes('the-held-road'))");
+    assert.equal((await app.windowHandles()).length, 1);
+    assert.equal(sqlite(join(folder, 'the-held-road.tlw'), 'SELECT COUNT(*) AS n FROM chapters')[0].n, 3);
+  });
+
+  it('refuses to create while the main window shows a project or an analysis runs', async () => {
+    await openImport();
+    const importHandle = (await app.windowHandles()).find((h) => h !== mainHandle);
+    await app.type('.title-field', 'The Third Road');
+    await app.switchTo(mainHandle);
+    await app.click('.project-card .open[href$="the-long-road.tlw"]');
+    await app.find('.layout-shell a.back');
+    await app.switchTo(importHandle);
+    await app.click('.import-bar .primary');
+    await app.findByText(
+      '.modal-box',
+      'A project is open in the main window. Go back to the manuscripts there, then import again.',
+    );
+    await shot('import-refused-project-open');
+    await app.clickText('.modal-box button', 'OK');
+    // An analysis announced by another window after this one opened.
+    await app.switchTo(mainHandle);
+    await app.bridge('(t) => t.emit("analysis-run-started", { filepath: "/x.tlw" })');
+    await app.switchTo(importHandle);
+    await app.click('.import-bar .primary');
+    await app.findByText('.modal-box', 'An analysis is running. Projects can be opened again when it has finished.');
+    await app.clickText('.modal-box button', 'OK');
+    await app.switchTo(mainHandle);
+    await app.bridge('(t) => t.emit("analysis-run-ended", { filepath: "/x.tlw" })');
+    assert.equal(existsSync(join(folder, 'the-third-road.tlw')), false);
+    assert.equal(sqlite(project, 'SELECT COUNT(*) AS n FROM chapters')[0].n, 3);
+    assert.equal((await app.windowHandles()).length, 2);
   });
 });

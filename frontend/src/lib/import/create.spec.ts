@@ -4,7 +4,16 @@ import { failureText } from '$lib/api/errors';
 import { createChapterDoc, destroyChapterDoc } from '$lib/editor/chapter-doc';
 import { fakeBridge } from '../../test/fake-bridge';
 import { readerText } from '../../test/ydoc-fixtures';
-import { createImportedProject, importRefusal, realCommands, type Progress } from './create';
+import { HELD_MESSAGES, type RunKind } from '$lib/library/run-guard';
+import {
+	createImportedProject,
+	ImportRefused,
+	importRefusal,
+	NO_ANSWER_MESSAGE,
+	PROJECT_SHOWN_MESSAGE,
+	realCommands,
+	type Progress
+} from './create';
 
 const DIR = '/home/a/Novels';
 const block = (text: string, isHeading = false): ImportBlock => ({
@@ -68,9 +77,27 @@ const project = (cmd: string) =>
 		.map((c) => `${c.cmd} ${String(c.args.filepath ?? c.args.path ?? c.args.title ?? c.args.id)}`)
 		.filter((line) => line.startsWith(cmd) || cmd === '');
 
-function run(title: string, list = breaks) {
+/** What the other windows say: the main window's view (null: no answer), the runs going on. */
+interface Windows {
+	mainShows?: boolean | null;
+	/** Runs of other windows before the question, and after it. */
+	runs?: RunKind[];
+	runsAfterQuestion?: RunKind[];
+}
+
+function run(title: string, list = breaks, windows: Windows = {}) {
 	const seen: Progress[] = [];
-	const cmds = { ...realCommands, repaint: async () => {} };
+	const { mainShows = false, runs = [], runsAfterQuestion = runs } = windows;
+	let asked = false;
+	const cmds = {
+		...realCommands,
+		repaint: async () => {},
+		mainShowsProject: async () => {
+			asked = true;
+			return mainShows;
+		},
+		otherRuns: () => (asked ? runsAfterQuestion : runs)
+	};
 	const done = createImportedProject({ title, blocks, breaks: list }, cmds, (p) => seen.push(p));
 	return { done, seen };
 }
@@ -118,7 +145,10 @@ describe('createImportedProject', () => {
 			'Three 3/3',
 			'Done! 3/3'
 		]);
+		// The run is over before the main window refreshes its list and the window closes.
 		expect(fakeBridge.emitted).toEqual([
+			{ label: '*', event: 'import-run-started', payload: { title: '  The Long Road ' } },
+			{ label: '*', event: 'import-run-ended', payload: { title: '  The Long Road ' } },
 			{ label: 'main', event: 'projects-changed', payload: { filename: 'the-long-road.tlw' } }
 		]);
 		expect(fakeBridge.closed).toEqual(['main']);
@@ -171,7 +201,56 @@ describe('createImportedProject', () => {
 		const text = await run('The Long Road').done.then(() => 'resolved', failureText);
 		expect(text).toBe(error);
 		expect(state.folder).toEqual(left);
-		expect(fakeBridge.emitted).toEqual([]);
+		expect(fakeBridge.emitted.map((e) => e.event)).toEqual([
+			'import-run-started',
+			'import-run-ended'
+		]);
+		expect(fakeBridge.closed).toEqual([]);
+	});
+
+	// Opening the new file would switch the project another window reads and saves through.
+	it.each([
+		{
+			name: 'an analysis in another window: refused before anything is told',
+			windows: { runs: ['analysis'] as RunKind[] },
+			message: HELD_MESSAGES.analysis,
+			told: []
+		},
+		{
+			name: 'another import window creating: refused before anything is told',
+			windows: { runs: ['import'] as RunKind[] },
+			message: HELD_MESSAGES.import,
+			told: []
+		},
+		{
+			name: 'a project open in the main window',
+			windows: { mainShows: true },
+			message: PROJECT_SHOWN_MESSAGE,
+			told: ['import-run-started', 'import-run-ended']
+		},
+		{
+			name: 'no answer from the main window',
+			windows: { mainShows: null },
+			message: NO_ANSWER_MESSAGE,
+			told: ['import-run-started', 'import-run-ended']
+		},
+		{
+			name: 'an analysis that started while the main window was asked',
+			windows: { runsAfterQuestion: ['analysis'] as RunKind[] },
+			message: HELD_MESSAGES.analysis,
+			told: ['import-run-started', 'import-run-ended']
+		}
+	])('$name', async ({ windows, message, told }) => {
+		const state = backEnd({ folder: ['kept.tlw'] });
+		const refusal = await run('The Long Road', breaks, windows).done.then(
+			() => null,
+			(err: unknown) => err
+		);
+		expect(refusal).toBeInstanceOf(ImportRefused);
+		expect((refusal as Error).message).toBe(message);
+		expect(project('')).toEqual([]);
+		expect(state.folder).toEqual(['kept.tlw']);
+		expect(fakeBridge.emitted.map((e) => e.event)).toEqual(told);
 		expect(fakeBridge.closed).toEqual([]);
 	});
 });

@@ -2,6 +2,10 @@
 // rule every new project follows, then one chapter per break with its document. The file is new
 // or nothing is made (an existing project is never opened or changed), and a creation that fails
 // midway removes its own half-made file, so nothing half-imported stays and a retry is not refused.
+// Opening the new file switches the back end's single project, so the creation is a run the other
+// windows are told of (the home page then opens no project until it ends), and it does not begin
+// while another run goes on or while the main window shows a project, whose pages would otherwise
+// read and save through the new file.
 import {
 	addChapter,
 	deleteProject,
@@ -14,7 +18,15 @@ import {
 import { failureText } from '$lib/api/errors';
 import { projectFileName } from '$lib/api/project-name';
 import { projectFileExists } from '$lib/settings/settings-io';
-import { emitTo, windows } from '$lib/shell/bridge';
+import { askMainView } from '$lib/frame/main-view';
+import {
+	HELD_MESSAGES,
+	IMPORT_RUN_ENDED,
+	IMPORT_RUN_STARTED,
+	type RunKind
+} from '$lib/library/run-guard';
+import { currentLabel, emit, emitTo, windows } from '$lib/shell/bridge';
+import { runGuard } from '$lib/stores/run-guard.svelte';
 
 export interface CreationCommands {
 	getProjectsDir(): Promise<string | null>;
@@ -24,6 +36,12 @@ export interface CreationCommands {
 	updateChapterContent(id: number, bytes: Uint8Array): Promise<unknown>;
 	deleteProject(path: string): Promise<unknown>;
 	emitTo(label: string, event: string, payload: unknown): Promise<void>;
+	/** Sends an event to every window. */
+	emit(event: string, payload: unknown): Promise<void>;
+	/** Whether the main window shows a project; null when it does not answer. */
+	mainShowsProject(): Promise<boolean | null>;
+	/** The kinds of run going on in other windows, as far as this window was told. */
+	otherRuns(): RunKind[];
 	closeWindow(): Promise<void>;
 	/** Lets the page repaint, so that the progress moves between chapters. */
 	repaint(): Promise<void>;
@@ -37,6 +55,9 @@ export const realCommands: CreationCommands = {
 	updateChapterContent,
 	deleteProject,
 	emitTo,
+	emit,
+	mainShowsProject: () => askMainView(),
+	otherRuns: () => runGuard.othersThan(currentLabel()),
 	closeWindow: () => windows.close(),
 	repaint: repaintNowAndThen
 };
@@ -83,6 +104,22 @@ export function importRefusal(input: Pick<ImportInput, 'title' | 'breaks'>): str
 	return null;
 }
 
+export const PROJECT_SHOWN_MESSAGE =
+	'A project is open in the main window. Go back to the manuscripts there, then import again.';
+export const NO_ANSWER_MESSAGE =
+	'The main window did not answer, so the import did not start. Please try again.';
+
+/** A creation that did not begin: its message is shown as it stands, and nothing was made. */
+export class ImportRefused extends Error {}
+
+/** Refuses when another window's run holds the back end: the message of the first such run. */
+function refuseWhileOthersRun(cmds: CreationCommands): void {
+	const [kind] = cmds.otherRuns();
+	if (kind) {
+		throw new ImportRefused(HELD_MESSAGES[kind]);
+	}
+}
+
 /** Removes the file at `path` if there is one; answers the failure's text, or null. */
 async function removeHalfMade(cmds: CreationCommands, path: string): Promise<string | null> {
 	try {
@@ -96,10 +133,46 @@ async function removeHalfMade(cmds: CreationCommands, path: string): Promise<str
 }
 
 /**
- * Creates the project and tells the main window; resolves with the file name. Rejects with the
- * failure's text (and the clean-up's, should that fail too); the window then stays open.
+ * Creates the project and tells the main window; resolves with the file name. Rejects with
+ * `ImportRefused` when it may not begin, or with the failure's text (and the clean-up's, should
+ * that fail too); the window then stays open.
  */
 export async function createImportedProject(
+	input: ImportInput,
+	cmds: CreationCommands,
+	progress: (p: Progress) => void
+): Promise<string> {
+	refuseWhileOthersRun(cmds);
+	// Told before the main window is asked, so that its home page is already held when it answers.
+	await cmds.emit(IMPORT_RUN_STARTED, { title: input.title }).catch(() => {});
+	let ended = false;
+	const end = async () => {
+		if (!ended) {
+			ended = true;
+			await cmds.emit(IMPORT_RUN_ENDED, { title: input.title }).catch(() => {});
+		}
+	};
+	try {
+		const shown = await cmds.mainShowsProject();
+		if (shown !== false) {
+			throw new ImportRefused(shown === null ? NO_ANSWER_MESSAGE : PROJECT_SHOWN_MESSAGE);
+		}
+		// A run of another window announced while the main window was asked.
+		refuseWhileOthersRun(cmds);
+		const fileName = await createProjectFile(input, cmds, progress);
+		// The end is told while this window still exists; the main window then refreshes its list.
+		await end();
+		await cmds.emitTo('main', 'projects-changed', { filename: fileName }).catch(() => {});
+		await cmds
+			.closeWindow()
+			.catch((e: unknown) => console.error('[import] closing the window:', e));
+		return fileName;
+	} finally {
+		await end();
+	}
+}
+
+async function createProjectFile(
 	input: ImportInput,
 	cmds: CreationCommands,
 	progress: (p: Progress) => void
@@ -137,7 +210,5 @@ export async function createImportedProject(
 		throw err;
 	}
 	progress({ status: 'Done!', done: plans.length, total: plans.length });
-	await cmds.emitTo('main', 'projects-changed', { filename: fileName }).catch(() => {});
-	await cmds.closeWindow().catch((e: unknown) => console.error('[import] closing the window:', e));
 	return fileName;
 }

@@ -1,27 +1,82 @@
 import { describe, expect, it } from 'vitest';
-import { RunGuard } from './run-guard';
+import { HELD_MESSAGES, heldMessages, RunGuard, type RunKind } from './run-guard';
+
+const ANALYSIS = HELD_MESSAGES.analysis;
+const IMPORT = HELD_MESSAGES.import;
+
+type Step = ['start', string, RunKind] | ['end', string] | ['prune', string[]];
 
 describe('RunGuard', () => {
-	it('holds while any run goes on and lets go when the last ends', () => {
-		const changes: boolean[] = [];
-		const guard = new RunGuard((r) => changes.push(r));
-		guard.started('analyse-1');
-		guard.started('analyse-2');
-		guard.ended('analyse-1');
-		expect(guard.running).toBe(true);
-		guard.ended('analyse-2');
-		guard.ended('analyse-2');
+	it.each([
+		{
+			name: 'an analysis run holds until it ends',
+			steps: [
+				['start', 'analyse-1', 'analysis'],
+				['end', 'analyse-1']
+			] as Step[],
+			seen: [[ANALYSIS], []]
+		},
+		{
+			name: 'an import run holds with its own message until it ends',
+			steps: [
+				['start', 'import-1', 'import'],
+				['end', 'import-1']
+			] as Step[],
+			seen: [[IMPORT], []]
+		},
+		{
+			name: 'both at once: both messages, analysis first, until the last ends',
+			steps: [
+				['start', 'import-1', 'import'],
+				['start', 'analyse-1', 'analysis'],
+				['end', 'import-1'],
+				['end', 'import-1'],
+				['end', 'analyse-1']
+			] as Step[],
+			seen: [[IMPORT], [ANALYSIS, IMPORT], [ANALYSIS], []]
+		},
+		{
+			name: 'two runs of one kind: held until both have ended',
+			steps: [
+				['start', 'analyse-1', 'analysis'],
+				['start', 'analyse-2', 'analysis'],
+				['end', 'analyse-1'],
+				['end', 'analyse-2']
+			] as Step[],
+			seen: [[ANALYSIS], [ANALYSIS], [ANALYSIS], []]
+		},
+		{
+			name: 'the runs of windows closed mid-run are swept, the others kept',
+			steps: [
+				['start', 'analyse-1', 'analysis'],
+				['start', 'import-1', 'import'],
+				['prune', ['main', 'analyse-1']],
+				['prune', ['main', 'analyse-1']],
+				['prune', ['main']]
+			] as Step[],
+			seen: [[ANALYSIS], [ANALYSIS, IMPORT], [ANALYSIS], []]
+		}
+	])('$name', ({ steps, seen }) => {
+		const changes: string[][] = [];
+		const guard = new RunGuard((kinds) => changes.push(heldMessages(kinds)));
+		for (const step of steps) {
+			if (step[0] === 'start') {
+				guard.started(step[1], step[2]);
+			} else if (step[0] === 'end') {
+				guard.ended(step[1]);
+			} else {
+				guard.prune(step[1]);
+			}
+		}
+		expect(changes).toEqual(seen);
 		expect(guard.running).toBe(false);
-		expect(changes).toEqual([true, true, true, false]);
 	});
 
-	it('drops the runs of windows that were closed mid-run', () => {
+	it('tells a window the runs of the others, leaving out its own', () => {
 		const guard = new RunGuard();
-		guard.started('analyse-1');
-		guard.started('analyse-2');
-		guard.prune(['main', 'analyse-2']);
-		expect(guard.running).toBe(true);
-		guard.prune(['main']);
-		expect(guard.running).toBe(false);
+		guard.started('import-1', 'import');
+		expect([guard.kinds('import-1'), guard.kinds('import-2')]).toEqual([[], ['import']]);
+		guard.started('analyse-1', 'analysis');
+		expect(guard.kinds('import-1')).toEqual(['analysis']);
 	});
 });

@@ -1,31 +1,58 @@
-// Which analyse windows are running an analysis right now, as their start and end events tell. A
-// run opens and finally closes the back end's single project, so while any run goes on the home page
-// opens, creates and imports no project. A window closed mid-run sends no end: the labels that no
-// longer name a window are dropped (`prune`).
-export class RunGuard {
-	private readonly labels = new Set<string>();
+// Which windows are running something that holds the back end's single project right now, as
+// their start and end events tell: an analyse window's analysis (it opens the manuscript and
+// finally closes it) or an import window's creation of a new project (it opens the new file and
+// writes its chapters). While any run goes on no other project may be opened, created or imported,
+// or the run's remaining steps would go to that project. A window closed mid-run sends no end: the
+// labels that no longer name a window are dropped (`prune`).
+export type RunKind = 'analysis' | 'import';
 
-	constructor(private readonly onchange: (running: boolean) => void = () => {}) {}
+/** Sent to every window when an import window begins creating its project, and when it is done. */
+export const IMPORT_RUN_STARTED = 'import-run-started';
+export const IMPORT_RUN_ENDED = 'import-run-ended';
+
+/** What a held page says while runs of a kind go on. */
+export const HELD_MESSAGES: Record<RunKind, string> = {
+	analysis: 'An analysis is running. Projects can be opened again when it has finished.',
+	import: 'A project is being imported. Projects can be opened again when it has finished.'
+};
+
+const ORDER: readonly RunKind[] = ['analysis', 'import'];
+
+/** The messages for the kinds of run going on, one per kind, analysis first. */
+export function heldMessages(kinds: readonly RunKind[]): string[] {
+	return ORDER.filter((k) => kinds.includes(k)).map((k) => HELD_MESSAGES[k]);
+}
+
+export class RunGuard {
+	private readonly runs = new Map<string, RunKind>();
+
+	constructor(private readonly onchange: (kinds: RunKind[]) => void = () => {}) {}
 
 	get running(): boolean {
-		return this.labels.size > 0;
+		return this.runs.size > 0;
 	}
 
-	started(label: string): void {
-		this.labels.add(label);
-		this.onchange(this.running);
+	/** The kinds of run going on, analysis first, leaving out the run of the window `except`. */
+	kinds(except = ''): RunKind[] {
+		const going = [...this.runs].filter(([label]) => label !== except).map(([, kind]) => kind);
+		return ORDER.filter((k) => going.includes(k));
+	}
+
+	started(label: string, kind: RunKind): void {
+		this.runs.set(label, kind);
+		this.onchange(this.kinds());
 	}
 
 	ended(label: string): void {
-		if (this.labels.delete(label)) {
-			this.onchange(this.running);
+		if (this.runs.delete(label)) {
+			this.onchange(this.kinds());
 		}
 	}
 
 	/** Forgets the runs of windows that are gone. */
 	prune(liveLabels: readonly string[]): void {
 		const live = new Set(liveLabels);
-		for (const label of [...this.labels]) {
+		for (const label of [...this.runs.keys()]) {
 			if (!live.has(label)) {
 				this.ended(label);
 			}

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { ImportResult } from '$lib/api/records';
 import { fakeBridge } from '../../test/fake-bridge';
-import { realCommands } from '$lib/import/create';
+import { PROJECT_SHOWN_MESSAGE, realCommands } from '$lib/import/create';
 import { ImportStore } from './import.svelte';
 
 const answer = (method: string): ImportResult => ({
@@ -88,5 +88,26 @@ describe('ImportStore', () => {
 		pending[0](answer('heading'));
 		await first;
 		expect([store.method, store.loading]).toEqual(['pattern', false]);
+	});
+
+	it('shows a refused creation as its message alone, a failed one as a failure', async () => {
+		fakeBridge.handler = (cmd, args) =>
+			cmd === 'parse_import_file' ? answer(String(args.method)) : null;
+		const refused = new ImportStore({ ...realCommands, mainShowsProject: async () => true });
+		await refused.start('/m/a.docx');
+		await refused.create();
+		const failing = new ImportStore({
+			...realCommands,
+			mainShowsProject: async () => false,
+			getProjectsDir: async () => null
+		});
+		await failing.start('/m/a.docx');
+		await failing.create();
+		expect([refused.message, refused.busy, failing.message, failing.busy]).toEqual([
+			PROJECT_SHOWN_MESSAGE,
+			false,
+			'Import failed: No projects directory configured',
+			false
+		]);
 	});
 });

@@ -16,6 +16,7 @@ import {
 } from '$lib/import/breaks';
 import {
 	createImportedProject,
+	ImportRefused,
 	importRefusal,
 	realCommands,
 	type CreationCommands
@@ -140,8 +141,12 @@ export class ImportStore {
 				}
 			);
 		} catch (err) {
-			console.error('[import] creating the project failed:', err);
 			this.status = '';
+			if (err instanceof ImportRefused) {
+				this.message = err.message;
+				return;
+			}
+			console.error('[import] creating the project failed:', err);
 			this.message = `Import failed: ${failureText(err)}`;
 		} finally {
 			this.busy = false;
