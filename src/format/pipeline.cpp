@@ -170,13 +170,14 @@ BookSource read_book_source(db::Connection& conn, const db::FormatProfile& profi
 }
 
 LineCountStarts line_count_starts(const CompiledDocument& doc, const SectionPages& sections,
-                                  std::uint64_t paragraph_count) {
+                                  std::uint64_t paragraph_count, const TrackingMap& tracking) {
     const std::vector<std::uint64_t> starts = chapter_starts(sections);
     const auto paragraphs = paragraph_pages(doc, paragraph_count);
     // Paragraph numbers grow with the pages, so each chapter's paragraphs come in one run.
     struct Run {
         std::uint64_t first = 0;  // the chapter's first paragraph
         std::uint64_t last_page = 0;
+        bool tightened = false;
         std::vector<std::pair<std::uint64_t, std::uint64_t>> pages;  // paragraph → page
     };
     std::map<std::size_t, Run> chapters;
@@ -188,10 +189,12 @@ LineCountStarts line_count_starts(const CompiledDocument& doc, const SectionPage
         auto [it, fresh] = chapters.try_emplace(static_cast<std::size_t>(after - starts.begin()));
         if (fresh) it->second.first = n;
         it->second.last_page = std::max(it->second.last_page, page);
+        it->second.tightened = it->second.tightened || tracking.count(n) > 0;
         it->second.pages.emplace_back(n, page);
     }
     LineCountStarts out;
     for (const auto& [index, run] : chapters) {
+        if (!run.tightened) continue;
         std::uint64_t from = run.first;
         for (const auto& [n, page] : run.pages) {
             if (page + 2 <= run.last_page) from = n;
@@ -250,7 +253,8 @@ std::uint64_t fit_widows(TypesetPass& current, TrackingMap& tracking, std::uint6
             render(current);
             continue;
         }
-        current = run_pass(tracking, line_count_starts(*current.document, sections, current.markup.paragraph_count));
+        current = run_pass(tracking,
+                           line_count_starts(*current.document, sections, current.markup.paragraph_count, tracking));
         ++passes;
     }
     return passes;

@@ -127,12 +127,14 @@ using RunPassFn = std::function<TypesetPass(const TrackingMap& tracking, const L
 /// what the engine throws.
 using RenderPassFn = std::function<void(TypesetPass& pass)>;
 
-/// Where the next fitting pass counts body lines from: in each chapter of `doc`, the paragraph
-/// running into the page before the one on which the chapter's last paragraph starts, or the
-/// chapter's first paragraph. The chapter's last two pages are thus counted whole even when
-/// tightening pulls its end back by a page.
+/// Where the next fitting pass counts body lines from: in each chapter of `doc` with a paragraph in
+/// `tracking`, the paragraph running into the page before the one on which the chapter's last
+/// paragraph starts, or the chapter's first paragraph. The chapter's last two pages are thus
+/// counted whole even when tightening pulls its end back by a page. Chapters left as they were
+/// keep the endings they had, which were no widows, so they are not counted (and not laid out
+/// anew for the counting).
 LineCountStarts line_count_starts(const CompiledDocument& doc, const SectionPages& sections,
-                                  std::uint64_t paragraph_count);
+                                  std::uint64_t paragraph_count, const TrackingMap& tracking);
 
 /// Widow fitting: while the chapter-ending report of `current` lists widows, tightens in `tracking`
 /// the paragraphs of every chapter ending in one (−0.002 em, doubling to −0.02 em) and runs another

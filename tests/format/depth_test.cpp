@@ -353,9 +353,9 @@ TEST(FitWidows, PassesBetweenAreCountedAndTheLastIsRendered) {
         Error);
 }
 
-// Counting starts, per chapter, at the paragraph running into the page before the one on which the
-// chapter's last paragraph starts, or at the chapter's first paragraph.
-TEST(LineCountStarts, FromThePageBeforeTheLastParagraphsPage) {
+// Counting starts, per chapter with a tightened paragraph, at the paragraph running into the page
+// before the one on which the chapter's last paragraph starts, or at the chapter's first paragraph.
+TEST(LineCountStarts, FromThePageBeforeTheLastParagraphsPageOfTightenedChapters) {
     CompiledDocument doc;
     doc.page_count = 12;
     using P = std::optional<std::uint64_t>;
@@ -363,7 +363,11 @@ TEST(LineCountStarts, FromThePageBeforeTheLastParagraphsPage) {
     // before the first chapter and paragraph 9 was not found.
     doc.paragraph_pages = {P{0}, P{1}, P{2}, P{2}, P{3}, P{4}, P{5}, P{6}, P{7}, std::nullopt, P{9}};
     const SectionPages sections{{"tlw-fp-1", 0}, {"tlw-ch-1", 1}, {"tlw-ch-2", 6}, {"tlw-ch-3", 9}};
-    EXPECT_EQ(line_count_starts(doc, sections, 11), (LineCountStarts{4, 7, 10}));
+    EXPECT_EQ(line_count_starts(doc, sections, 11, {{1, -0.002}, {8, -0.002}, {10, -0.004}}),
+              (LineCountStarts{4, 7, 10}));
+    // Chapter two is left as it was; nothing tightened, nothing counted.
+    EXPECT_EQ(line_count_starts(doc, sections, 11, {{6, -0.002}, {10, -0.002}}), (LineCountStarts{4, 10}));
+    EXPECT_EQ(line_count_starts(doc, sections, 11, {}), LineCountStarts{});
 }
 
 }  // namespace
