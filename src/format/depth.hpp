@@ -1,7 +1,8 @@
 #pragma once
 // Chapter-ending measurement of a typeset book: the text runs of a page read from its SVG, the text
-// lines rebuilt from them, the book's line pitch, and the report of chapters that end with only a
-// few body lines on their last page (widows).
+// lines rebuilt from them (or, on a document compiled without its pages, the body lines the engine
+// counted), the book's line pitch, and the report of chapters that end with only a few body lines
+// on their last page (widows).
 //
 // Everything here is a pure measurement over a page-and-line model; nothing fails. A page without
 // text has no lines, a label the engine did not find is absent from the section pages, and a book

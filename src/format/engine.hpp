@@ -5,7 +5,7 @@
 // port. Requests go one at a time; every request has a deadline, after which the process is killed.
 // A process that ends (end of file, a kill, a failed start) is started afresh on the next request;
 // one whose resident memory passed the limit after a compile is replaced before the next compile,
-// so a compile and the PDF taken from it always come from the same process.
+// so a compile and the PDF or the pages taken from it afterwards always come from the same process.
 #include <sys/types.h>
 
 #include <chrono>
