@@ -40,7 +40,9 @@ function typstString(s) {
 }
 
 // Finds the page of every section label and paragraph label: each resolves to the 0-based page of
-// its one element, or none when the label is missing or used more than once.
+// its one element, or none when the label is missing or used more than once. It also lists the
+// counted body lines: the line numbering the markup switches on for some paragraphs draws nothing
+// but a "tlw-line" mark at each line's baseline, whose 0-based page and y (points) are answered.
 function introspectionBlock(labels, paragraphs) {
   const pageOf = 'l => { let r = query(label(l)); if r.len() == 1 { r.first().location().page() - 1 } else { none } }';
   const list = labels.map(typstString).join(', ') + (labels.length === 1 ? ',' : '');
@@ -48,6 +50,7 @@ function introspectionBlock(labels, paragraphs) {
     '\n#context [#metadata((\n' +
     '  sections: (' + list + ').map(' + pageOf + '),\n' +
     '  paras: range(' + paragraphs + ').map(i => "tlw-par-" + str(i)).map(' + pageOf + '),\n' +
+    '  lines: query(<tlw-line>).map(m => { let p = m.location().position(); (p.page - 1, p.y.pt()) }),\n' +
     '))<tlw-introspect>]\n'
   );
 }
@@ -116,6 +119,25 @@ function splitPages(svg) {
   });
 }
 
+// Renders every page of `doc` into the pages file: {sizes, svgMs}. Tens of megabytes: they go
+// through a file in the private folder (beside the workspace, never in it), which the back end
+// reads in one go, instead of through the socket a buffer at a time.
+function renderPages(doc) {
+  const started = Date.now();
+  const fd = fs.openSync(PAGES_FILE, 'w', 0o600);
+  let sizes;
+  try {
+    sizes = splitPages(compiler.svg(doc)).map((page) => {
+      const bytes = Buffer.from(page);
+      fs.writeSync(fd, bytes);
+      return bytes.length;
+    });
+  } finally {
+    fs.closeSync(fd);
+  }
+  return { sizes, svgMs: Date.now() - started };
+}
+
 function rss() {
   return process.memoryUsage.rss();
 }
@@ -139,7 +161,8 @@ const handlers = {
     return {};
   },
 
-  // {markup, labels, paragraphs, files, svg}: compiles with exactly the in-memory files named.
+  // {markup, labels, paragraphs, files, svg}: compiles with exactly the in-memory files named; `ms`
+  // takes in the introspection query. Without `svg` the pages stay unrendered until `render`.
   compile(req) {
     const keep = new Set(req.files || []);
     for (const p of mapped) {
@@ -164,31 +187,24 @@ const handlers = {
     const intro = compiler.query(doc, { selector: '<tlw-introspect>', field: 'value' })[0] || {};
     const answer = {
       ok: true,
-      ms,
+      ms: Date.now() - started,
       pages: doc.numOfPages,
       sections: intro.sections || [],
       paras: intro.paras || [],
+      linePages: (intro.lines || []).map((l) => l[0]),
+      lineYs: (intro.lines || []).map((l) => l[1]),
     };
-    if (req.svg) {
-      // Tens of megabytes: they go through a file in the private folder (beside the workspace, never
-      // in it), which the back end reads in one go, instead of through the socket a buffer at a time.
-      const svgStarted = Date.now();
-      const fd = fs.openSync(PAGES_FILE, 'w', 0o600);
-      try {
-        answer.sizes = splitPages(compiler.svg(doc)).map((page) => {
-          const bytes = Buffer.from(page);
-          fs.writeSync(fd, bytes);
-          return bytes.length;
-        });
-      } finally {
-        fs.closeSync(fd);
-      }
-      answer.svgMs = Date.now() - svgStarted;
-    }
+    if (req.svg) Object.assign(answer, renderPages(doc));
     // The cache is trimmed once the answer is on its way, so the back end does not wait for it.
     setImmediate(() => compiler.evictCache(10));
     answer.rss = rss();
     return answer;
+  },
+
+  // The pages of the compile before, when it succeeded and was not rendered with it.
+  render() {
+    if (!lastDoc) return { error: 'no compiled document' };
+    return { ...renderPages(lastDoc), rss: rss() };
   },
 
   // {families}: the names the compiler knows as font families, in the order given.

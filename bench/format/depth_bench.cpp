@@ -1,14 +1,21 @@
 // Chapter-ending measurement and widow fitting, run by hand from the build folder:
-//   build/bench/format/depth_bench [analysis]
-// ("analysis" stops after the text runs and the analysis.)
+//   build/bench/format/depth_bench [analysis | ROUNDS]
+// ("analysis" stops after the text runs and the analysis; ROUNDS, 1 unless given, repeats the
+// fitting settings.)
 // On the 300-page book (book_builder.hpp): reading the text runs of every page from the kept page
 // SVGs, lines and analysis over all body pages, and the work of compile_preview with fitting on (at
 // 3 and 8 lines, and at the first threshold that finds six widows) beside the same with fitting off:
-// the total, the fitting passes and each pass's markup, engine compile and page render.
+// the total, the fitting passes and each pass's markup, engine compile and page render. Each
+// setting runs on an engine of its own, started beforehand, so no setting reuses what the engine
+// kept from the one before; and each runs twice in turn: as built (the passes between counting
+// body lines, unrendered) and with every pass rendered and measured from its pages, as fitting
+// worked before, for a side-by-side comparison under the same load.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +23,7 @@
 #include "book_builder.hpp"
 #include "db/connection.hpp"
 #include "db/format_profiles.hpp"
+#include "format/compile.hpp"
 #include "format/depth.hpp"
 #include "format/engine.hpp"
 #include "format/fonts.hpp"
@@ -41,6 +49,13 @@ double median(std::vector<double> v) {
 
 constexpr std::int64_t kProfile = 1;
 
+std::string load_average() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
 json call(const tlw::CommandRegistry& r, const tlw::States& s, const char* name, json args) {
     tlw::Outcome o = tlw::dispatch(r, s, name, tlw::Payload{std::move(args), false});
     if (o.kind != tlw::Outcome::Kind::Ok) {
@@ -59,6 +74,7 @@ void set_paragraph_json(const tlw::States& s, const std::string& text) {
 
 int main(int argc, char** argv) {
     const bool analysis_only = argc > 1 && std::string(argv[1]) == "analysis";
+    const int rounds = argc > 1 && !analysis_only ? std::max(1, std::atoi(argv[1])) : 1;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const fs::path build = fs::canonical("/proc/self/exe").parent_path().parent_path().parent_path();
     const fs::path tmp = fs::temp_directory_path() / "tlw-depth-bench";
@@ -128,21 +144,60 @@ int main(int argc, char** argv) {
     // The same work as compile_preview (reading the book, then typesetting it), fitting off and on,
     // with the time of every pass: markup, the compile as waited for, and the engine's own split.
     const fs::path temp_dir = tmp;
-    auto typeset = [&](const std::string& settings) {
+    EngineOptions engine_options;
+    engine_options.script = build / "resources" / "engine" / "engine.js";
+    engine_options.package_cache = s.format->packages.cache_dir;
+    engine_options.temp_dir = tmp;
+    auto typeset = [&](const std::string& settings, bool every_pass_rendered) {
         set_paragraph_json(s, settings);
         auto conn = tlw::lock_project(s);
         auto profile = tlw::db::get_format_profile(*conn, kProfile);
-        const int starts_before = s.format->engine->starts();
+        Engine engine(engine_options);
+        engine.start();
         auto t0 = Clock::now();
         CompileTiming timing;
         BookSource source = read_book_source(*conn, *profile, timing);
-        TypesetBook book = typeset_book(*conn, *profile, source, true,
-                                        EngineContext{*s.format->engine, s.format->fonts, temp_dir}, timing);
+        EngineContext context{engine, s.format->fonts, temp_dir};
+        TypesetBook book;
+        if (!every_pass_rendered) {
+            book = typeset_book(*conn, *profile, source, true, context, timing);
+        } else {
+            // Fitting as it was: every pass rendered with its compile and measured from its pages.
+            TrackingMap tracking;
+            auto pass = [&](const TrackingMap& t) {
+                PassTiming time;
+                auto m0 = Clock::now();
+                TypesetPass out;
+                out.markup = build_typst_markup(*profile, source.front_pages, source.chapters, source.back_pages,
+                                                source.texts, *conn, true, t);
+                time.markup_ms = ms_since(m0);
+                auto c0 = Clock::now();
+                out.document = compile_document(engine,
+                                                CompileInput{out.markup.markup, out.markup.images, out.markup.labels,
+                                                             out.markup.paragraph_count, true},
+                                                temp_dir);
+                time.compile_ms = ms_since(c0);
+                time.engine_ms = out.document->engine_ms;
+                time.svg_ms = out.document->svg_ms;
+                book.passes.push_back(time);
+                return out;
+            };
+            TypesetPass current = pass(tracking);
+            if (source.widows.fix_widows) {
+                book.fitting_passes = fit_widows(
+                    current, tracking, source.widows.widow_max_lines,
+                    [&](const TrackingMap& t, const LineCountStarts&) { return pass(t); }, [](TypesetPass&) {});
+            }
+            book.result.section_pages = resolve_section_pages(*current.document, current.markup.labels);
+            book.result.depth = analyze_depth(*current.document, book.result.section_pages, source.widows.fix_widows,
+                                              source.widows.widow_max_lines);
+        }
         const double total = ms_since(t0);
-        std::printf("%s: %.0f ms, %llu fitting passes, %llu widows left, %d engine restarts\n", settings.c_str(), total,
+        std::printf("%s %s: %.0f ms, %llu fitting passes, %llu widows left (%s), %d engine restarts\n",
+                    every_pass_rendered ? "before" : "now   ", settings.c_str(), total,
                     static_cast<unsigned long long>(book.fitting_passes),
                     static_cast<unsigned long long>(book.result.depth.widows),
-                    s.format->engine->starts() - starts_before);
+                    tlw::to_json_text(to_json(book.result.depth)["pages"]).c_str(), engine.starts() - 1);
         for (std::size_t i = 0; i < book.passes.size(); ++i) {
             const PassTiming& p = book.passes[i];
             std::printf("  pass %zu: %.0f ms = markup %.0f + compile %.0f (engine %.0f, svg %.0f, transfer %.0f)\n", i,
@@ -151,13 +206,31 @@ int main(int argc, char** argv) {
         }
         return total;
     };
-    const double off_ms = typeset(R"({"fix_widows": false})");
     std::vector<std::uint64_t> thresholds{3, 8};
     if (six_widows != 0 && six_widows != 3 && six_widows != 8) thresholds.push_back(six_widows);
+    // Per threshold and way, the ratios to fitting off of the same round.
+    std::map<std::pair<std::uint64_t, bool>, std::vector<double>> ratios;
+    std::vector<double> off_times;
+    for (int round = 0; round < rounds; ++round) {
+        std::printf("round %d (load %s)\n", round + 1, load_average().c_str());
+        const double off_ms = typeset(R"({"fix_widows": false})", false);
+        off_times.push_back(off_ms);
+        for (std::uint64_t n : thresholds) {
+            const std::string settings = R"({"fix_widows": true, "widow_max_lines": )" + std::to_string(n) + "}";
+            for (bool before : {true, false}) {
+                const double ms = typeset(settings, before);
+                ratios[{n, before}].push_back(ms / off_ms);
+                std::printf("  fitting at %llu lines%s, %s: %.2f × fitting off (target 3)\n",
+                            static_cast<unsigned long long>(n), n == six_widows ? " (six-widow variant)" : "",
+                            before ? "every pass rendered" : "as built", ms / off_ms);
+            }
+        }
+    }
+    std::printf("medians over %d rounds (load %s): fitting off %.0f ms\n", rounds, load_average().c_str(),
+                median(off_times));
     for (std::uint64_t n : thresholds) {
-        const double ms = typeset(R"({"fix_widows": true, "widow_max_lines": )" + std::to_string(n) + "}");
-        std::printf("  fitting at %llu lines%s: %.2f × fitting off (target 3)\n", static_cast<unsigned long long>(n),
-                    n == six_widows ? " (six-widow variant)" : "", ms / off_ms);
+        std::printf("  at %llu lines: every pass rendered %.2f ×, as built %.2f ×\n",
+                    static_cast<unsigned long long>(n), median(ratios[{n, true}]), median(ratios[{n, false}]));
     }
     return 0;
 }

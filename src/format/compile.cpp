@@ -120,7 +120,7 @@ std::shared_ptr<CompiledDocument> compile_document(Engine& engine, const Compile
     request.files = input.images;
     request.labels = input.labels;
     request.paragraphs = input.paragraphs;
-    request.svg = true;
+    request.svg = input.render;
     double world_ms = ms_since(t1);
 
     auto t2 = std::chrono::steady_clock::now();
@@ -159,11 +159,29 @@ std::shared_ptr<CompiledDocument> compile_document(Engine& engine, const Compile
     doc->labels = input.labels;
     doc->label_pages = std::move(result.label_pages);
     doc->paragraph_pages = std::move(result.paragraph_pages);
+    for (std::size_t i = 0; i < result.line_pages.size(); ++i) {
+        doc->counted_lines.push_back({result.line_pages[i], result.line_ys[i]});
+    }
+    doc->rendered = input.render;
     doc->pages = std::move(result.pages);
     doc->engine_compile = result.compile_id;
     doc->engine_ms = result.engine_ms;
     doc->svg_ms = result.svg_ms;
     return doc;
+}
+
+std::shared_ptr<CompiledDocument> render_document(Engine& engine, const CompiledDocument& doc) {
+    EngineRender rendered;
+    try {
+        rendered = engine.render(doc.engine_compile);
+    } catch (const Error& e) {
+        throw Error(compile_failure_text(e.what()));
+    }
+    auto out = std::make_shared<CompiledDocument>(doc);
+    out->rendered = true;
+    out->pages = std::move(rendered.pages);
+    out->svg_ms = rendered.svg_ms;
+    return out;
 }
 
 }  // namespace tlw::format

@@ -23,14 +23,20 @@ struct CompileInput {
     std::map<std::string, std::vector<std::uint8_t>> images;  // "/tlw-img-{hash}.{ext}" → bytes
     std::vector<std::string> labels;                          // section labels to locate
     std::uint64_t paragraphs = 0;                             // paragraph labels to locate
+    bool render = true;                                       // render the pages with the compile
 };
 
 /// The file the last compile's markup is written to: "tlw_typst_debug.typ" in `temp_dir`.
 std::filesystem::path debug_file_path(const std::filesystem::path& temp_dir);
 
-/// Compiles `input`; the document with its pages split, or Error("Typst compilation failed: …").
+/// Compiles `input`; the document (its pages split when rendered), or Error("Typst compilation
+/// failed: …").
 std::shared_ptr<CompiledDocument> compile_document(Engine& engine, const CompileInput& input,
                                                    const std::filesystem::path& temp_dir);
+
+/// `doc` with its pages, rendered by the engine that compiled it, which must not have compiled
+/// anything since; a failure throws Error("Typst compilation failed: …").
+std::shared_ptr<CompiledDocument> render_document(Engine& engine, const CompiledDocument& doc);
 
 /// One error's text: the message quoted, then " at line L:C | context: ...…..." when it points
 /// into the markup (byte columns, 100 bytes of context each side).

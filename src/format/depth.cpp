@@ -262,7 +262,7 @@ std::vector<std::uint64_t> chapter_starts(const SectionPages& sections) {
 }
 
 DepthReport analyze_depth(std::uint64_t page_count, const SectionPages& sections, bool fix_widows,
-                          std::uint64_t widow_max_lines, const PageLinesFn& page_lines) {
+                          std::uint64_t widow_max_lines, const PageLinesFn& page_lines, LineSource source) {
     const std::vector<std::uint64_t> starts = chapter_starts(sections);
     if (starts.empty()) return {};
     const std::set<std::uint64_t> start_set(starts.begin(), starts.end());
@@ -278,7 +278,9 @@ DepthReport analyze_depth(std::uint64_t page_count, const SectionPages& sections
 
     const double pitch = line_pitch(body);
     if (pitch <= 0) return {};
-    for (auto& lines : body) trim_off_grid(lines, pitch);
+    if (source == LineSource::RenderedPage) {
+        for (auto& lines : body) trim_off_grid(lines, pitch);
+    }
 
     DepthReport report;
     report.fix_widows = fix_widows;
@@ -294,8 +296,26 @@ DepthReport analyze_depth(std::uint64_t page_count, const SectionPages& sections
     return report;
 }
 
+std::vector<std::vector<Line>> counted_lines_by_page(const CompiledDocument& doc) {
+    std::vector<std::vector<TextRun>> runs(doc.page_count);
+    for (const CountedLine& line : doc.counted_lines) {
+        if (line.page < runs.size()) runs[line.page].push_back(TextRun{{}, line.y, 0, 0});
+    }
+    std::vector<std::vector<Line>> pages;
+    pages.reserve(runs.size());
+    for (const auto& page : runs) pages.push_back(runs_to_lines(page));
+    return pages;
+}
+
 DepthReport analyze_depth(const CompiledDocument& doc, const SectionPages& sections, bool fix_widows,
                           std::uint64_t widow_max_lines) {
+    if (!doc.rendered) {
+        std::vector<std::vector<Line>> pages = counted_lines_by_page(doc);
+        return analyze_depth(
+            doc.page_count, sections, fix_widows, widow_max_lines,
+            [&](std::uint64_t i) { return i < pages.size() ? std::move(pages[i]) : std::vector<Line>{}; },
+            LineSource::CountedBody);
+    }
     return analyze_depth(doc.page_count, sections, fix_widows, widow_max_lines, [&](std::uint64_t i) {
         std::vector<TextRun> runs;
         if (i < doc.pages.size()) collect_text_runs(doc.pages[i], runs);

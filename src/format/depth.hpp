@@ -1,7 +1,8 @@
 #pragma once
 // Chapter-ending measurement of a typeset book: the text runs of a page read from its SVG, the text
-// lines rebuilt from them, the book's line pitch, and the report of chapters that end with only a
-// few body lines on their last page (widows).
+// lines rebuilt from them (or, on a document compiled without its pages, the body lines the engine
+// counted), the book's line pitch, and the report of chapters that end with only a few body lines
+// on their last page (widows).
 //
 // Everything here is a pure measurement over a page-and-line model; nothing fails. A page without
 // text has no lines, a label the engine did not find is absent from the section pages, and a book
@@ -66,17 +67,28 @@ std::vector<Line> runs_to_lines(const std::vector<TextRun>& runs);
 /// The lines of page `index` (0-based); asked only for body pages, each at most once.
 using PageLinesFn = std::function<std::vector<Line>(std::uint64_t index)>;
 
+/// What a page's lines are: every text line of the rendered page, running heads and folios among
+/// them, or only the body lines the engine counted (never a head or a folio; a page with none
+/// counts as blank).
+enum class LineSource { RenderedPage, CountedBody };
+
 /// The chapter-ending report of a book of `page_count` pages whose sections stand where
 /// `sections` says: body pages run from the first chapter start to the first matter page after it
-/// (or the end); running heads and folios off the book's baseline grid are trimmed; a chapter's
-/// last page is the page before a chapter start, the page before a blank page before one, or the
-/// last body page; it is a widow when it carries `widow_max_lines` body lines or fewer.
+/// (or the end); on rendered pages running heads and folios off the book's baseline grid are
+/// trimmed; a chapter's last page is the page before a chapter start, the page before a blank page
+/// before one, or the last body page; it is a widow when it carries `widow_max_lines` body lines or
+/// fewer.
 DepthReport analyze_depth(std::uint64_t page_count, const SectionPages& sections, bool fix_widows,
-                          std::uint64_t widow_max_lines, const PageLinesFn& page_lines);
+                          std::uint64_t widow_max_lines, const PageLinesFn& page_lines,
+                          LineSource source = LineSource::RenderedPage);
 
-/// The same over a compiled document's page SVGs.
+/// The same over a compiled document: its page SVGs when it was rendered, else its counted lines.
 DepthReport analyze_depth(const CompiledDocument& doc, const SectionPages& sections, bool fix_widows,
                           std::uint64_t widow_max_lines);
+
+/// The counted body lines of every page of `doc`, one per baseline (marks less than 0.01 pt apart
+/// are one line), top to bottom.
+std::vector<std::vector<Line>> counted_lines_by_page(const CompiledDocument& doc);
 
 /// The 0-based pages on which chapters start ("tlw-ch-" labels of at least 7 bytes), ascending.
 std::vector<std::uint64_t> chapter_starts(const SectionPages& sections);

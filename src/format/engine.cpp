@@ -260,6 +260,38 @@ std::vector<std::optional<std::uint64_t>> page_list(const json& v) {
     return out;
 }
 
+// An array of numbers, or the binary value the reader makes of one whose numbers are all bytes.
+template <class Number>
+std::vector<Number> number_list(const json& v) {
+    std::vector<Number> out;
+    if (v.is_binary()) {
+        for (std::uint8_t b : v.get_binary()) out.push_back(static_cast<Number>(b));
+        return out;
+    }
+    if (!v.is_array()) return out;
+    for (const auto& e : v) out.push_back(e.is_number() ? e.get<Number>() : Number{});
+    return out;
+}
+
+// Reads the split pages the engine wrote one after the other to the private folder, each into its
+// own string, and removes the file.
+std::vector<std::string> read_pages(const std::filesystem::path& file, const json& sizes) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw ProcessFailure{"the typesetting engine left no pages"};
+    std::vector<std::string> pages;
+    for (const auto& size : sizes) {
+        std::string page(size.get<std::size_t>(), '\0');
+        if (!in.read(page.data(), static_cast<std::streamsize>(page.size()))) {
+            throw ProcessFailure{"the typesetting engine left fewer page bytes than it announced"};
+        }
+        pages.push_back(std::move(page));
+    }
+    in.close();
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    return pages;
+}
+
 void forward_stderr(int fd) {
     std::string pending;
     char buf[4096];
@@ -506,23 +538,12 @@ EngineCompileResult Engine::compile(const EngineCompile& request) {
         out.page_count = answer.value("pages", std::uint64_t{0});
         out.label_pages = page_list(answer.value("sections", json::array()));
         out.paragraph_pages = page_list(answer.value("paras", json::array()));
-        if (request.svg) {
-            // The pages come in a file of the private folder, one after the other, each read
-            // straight into its own string.
-            auto file = p.private_dir / "pages.svg";
-            std::ifstream in(file, std::ios::binary);
-            if (!in) throw ProcessFailure{"the typesetting engine left no pages"};
-            for (const auto& size : answer.value("sizes", json::array())) {
-                std::string page(size.get<std::size_t>(), '\0');
-                if (!in.read(page.data(), static_cast<std::streamsize>(page.size()))) {
-                    throw ProcessFailure{"the typesetting engine left fewer page bytes than it announced"};
-                }
-                out.pages.push_back(std::move(page));
-            }
-            in.close();
-            std::error_code ec;
-            std::filesystem::remove(file, ec);
+        out.line_pages = number_list<std::uint64_t>(answer.value("linePages", json::array()));
+        out.line_ys = number_list<double>(answer.value("lineYs", json::array()));
+        if (out.line_ys.size() != out.line_pages.size()) {
+            throw ProcessFailure{"the typesetting engine answered unmatched line lists"};
         }
+        if (request.svg) out.pages = read_pages(p.private_dir / "pages.svg", answer.value("sizes", json::array()));
         return out;
     });
 }
@@ -548,6 +569,22 @@ std::vector<std::uint8_t> Engine::pdf(std::uint64_t compile_id) {
         std::string raw;
         round_trip(p, json{{"cmd", "pdf"}}, nullptr, &raw, Clock::now() + options_.deadline);
         return std::vector<std::uint8_t>(raw.begin(), raw.end());
+    });
+}
+
+EngineRender Engine::render(std::uint64_t compile_id) {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (!process_ || compile_id == 0 || compile_id != held_compile_ || starts_ != held_start_) {
+        throw Error("no compiled document");
+    }
+    return with_process(process_, starts_, options_, [&](Process& p) {
+        json answer = round_trip(p, json{{"cmd", "render"}}, nullptr, nullptr, Clock::now() + options_.deadline);
+        rss_ = answer.value("rss", std::uint64_t{0});
+        if (rss_ > options_.memory_limit) replace_ = true;
+        EngineRender out;
+        out.svg_ms = answer.value("svgMs", 0.0);
+        out.pages = read_pages(p.private_dir / "pages.svg", answer.value("sizes", json::array()));
+        return out;
     });
 }
 

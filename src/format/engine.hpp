@@ -5,7 +5,7 @@
 // port. Requests go one at a time; every request has a deadline, after which the process is killed.
 // A process that ends (end of file, a kill, a failed start) is started afresh on the next request;
 // one whose resident memory passed the limit after a compile is replaced before the next compile,
-// so a compile and the PDF taken from it always come from the same process.
+// so a compile and the PDF or the pages taken from it afterwards always come from the same process.
 #include <sys/types.h>
 
 #include <chrono>
@@ -46,6 +46,12 @@ struct EngineCompile {
     bool svg = true;                                         // render and split the pages
 };
 
+/// The pages of a compile rendered afterwards.
+struct EngineRender {
+    double svg_ms = 0;  // the whole-document SVG and its split, inside the engine
+    std::vector<std::string> pages;
+};
+
 /// An error of a failed compile; `offset` is the byte offset in the markup it points at, when it
 /// points into the markup.
 struct EngineDiagnostic {
@@ -60,7 +66,9 @@ struct EngineCompileResult {
     std::uint64_t page_count = 0;
     std::vector<std::optional<std::uint64_t>> label_pages;
     std::vector<std::optional<std::uint64_t>> paragraph_pages;
-    std::vector<std::string> pages;
+    std::vector<std::uint64_t> line_pages;      // 0-based page of each counted body line
+    std::vector<double> line_ys;                // its baseline, points from the page top
+    std::vector<std::string> pages;             // when rendered with the compile
     std::vector<EngineDiagnostic> diagnostics;  // errors only, when !ok
     std::uint64_t compile_id = 0;               // names this compile's document for `pdf`, when ok
 };
@@ -82,6 +90,8 @@ public:
     /// The PDF of the document of compile `compile_id`; throws Error("no compiled document") unless
     /// that compile succeeded and is still the last one of the running process.
     std::vector<std::uint8_t> pdf(std::uint64_t compile_id);
+    /// The pages of compile `compile_id`, made without them; the same errors as `pdf`.
+    EngineRender render(std::uint64_t compile_id);
 
     /// The running process, or 0.
     pid_t pid();

@@ -242,8 +242,9 @@ void write_back_matter(Context& ctx, const std::vector<db::FormatPage>& pages) {
 GeneratedMarkup build_typst_markup(const db::FormatProfile& profile, const std::vector<db::FormatPage>& front_pages,
                                    const std::vector<ChapterInput>& chapters,
                                    const std::vector<db::FormatPage>& back_pages, const BookTexts& book,
-                                   db::Connection& conn, bool preview, const TrackingMap& tracking) {
-    Context ctx{profile, conn, preview, tracking};
+                                   db::Connection& conn, bool preview, const TrackingMap& tracking,
+                                   const LineCountStarts& count_lines_from) {
+    Context ctx{profile, conn, preview, tracking, count_lines_from};
     ctx.chapter_headings = parse_category_json(profile.chapter_headings_json);
     ctx.paragraph = parse_category_json(profile.paragraph_json);
     ctx.headings = parse_category_json(profile.headings_json);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,11 @@ struct GeneratedMarkup {
 /// Letter-spacing adjustments (em) by paragraph number, chosen by widow fitting.
 using TrackingMap = std::map<std::uint64_t, double>;
 
+/// Paragraph numbers from which on each chapter's body lines are counted for widow fitting: the
+/// engine then reports each such line's page and baseline, while nothing shows on the page. A
+/// chapter's first paragraph counts from the start of its body.
+using LineCountStarts = std::set<std::uint64_t>;
+
 /// The book texts that fill the preamble's variables.
 struct BookTexts {
     std::string title;
@@ -64,6 +70,7 @@ struct BookTexts {
 GeneratedMarkup build_typst_markup(const db::FormatProfile& profile, const std::vector<db::FormatPage>& front_pages,
                                    const std::vector<ChapterInput>& chapters,
                                    const std::vector<db::FormatPage>& back_pages, const BookTexts& book,
-                                   db::Connection& conn, bool preview, const TrackingMap& tracking);
+                                   db::Connection& conn, bool preview, const TrackingMap& tracking,
+                                   const LineCountStarts& count_lines_from = {});
 
 }  // namespace tlw::format

@@ -153,6 +153,11 @@ void write_scene_break(Context& ctx) {
     ctx.body += "]\n\n";
 }
 
+// Switches line counting on for the rest of the chapter's body: each line gets a number that draws
+// nothing but a mark at its baseline, which the engine reports (the numbers stand in the margin,
+// so the text does not move).
+void write_line_counting(Context& ctx) { ctx.body += "#set par.line(numbering: _ => [#metadata(none) <tlw-line>])\n"; }
+
 void write_body(Context& ctx, const ChapterInput& chapter) {
     const Derived& d = ctx.d;
     ctx.body += "#[\n";
@@ -166,6 +171,10 @@ void write_body(Context& ctx, const ChapterInput& chapter) {
     const bool opening_after_breaks = apply_when == "breaks" || apply_when == "both";
     const bool opening_treatment =
         flag_or(ctx.paragraph, "drop_cap_enabled", false) || flag_or(ctx.paragraph, "small_caps_enabled", false);
+    // Counting that starts at the chapter's first paragraph starts with the body.
+    const std::uint64_t first_number = ctx.result.paragraph_count;
+    bool counting = ctx.count_lines_from.count(first_number) > 0;
+    if (counting) write_line_counting(ctx);
     bool no_indent = true;
     bool opening = true;
     const auto& blocks = chapter.blocks;
@@ -186,6 +195,10 @@ void write_body(Context& ctx, const ChapterInput& chapter) {
             i = write_opening_paragraph(ctx, blocks, i) - 1;
         } else {
             const std::uint64_t number = ctx.result.paragraph_count;
+            if (!counting && ctx.count_lines_from.count(number)) {
+                write_line_counting(ctx);
+                counting = true;
+            }
             auto found = ctx.tracking.find(number);
             if (no_indent) ctx.body += "#par(first-line-indent: 0em)[";
             if (found != ctx.tracking.end() && found->second != 0) {

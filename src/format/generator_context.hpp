@@ -42,6 +42,7 @@ struct Context {
     db::Connection& conn;
     bool preview;
     const TrackingMap& tracking;
+    const LineCountStarts& count_lines_from;
 
     SettingsMap chapter_headings = json::object();
     SettingsMap paragraph = json::object();

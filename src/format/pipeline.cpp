@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <set>
 
 #include "db/active_book.hpp"
@@ -29,15 +30,16 @@ std::string text_or_empty(Read read) {
     }
 }
 
-// One pass through the generator and the engine, its times added to the timing.
+// One pass through the generator and the engine, its times added to the timing; a pass that counts
+// lines is left unrendered.
 TypesetPass run_pass(db::Connection& conn, const db::FormatProfile& profile, const BookSource& source, bool preview,
-                     const TrackingMap& tracking, EngineContext& engine, CompileTiming& timing,
-                     std::vector<PassTiming>& times) {
+                     const TrackingMap& tracking, const LineCountStarts& count_lines_from, bool render,
+                     EngineContext& engine, CompileTiming& timing, std::vector<PassTiming>& times) {
     TypesetPass pass;
     PassTiming time;
     auto markup_start = Clock::now();
     pass.markup = build_typst_markup(profile, source.front_pages, source.chapters, source.back_pages, source.texts,
-                                     conn, preview, tracking);
+                                     conn, preview, tracking, count_lines_from);
     time.markup_ms = ms_since(markup_start);
     timing.markup_build_ms += time.markup_ms;
 
@@ -48,6 +50,7 @@ TypesetPass run_pass(db::Connection& conn, const db::FormatProfile& profile, con
     input.images = pass.markup.images;
     input.labels = pass.markup.labels;
     input.paragraphs = pass.markup.paragraph_count;
+    input.render = render;
     pass.document = compile_document(engine.engine, input, engine.temp_dir);
     time.compile_ms = ms_since(compile_start);
     time.engine_ms = pass.document->engine_ms;
@@ -166,44 +169,93 @@ BookSource read_book_source(db::Connection& conn, const db::FormatProfile& profi
     return source;
 }
 
-std::uint64_t fit_widows(TypesetPass& current, TrackingMap& tracking, std::uint64_t widow_max_lines,
-                         const RunPassFn& run_pass) {
-    constexpr std::uint64_t kMaxPasses = 6;
+LineCountStarts line_count_starts(const CompiledDocument& doc, const SectionPages& sections,
+                                  std::uint64_t paragraph_count, const TrackingMap& tracking) {
+    const std::vector<std::uint64_t> starts = chapter_starts(sections);
+    const auto paragraphs = paragraph_pages(doc, paragraph_count);
+    // Paragraph numbers grow with the pages, so each chapter's paragraphs come in one run.
+    struct Run {
+        std::uint64_t first = 0;  // the chapter's first paragraph
+        std::uint64_t last_page = 0;
+        bool tightened = false;
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> pages;  // paragraph → page
+    };
+    std::map<std::size_t, Run> chapters;
+    for (std::uint64_t n = 0; n < paragraphs.size(); ++n) {
+        if (!paragraphs[n]) continue;
+        const std::uint64_t page = *paragraphs[n];
+        const auto after = std::upper_bound(starts.begin(), starts.end(), page);
+        if (after == starts.begin()) continue;  // before the first chapter
+        auto [it, fresh] = chapters.try_emplace(static_cast<std::size_t>(after - starts.begin()));
+        if (fresh) it->second.first = n;
+        it->second.last_page = std::max(it->second.last_page, page);
+        it->second.tightened = it->second.tightened || tracking.count(n) > 0;
+        it->second.pages.emplace_back(n, page);
+    }
+    LineCountStarts out;
+    for (const auto& [index, run] : chapters) {
+        if (!run.tightened) continue;
+        std::uint64_t from = run.first;
+        for (const auto& [n, page] : run.pages) {
+            if (page + 2 <= run.last_page) from = n;
+        }
+        out.insert(from);
+    }
+    return out;
+}
+
+namespace {
+
+// Tightens the paragraphs of every chapter that ends in a widow of `report`, from the chapter's
+// first page to its last; answers whether any tracking changed.
+bool tighten(const TypesetPass& pass, const SectionPages& sections, const DepthReport& report, TrackingMap& tracking) {
     constexpr double kFirstStep = -0.002;
     constexpr double kFloor = -0.02;
+    const auto paragraphs = paragraph_pages(*pass.document, pass.markup.paragraph_count);
+    const std::vector<std::uint64_t> starts = chapter_starts(sections);
+    std::set<std::uint64_t> affected;
+    for (const auto& widow : report.pages) {
+        const std::uint64_t last = widow.page - 1;
+        std::uint64_t first = 0;
+        for (std::uint64_t s : starts) {
+            if (s <= last) first = s;
+        }
+        for (std::uint64_t n = 0; n < paragraphs.size(); ++n) {
+            if (paragraphs[n] && *paragraphs[n] >= first && *paragraphs[n] <= last) affected.insert(n);
+        }
+    }
+    bool changed = false;
+    for (std::uint64_t n : affected) {
+        auto it = tracking.find(n);
+        const double v = it == tracking.end() ? 0.0 : it->second;
+        if (v <= kFloor + 1e-9) continue;  // already at the floor
+        tracking[n] = v == 0.0 ? kFirstStep : std::max(2 * v, kFloor);
+        changed = true;
+    }
+    return changed;
+}
+
+}  // namespace
+
+std::uint64_t fit_widows(TypesetPass& current, TrackingMap& tracking, std::uint64_t widow_max_lines,
+                         const RunPassFn& run_pass, const RenderPassFn& render) {
+    constexpr std::uint64_t kMaxPasses = 6;
     std::uint64_t passes = 0;
     while (true) {
         const SectionPages sections = resolve_section_pages(*current.document, current.markup.labels);
         const DepthReport report = analyze_depth(*current.document, sections, true, widow_max_lines);
-        if (report.pages.empty()) break;
-
-        // Every paragraph of a chapter that ends in a widow, from the chapter's first page to its last.
-        const auto paragraphs = paragraph_pages(*current.document, current.markup.paragraph_count);
-        const std::vector<std::uint64_t> starts = chapter_starts(sections);
-        std::set<std::uint64_t> affected;
-        for (const auto& widow : report.pages) {
-            const std::uint64_t last = widow.page - 1;
-            std::uint64_t first = 0;
-            for (std::uint64_t s : starts) {
-                if (s <= last) first = s;
-            }
-            for (std::uint64_t n = 0; n < paragraphs.size(); ++n) {
-                if (paragraphs[n] && *paragraphs[n] >= first && *paragraphs[n] <= last) affected.insert(n);
-            }
+        const bool changed =
+            !report.pages.empty() && passes < kMaxPasses && tighten(current, sections, report, tracking);
+        if (!changed) {
+            // The pass the loop stops at is measured again from its rendered pages, which may still
+            // show a widow to tighten.
+            if (current.document->rendered) break;
+            render(current);
+            continue;
         }
-
-        bool changed = false;
-        for (std::uint64_t n : affected) {
-            auto it = tracking.find(n);
-            const double v = it == tracking.end() ? 0.0 : it->second;
-            if (v <= kFloor + 1e-9) continue;  // already at the floor
-            tracking[n] = v == 0.0 ? kFirstStep : std::max(2 * v, kFloor);
-            changed = true;
-        }
-        if (!changed) break;
-
-        current = run_pass(tracking);
-        if (++passes >= kMaxPasses) break;
+        current = run_pass(tracking,
+                           line_count_starts(*current.document, sections, current.markup.paragraph_count, tracking));
+        ++passes;
     }
     return passes;
 }
@@ -212,11 +264,22 @@ TypesetBook typeset_book(db::Connection& conn, const db::FormatProfile& profile,
                          EngineContext engine, CompileTiming timing) {
     TypesetBook out;
     TrackingMap tracking;
-    TypesetPass pass = run_pass(conn, profile, source, preview, tracking, engine, timing, out.passes);
+    TypesetPass pass = run_pass(conn, profile, source, preview, tracking, {}, true, engine, timing, out.passes);
 
     if (source.widows.fix_widows) {
-        out.fitting_passes = fit_widows(pass, tracking, source.widows.widow_max_lines, [&](const TrackingMap& t) {
-            return run_pass(conn, profile, source, preview, t, engine, timing, out.passes);
+        out.fitting_passes = fit_widows(
+            pass, tracking, source.widows.widow_max_lines,
+            [&](const TrackingMap& t, const LineCountStarts& count_lines_from) {
+            return run_pass(conn, profile, source, preview, t, count_lines_from, false, engine, timing, out.passes);
+            },
+            [&](TypesetPass& p) {
+            // The render belongs to the pass it renders, the last one run.
+            auto start = Clock::now();
+            p.document = render_document(engine.engine, *p.document);
+            const double ms = ms_since(start);
+            out.passes.back().compile_ms += ms;
+            out.passes.back().svg_ms += p.document->svg_ms;
+            timing.typst_compile_ms += ms;
         });
     }
 

@@ -120,15 +120,31 @@ struct TypesetPass {
     std::shared_ptr<CompiledDocument> document;
 };
 
-/// Runs one pass with the tracking map given; throws what the compile throws.
-using RunPassFn = std::function<TypesetPass(const TrackingMap& tracking)>;
+/// Runs one fitting pass with the tracking map given, counting each chapter's body lines from the
+/// paragraphs given and leaving the pages unrendered; throws what the compile throws.
+using RunPassFn = std::function<TypesetPass(const TrackingMap& tracking, const LineCountStarts& count_lines_from)>;
+/// Renders the pages of a pass run unrendered (its document replaced by the rendered one); throws
+/// what the engine throws.
+using RenderPassFn = std::function<void(TypesetPass& pass)>;
+
+/// Where the next fitting pass counts body lines from: in each chapter of `doc` with a paragraph in
+/// `tracking`, the paragraph running into the page before the one on which the chapter's last
+/// paragraph starts, or the chapter's first paragraph. The chapter's last two pages are thus
+/// counted whole even when tightening pulls its end back by a page. Chapters left as they were
+/// keep the endings they had, which were no widows, so they are not counted (and not laid out
+/// anew for the counting).
+LineCountStarts line_count_starts(const CompiledDocument& doc, const SectionPages& sections,
+                                  std::uint64_t paragraph_count, const TrackingMap& tracking);
 
 /// Widow fitting: while the chapter-ending report of `current` lists widows, tightens in `tracking`
 /// the paragraphs of every chapter ending in one (−0.002 em, doubling to −0.02 em) and runs another
 /// pass, which replaces `current`; stops when no widow is left, nothing could be tightened or six
-/// passes ran. Answers the number of passes run. A pass that throws ends the loop with its error.
+/// passes ran. The passes in between are measured by their counted body lines alone; the one it
+/// stops at is rendered and measured from its pages, and when those still show a widow that can be
+/// tightened the loop goes on. Answers the number of passes run. A pass or render that throws ends
+/// the loop with its error.
 std::uint64_t fit_widows(TypesetPass& current, TrackingMap& tracking, std::uint64_t widow_max_lines,
-                         const RunPassFn& run_pass);
+                         const RunPassFn& run_pass, const RenderPassFn& render);
 
 /// Generates and compiles the book, then measures the final document. A failed compile throws
 /// Error("Typst compilation failed: …").

@@ -5,7 +5,8 @@
 //
 // Invariants: the engine reads nothing from disk but its fonts and cached packages; every image a
 // markup uses is handed over from memory. A compiled document is immutable once made: its pages
-// were split when it was compiled and stay with it, whatever happens to the engine afterwards.
+// were split when it was rendered and stay with it, whatever happens to the engine afterwards; a
+// document compiled without its pages gets them as a new document (render_document).
 // Nothing in this module downloads anything.
 #include <cstdint>
 #include <filesystem>
@@ -26,13 +27,23 @@ struct PackageStoreSettings {
 std::filesystem::path package_cache_dir(const std::filesystem::path& user_cache_dir,
                                         const std::filesystem::path& temp_dir);
 
-/// One successful compile: its page count, where the labels it was asked about landed, and every
-/// page as a standalone SVG.
+/// One counted body line: the 0-based page and the baseline (points from the page top) of a line
+/// the markup switched line counting on for.
+struct CountedLine {
+    std::uint64_t page = 0;
+    double y = 0;
+    friend bool operator==(const CountedLine&, const CountedLine&) = default;
+};
+
+/// One successful compile: its page count, where the labels it was asked about landed, its counted
+/// body lines, and, once rendered, every page as a standalone SVG.
 struct CompiledDocument {
     std::uint64_t page_count = 0;
     std::vector<std::string> labels;                            // the section labels asked about
     std::vector<std::optional<std::uint64_t>> label_pages;      // 0-based page of each, none when absent
     std::vector<std::optional<std::uint64_t>> paragraph_pages;  // of "tlw-par-0" … in order
+    std::vector<CountedLine> counted_lines;                     // in document order
+    bool rendered = true;                                       // false when compiled without `pages`
     std::vector<std::string> pages;                             // SVG of every page, in order
     std::uint64_t engine_compile = 0;                           // the engine's compile id, for its PDF
     double engine_ms = 0;                                       // the compile inside the engine

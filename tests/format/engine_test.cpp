@@ -16,6 +16,7 @@
 #include "format/depth.hpp"
 #include "format/engine.hpp"
 #include "format/fonts.hpp"
+#include "format/pipeline.hpp"
 #include "full_book.hpp"
 #include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"
@@ -377,6 +378,116 @@ TEST_F(EngineTest, TextRunsAgreeWithPopplerOnThePage) {
     }
     EXPECT_EQ(lines[0].text.rfind("Official small print flour & <fine> waffles, Harbour", 0), 0u) << lines[0].text;
     EXPECT_EQ(lines.back().text, "A second paragraph, short.");
+}
+
+// Counted body lines on a book of several pages per chapter with running heads, folios, a drop cap,
+// a scene break and a centred line: the counting draws nothing (every page's text lines and the
+// PDF's text are those of the book without it), each page's counted lines are its rendered lines
+// between the running head and the folio, baseline for baseline, and the chapter endings measured
+// from them agree with those measured from the rendered pages. Pages rendered afterwards are those
+// rendered with the compile.
+TEST_F(EngineTest, CountedLinesAgreeWithTheRenderedPages) {
+    Engine engine(options());
+    testing::Book book;
+    book.profile.paragraph_json = R"({"drop_cap_enabled": true, "drop_cap_lines": 3})";
+    book.profile.header_footer_json = R"({"suppress_on_chapter_start": true, "slots": {
+        "verso_header_center": {"content": "book_title"}, "recto_header_center": {"content": "chapter_title"},
+        "verso_footer_center": {"content": "page_number"}, "recto_footer_center": {"content": "page_number"}}})";
+    const std::string sentence = "The lanterns swung above the quay while the boats came in under a low grey sky. ";
+    std::vector<ChapterInput> chapters;
+    for (int c = 1; c <= 3; ++c) {
+        std::vector<ydoc::ChapterBlock> blocks;
+        for (int p = 0; p < 9 * c + 2; ++p) {
+            std::string text;
+            for (int k = 0; k < 1 + (p * 7 + c) % 6; ++k) text += sentence;
+            blocks.push_back(testing::para(text));
+            if (p == 4) blocks.push_back(testing::scene_break());
+            if (p == 6) blocks.push_back(testing::para("A centred line.", 1));
+        }
+        chapters.push_back(testing::chapter(c, "Chapter " + std::to_string(c), blocks));
+    }
+    book.chapters = chapters;
+
+    const GeneratedMarkup plain_markup = book.build();
+    for (std::uint64_t n = 0; n < plain_markup.paragraph_count; ++n) book.count_lines_from.insert(n);
+    const GeneratedMarkup counted_markup = book.build();
+    ASSERT_NE(counted_markup.markup, plain_markup.markup);
+    auto input = [](const GeneratedMarkup& m, bool render) {
+        return CompileInput{m.markup, m.images, m.labels, m.paragraph_count, render};
+    };
+    auto plain = compile_document(engine, input(plain_markup, true), dir.path());
+    write_pdf(engine, *plain, dir.path() / "plain.pdf");
+    auto counted = compile_document(engine, input(counted_markup, true), dir.path());
+    write_pdf(engine, *counted, dir.path() / "counted.pdf");
+    ASSERT_GE(plain->page_count, 8u);
+    EXPECT_TRUE(plain->counted_lines.empty());
+
+    // Nothing shows and nothing moves.
+    ASSERT_EQ(counted->page_count, plain->page_count);
+    auto lines_of = [](const CompiledDocument& doc, std::size_t i) {
+        std::vector<TextRun> runs;
+        collect_text_runs(doc.pages.at(i), runs);
+        return runs_to_lines(runs);
+    };
+    for (std::size_t i = 0; i < plain->page_count; ++i) {
+        const auto a = lines_of(*plain, i);
+        const auto b = lines_of(*counted, i);
+        ASSERT_EQ(a.size(), b.size()) << "page " << i;
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            EXPECT_EQ(a[k].text, b[k].text);
+            EXPECT_EQ(a[k].y, b[k].y);
+            EXPECT_EQ(a[k].x_min, b[k].x_min);
+        }
+    }
+    const std::string text = shell_output("pdftotext '" + (dir.path() / "plain.pdf").string() + "' -");
+    EXPECT_NE(text.find("lanterns"), std::string::npos);
+    EXPECT_EQ(shell_output("pdftotext '" + (dir.path() / "counted.pdf").string() + "' -"), text);
+
+    // Each page's counted lines are its body lines (the lines beside the drop cap among them); the
+    // heads, openers and folios are the rendered lines outside them.
+    const SectionPages sections = resolve_section_pages(*plain, plain_markup.labels);
+    const std::uint64_t first_body = chapter_starts(sections).front();
+    const auto counted_pages = counted_lines_by_page(*counted);
+    std::size_t heads_and_folios = 0;
+    for (std::uint64_t i = first_body; i < plain->page_count; ++i) {
+        SCOPED_TRACE("page " + std::to_string(i));
+        const auto& body = counted_pages.at(i);
+        const auto rendered = lines_of(*plain, i);
+        if (body.empty()) {
+            EXPECT_TRUE(rendered.empty());
+            continue;
+        }
+        std::vector<Line> between;
+        for (const auto& line : rendered) {
+            if (line.y >= body.front().y - 0.001 && line.y <= body.back().y + 0.001) between.push_back(line);
+        }
+        // A running head or a chapter's opener above, a folio below.
+        EXPECT_LE(rendered.size() - between.size(), 2u);
+        heads_and_folios += rendered.size() - between.size();
+        ASSERT_EQ(body.size(), between.size());
+        for (std::size_t k = 0; k < body.size(); ++k) EXPECT_NEAR(body[k].y, between[k].y, 0.001) << between[k].text;
+    }
+    EXPECT_GT(heads_and_folios, plain->page_count - first_body);
+
+    // The chapter endings, every one of them reported.
+    CompiledDocument unrendered = *counted;
+    unrendered.rendered = false;
+    const DepthReport from_pages = analyze_depth(*plain, sections, true, 1000);
+    const DepthReport from_counts = analyze_depth(unrendered, sections, true, 1000);
+    EXPECT_EQ(from_pages.widows, 3u);
+    EXPECT_EQ(from_counts.pages, from_pages.pages);
+
+    // Rendered afterwards: the same pages. A compile since, and there is nothing to render.
+    auto later = compile_document(engine, input(counted_markup, false), dir.path());
+    EXPECT_FALSE(later->rendered);
+    EXPECT_TRUE(later->pages.empty());
+    EXPECT_EQ(later->counted_lines, counted->counted_lines);
+    auto rendered_later = render_document(engine, *later);
+    EXPECT_TRUE(rendered_later->rendered);
+    EXPECT_EQ(rendered_later->pages, counted->pages);
+    EXPECT_EQ(rendered_later->counted_lines, counted->counted_lines);
+    compile(engine, "Another");
+    EXPECT_ERROR_TEXT(render_document(engine, *later), "Typst compilation failed: \"no compiled document\"");
 }
 
 // Every committed golden document compiles (its pictures given as a one-pixel PNG), and the texts

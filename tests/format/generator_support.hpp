@@ -69,10 +69,12 @@ struct Book {
     std::vector<db::FormatPage> back;
     BookTexts texts{"Novel", "", "", ""};
     TrackingMap tracking;
+    LineCountStarts count_lines_from;
     bool preview = false;
 
     GeneratedMarkup build() {
-        return build_typst_markup(profile, front, chapters, back, texts, project.conn(), preview, tracking);
+        return build_typst_markup(profile, front, chapters, back, texts, project.conn(), preview, tracking,
+                                  count_lines_from);
     }
 };
 

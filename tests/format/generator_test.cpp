@@ -426,6 +426,52 @@ TEST(BuildTypstMarkup, TrackingChangesOnlyItsParagraph) {
     EXPECT_EQ(tracked.paragraph_count, 12u);
 }
 
+// Line counting is one set rule: before its paragraph, or at the start of the body for a chapter's
+// first paragraph (so a centred line before it counts too); nothing else changes.
+TEST(BuildTypstMarkup, LineCountingStartsAtItsParagraphOrWithTheBody) {
+    Book book;
+    ydoc::ChapterBlock centred = para("Centred.");
+    centred.align = 1;
+    std::vector<ydoc::ChapterBlock> blocks{centred};
+    for (int i = 0; i < 3; ++i) blocks.push_back(para("Paragraph " + std::to_string(i) + "."));
+    book.chapters = {chapter(1, "One", blocks), chapter(2, "Two", blocks)};
+    const GeneratedMarkup plain = book.build();
+    const std::string counting = "#set par.line(numbering: _ => [#metadata(none) <tlw-line>])\n";
+    // The rule goes in front of the n-th occurrence (from 0) of a text of the plain markup.
+    struct Place {
+        std::string text;
+        int occurrence;
+    };
+    struct Row {
+        LineCountStarts from;
+        std::vector<Place> places;  // in markup order
+    };
+    const std::string body_start = "#align(center)[#par(first-line-indent: 0em, justify: false)[Centred.]]";
+    const Row rows[] = {
+        {{1}, {{"#metadata(none) <tlw-par-1>", 0}}},
+        {{3}, {{body_start, 1}}},
+        {{0, 5}, {{body_start, 0}, {"#metadata(none) <tlw-par-5>", 0}}},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::size_t> offsets;
+        for (const auto& place : row.places) {
+            std::size_t at = plain.markup.find(place.text);
+            for (int k = 0; k < place.occurrence && at != std::string::npos; ++k) {
+                at = plain.markup.find(place.text, at + 1);
+            }
+            ASSERT_NE(at, std::string::npos) << place.text;
+            offsets.push_back(at);
+        }
+        std::string expected = plain.markup;
+        for (auto it = offsets.rbegin(); it != offsets.rend(); ++it) expected.insert(*it, counting);
+        book.count_lines_from = row.from;
+        const GeneratedMarkup counted = book.build();
+        EXPECT_EQ(counted.markup, expected) << *row.from.begin();
+        EXPECT_EQ(counted.paragraph_count, plain.paragraph_count);
+        EXPECT_EQ(counted.labels, plain.labels);
+    }
+}
+
 TEST(HeadingRules, Settings) {
     Book book;
     book.profile.headings_json = R"({"h3_enabled": false, "h2_style": "uppercase", "h2_space_above_em": 0,
