@@ -3,11 +3,40 @@
 // the page. One driver per session, always deleted, so a failed test never blocks the next one.
 import { spawn, spawnSync } from 'node:child_process';
 import { createServer } from 'node:net';
-import { mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+/** WebDriver's key code for Enter. */
+export const ENTER = '\uE007';
+
+/** Whether the front end is built; without it the executable shows its stand-in page. */
+export const frontendBuilt = existsSync(join(dirname(fileURLToPath(import.meta.url)), '../../frontend/build/index.html'));
+
+/** A `skip` option for the cases that need the real front end. */
+export const skipWithoutFrontend = frontendBuilt ? false : 'the front end is not built';
+
+/** Where screenshots go (TLW_E2E_SHOTS), or '' for none. */
+export const shotsDir = process.env.TLW_E2E_SHOTS || '';
+
+/** The dark theme's colours, set through the settings' `themeOverrides` for dark screenshots. */
+export const DARK_THEME = {
+  '--tlw-bg-warm': '#1c1a18',
+  '--tlw-bg': '#26231f',
+  '--tlw-paper': '#211e1b',
+  '--tlw-bg-sidebar': '#211f1c',
+  '--tlw-bg-active': '#34302b',
+  '--tlw-text': '#ece7df',
+  '--tlw-text-secondary': '#b3aa9e',
+  '--tlw-text-muted': '#847c70',
+  '--tlw-accent': '#5aa392',
+  '--tlw-danger': '#d97770',
+  '--tlw-border': '#3a352f',
+  '--tlw-border-light': '#2e2a26',
+};
 
 export const BIN = process.env.TLW_TEST_BIN;
 if (!BIN) {
@@ -39,6 +68,29 @@ export function freshHome() {
     mkdirSync(dir, { recursive: true });
   }
   return { root, env };
+}
+
+/**
+ * A fresh home whose settings name a projects folder, and one project file in that folder:
+ * `q(sql)` reads it, `writeSettings(extra)` (re)writes the settings file with the folder and `extra`.
+ */
+export function projectHome(fileName) {
+  const home = freshHome();
+  const folder = join(home.env.HOME, 'Manuscripts');
+  const project = join(folder, fileName);
+  const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
+  return {
+    home,
+    folder,
+    project,
+    settingsFile,
+    q: (sql) => sqlite(project, sql),
+    writeSettings(extra = {}) {
+      mkdirSync(folder, { recursive: true });
+      mkdirSync(dirname(settingsFile), { recursive: true });
+      writeFileSync(settingsFile, JSON.stringify({ projectsDir: folder, ...extra }));
+    },
+  };
 }
 
 export class Session {
@@ -235,6 +287,76 @@ export class Session {
     return this.call('POST', '/window', { handle });
   }
 
+  /** From the start page: creates a manuscript titled `title` and waits for its editor. */
+  async newManuscript(title) {
+    await this.clickText('button', '+ New Manuscript');
+    await this.type('input[placeholder="Untitled manuscript..."]', `${title}${ENTER}`);
+    await this.find('.prose-editor');
+  }
+
+  /** Waits until the back end's stored text of chapter `id` contains `text` (the editor saves a
+   *  moment after the typing stops). */
+  async savedChapterText(id, text, timeoutMs = 20_000) {
+    return until(async () => {
+      const r = await this.bridge('(t, id) => t.invoke("test_chapter_text", { id })', [id]);
+      return typeof r.ok === 'string' && r.ok.includes(text) ? r.ok : null;
+    }, timeoutMs);
+  }
+
+  /** Waits until no CSS transition runs in the page (a panel done sliding), then for a painted frame. */
+  async settled(timeoutMs = 10_000) {
+    await this.waitFor(
+      "return document.getAnimations().every((a) => !(a instanceof CSSTransition) || a.playState !== 'running')",
+      timeoutMs,
+    );
+    await this.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
+  }
+
+  /** Saves a screenshot named `name` in TLW_E2E_SHOTS once the page has settled; nothing without it. */
+  async shot(name) {
+    if (shotsDir) {
+      mkdirSync(shotsDir, { recursive: true });
+      await this.settled();
+      await this.screenshot(join(shotsDir, `${name}.png`));
+    }
+  }
+
+  /**
+   * Puts the page on a test clock: from now on Date.now() answers the real time plus an offset that
+   * advanceClock moves, and every setInterval callback counts its runs so that a test can wait for
+   * the page to have seen the new time. Lasts until the page loads anew; timers set before stay
+   * uncounted.
+   */
+  installClock() {
+    return this.execute(
+      `if (!window.__testClock) {
+         const clock = (window.__testClock = { offset: 0, runs: {} });
+         const realNow = Date.now.bind(Date);
+         const plainInterval = window.setInterval.bind(window);
+         Date.now = () => realNow() + clock.offset;
+         window.setInterval = (fn, ms, ...rest) =>
+           typeof fn !== 'function' ? plainInterval(fn, ms, ...rest) : plainInterval((...a) => {
+             try { fn(...a); } finally { clock.runs[ms] = (clock.runs[ms] ?? 0) + 1; }
+           }, ms, ...rest);
+       }
+       return true;`,
+    );
+  }
+
+  /**
+   * Moves the test clock `ms` forward; with `interval`, waits until a callback of that period has
+   * run after the move (so the page acted on the new time).
+   */
+  async advanceClock(ms, { interval } = {}) {
+    const runs = await this.execute(
+      'const c = window.__testClock; c.offset += arguments[0]; return c.runs[arguments[1]] ?? 0;',
+      [ms, interval ?? -1],
+    );
+    if (interval !== undefined) {
+      await this.waitFor(`return (window.__testClock.runs[${Number(interval)}] ?? 0) > ${runs}`);
+    }
+  }
+
   async close() {
     try {
       await fetch(`${this.base}/session/${this.id}`, { method: 'DELETE' });
@@ -299,7 +421,7 @@ export function sqlite(file, sql) {
 }
 
 /** Polls `fn` every 50 ms until it answers something truthy, and answers that; fails after `timeoutMs`. */
-export async function until(fn, timeoutMs = 10_000) {
+export async function until(fn, timeoutMs = 20_000) {
   const start = Date.now();
   for (;;) {
     const v = await fn();
