@@ -366,30 +366,44 @@ export class Session {
   }
 }
 
-/** Starts the driver and the application; the session's window is the main window. */
-export async function startApp({ env = {}, args = [] } = {}) {
-  const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env: { ...process.env, ...env },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  driver.stdout.on('data', (d) => process.env.TLW_E2E_VERBOSE && process.stderr.write(d));
-  driver.stderr.on('data', (d) => process.env.TLW_E2E_VERBOSE && process.stderr.write(d));
-  const base = `http://127.0.0.1:${port}`;
-  for (let i = 0; ; i++) {
-    try {
-      const r = await fetch(`${base}/status`);
-      if (r.ok) {
+/**
+ * Starts WebKitWebDriver on a free port and waits for it to answer. The port is free when chosen,
+ * but another run on the machine may take it before the driver binds it: a driver that has exited
+ * was refused the port, and another port is tried.
+ */
+async function startDriver(env) {
+  for (let attempt = 0; ; attempt++) {
+    const port = await freePort();
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+      env: { ...process.env, ...env },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    driver.stdout.on('data', (d) => process.env.TLW_E2E_VERBOSE && process.stderr.write(d));
+    driver.stderr.on('data', (d) => process.env.TLW_E2E_VERBOSE && process.stderr.write(d));
+    const base = `http://127.0.0.1:${port}`;
+    for (let i = 0; ; i++) {
+      const up = await fetch(`${base}/status`).then((r) => r.ok, () => false);
+      if (driver.exitCode !== null || driver.signalCode !== null) {
         break;
       }
-    } catch {
+      if (up) {
+        return { driver, base };
+      }
       if (i > 800) {
         driver.kill();
         throw new Error('WebKitWebDriver did not start');
       }
       await new Promise((r) => setTimeout(r, 25));
     }
+    if (attempt >= 4) {
+      throw new Error('WebKitWebDriver exited at its start');
+    }
   }
+}
+
+/** Starts the driver and the application; the session's window is the main window. */
+export async function startApp({ env = {}, args = [] } = {}) {
+  const { driver, base } = await startDriver(env);
   const res = await fetch(`${base}/session`, {
     method: 'POST',
     headers: { 'content-type': 'application/json' },
