@@ -291,7 +291,19 @@ export class Session {
   async newManuscript(title) {
     await this.clickText('button', '+ New Manuscript');
     await this.type('input[placeholder="Untitled manuscript..."]', `${title}${ENTER}`);
-    await this.find('.prose-editor');
+    await this.find('.prose-editor', 20_000);
+  }
+
+  /**
+   * Enters `text` at the caret of the focused editable element in one input, as a paste or an
+   * input method would: for content a case needs, not for typing under test (a key costs a round
+   * trip through the driver, so long texts typed key by key take minutes on a loaded machine).
+   */
+  async insertText(text) {
+    const done = await this.execute("return document.execCommand('insertText', false, arguments[0]);", [text]);
+    if (!done) {
+      throw new Error('insertText: no editable element has the focus');
+    }
   }
 
   /** Waits until the back end's stored text of chapter `id` contains `text` (the editor saves a
