@@ -4,9 +4,9 @@
 # (scripts/build.sh); TLW_BUILD_DIR names another build folder. Runs the files named, or every
 # *.test.mjs in tests/e2e.
 #
-# Files run in TLW_E2E_JOBS lanes at once (default: 2 on a machine with 4 cores or more, else 1),
-# each lane with its own display and window manager; every file starts its own application with a
-# fresh home. With one lane a file's output streams as it runs; with more, a file's output is
+# Files run in TLW_E2E_JOBS lanes at once (default: 2 on a machine with 4 cores or more of which
+# half are idle, else 1), each lane with its own display and window manager; every file starts its
+# own application with a fresh home. With one lane a file's output streams as it runs; with more, a file's output is
 # printed whole when it ends, so files never interleave. A summary lists every file's time and
 # result, failures last, and the script fails when any file failed.
 #
@@ -31,10 +31,14 @@ for f in "${files[@]}"; do
   [[ -f $f ]] || { echo "no such test file: $f" >&2; exit 1; }
 done
 
+# Two lanes only where the cores are there and idle: on a machine already busy with other work, two
+# applications at once slow each other past the cases' waits.
 jobs=${TLW_E2E_JOBS:-}
 if [[ -z $jobs ]]; then
   jobs=1
-  if (($(nproc) >= 4)); then
+  cores=$(nproc)
+  load=$(cut -d' ' -f1 /proc/loadavg)
+  if ((cores >= 4)) && awk -v l="$load" -v c="$cores" 'BEGIN { exit !(l < c / 2) }'; then
     jobs=2
   fi
 fi
