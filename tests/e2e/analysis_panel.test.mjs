@@ -4,10 +4,10 @@
 // heat-map picker's order, and the tool and comparison surviving a reopening of the project.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { DARK_THEME as DARK, projectHome, shotsDir as shots, startApp, until } from './driver.mjs';
+import { DARK_THEME as DARK, projectHome, startApp, until } from './driver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const ydocDir = join(here, '../fixtures/ydoc');
@@ -16,7 +16,6 @@ const haveYjs = existsSync(join(ydocDir, 'node_modules/yjs'));
 const skip = !built ? 'the front end is not built' : !haveYjs ? 'the fixture packages are not installed' : false;
 
 const { home, folder, settingsFile, q, writeSettings } = projectHome('lantern.tlw');
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const PARAGRAPHS = [
   'The lantern swung over the harbour wall. The lantern was old, and the harbour was older still.',
@@ -24,21 +23,9 @@ const PARAGRAPHS = [
   'Nobody answered. "Not tonight," the keeper said, and the lantern guttered over the harbour. The lantern held.',
 ];
 
-async function shot(app, name) {
-  if (shots) {
-    mkdirSync(shots, { recursive: true });
-    await pause(400);
-    await app.screenshot(join(shots, `${name}.png`));
-  }
-}
+const shot = (app, name) => app.shot(name);
 
-const invoke = async (app, cmd, args = {}) => {
-  const r = await app.bridge('(t, cmd, args) => t.invoke(cmd, args)', [cmd, args]);
-  if (r.err) {
-    throw new Error(`${cmd}: ${r.err}`);
-  }
-  return r.ok;
-};
+const invoke = (app, cmd, args) => app.invoke(cmd, args);
 
 const setting = (key) => q(`SELECT value FROM project_settings WHERE key = '${key}'`)[0]?.value;
 

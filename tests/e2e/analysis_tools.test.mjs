@@ -4,7 +4,7 @@
 // as bare digits is read as a seed book and written back so.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { projectHome, shotsDir as shots, startApp, until } from './driver.mjs';
@@ -25,21 +25,9 @@ const PARAGRAPHS = [
   '"Hush," the keeper whispered softly. The tide came in over the grey rocks at dusk.',
 ];
 
-async function shot(app, name) {
-  if (shots) {
-    mkdirSync(shots, { recursive: true });
-    await pause(400);
-    await app.screenshot(join(shots, `${name}.png`));
-  }
-}
+const shot = (app, name) => app.shot(name);
 
-const invoke = async (app, cmd, args = {}) => {
-  const r = await app.bridge('(t, cmd, args) => t.invoke(cmd, args)', [cmd, args]);
-  if (r.err) {
-    throw new Error(`${cmd}: ${r.err}`);
-  }
-  return r.ok;
-};
+const invoke = (app, cmd, args) => app.invoke(cmd, args);
 
 async function chooseTool(app, label) {
   await app.click('.analysis-panel .ps-btn');

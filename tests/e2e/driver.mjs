@@ -139,6 +139,15 @@ export class Session {
     );
   }
 
+  /** Calls a command through the bridge and answers its value; a refused command throws its text. */
+  async invoke(cmd, args = {}) {
+    const r = await this.bridge('(t, cmd, args) => t.invoke(cmd, args)', [cmd, args]);
+    if ('err' in r) {
+      throw new Error(`${cmd}: ${r.err}`);
+    }
+    return r.ok;
+  }
+
   /** Polls `script` (a function body) in the page until it returns a truthy value, and returns it. */
   async waitFor(script, timeoutMs = 10_000) {
     const start = Date.now();

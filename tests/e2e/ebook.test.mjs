@@ -3,9 +3,9 @@
 // EPUB" writes an archive at each compression level with its toast. Screenshots in light and dark.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { DARK_THEME as DARK, ENTER, projectHome, shotsDir as shots, skipWithoutFrontend as skip, sqlite, startApp } from './driver.mjs';
+import { DARK_THEME as DARK, ENTER, projectHome, skipWithoutFrontend as skip, sqlite, startApp } from './driver.mjs';
 
 const { home, project, settingsFile, writeSettings } = projectHome('lighthouse.tlw');
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -25,12 +25,7 @@ async function until(fn, timeoutMs = 30_000) {
   }
 }
 
-async function shot(app, name) {
-  if (shots) {
-    mkdirSync(shots, { recursive: true });
-    await app.screenshot(join(shots, `${name}.png`));
-  }
-}
+const shot = (app, name) => app.shot(name);
 
 const js = (app, body) => app.execute(body);
 const location = async (app) => {

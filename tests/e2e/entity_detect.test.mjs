@@ -46,13 +46,7 @@ async function shot(app, name) {
   }
 }
 
-const invoke = async (app, cmd, args = {}) => {
-  const r = await app.bridge('(t, cmd, args) => t.invoke(cmd, args)', [cmd, args]);
-  if (r.err) {
-    throw new Error(`${cmd}: ${r.err}`);
-  }
-  return r.ok;
-};
+const invoke = (app, cmd, args) => app.invoke(cmd, args);
 
 const card = (text) => `${panel} .detect-view li.card[data-candidate="${text}"]`;
 const cards = (app) =>

@@ -15,13 +15,7 @@ const fixture = (name) => Array.from(readFileSync(join(here, '../fixtures/ydoc/o
 const { home, q, writeSettings } = projectHome('tides.tlw');
 const panel = '.right-panel .entities-panel';
 
-const invoke = async (app, cmd, args = {}) => {
-  const r = await app.bridge('(t, cmd, args) => t.invoke(cmd, args)', [cmd, args]);
-  if (r.err) {
-    throw new Error(`${cmd}: ${r.err}`);
-  }
-  return r.ok;
-};
+const invoke = (app, cmd, args) => app.invoke(cmd, args);
 
 /** Places the cursor after the last text of the open chapter's top-level block `k`. */
 function cursorAtEndOfBlock(app, k) {

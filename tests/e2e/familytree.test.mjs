@@ -29,11 +29,7 @@ const entityId = (name) => q(`SELECT id FROM entities WHERE name = '${name}'`)[0
 const cardIds = (app) => app.execute("return [...document.querySelectorAll('.svelte-flow__node')].map((n) => n.dataset.id)");
 const toasts = (app) => app.execute("return [...document.querySelectorAll('.toast-item')].map((t) => t.textContent.trim())");
 
-async function invoke(app, cmd, args) {
-  const r = await app.bridge('(t, cmd, args) => t.invoke(cmd, args)', [cmd, args]);
-  assert.ok('ok' in r, `${cmd}: ${r.err}`);
-  return r.ok;
-}
+const invoke = (app, cmd, args) => app.invoke(cmd, args);
 
 /** Drags a character's row onto the canvas at a flow point (the viewport is the stored one). */
 async function dropCharacter(app, name, x, y) {

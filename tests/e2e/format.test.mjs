@@ -25,11 +25,7 @@ const pageImages = (app) =>
 const version = (src) => Number(/\?v=(\d+)/.exec(src ?? "")?.[1] ?? -1);
 const toastText = (app) => js(app, `return [...document.querySelectorAll('.toast-item, [role="status"], .toast')].map((t) => t.textContent.trim()).join(' | ')`);
 
-async function invoke(app, cmd, args) {
-  const answer = await app.bridge('(t, cmd, args) => t.invoke(cmd, args)', [cmd, args]);
-  assert.ok(!('err' in answer), `${cmd}: ${answer.err}`);
-  return answer.ok;
-}
+const invoke = (app, cmd, args) => app.invoke(cmd, args);
 
 async function selectProfile(app, name) {
   await js(

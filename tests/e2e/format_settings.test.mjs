@@ -28,11 +28,7 @@ const pageVersion = async (app) =>
     )?.[1] ?? -1,
   );
 
-async function invoke(app, cmd, args) {
-  const answer = await app.bridge('(t, cmd, args) => t.invoke(cmd, args)', [cmd, args]);
-  assert.ok(!('err' in answer), `${cmd}: ${answer.err}`);
-  return answer.ok;
-}
+const invoke = (app, cmd, args) => app.invoke(cmd, args);
 
 async function chooseCategory(app, label) {
   await js(

@@ -5,7 +5,7 @@
 // real yjs, as the fixture script writes them.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { ELEMENT, projectHome, shotsDir as shots, startApp, until } from './driver.mjs';
@@ -69,13 +69,7 @@ function chapterBytes(paragraphs) {
   return bytes;
 }
 
-const invoke = async (app, cmd, args = {}) => {
-  const r = await app.bridge('(t, cmd, args) => t.invoke(cmd, args)', [cmd, args]);
-  if (r.err) {
-    throw new Error(`${cmd}: ${r.err}`);
-  }
-  return r.ok;
-};
+const invoke = (app, cmd, args) => app.invoke(cmd, args);
 
 const editorText = (app) => app.execute("return document.querySelector('.prose-editor')?.innerText ?? ''");
 const liveChapters = () => q('SELECT id FROM chapters WHERE deleted = 0 AND version_of IS NULL ORDER BY sort_order, id').map((r) => r.id);
@@ -163,13 +157,7 @@ async function focusEnd(app) {
   await pause(100);
 }
 
-async function shot(app, name) {
-  if (shots) {
-    mkdirSync(shots, { recursive: true });
-    await pause(400);
-    await app.screenshot(join(shots, `${name}.png`));
-  }
-}
+const shot = (app, name) => app.shot(name);
 
 async function openProject(app) {
   await app.call('POST', '/url', { url: 'tlw-app://localhost/project/harbour.tlw' });

@@ -5,10 +5,10 @@
 // the replacements made, and the chosen tool surviving a reopening of the project.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { DARK_THEME as DARK, projectHome, shotsDir as shots, startApp, until } from './driver.mjs';
+import { DARK_THEME as DARK, projectHome, startApp, until } from './driver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const ydocDir = join(here, '../fixtures/ydoc');
@@ -17,7 +17,6 @@ const haveYjs = existsSync(join(ydocDir, 'node_modules/yjs'));
 const skip = !built ? 'the front end is not built' : !haveYjs ? 'the fixture packages are not installed' : false;
 
 const { home, folder, settingsFile, q, writeSettings } = projectHome('harbour.tlw');
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const LONG_GAP = ' and the night was long and the stairs went on and on'.repeat(3);
 const CHAPTERS = [
@@ -29,21 +28,9 @@ const CHAPTERS = [
   ['Naïve 😀😀 the owl and a owl. Another 😀 owl at the tower, where the cat slept.'],
 ];
 
-async function shot(app, name) {
-  if (shots) {
-    mkdirSync(shots, { recursive: true });
-    await pause(400);
-    await app.screenshot(join(shots, `${name}.png`));
-  }
-}
+const shot = (app, name) => app.shot(name);
 
-const invoke = async (app, cmd, args = {}) => {
-  const r = await app.bridge('(t, cmd, args) => t.invoke(cmd, args)', [cmd, args]);
-  if (r.err) {
-    throw new Error(`${cmd}: ${r.err}`);
-  }
-  return r.ok;
-};
+const invoke = (app, cmd, args) => app.invoke(cmd, args);
 
 const setting = (key) => q(`SELECT value FROM project_settings WHERE key = '${key}'`)[0]?.value;
 
