@@ -239,10 +239,21 @@ export class Session {
 
   /** Drags with the mouse from the centre of one element to the centre of another, in steps. */
   async drag(fromSelector, toSelector, { steps = 20, offsetY = 0 } = {}) {
-    const from = await this.find(fromSelector);
-    const to = await this.find(toSelector);
-    const rect = (id) => this.call('GET', `/element/${id}/rect`);
-    const [a, b] = [await rect(from), await rect(to)];
+    // An element still being drawn (or drawn anew) is found again, as clicks are.
+    const rectOf = async (selector) => {
+      const start = Date.now();
+      for (;;) {
+        try {
+          return await this.call('GET', `/element/${await this.find(selector)}/rect`);
+        } catch (e) {
+          if (!/element not interactable|stale element/.test(e.message) || Date.now() - start > 10_000) {
+            throw e;
+          }
+          await new Promise((r) => setTimeout(r, 100));
+        }
+      }
+    };
+    const [a, b] = [await rectOf(fromSelector), await rectOf(toSelector)];
     const ax = Math.round(a.x + a.width / 2);
     const ay = Math.round(a.y + a.height / 2);
     const bx = Math.round(b.x + b.width / 2);

@@ -261,7 +261,7 @@ describe('the family tree view', { skip }, () => {
     await app.clickText('.ft-panel.front button', 'Delete line');
     const left = await until(() => {
       const ids = treeData('Tree 1').edges.map((e) => e.id);
-      return !ids.includes('te_p1a') && ids;
+      return !ids.includes('te_p1a') && !ids.includes('te_p1b') && ids;
     });
     assert.ok(!left.includes('te_p1a') && !left.includes('te_p1b'));
     assert.ok(left.includes('te_p0a') && left.includes('te_p0b') && left.includes('te_m'));

@@ -115,7 +115,7 @@ describe('the flow charts page', { skip }, () => {
     await app.clickText('.modal-box button', 'Done');
     const data = await until(() => {
       const d = JSON.parse(chart('Chart 1').data).nodes[0].data;
-      return d.label === 'Inciting incident' && d;
+      return d.label === 'Inciting incident' && /<strong>The storm<\/strong>/.test(d.description ?? '') && d;
     });
     assert.equal(data.label, 'Inciting incident');
     assert.match(data.description, /<strong>The storm<\/strong>/);
@@ -234,15 +234,20 @@ describe('the flow charts page', { skip }, () => {
     await app.findByText('.fc-hint', 'to remove waypoint');
     await app.find('.fl-bend.chosen');
     await app.waitFor("return document.querySelectorAll('.fl-bend-handle').length === 2");
-    const bent = await until(() => edgesOf('Chart 2').find((e) => e.id === 'e1' && e.data?.waypoints?.length));
+    // The curve passes through the bend; a save made part-way through the drag is followed by one
+    // with the bend where it was let go.
+    const passesThrough = (w) =>
+      app.execute(
+        `const path = document.querySelector('.svelte-flow__edge[data-id="e1"] path.svelte-flow__edge-path');
+         return path.getAttribute('d').includes(' ' + arguments[0] + ',' + arguments[1] + ' ');`,
+        [w.x, w.y],
+      );
+    const bent = await until(async () => {
+      const e = edgesOf('Chart 2').find((x) => x.id === 'e1' && x.data?.waypoints?.length);
+      return e && (await passesThrough(e.data.waypoints[0])) && e;
+    });
     assert.equal(bent.data.waypoints.length, 1);
-    // The curve passes through the bend.
-    const through = await app.execute(
-      `const path = document.querySelector('.svelte-flow__edge[data-id="e1"] path.svelte-flow__edge-path');
-       return path.getAttribute('d').includes(' ' + arguments[0] + ',' + arguments[1] + ' ');`,
-      [bent.data.waypoints[0].x, bent.data.waypoints[0].y],
-    );
-    assert.equal(through, true);
+    assert.equal(await passesThrough(bent.data.waypoints[0]), true);
     await shot(app, 'chart-bent-lines');
     if (shots) {
       await app.execute('arguments[0].forEach((k, i) => document.documentElement.style.setProperty(k, arguments[1][i]))', [DARK_KEYS, DARK]);
@@ -296,7 +301,7 @@ describe('the flow charts page', { skip }, () => {
     await app.clickText('.modal-box button', 'Done');
     const images = await until(() => {
       const i = JSON.parse(chart('Chart 1').data).nodes[0].data.images;
-      return i?.length > 0 && i;
+      return i?.length === 3 && i;
     });
     assert.equal(images.length, 3);
     const stored = images.map((id) => q(`SELECT length(data) AS n FROM image_blobs WHERE id = ${id}`)[0].n);
