@@ -113,7 +113,8 @@ describe('the planning pages', { skip }, () => {
       assert.deepEqual(rows.map((r) => `${r.chapter_id}-${r.section_index}`), shown);
       assert.deepEqual(rows.map((r) => r.story_order), [0, 1, 2, 3, 4, 5, 6]);
       assert.equal(rows.find((r) => r.chapter_id === c && r.section_index === 1).label, 'Ten years later');
-      assert.equal(await app.execute("return [...document.querySelectorAll('button')].find((b) => b.textContent.includes('Save Order')).disabled"), true);
+      // The rows are written before the page hears back and disables the button.
+      await app.waitFor("return [...document.querySelectorAll('button')].find((b) => b.textContent.includes('Save Order')).disabled");
       await shot('timeflow');
       await go('/');
       await app.find('.chapters-sidebar');
