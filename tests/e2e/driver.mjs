@@ -355,17 +355,17 @@ export class Session {
 
   /**
    * Puts the page on a test clock: from now on Date.now() answers the real time plus an offset that
-   * advanceClock moves, and every setInterval callback counts its runs so that a test can wait for
-   * the page to have seen the new time. Lasts until the page loads anew; timers set before stay
-   * uncounted.
+   * advanceClock moves (or, once setClock has stopped it, the time it was set to), and every
+   * setInterval callback counts its runs so that a test can wait for the page to have seen the new
+   * time. Lasts until the page loads anew; timers set before stay uncounted.
    */
   installClock() {
     return this.execute(
       `if (!window.__testClock) {
-         const clock = (window.__testClock = { offset: 0, runs: {} });
+         const clock = (window.__testClock = { offset: 0, stopped: null, runs: {} });
          const realNow = Date.now.bind(Date);
          const plainInterval = window.setInterval.bind(window);
-         Date.now = () => realNow() + clock.offset;
+         Date.now = () => clock.stopped ?? realNow() + clock.offset;
          window.setInterval = (fn, ms, ...rest) =>
            typeof fn !== 'function' ? plainInterval(fn, ms, ...rest) : plainInterval((...a) => {
              try { fn(...a); } finally { clock.runs[ms] = (clock.runs[ms] ?? 0) + 1; }
@@ -379,9 +379,17 @@ export class Session {
    * Moves the test clock `ms` forward; with `interval`, waits until a callback of that period has
    * run after the move (so the page acted on the new time).
    */
+  /** Stops the test clock at `ms`: the page's timers then see that time however late they run,
+   *  until advanceClock moves it on. */
+  setClock(ms) {
+    return this.execute('window.__testClock.stopped = arguments[0]; return true;', [ms]);
+  }
+
   async advanceClock(ms, { interval } = {}) {
     const runs = await this.execute(
-      'const c = window.__testClock; c.offset += arguments[0]; return c.runs[arguments[1]] ?? 0;',
+      `const c = window.__testClock;
+       if (c.stopped === null) c.offset += arguments[0]; else c.stopped += arguments[0];
+       return c.runs[arguments[1]] ?? 0;`,
       [ms, interval ?? -1],
     );
     if (interval !== undefined) {

@@ -101,19 +101,22 @@ describe('writing sprints', { skip }, () => {
     await app.clickText('.sprint-bar button', 'Resume');
     await until(() => q('SELECT status FROM sprints')[0]?.status === 'running');
 
-    // The clock jumps to a second before the end; the sprint then runs out by itself. Words typed
-    // while the clock runs out are still counted until the bar goes.
+    // The clock stops half a second before the end, for a tick, then moves on to the end; the sprint
+    // runs out by itself at its next tick. Words typed while the clock runs out are still counted
+    // until the bar goes.
     const { started_at: startedAt, paused_seconds: pausedSeconds } = q('SELECT started_at, paused_seconds FROM sprints')[0];
-    const pageNow = await app.execute('return Date.now()');
-    await app.advanceClock(startedAt + pausedSeconds * 1000 + 59_000 - pageNow);
+    await app.setClock(startedAt + pausedSeconds * 1000 + 59_500);
+    await app.advanceClock(0, { interval: TICK_MS });
+    assert.equal(await text(app, '[data-sprint-time]'), '00:01');
+    await app.advanceClock(500);
     await until(async () => !(await app.execute("return !!document.querySelector('.sprint-bar')")));
     assert.equal(await app.execute("return document.body.classList.contains('has-sprint-bar')"), false);
     const [row] = await until(() => {
       const rows = q('SELECT * FROM sprints');
       return rows[0]?.status === 'completed' ? rows : null;
     });
-    // The finishing tick is the first at or after 60 s; a busy machine may run it a second late.
-    assert.ok([60, 61].includes(row.actual_seconds), `${row.actual_seconds} s`);
+    // The finishing tick is the first at or after 60 s; on the stopped clock it is never late.
+    assert.equal(row.actual_seconds, 60);
     assert.ok(row.paused_seconds >= 2, `paused ${row.paused_seconds} s`);
     assert.equal(row.words_written, 5);
     assert.deepEqual(JSON.parse(row.pace_samples), { 20: 5 });
