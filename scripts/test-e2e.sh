@@ -1,9 +1,17 @@
 #!/usr/bin/env bash
 # End-to-end tests: node:test drives the test build of the executable through WebKitWebDriver, in a
 # virtual X display with a window manager (so that windows really maximise). Build first
-# (scripts/build.sh); TLW_BUILD_DIR names another build folder. A file whose tests are done ends
-# even if something it started still holds its loop open, and a test stuck past five minutes fails,
-# so a hang costs one file, not the whole run.
+# (scripts/build.sh); TLW_BUILD_DIR names another build folder. Runs the files named, or every
+# *.test.mjs in tests/e2e.
+#
+# Files run in TLW_E2E_JOBS lanes at once (default: 2 on a machine with 4 cores or more of which
+# half are idle, else 1), each lane with its own display and window manager; every file starts its
+# own application with a fresh home. With one lane a file's output streams as it runs; with more, a file's output is
+# printed whole when it ends, so files never interleave. A summary lists every file's time and
+# result, failures last, and the script fails when any file failed.
+#
+# A file whose tests are done ends even if something it started still holds its loop open, and a
+# test stuck past five minutes fails, so a hang costs one file, not the whole run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TLW_BUILD_DIR:-$root/build}
@@ -13,7 +21,39 @@ for bin in "$TLW_TEST_BIN" "$TLW_APP_BIN"; do
   [[ -x "$bin" ]] || { echo "missing $bin: build first" >&2; exit 1; }
 done
 cd "$root/tests/e2e"
-exec xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+
+files=("$@")
+if [[ ${#files[@]} -eq 0 ]]; then
+  # Largest first: the long files start early, so the lanes end close together.
+  mapfile -t files < <(ls -S -- *.test.mjs)
+fi
+for f in "${files[@]}"; do
+  [[ -f $f ]] || { echo "no such test file: $f" >&2; exit 1; }
+done
+
+# Two lanes only where the cores are there and idle: on a machine already busy with other work, two
+# applications at once slow each other past the cases' waits.
+jobs=${TLW_E2E_JOBS:-}
+if [[ -z $jobs ]]; then
+  jobs=1
+  cores=$(nproc)
+  load=$(cut -d' ' -f1 /proc/loadavg)
+  if ((cores >= 4)) && awk -v l="$load" -v c="$cores" 'BEGIN { exit !(l < c / 2) }'; then
+    jobs=2
+  fi
+fi
+if ((jobs > ${#files[@]})); then
+  jobs=${#files[@]}
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+printf '%s\n' "${files[@]}" >"$work/queue"
+export TLW_E2E_WORK=$work TLW_E2E_LIVE=$((jobs == 1))
+
+# One lane: inside its own display, takes the next file of the queue until none is left. A file is
+# taken by creating its claim folder (atomic), so two lanes never run the same file.
+lane='
   openbox >/dev/null 2>&1 &
   wm=$!
   trap "kill $wm 2>/dev/null" EXIT
@@ -21,5 +61,58 @@ exec xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
     sleep 0.05
   done
-  node --test --test-concurrency=1 --test-force-exit --test-timeout=300000 "$@"
-' e2e "$@"
+  touch "$TLW_E2E_WORK/ready-$1"
+  n=0
+  while IFS= read -r f; do
+    n=$((n + 1))
+    mkdir "$TLW_E2E_WORK/claim-$n" 2>/dev/null || continue
+    start=$(date +%s%N)
+    if ((TLW_E2E_LIVE)); then
+      echo "== $f"
+      node --test --test-concurrency=1 --test-force-exit --test-timeout=300000 "$f" && rc=0 || rc=$?
+    else
+      node --test --test-concurrency=1 --test-force-exit --test-timeout=300000 "$f" >"$TLW_E2E_WORK/out-$n" 2>&1 && rc=0 || rc=$?
+    fi
+    secs=$(( ($(date +%s%N) - start) / 1000000 ))
+    result=ok
+    ((rc == 0)) || result=FAILED
+    printf "%s %d.%03d %s\n" "$f" $((secs / 1000)) $((secs % 1000)) "$result" >>"$TLW_E2E_WORK/results"
+    if ! ((TLW_E2E_LIVE)); then
+      {
+        flock 9
+        echo "== $f ($result, $((secs / 1000)) s)"
+        cat "$TLW_E2E_WORK/out-$n"
+      } 9>"$TLW_E2E_WORK/print.lock"
+    fi
+  done <"$TLW_E2E_WORK/queue"
+'
+
+# The lanes start one after the other: xvfb-run -a picks a free display by looking, so two starting
+# at the same moment could pick the same one.
+pids=()
+for ((i = 1; i <= jobs; i++)); do
+  xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "$lane" lane "$i" &
+  pids+=($!)
+  while [[ ! -f $work/ready-$i ]] && kill -0 "${pids[-1]}" 2>/dev/null; do
+    sleep 0.05
+  done
+done
+status=0
+for pid in "${pids[@]}"; do
+  wait "$pid" || status=1
+done
+
+echo "== end-to-end files: seconds and result (${jobs} at once)"
+touch "$work/results"
+sort -k2 -n -r "$work/results" | awk '{ printf "%8s  %-7s %s\n", $2, $3, $1 }'
+failed=$(awk '$3 != "ok" { print $1 }' "$work/results")
+ran=$(wc -l <"$work/results")
+if ((ran != ${#files[@]})); then
+  echo "end-to-end: only $ran of ${#files[@]} files ran" >&2
+  status=1
+fi
+if [[ -n $failed ]]; then
+  echo "end-to-end: failed:" $failed >&2
+  status=1
+fi
+exit "$status"

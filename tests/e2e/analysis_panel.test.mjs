@@ -4,29 +4,18 @@
 // heat-map picker's order, and the tool and comparison surviving a reopening of the project.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { freshHome, sqlite, startApp } from './driver.mjs';
+import { DARK_THEME as DARK, projectHome, startApp, until } from './driver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const ydocDir = join(here, '../fixtures/ydoc');
 const built = existsSync(join(here, '../../frontend/build/index.html'));
 const haveYjs = existsSync(join(ydocDir, 'node_modules/yjs'));
 const skip = !built ? 'the front end is not built' : !haveYjs ? 'the fixture packages are not installed' : false;
-const shots = process.env.TLW_E2E_SHOTS || '';
 
-const home = freshHome();
-const folder = join(home.env.HOME, 'Manuscripts');
-const project = join(folder, 'lantern.tlw');
-const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
-const q = (sql) => sqlite(project, sql);
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-const DARK = {
-  '--tlw-bg-warm': '#1c1a18', '--tlw-bg': '#26231f', '--tlw-paper': '#211e1b', '--tlw-bg-sidebar': '#211f1c',
-  '--tlw-bg-active': '#34302b', '--tlw-text': '#ece7df', '--tlw-text-secondary': '#b3aa9e', '--tlw-text-muted': '#847c70',
-  '--tlw-accent': '#5aa392', '--tlw-danger': '#d97770', '--tlw-border': '#3a352f', '--tlw-border-light': '#2e2a26',
-};
+const { home, folder, settingsFile, q, writeSettings } = projectHome('lantern.tlw');
 
 const PARAGRAPHS = [
   'The lantern swung over the harbour wall. The lantern was old, and the harbour was older still.',
@@ -34,35 +23,9 @@ const PARAGRAPHS = [
   'Nobody answered. "Not tonight," the keeper said, and the lantern guttered over the harbour. The lantern held.',
 ];
 
-async function until(fn, timeoutMs = 10_000) {
-  const start = Date.now();
-  for (;;) {
-    const v = await fn();
-    if (v) {
-      return v;
-    }
-    if (Date.now() - start > timeoutMs) {
-      throw new Error(`timed out: ${fn}`);
-    }
-    await pause(50);
-  }
-}
+const shot = (app, name) => app.shot(name);
 
-async function shot(app, name) {
-  if (shots) {
-    mkdirSync(shots, { recursive: true });
-    await pause(400);
-    await app.screenshot(join(shots, `${name}.png`));
-  }
-}
-
-const invoke = async (app, cmd, args = {}) => {
-  const r = await app.bridge('(t, cmd, args) => t.invoke(cmd, args)', [cmd, args]);
-  if (r.err) {
-    throw new Error(`${cmd}: ${r.err}`);
-  }
-  return r.ok;
-};
+const invoke = (app, cmd, args) => app.invoke(cmd, args);
 
 const setting = (key) => q(`SELECT value FROM project_settings WHERE key = '${key}'`)[0]?.value;
 
@@ -93,13 +56,9 @@ describe('the analysis panel', { skip }, () => {
     const Y = await import(join(ydocDir, 'node_modules/yjs/dist/yjs.mjs'));
     const { schema } = await import(join(ydocDir, 'schema.mjs'));
     const { prosemirrorJSONToYDoc } = await import(join(ydocDir, 'node_modules/y-prosemirror/src/y-prosemirror.js'));
-    mkdirSync(folder, { recursive: true });
-    mkdirSync(dirname(settingsFile), { recursive: true });
-    writeFileSync(settingsFile, JSON.stringify({ projectsDir: folder, rightPanelWidth: 420 }));
+    writeSettings({ rightPanelWidth: 420 });
     app = await startApp({ env: home.env });
-    await app.clickText('button', '+ New Manuscript');
-    await app.type('input[placeholder="Untitled manuscript..."]', 'Lantern\uE007');
-    await app.find('.prose-editor');
+    await app.newManuscript('Lantern');
     chapter = q('SELECT id FROM chapters WHERE deleted = 0 ORDER BY sort_order, id')[0].id;
     const doc = prosemirrorJSONToYDoc(
       schema,

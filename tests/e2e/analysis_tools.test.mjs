@@ -4,23 +4,18 @@
 // as bare digits is read as a seed book and written back so.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { freshHome, sqlite, startApp, until } from './driver.mjs';
+import { projectHome, shotsDir as shots, startApp, until } from './driver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const ydocDir = join(here, '../fixtures/ydoc');
 const built = existsSync(join(here, '../../frontend/build/index.html'));
 const haveYjs = existsSync(join(ydocDir, 'node_modules/yjs'));
 const skip = !built ? 'the front end is not built' : !haveYjs ? 'the fixture packages are not installed' : false;
-const shots = process.env.TLW_E2E_SHOTS || '';
 
-const home = freshHome();
-const folder = join(home.env.HOME, 'Manuscripts');
-const project = join(folder, 'beacon.tlw');
-const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
-const q = (sql) => sqlite(project, sql);
+const { home, q, writeSettings } = projectHome('beacon.tlw');
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const PARAGRAPHS = [
@@ -30,21 +25,9 @@ const PARAGRAPHS = [
   '"Hush," the keeper whispered softly. The tide came in over the grey rocks at dusk.',
 ];
 
-async function shot(app, name) {
-  if (shots) {
-    mkdirSync(shots, { recursive: true });
-    await pause(400);
-    await app.screenshot(join(shots, `${name}.png`));
-  }
-}
+const shot = (app, name) => app.shot(name);
 
-const invoke = async (app, cmd, args = {}) => {
-  const r = await app.bridge('(t, cmd, args) => t.invoke(cmd, args)', [cmd, args]);
-  if (r.err) {
-    throw new Error(`${cmd}: ${r.err}`);
-  }
-  return r.ok;
-};
+const invoke = (app, cmd, args) => app.invoke(cmd, args);
 
 async function chooseTool(app, label) {
   await app.click('.analysis-panel .ps-btn');
@@ -87,14 +70,10 @@ describe('the analysis panel tools', { skip }, () => {
     const Y = await import(join(ydocDir, 'node_modules/yjs/dist/yjs.mjs'));
     const { schema } = await import(join(ydocDir, 'schema.mjs'));
     const { prosemirrorJSONToYDoc } = await import(join(ydocDir, 'node_modules/y-prosemirror/src/y-prosemirror.js'));
-    mkdirSync(folder, { recursive: true });
-    mkdirSync(dirname(settingsFile), { recursive: true });
-    writeFileSync(settingsFile, JSON.stringify({ projectsDir: folder, rightPanelWidth: 440 }));
+    writeSettings({ rightPanelWidth: 440 });
     app = await startApp({ env: home.env });
     await app.setSize(1400, 900);
-    await app.clickText('button', '+ New Manuscript');
-    await app.type('input[placeholder="Untitled manuscript..."]', 'Beacon\uE007');
-    await app.find('.prose-editor');
+    await app.newManuscript('Beacon');
     const chapter = q('SELECT id FROM chapters WHERE deleted = 0 ORDER BY sort_order, id')[0].id;
     const doc = prosemirrorJSONToYDoc(
       schema,

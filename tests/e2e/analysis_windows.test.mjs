@@ -6,28 +6,18 @@
 // without ids and every window without a project show their empty texts.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { freshHome, sqlite, startApp, until } from './driver.mjs';
+import { DARK_THEME as DARK, projectHome, sqlite, startApp, until } from './driver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const ydocDir = join(here, '../fixtures/ydoc');
 const built = existsSync(join(here, '../../frontend/build/index.html'));
 const haveYjs = existsSync(join(ydocDir, 'node_modules/yjs'));
 const skip = !built ? 'the front end is not built' : !haveYjs ? 'the fixture packages are not installed' : false;
-const shots = process.env.TLW_E2E_SHOTS || '';
 
-const home = freshHome();
-const folder = join(home.env.HOME, 'Manuscripts');
-const project = join(folder, 'harbour.tlw');
-const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-const DARK = {
-  '--tlw-bg-warm': '#1c1a18', '--tlw-bg': '#26231f', '--tlw-paper': '#211e1b', '--tlw-bg-sidebar': '#211f1c',
-  '--tlw-bg-active': '#34302b', '--tlw-text': '#ece7df', '--tlw-text-secondary': '#b3aa9e', '--tlw-text-muted': '#847c70',
-  '--tlw-accent': '#5aa392', '--tlw-danger': '#d97770', '--tlw-border': '#3a352f', '--tlw-border-light': '#2e2a26',
-};
+const { home, folder, project, settingsFile, writeSettings } = projectHome('harbour.tlw');
 
 // The passage every click aims at: the second "The lamp burned." of the storm chapter, after an emoji.
 const TARGET = 'The lamp burned.';
@@ -55,21 +45,9 @@ const CHAPTERS = [
   },
 ];
 
-async function shot(app, name) {
-  if (shots) {
-    mkdirSync(shots, { recursive: true });
-    await pause(400);
-    await app.screenshot(join(shots, `${name}.png`));
-  }
-}
+const shot = (app, name) => app.shot(name);
 
-const invoke = async (app, cmd, args = {}) => {
-  const r = await app.bridge('(t, cmd, args) => t.invoke(cmd, args)', [cmd, args]);
-  if (r.err) {
-    throw new Error(`${cmd}: ${r.err}`);
-  }
-  return r.ok;
-};
+const invoke = (app, cmd, args) => app.invoke(cmd, args);
 
 async function chooseTool(app, label) {
   await app.click('.analysis-panel .ps-btn');
@@ -177,14 +155,10 @@ describe('the analysis windows', { skip }, () => {
     const Y = await import(join(ydocDir, 'node_modules/yjs/dist/yjs.mjs'));
     const { schema } = await import(join(ydocDir, 'schema.mjs'));
     const { prosemirrorJSONToYDoc } = await import(join(ydocDir, 'node_modules/y-prosemirror/src/y-prosemirror.js'));
-    mkdirSync(folder, { recursive: true });
-    mkdirSync(dirname(settingsFile), { recursive: true });
-    writeFileSync(settingsFile, JSON.stringify({ projectsDir: folder, rightPanelWidth: 420 }));
+    writeSettings({ rightPanelWidth: 420 });
     app = await startApp({ env: home.env });
     [main] = await app.windowHandles();
-    await app.clickText('button', '+ New Manuscript');
-    await app.type('input[placeholder="Untitled manuscript..."]', 'Harbour\uE007');
-    await app.find('.prose-editor');
+    await app.newManuscript('Harbour');
     ids.push(sqlite(project, 'SELECT id FROM chapters WHERE deleted = 0 ORDER BY sort_order, id')[0].id);
     await invoke(app, 'rename_chapter', { id: ids[0], title: CHAPTERS[0].title });
     for (const c of CHAPTERS.slice(1)) {

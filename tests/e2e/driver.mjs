@@ -3,11 +3,40 @@
 // the page. One driver per session, always deleted, so a failed test never blocks the next one.
 import { spawn, spawnSync } from 'node:child_process';
 import { createServer } from 'node:net';
-import { mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+/** WebDriver's key code for Enter. */
+export const ENTER = '\uE007';
+
+/** Whether the front end is built; without it the executable shows its stand-in page. */
+export const frontendBuilt = existsSync(join(dirname(fileURLToPath(import.meta.url)), '../../frontend/build/index.html'));
+
+/** A `skip` option for the cases that need the real front end. */
+export const skipWithoutFrontend = frontendBuilt ? false : 'the front end is not built';
+
+/** Where screenshots go (TLW_E2E_SHOTS), or '' for none. */
+export const shotsDir = process.env.TLW_E2E_SHOTS || '';
+
+/** The dark theme's colours, set through the settings' `themeOverrides` for dark screenshots. */
+export const DARK_THEME = {
+  '--tlw-bg-warm': '#1c1a18',
+  '--tlw-bg': '#26231f',
+  '--tlw-paper': '#211e1b',
+  '--tlw-bg-sidebar': '#211f1c',
+  '--tlw-bg-active': '#34302b',
+  '--tlw-text': '#ece7df',
+  '--tlw-text-secondary': '#b3aa9e',
+  '--tlw-text-muted': '#847c70',
+  '--tlw-accent': '#5aa392',
+  '--tlw-danger': '#d97770',
+  '--tlw-border': '#3a352f',
+  '--tlw-border-light': '#2e2a26',
+};
 
 export const BIN = process.env.TLW_TEST_BIN;
 if (!BIN) {
@@ -39,6 +68,29 @@ export function freshHome() {
     mkdirSync(dir, { recursive: true });
   }
   return { root, env };
+}
+
+/**
+ * A fresh home whose settings name a projects folder, and one project file in that folder:
+ * `q(sql)` reads it, `writeSettings(extra)` (re)writes the settings file with the folder and `extra`.
+ */
+export function projectHome(fileName) {
+  const home = freshHome();
+  const folder = join(home.env.HOME, 'Manuscripts');
+  const project = join(folder, fileName);
+  const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
+  return {
+    home,
+    folder,
+    project,
+    settingsFile,
+    q: (sql) => sqlite(project, sql),
+    writeSettings(extra = {}) {
+      mkdirSync(folder, { recursive: true });
+      mkdirSync(dirname(settingsFile), { recursive: true });
+      writeFileSync(settingsFile, JSON.stringify({ projectsDir: folder, ...extra }));
+    },
+  };
 }
 
 export class Session {
@@ -85,6 +137,15 @@ export class Session {
          .then((v) => done({ ok: show(v === undefined ? null : v) }), (e) => done({ err: String(e) }));`,
       args,
     );
+  }
+
+  /** Calls a command through the bridge and answers its value; a refused command throws its text. */
+  async invoke(cmd, args = {}) {
+    const r = await this.bridge('(t, cmd, args) => t.invoke(cmd, args)', [cmd, args]);
+    if ('err' in r) {
+      throw new Error(`${cmd}: ${r.err}`);
+    }
+    return r.ok;
   }
 
   /** Polls `script` (a function body) in the page until it returns a truthy value, and returns it. */
@@ -178,10 +239,21 @@ export class Session {
 
   /** Drags with the mouse from the centre of one element to the centre of another, in steps. */
   async drag(fromSelector, toSelector, { steps = 20, offsetY = 0 } = {}) {
-    const from = await this.find(fromSelector);
-    const to = await this.find(toSelector);
-    const rect = (id) => this.call('GET', `/element/${id}/rect`);
-    const [a, b] = [await rect(from), await rect(to)];
+    // An element still being drawn (or drawn anew) is found again, as clicks are.
+    const rectOf = async (selector) => {
+      const start = Date.now();
+      for (;;) {
+        try {
+          return await this.call('GET', `/element/${await this.find(selector)}/rect`);
+        } catch (e) {
+          if (!/element not interactable|stale element/.test(e.message) || Date.now() - start > 10_000) {
+            throw e;
+          }
+          await new Promise((r) => setTimeout(r, 100));
+        }
+      }
+    };
+    const [a, b] = [await rectOf(fromSelector), await rectOf(toSelector)];
     const ax = Math.round(a.x + a.width / 2);
     const ay = Math.round(a.y + a.height / 2);
     const bx = Math.round(b.x + b.width / 2);
@@ -235,6 +307,96 @@ export class Session {
     return this.call('POST', '/window', { handle });
   }
 
+  /** From the start page: creates a manuscript titled `title` and waits for its editor. */
+  async newManuscript(title) {
+    await this.clickText('button', '+ New Manuscript');
+    await this.type('input[placeholder="Untitled manuscript..."]', `${title}${ENTER}`);
+    await this.find('.prose-editor', 20_000);
+  }
+
+  /**
+   * Enters `text` at the caret of the focused editable element in one input, as a paste or an
+   * input method would: for content a case needs, not for typing under test (a key costs a round
+   * trip through the driver, so long texts typed key by key take minutes on a loaded machine).
+   */
+  async insertText(text) {
+    const done = await this.execute("return document.execCommand('insertText', false, arguments[0]);", [text]);
+    if (!done) {
+      throw new Error('insertText: no editable element has the focus');
+    }
+  }
+
+  /** Waits until the back end's stored text of chapter `id` contains `text` (the editor saves a
+   *  moment after the typing stops). */
+  async savedChapterText(id, text, timeoutMs = 20_000) {
+    return until(async () => {
+      const r = await this.bridge('(t, id) => t.invoke("test_chapter_text", { id })', [id]);
+      return typeof r.ok === 'string' && r.ok.includes(text) ? r.ok : null;
+    }, timeoutMs);
+  }
+
+  /** Waits until no CSS transition runs in the page (a panel done sliding), then for a painted frame. */
+  async settled(timeoutMs = 10_000) {
+    await this.waitFor(
+      "return document.getAnimations().every((a) => !(a instanceof CSSTransition) || a.playState !== 'running')",
+      timeoutMs,
+    );
+    await this.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
+  }
+
+  /** Saves a screenshot named `name` in TLW_E2E_SHOTS once the page has settled; nothing without it. */
+  async shot(name) {
+    if (shotsDir) {
+      mkdirSync(shotsDir, { recursive: true });
+      await this.settled();
+      await this.screenshot(join(shotsDir, `${name}.png`));
+    }
+  }
+
+  /**
+   * Puts the page on a test clock: from now on Date.now() answers the real time plus an offset that
+   * advanceClock moves (or, once setClock has stopped it, the time it was set to), and every
+   * setInterval callback counts its runs so that a test can wait for the page to have seen the new
+   * time. Lasts until the page loads anew; timers set before stay uncounted.
+   */
+  installClock() {
+    return this.execute(
+      `if (!window.__testClock) {
+         const clock = (window.__testClock = { offset: 0, stopped: null, runs: {} });
+         const realNow = Date.now.bind(Date);
+         const plainInterval = window.setInterval.bind(window);
+         Date.now = () => clock.stopped ?? realNow() + clock.offset;
+         window.setInterval = (fn, ms, ...rest) =>
+           typeof fn !== 'function' ? plainInterval(fn, ms, ...rest) : plainInterval((...a) => {
+             try { fn(...a); } finally { clock.runs[ms] = (clock.runs[ms] ?? 0) + 1; }
+           }, ms, ...rest);
+       }
+       return true;`,
+    );
+  }
+
+  /**
+   * Moves the test clock `ms` forward; with `interval`, waits until a callback of that period has
+   * run after the move (so the page acted on the new time).
+   */
+  /** Stops the test clock at `ms`: the page's timers then see that time however late they run,
+   *  until advanceClock moves it on. */
+  setClock(ms) {
+    return this.execute('window.__testClock.stopped = arguments[0]; return true;', [ms]);
+  }
+
+  async advanceClock(ms, { interval } = {}) {
+    const runs = await this.execute(
+      `const c = window.__testClock;
+       if (c.stopped === null) c.offset += arguments[0]; else c.stopped += arguments[0];
+       return c.runs[arguments[1]] ?? 0;`,
+      [ms, interval ?? -1],
+    );
+    if (interval !== undefined) {
+      await this.waitFor(`return (window.__testClock.runs[${Number(interval)}] ?? 0) > ${runs}`);
+    }
+  }
+
   async close() {
     try {
       await fetch(`${this.base}/session/${this.id}`, { method: 'DELETE' });
@@ -244,30 +406,44 @@ export class Session {
   }
 }
 
-/** Starts the driver and the application; the session's window is the main window. */
-export async function startApp({ env = {}, args = [] } = {}) {
-  const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env: { ...process.env, ...env },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  driver.stdout.on('data', (d) => process.env.TLW_E2E_VERBOSE && process.stderr.write(d));
-  driver.stderr.on('data', (d) => process.env.TLW_E2E_VERBOSE && process.stderr.write(d));
-  const base = `http://127.0.0.1:${port}`;
-  for (let i = 0; ; i++) {
-    try {
-      const r = await fetch(`${base}/status`);
-      if (r.ok) {
+/**
+ * Starts WebKitWebDriver on a free port and waits for it to answer. The port is free when chosen,
+ * but another run on the machine may take it before the driver binds it: a driver that has exited
+ * was refused the port, and another port is tried.
+ */
+async function startDriver(env) {
+  for (let attempt = 0; ; attempt++) {
+    const port = await freePort();
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+      env: { ...process.env, ...env },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    driver.stdout.on('data', (d) => process.env.TLW_E2E_VERBOSE && process.stderr.write(d));
+    driver.stderr.on('data', (d) => process.env.TLW_E2E_VERBOSE && process.stderr.write(d));
+    const base = `http://127.0.0.1:${port}`;
+    for (let i = 0; ; i++) {
+      const up = await fetch(`${base}/status`).then((r) => r.ok, () => false);
+      if (driver.exitCode !== null || driver.signalCode !== null) {
         break;
       }
-    } catch {
+      if (up) {
+        return { driver, base };
+      }
       if (i > 800) {
         driver.kill();
         throw new Error('WebKitWebDriver did not start');
       }
       await new Promise((r) => setTimeout(r, 25));
     }
+    if (attempt >= 4) {
+      throw new Error('WebKitWebDriver exited at its start');
+    }
   }
+}
+
+/** Starts the driver and the application; the session's window is the main window. */
+export async function startApp({ env = {}, args = [] } = {}) {
+  const { driver, base } = await startDriver(env);
   const res = await fetch(`${base}/session`, {
     method: 'POST',
     headers: { 'content-type': 'application/json' },
@@ -299,7 +475,7 @@ export function sqlite(file, sql) {
 }
 
 /** Polls `fn` every 50 ms until it answers something truthy, and answers that; fails after `timeoutMs`. */
-export async function until(fn, timeoutMs = 10_000) {
+export async function until(fn, timeoutMs = 20_000) {
   const start = Date.now();
   for (;;) {
     const v = await fn();

@@ -3,36 +3,13 @@
 // EPUB" writes an archive at each compression level with its toast. Screenshots in light and dark.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { freshHome, startApp } from './driver.mjs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { DARK_THEME as DARK, ENTER, projectHome, skipWithoutFrontend as skip, sqlite, startApp } from './driver.mjs';
 
-const built = existsSync(join(dirname(fileURLToPath(import.meta.url)), '../../frontend/build/index.html'));
-const skip = built ? false : 'the front end is not built';
-const ENTER = '\uE007';
-const shots = process.env.TLW_E2E_SHOTS || '';
-
-const home = freshHome();
-const folder = join(home.env.HOME, 'Manuscripts');
-const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
+const { home, project, settingsFile, writeSettings } = projectHome('lighthouse.tlw');
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const base = 'tlw-app://localhost/project/lighthouse.tlw';
-
-const DARK = {
-  '--tlw-bg-warm': '#1c1a18',
-  '--tlw-bg': '#26231f',
-  '--tlw-paper': '#211e1b',
-  '--tlw-bg-sidebar': '#211f1c',
-  '--tlw-bg-active': '#34302b',
-  '--tlw-text': '#ece7df',
-  '--tlw-text-secondary': '#b3aa9e',
-  '--tlw-text-muted': '#847c70',
-  '--tlw-accent': '#5aa392',
-  '--tlw-danger': '#d97770',
-  '--tlw-border': '#3a352f',
-  '--tlw-border-light': '#2e2a26',
-};
 
 async function until(fn, timeoutMs = 30_000) {
   const start = Date.now();
@@ -48,12 +25,7 @@ async function until(fn, timeoutMs = 30_000) {
   }
 }
 
-async function shot(app, name) {
-  if (shots) {
-    mkdirSync(shots, { recursive: true });
-    await app.screenshot(join(shots, `${name}.png`));
-  }
-}
+const shot = (app, name) => app.shot(name);
 
 const js = (app, body) => app.execute(body);
 const location = async (app) => {
@@ -88,20 +60,18 @@ describe('e-book preview and export', { skip }, () => {
   let app;
 
   before(async () => {
-    mkdirSync(folder, { recursive: true });
-    mkdirSync(dirname(settingsFile), { recursive: true });
-    writeFileSync(settingsFile, JSON.stringify({ projectsDir: folder }));
+    writeSettings();
     app = await startApp({ env: home.env });
-    await app.clickText('button', '+ New Manuscript');
-    await app.type('input[placeholder="Untitled manuscript..."]', `Lighthouse${ENTER}`);
-    await app.find('.prose-editor');
-    // Six long paragraphs at once: typing them key by key takes minutes on a busy machine.
-    await js(
-      app,
-      `const para = '<p>' + 'The keeper climbed the stair &amp; counted the turns of the lamp. '.repeat(12) + '</p>';
-       document.querySelector('.prose-editor').editor.commands.insertContent(para.repeat(6)); return true;`,
-    );
-    await pause(1500);
+    await app.newManuscript('Lighthouse');
+    await app.click('.prose-editor');
+    const typed = 'The keeper climbed the stair & counted the turns of the lamp. '.repeat(12);
+    for (let i = 0; i < 6; i++) {
+      await app.insertText(typed);
+      await app.keys(ENTER);
+    }
+    const chapter = sqlite(project, 'SELECT id FROM chapters')[0].id;
+    await app.savedChapterText(chapter, typed.trim());
+    await until(async () => (await app.savedChapterText(chapter, typed.trim())).split(typed.trim()).length === 7);
     await app.call('POST', '/url', { url: `${base}/format` });
     await app.find('[aria-label="Select format profile"]');
     await js(

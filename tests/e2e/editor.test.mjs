@@ -4,22 +4,13 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { freshHome, sqlite, startApp, until } from './driver.mjs';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { ENTER, projectHome, shotsDir as shots, skipWithoutFrontend as skip, startApp, until } from './driver.mjs';
 
-const built = existsSync(join(dirname(fileURLToPath(import.meta.url)), '../../frontend/build/index.html'));
-const skip = built ? false : 'the front end is not built';
-const ENTER = '\uE007';
 const SHIFT = '\uE008';
-const shots = process.env.TLW_E2E_SHOTS || '';
 
-const home = freshHome();
-const folder = join(home.env.HOME, 'Manuscripts');
-const project = join(folder, 'harbour.tlw');
-const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
-const q = (sql) => sqlite(project, sql);
+const { home, project, settingsFile, q, writeSettings } = projectHome('harbour.tlw');
 
 async function openProject(app) {
   await app.call('POST', '/url', { url: 'tlw-app://localhost/project/harbour.tlw' });
@@ -60,13 +51,9 @@ describe('the editor workspace', { skip }, () => {
   let app;
 
   before(async () => {
-    mkdirSync(folder, { recursive: true });
-    mkdirSync(dirname(settingsFile), { recursive: true });
-    writeFileSync(settingsFile, JSON.stringify({ projectsDir: folder, showChapterTabs: true }));
+    writeSettings({ showChapterTabs: true });
     app = await startApp({ env: home.env });
-    await app.clickText('button', '+ New Manuscript');
-    await app.type('input[placeholder="Untitled manuscript..."]', `Harbour${ENTER}`);
-    await app.find('.prose-editor');
+    await app.newManuscript('Harbour');
   });
   after(() => app?.close());
 

@@ -6,23 +6,15 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { freshHome, sqlite, startApp, until } from './driver.mjs';
+import { ENTER, projectHome, shotsDir as shots, skipWithoutFrontend as skip, startApp, until } from './driver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const built = existsSync(join(here, '../../frontend/build/index.html'));
-const skip = built ? false : 'the front end is not built';
 const fixture = (name) => Array.from(readFileSync(join(here, '../fixtures/ydoc/out', `${name}.bin`)));
-const ENTER = '\uE007';
-const shots = process.env.TLW_E2E_SHOTS || '';
 
-const home = freshHome();
-const folder = join(home.env.HOME, 'Manuscripts');
-const project = join(folder, 'harbour.tlw');
-const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
-const q = (sql) => sqlite(project, sql);
+const { home, q, writeSettings } = projectHome('harbour.tlw');
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const panel = '.right-panel .entities-panel';
@@ -89,14 +81,10 @@ describe('the entities panel', { skip }, () => {
   let second;
 
   before(async () => {
-    mkdirSync(folder, { recursive: true });
-    mkdirSync(dirname(settingsFile), { recursive: true });
-    writeFileSync(settingsFile, JSON.stringify({ projectsDir: folder, rightPanelWidth: 420 }));
+    writeSettings({ rightPanelWidth: 420 });
     app = await startApp({ env: home.env });
     await app.setSize(1400, 900);
-    await app.clickText('button', '+ New Manuscript');
-    await app.type('input[placeholder="Untitled manuscript..."]', `Harbour${ENTER}`);
-    await app.find('.prose-editor');
+    await app.newManuscript('Harbour');
     // Two chapters of fixture text: "Mara walked along the harbour wall." and Anna and Bob's.
     first = q('SELECT id FROM chapters')[0].id;
     second = (await app.bridge('(t) => t.invoke("add_chapter", { title: "Storm" })')).ok;

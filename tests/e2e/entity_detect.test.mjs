@@ -4,23 +4,18 @@
 // and a reference jumping into its chapter. The project file is read with sqlite3 after each step.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { freshHome, sqlite, startApp, until } from './driver.mjs';
+import { projectHome, shotsDir as shots, startApp, until } from './driver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const ydocDir = join(here, '../fixtures/ydoc');
 const built = existsSync(join(here, '../../frontend/build/index.html'));
 const haveYjs = existsSync(join(ydocDir, 'node_modules/yjs'));
 const skip = !built ? 'the front end is not built' : !haveYjs ? 'the fixture packages are not installed' : false;
-const shots = process.env.TLW_E2E_SHOTS || '';
 
-const home = freshHome();
-const folder = join(home.env.HOME, 'Manuscripts');
-const project = join(folder, 'quay.tlw');
-const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
-const q = (sql) => sqlite(project, sql);
+const { home, q, writeSettings } = projectHome('quay.tlw');
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const panel = '.right-panel .entities-panel';
 
@@ -51,13 +46,7 @@ async function shot(app, name) {
   }
 }
 
-const invoke = async (app, cmd, args = {}) => {
-  const r = await app.bridge('(t, cmd, args) => t.invoke(cmd, args)', [cmd, args]);
-  if (r.err) {
-    throw new Error(`${cmd}: ${r.err}`);
-  }
-  return r.ok;
-};
+const invoke = (app, cmd, args) => app.invoke(cmd, args);
 
 const card = (text) => `${panel} .detect-view li.card[data-candidate="${text}"]`;
 const cards = (app) =>
@@ -83,14 +72,10 @@ describe('the Detect and References views', { skip }, () => {
     const Y = await import(join(ydocDir, 'node_modules/yjs/dist/yjs.mjs'));
     const { schema } = await import(join(ydocDir, 'schema.mjs'));
     const { prosemirrorJSONToYDoc } = await import(join(ydocDir, 'node_modules/y-prosemirror/src/y-prosemirror.js'));
-    mkdirSync(folder, { recursive: true });
-    mkdirSync(dirname(settingsFile), { recursive: true });
-    writeFileSync(settingsFile, JSON.stringify({ projectsDir: folder, rightPanelWidth: 420 }));
+    writeSettings({ rightPanelWidth: 420 });
     app = await startApp({ env: home.env });
     await app.setSize(1400, 900);
-    await app.clickText('button', '+ New Manuscript');
-    await app.type('input[placeholder="Untitled manuscript..."]', 'Quay\uE007');
-    await app.find('.prose-editor');
+    await app.newManuscript('Quay');
     const first = q('SELECT id FROM chapters WHERE deleted = 0 ORDER BY sort_order, id')[0].id;
     const ids = [first, await invoke(app, 'add_chapter', { title: 'Storm' })];
     await invoke(app, 'rename_chapter', { id: first, title: 'Arrival' });

@@ -4,39 +4,15 @@
 // file is read with sqlite3 after each step.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { freshHome, sqlite, startApp } from './driver.mjs';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { projectHome, shotsDir as shots, skipWithoutFrontend as skip, startApp, until } from './driver.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const built = existsSync(join(here, '../../frontend/build/index.html'));
-const skip = built ? false : 'the front end is not built';
-const ENTER = '\uE007';
 const CONTROL = '\uE009';
-const shots = process.env.TLW_E2E_SHOTS || '';
 
-const home = freshHome();
-const folder = join(home.env.HOME, 'Manuscripts');
-const project = join(folder, 'harbour.tlw');
-const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
-const q = (sql) => sqlite(project, sql);
+const { home, q, writeSettings } = projectHome('harbour.tlw');
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const panel = '.right-panel .entities-panel';
-
-async function until(fn, timeoutMs = 10_000) {
-  const start = Date.now();
-  for (;;) {
-    const v = await fn();
-    if (v) {
-      return v;
-    }
-    if (Date.now() - start > timeoutMs) {
-      throw new Error(`timed out: ${fn}`);
-    }
-    await pause(50);
-  }
-}
 
 async function shot(app, name) {
   if (shots) {
@@ -110,14 +86,10 @@ describe('entity marks in the editor', { skip }, () => {
   let app;
 
   before(async () => {
-    mkdirSync(folder, { recursive: true });
-    mkdirSync(dirname(settingsFile), { recursive: true });
-    writeFileSync(settingsFile, JSON.stringify({ projectsDir: folder, rightPanelWidth: 420 }));
+    writeSettings({ rightPanelWidth: 420 });
     app = await startApp({ env: home.env });
     await app.setSize(1400, 900);
-    await app.clickText('button', '+ New Manuscript');
-    await app.type('input[placeholder="Untitled manuscript..."]', `Harbour${ENTER}`);
-    await app.find('.prose-editor');
+    await app.newManuscript('Harbour');
     await app.findByText(`${panel} .ep-empty`, 'No entities yet');
     await createEntity(app, 'Mara');
     await createEntity(app, 'Anna Lee');

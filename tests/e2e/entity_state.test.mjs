@@ -4,31 +4,18 @@
 // placed in the first chapter and the editor moved on to the second.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { freshHome, sqlite, startApp, until } from './driver.mjs';
+import { projectHome, shotsDir as shots, skipWithoutFrontend as skip, startApp, until } from './driver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const built = existsSync(join(here, '../../frontend/build/index.html'));
-const skip = built ? false : 'the front end is not built';
 const fixture = (name) => Array.from(readFileSync(join(here, '../fixtures/ydoc/out', `${name}.bin`)));
-const shots = process.env.TLW_E2E_SHOTS || '';
 
-const home = freshHome();
-const folder = join(home.env.HOME, 'Manuscripts');
-const project = join(folder, 'tides.tlw');
-const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
-const q = (sql) => sqlite(project, sql);
+const { home, q, writeSettings } = projectHome('tides.tlw');
 const panel = '.right-panel .entities-panel';
 
-const invoke = async (app, cmd, args = {}) => {
-  const r = await app.bridge('(t, cmd, args) => t.invoke(cmd, args)', [cmd, args]);
-  if (r.err) {
-    throw new Error(`${cmd}: ${r.err}`);
-  }
-  return r.ok;
-};
+const invoke = (app, cmd, args) => app.invoke(cmd, args);
 
 /** Places the cursor after the last text of the open chapter's top-level block `k`. */
 function cursorAtEndOfBlock(app, k) {
@@ -77,14 +64,10 @@ describe('the State tab against the back end', { skip }, () => {
   }
 
   before(async () => {
-    mkdirSync(folder, { recursive: true });
-    mkdirSync(dirname(settingsFile), { recursive: true });
-    writeFileSync(settingsFile, JSON.stringify({ projectsDir: folder, rightPanelWidth: 420 }));
+    writeSettings({ rightPanelWidth: 420 });
     app = await startApp({ env: home.env });
     await app.setSize(1400, 900);
-    await app.clickText('button', '+ New Manuscript');
-    await app.type('input[placeholder="Untitled manuscript..."]', 'Tides\uE007');
-    await app.find('.prose-editor');
+    await app.newManuscript('Tides');
     const first = q('SELECT id FROM chapters WHERE deleted = 0 ORDER BY sort_order, id')[0].id;
     chapters = [first, await invoke(app, 'add_chapter', { title: 'Second' })];
     await invoke(app, 'rename_chapter', { id: first, title: 'First' });

@@ -3,16 +3,10 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { freshHome, startApp } from './driver.mjs';
+import { freshHome, shotsDir as shots, skipWithoutFrontend as skip, startApp } from './driver.mjs';
 import { chapterBytes } from '../fixtures/ydoc/chapter-bytes.mjs';
-
-const built = existsSync(join(dirname(fileURLToPath(import.meta.url)), '../../frontend/build/index.html'));
-const skip = built ? false : 'the front end is not built';
-const shots = process.env.TLW_E2E_SHOTS || '';
-const ENTER = '\uE007';
 
 const home = freshHome();
 const folder = join(home.env.HOME, 'Manuscripts');
@@ -63,9 +57,7 @@ describe('manuscript export', { skip }, () => {
     mkdirSync(dirname(settingsFile), { recursive: true });
     writeFileSync(settingsFile, JSON.stringify({ projectsDir: folder }));
     app = await startApp({ env: home.env });
-    await app.clickText('button', '+ New Manuscript');
-    await app.type('input[placeholder="Untitled manuscript..."]', `Book${ENTER}`);
-    await app.find('.prose-editor');
+    await app.newManuscript('Book');
     // Away from the editor, so no open chapter is saved over the planted ones.
     await app.call('POST', '/url', { url: 'tlw-app://localhost/project/book.tlw/kanban' });
     await app.find('button[title="Export manuscript"]');

@@ -4,33 +4,13 @@
 // sqlite3 after each step.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { freshHome, sqlite, startApp, until } from './driver.mjs';
+import { ENTER, projectHome, shotsDir as shots, skipWithoutFrontend as skip, startApp, until } from './driver.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const built = existsSync(join(here, '../../frontend/build/index.html'));
-const skip = built ? false : 'the front end is not built';
-const ENTER = '\uE007';
-const shots = process.env.TLW_E2E_SHOTS || '';
-
-const home = freshHome();
-const folder = join(home.env.HOME, 'Manuscripts');
-const project = join(folder, 'trees.tlw');
-const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
-const q = (sql) => sqlite(project, sql);
+const { home, q, writeSettings } = projectHome('trees.tlw');
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const PAGE = 'tlw-app://localhost/project/trees.tlw/flowcharts';
 
-async function shot(app, name) {
-  if (shots) {
-    mkdirSync(shots, { recursive: true });
-    await app.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
-    await pause(300);
-    await app.screenshot(join(shots, `${name}.png`));
-  }
-}
+const shot = (app, name) => app.shot(name);
 
 const DARK = ['#1c1a18', '#26231f', '#211e1b', '#211f1c', '#34302b', '#ece7df', '#b3aa9e', '#847c70', '#5aa392', '#d97770', '#3a352f', '#2e2a26'];
 const THEME_KEYS = ['--tlw-bg-warm', '--tlw-bg', '--tlw-paper', '--tlw-bg-sidebar', '--tlw-bg-active', '--tlw-text', '--tlw-text-secondary', '--tlw-text-muted', '--tlw-accent', '--tlw-danger', '--tlw-border', '--tlw-border-light'];
@@ -49,11 +29,7 @@ const entityId = (name) => q(`SELECT id FROM entities WHERE name = '${name}'`)[0
 const cardIds = (app) => app.execute("return [...document.querySelectorAll('.svelte-flow__node')].map((n) => n.dataset.id)");
 const toasts = (app) => app.execute("return [...document.querySelectorAll('.toast-item')].map((t) => t.textContent.trim())");
 
-async function invoke(app, cmd, args) {
-  const r = await app.bridge('(t, cmd, args) => t.invoke(cmd, args)', [cmd, args]);
-  assert.ok('ok' in r, `${cmd}: ${r.err}`);
-  return r.ok;
-}
+const invoke = (app, cmd, args) => app.invoke(cmd, args);
 
 /** Drags a character's row onto the canvas at a flow point (the viewport is the stored one). */
 async function dropCharacter(app, name, x, y) {
@@ -79,14 +55,10 @@ describe('the family tree view', { skip }, () => {
   let app;
 
   before(async () => {
-    mkdirSync(folder, { recursive: true });
-    mkdirSync(dirname(settingsFile), { recursive: true });
-    writeFileSync(settingsFile, JSON.stringify({ projectsDir: folder }));
+    writeSettings();
     app = await startApp({ env: home.env });
     await app.setSize(1400, 900);
-    await app.clickText('button', '+ New Manuscript');
-    await app.type('input[placeholder="Untitled manuscript..."]', `Trees${ENTER}`);
-    await app.find('.prose-editor');
+    await app.newManuscript('Trees');
     for (const name of ['Aldric Vane', 'Maren Vane', 'Tomas Vane', 'Ilse Vane', 'Piet Vane', 'Oda Brisk', 'Garrow']) {
       await invoke(app, 'create_entity', { name, entityType: 'character', description: '', color: null });
     }
@@ -118,13 +90,15 @@ describe('the family tree view', { skip }, () => {
     await app.click('.fc-header button[title="Show characters"]');
     await app.find('.ft-right.open');
     await app.findByText('.fc-header .count', '7');
-    await pause(300);
+    await app.settled();
     await shot(app, 'family-characters');
     await dropCharacter(app, 'Aldric Vane', 25, 140);
     await dropCharacter(app, 'Maren Vane', 407, 250);
     await app.waitFor("return document.querySelectorAll('.ft-card').length === 2");
-    await pause(800);
-    const data = treeData('Tree 3');
+    const data = await until(() => {
+      const d = treeData('Tree 3');
+      return d.nodes.length === 2 && d;
+    });
     assert.deepEqual(Object.keys(data), ['nodes', 'edges', 'viewport']);
     assert.deepEqual(
       data.nodes.map((n) => [n.type, n.position, n.data.characterId]),
@@ -143,7 +117,7 @@ describe('the family tree view', { skip }, () => {
   it('refuses a connection against the rule with its message and adds nothing; draws an allowed one', async () => {
     await app.click('.ft-right button[aria-label="Close"]');
     await app.click('.ft-left button[aria-label="Close"]');
-    await pause(400);
+    await app.settled();
     const [a, b] = await cardIds(app);
     await app.drag(handle(a, 'top'), handle(b, 'top'));
     await until(async () => (await toasts(app)).includes('A card’s top can only connect to a parent’s bottom.'));
@@ -153,8 +127,10 @@ describe('the family tree view', { skip }, () => {
 
     await app.drag(handle(a, 'right'), handle(b, 'left'));
     await app.waitFor("return document.querySelectorAll('.svelte-flow__edge').length === 1");
-    await pause(800);
-    const [line] = treeData('Tree 3').edges;
+    const [line] = await until(() => {
+      const { edges } = treeData('Tree 3');
+      return edges.length === 1 && edges;
+    });
     assert.match(line.id, /^te_[0-9a-z]{12}$/);
     assert.deepEqual([line.type, line.source, line.sourceHandle, line.target, line.targetHandle, line.data], ['family', a, 'right', b, 'left', { kind: 'spouse', label: '' }]);
   });
@@ -193,8 +169,10 @@ describe('the family tree view', { skip }, () => {
     await app.findByText('.fc-header .count', '6');
     // The stored tree loses them at its next save.
     await dropCharacter(app, 'Tomas Vane', 40, 560);
-    await pause(800);
-    const data = treeData('Tree 3');
+    const data = await until(() => {
+      const d = treeData('Tree 3');
+      return d.nodes.some((n) => n.data.characterId === entityId('Tomas Vane')) && d;
+    });
     assert.deepEqual(data.nodes.map((n) => n.data.characterId), [entityId('Aldric the Elder'), entityId('Tomas Vane')]);
     assert.deepEqual(data.edges, []);
   });
@@ -261,7 +239,7 @@ describe('the family tree view', { skip }, () => {
     await app.waitFor("return document.querySelectorAll('.ft-card').length === 8");
     await app.click('.ft-left button[aria-label="Close"]');
     await app.click('.ft-right button[aria-label="Close"]');
-    await pause(400);
+    await app.settled();
     // One fork for the couple and their three children: the other five parent lines are hidden.
     const bands = await app.execute("return [...document.querySelectorAll('.ft-band')].map((b) => [b.dataset.edgeId, b.dataset.childId ?? null])");
     const childBands = bands.filter(([, child]) => child !== null);
@@ -281,8 +259,10 @@ describe('the family tree view', { skip }, () => {
     await darkShot(app, 'family-relationship-dark');
     // Deleting a fork's line takes the child's other parent line with it.
     await app.clickText('.ft-panel.front button', 'Delete line');
-    await pause(800);
-    const left = treeData('Tree 1').edges.map((e) => e.id);
+    const left = await until(() => {
+      const ids = treeData('Tree 1').edges.map((e) => e.id);
+      return !ids.includes('te_p1a') && !ids.includes('te_p1b') && ids;
+    });
     assert.ok(!left.includes('te_p1a') && !left.includes('te_p1b'));
     assert.ok(left.includes('te_p0a') && left.includes('te_p0b') && left.includes('te_m'));
   });

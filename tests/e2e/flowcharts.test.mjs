@@ -4,34 +4,16 @@
 // that fails to load. The project file is read with sqlite3 after each step.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, statSync, writeFileSync } from 'node:fs';
+import { statSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { freshHome, sqlite, startApp } from './driver.mjs';
+import { join } from 'node:path';
+import { ENTER, projectHome, shotsDir as shots, skipWithoutFrontend as skip, startApp, until } from './driver.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const built = existsSync(join(here, '../../frontend/build/index.html'));
-const skip = built ? false : 'the front end is not built';
-const ENTER = '\uE007';
-const shots = process.env.TLW_E2E_SHOTS || '';
-
-const home = freshHome();
-const folder = join(home.env.HOME, 'Manuscripts');
-const project = join(folder, 'charts.tlw');
-const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
-const q = (sql) => sqlite(project, sql);
+const { home, project, q, writeSettings } = projectHome('charts.tlw');
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const PAGE = 'tlw-app://localhost/project/charts.tlw/flowcharts';
 
-async function shot(app, name) {
-  if (shots) {
-    mkdirSync(shots, { recursive: true });
-    await app.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
-    await pause(300);
-    await app.screenshot(join(shots, `${name}.png`));
-  }
-}
+const shot = (app, name) => app.shot(name);
 
 // The dark theme's colours, set by hand for the dark screenshots.
 const DARK = ['#1c1a18', '#26231f', '#211e1b', '#211f1c', '#34302b', '#ece7df', '#b3aa9e', '#847c70', '#5aa392', '#d97770', '#3a352f', '#2e2a26'];
@@ -77,14 +59,10 @@ describe('the flow charts page', { skip }, () => {
   let app;
 
   before(async () => {
-    mkdirSync(folder, { recursive: true });
-    mkdirSync(dirname(settingsFile), { recursive: true });
-    writeFileSync(settingsFile, JSON.stringify({ projectsDir: folder }));
+    writeSettings();
     app = await startApp({ env: home.env });
     await app.setSize(1400, 900);
-    await app.clickText('button', '+ New Manuscript');
-    await app.type('input[placeholder="Untitled manuscript..."]', `Charts${ENTER}`);
-    await app.find('.prose-editor');
+    await app.newManuscript('Charts');
     await app.call('POST', '/url', { url: PAGE });
     await app.find('.fc-switch');
   });
@@ -106,15 +84,19 @@ describe('the flow charts page', { skip }, () => {
   it('adds two cards and stores the whole diagram once after a move', async () => {
     await app.clickText('.fc-toolbar button', 'Add Card');
     await app.waitFor("return document.querySelectorAll('.fc-card').length === 1");
-    await pause(800);
-    const before = JSON.parse(chart('Chart 1').data);
+    const before = await until(() => {
+      const d = JSON.parse(chart('Chart 1').data);
+      return d.nodes.length > 0 && d;
+    });
     assert.deepEqual(Object.keys(before), ['nodes', 'edges', 'viewport']);
     assert.equal(before.nodes.length, 1);
     assert.match(before.nodes[0].id, /^n_[0-9a-z]{12}$/);
     assert.deepEqual(before.nodes[0].position, { x: 200, y: 120 });
     await app.drag('.fc-card', '.fc-toolbar', { offsetY: 300 });
-    await pause(900);
-    const after = JSON.parse(chart('Chart 1').data);
+    const after = await until(() => {
+      const d = JSON.parse(chart('Chart 1').data);
+      return JSON.stringify(d.nodes[0].position) !== JSON.stringify(before.nodes[0].position) && d;
+    });
     assert.notDeepEqual(after.nodes[0].position, before.nodes[0].position);
   });
 
@@ -131,8 +113,10 @@ describe('the flow charts page', { skip }, () => {
     await app.execute("document.querySelectorAll('.modal-box .ce-check input')[1].click()");
     await shot(app, 'card-editor');
     await app.clickText('.modal-box button', 'Done');
-    await pause(900);
-    const data = JSON.parse(chart('Chart 1').data).nodes[0].data;
+    const data = await until(() => {
+      const d = JSON.parse(chart('Chart 1').data).nodes[0].data;
+      return d.label === 'Inciting incident' && /<strong>The storm<\/strong>/.test(d.description ?? '') && d;
+    });
     assert.equal(data.label, 'Inciting incident');
     assert.match(data.description, /<strong>The storm<\/strong>/);
     assert.equal(data.showDescription, true);
@@ -143,7 +127,7 @@ describe('the flow charts page', { skip }, () => {
   it('opening a chart stores nothing, and the view, chart and list come back after a reload', async () => {
     await app.click('.picker');
     await app.find('.fc-list.open');
-    await pause(400); // the panel slides open
+    await app.settled(); // the panel slides open
     await app.click('.fc-list button[title="New chart"]');
     await app.findByText('.picker span', 'Chart 2');
     const one = chart('Chart 1').updated_at;
@@ -178,8 +162,7 @@ describe('the flow charts page', { skip }, () => {
     await app.waitFor("return document.querySelectorAll('.fc-card').length === 1");
     await app.call('POST', '/url', { url: 'tlw-app://localhost/project/charts.tlw' });
     await app.find('.prose-editor');
-    await pause(300);
-    assert.equal(JSON.parse(chart('Chart 2').data).nodes.length, 1);
+    await until(() => JSON.parse(chart('Chart 2').data).nodes.length === 1);
   });
 
   it('shows a chart with lines, a described card and photos', async () => {
@@ -210,15 +193,14 @@ describe('the flow charts page', { skip }, () => {
   });
 
   it('labels a line in its settings dialog, Escape putting the label and arrows back', async () => {
-    await pause(600); // the list panel slides open after the reload
+    await app.settled(); // the list panel slides open after the reload
     const [x, y] = await pointOnLine(app, 'e2', 0.5);
     await pointer(app, [at(x, y), { type: 'pointerDown', button: 2 }, { type: 'pointerUp', button: 2 }]);
     await app.findByText('.modal-box h2', 'Line settings');
     await app.type('.modal-box input[placeholder="Type a label..."]', `  years later  ${ENTER}`);
     await app.waitFor("return !document.querySelector('.modal-box')");
     await app.findByText('.fl-label', 'years later');
-    await pause(900);
-    assert.equal(edgesOf('Chart 2').find((e) => e.id === 'e2').data.label, 'years later');
+    await until(() => edgesOf('Chart 2').find((e) => e.id === 'e2').data?.label === 'years later');
 
     await app.clickText('.fl-label', 'years later');
     await app.find('.modal-box input[placeholder="Type a label..."]');
@@ -237,8 +219,7 @@ describe('the flow charts page', { skip }, () => {
     await app.clickText('.fl-label', 'years later');
     await app.click('.modal-box button[title="Source to target"]');
     await app.clickText('.modal-box button', 'Save');
-    await pause(900);
-    const arrowed = edgesOf('Chart 2').find((e) => e.id === 'e2');
+    const arrowed = await until(() => edgesOf('Chart 2').find((e) => e.id === 'e2' && e.markerEnd));
     assert.deepEqual(arrowed.markerEnd, { type: 'arrowclosed', color: '#6b6560', width: 33, height: 33 });
     assert.equal('markerStart' in arrowed, false);
   });
@@ -253,16 +234,20 @@ describe('the flow charts page', { skip }, () => {
     await app.findByText('.fc-hint', 'to remove waypoint');
     await app.find('.fl-bend.chosen');
     await app.waitFor("return document.querySelectorAll('.fl-bend-handle').length === 2");
-    await pause(900);
-    const bent = edgesOf('Chart 2').find((e) => e.id === 'e1');
+    // The curve passes through the bend; a save made part-way through the drag is followed by one
+    // with the bend where it was let go.
+    const passesThrough = (w) =>
+      app.execute(
+        `const path = document.querySelector('.svelte-flow__edge[data-id="e1"] path.svelte-flow__edge-path');
+         return path.getAttribute('d').includes(' ' + arguments[0] + ',' + arguments[1] + ' ');`,
+        [w.x, w.y],
+      );
+    const bent = await until(async () => {
+      const e = edgesOf('Chart 2').find((x) => x.id === 'e1' && x.data?.waypoints?.length);
+      return e && (await passesThrough(e.data.waypoints[0])) && e;
+    });
     assert.equal(bent.data.waypoints.length, 1);
-    // The curve passes through the bend.
-    const through = await app.execute(
-      `const path = document.querySelector('.svelte-flow__edge[data-id="e1"] path.svelte-flow__edge-path');
-       return path.getAttribute('d').includes(' ' + arguments[0] + ',' + arguments[1] + ' ');`,
-      [bent.data.waypoints[0].x, bent.data.waypoints[0].y],
-    );
-    assert.equal(through, true);
+    assert.equal(await passesThrough(bent.data.waypoints[0]), true);
     await shot(app, 'chart-bent-lines');
     if (shots) {
       await app.execute('arguments[0].forEach((k, i) => document.documentElement.style.setProperty(k, arguments[1][i]))', [DARK_KEYS, DARK]);
@@ -272,13 +257,12 @@ describe('the flow charts page', { skip }, () => {
 
     await app.keys(BACKSPACE);
     await app.findByText('.fc-hint', 'to delete line');
-    await pause(900);
-    const straight = edgesOf('Chart 2').find((e) => e.id === 'e1');
+    const straight = await until(() => edgesOf('Chart 2').find((e) => e.id === 'e1' && e.data?.waypoints?.length === 0));
     assert.deepEqual(straight?.data?.waypoints, []);
 
     await app.keys(BACKSPACE);
     await app.waitFor(`return !document.querySelector('.svelte-flow__edge[data-id="e1"]')`);
-    await pause(900);
+    await until(() => edgesOf('Chart 2').length === 1);
     assert.deepEqual(edgesOf('Chart 2').map((e) => e.id), ['e2']);
   });
 
@@ -295,8 +279,10 @@ describe('the flow charts page', { skip }, () => {
     write(`INSERT INTO flowcharts (id, name, data, sort_order) VALUES (${row.id}, 'Chart 1', '${row.data}', ${row.sort_order})`);
     assert.equal(await app.execute("return document.querySelectorAll('.fc-card').length"), 0);
     await app.clickText('.fc-toolbar button', 'Add Card');
-    await pause(900);
-    const nodes = JSON.parse(chart('Chart 1').data).nodes;
+    const nodes = await until(() => {
+      const n = JSON.parse(chart('Chart 1').data).nodes;
+      return n.length > 0 && n;
+    });
     assert.equal(nodes.length, 1);
     assert.match(nodes[0].id, /^n_[0-9a-z]{12}$/);
   });
@@ -313,8 +299,10 @@ describe('the flow charts page', { skip }, () => {
     await app.type('.modal-box input[type="file"]', files.join('\n'), { append: true });
     await app.waitFor("return document.querySelectorAll('.modal-box .ce-tile').length === 3");
     await app.clickText('.modal-box button', 'Done');
-    await pause(900);
-    const images = JSON.parse(chart('Chart 1').data).nodes[0].data.images;
+    const images = await until(() => {
+      const i = JSON.parse(chart('Chart 1').data).nodes[0].data.images;
+      return i?.length === 3 && i;
+    });
     assert.equal(images.length, 3);
     const stored = images.map((id) => q(`SELECT length(data) AS n FROM image_blobs WHERE id = ${id}`)[0].n);
     assert.deepEqual(stored, files.map((f) => statSync(f).size));

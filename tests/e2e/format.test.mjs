@@ -8,60 +8,15 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { freshHome, sqlite, startApp } from './driver.mjs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { DARK_THEME as DARK, ENTER, projectHome, skipWithoutFrontend as skip, sqlite, startApp, until } from './driver.mjs';
 import { chapterBytes } from '../fixtures/ydoc/chapter-bytes.mjs';
 
-const built = existsSync(join(dirname(fileURLToPath(import.meta.url)), '../../frontend/build/index.html'));
-const skip = built ? false : 'the front end is not built';
-const ENTER = '\uE007';
-const shots = process.env.TLW_E2E_SHOTS || '';
-
-const home = freshHome();
-const folder = join(home.env.HOME, 'Manuscripts');
-const project = join(folder, 'harbour.tlw');
-const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
-const q = (sql) => sqlite(project, sql);
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+const { home, folder, settingsFile, q, writeSettings } = projectHome('harbour.tlw');
 const base = 'tlw-app://localhost/project/harbour.tlw';
 
-const DARK = {
-  '--tlw-bg-warm': '#1c1a18',
-  '--tlw-bg': '#26231f',
-  '--tlw-paper': '#211e1b',
-  '--tlw-bg-sidebar': '#211f1c',
-  '--tlw-bg-active': '#34302b',
-  '--tlw-text': '#ece7df',
-  '--tlw-text-secondary': '#b3aa9e',
-  '--tlw-text-muted': '#847c70',
-  '--tlw-accent': '#5aa392',
-  '--tlw-danger': '#d97770',
-  '--tlw-border': '#3a352f',
-  '--tlw-border-light': '#2e2a26',
-};
-
-async function until(fn, timeoutMs = 20_000) {
-  const start = Date.now();
-  for (;;) {
-    const v = await fn();
-    if (v) {
-      return v;
-    }
-    if (Date.now() - start > timeoutMs) {
-      throw new Error(`timed out: ${fn}`);
-    }
-    await pause(50);
-  }
-}
-
-async function shot(app, name) {
-  if (shots) {
-    mkdirSync(shots, { recursive: true });
-    await app.screenshot(join(shots, `${name}.png`));
-  }
-}
+const shot = (app, name) => app.shot(name);
 
 const go = (app, path) => app.call('POST', '/url', { url: `${base}${path}` });
 const js = (app, body) => app.execute(body);
@@ -72,11 +27,7 @@ const pageImages = (app) =>
 const version = (src) => Number(/\?v=(\d+)/.exec(src ?? "")?.[1] ?? -1);
 const toastText = (app) => js(app, `return [...document.querySelectorAll('.toast-item, [role="status"], .toast')].map((t) => t.textContent.trim()).join(' | ')`);
 
-async function invoke(app, cmd, args) {
-  const answer = await app.bridge('(t, cmd, args) => t.invoke(cmd, args)', [cmd, args]);
-  assert.ok(!('err' in answer), `${cmd}: ${answer.err}`);
-  return answer.ok;
-}
+const invoke = (app, cmd, args) => app.invoke(cmd, args);
 
 async function selectProfile(app, name) {
   await js(
@@ -91,22 +42,20 @@ describe('formatting page', { skip }, () => {
   let app;
 
   before(async () => {
-    mkdirSync(folder, { recursive: true });
-    mkdirSync(dirname(settingsFile), { recursive: true });
-    writeFileSync(settingsFile, JSON.stringify({ projectsDir: folder }));
+    writeSettings();
     app = await startApp({ env: home.env });
-    await app.clickText('button', '+ New Manuscript');
-    await app.type('input[placeholder="Untitled manuscript..."]', `Harbour${ENTER}`);
-    await app.find('.prose-editor');
+    await app.newManuscript('Harbour');
     await app.click('.prose-editor');
-    await app.keys('The tide came in over the harbour wall and nobody watched it go. '.repeat(20));
-    await pause(1500);
+    const typed = 'The tide came in over the harbour wall and nobody watched it go. '.repeat(20);
+    await app.insertText(typed);
+    await app.savedChapterText(q('SELECT id FROM chapters')[0].id, typed.trim());
   });
   after(() => app?.close());
 
   it('opens on the first profile with its pages as images', async () => {
     await go(app, '/format');
-    await until(async () => (await pageImages(app)).length > 0);
+    // The first compile also starts the typesetting engine.
+    await until(async () => (await pageImages(app)).length > 0, 60_000);
     const first = q('SELECT name FROM format_profiles ORDER BY sort_order, id')[0].name;
     assert.equal(await selected(app), first);
     const srcs = await pageImages(app);
@@ -198,9 +147,14 @@ describe('formatting page', { skip }, () => {
     await app.clickText('[data-tab-id]', 'Export');
     await shot(app, 'format-export-light');
     await app.clickText('button', 'Export PDF');
-    await until(() => existsSync(out), 60_000);
-    await pause(300);
-    const info = execFileSync('pdfinfo', [out]).toString();
+    // Whole once pdfinfo reads it.
+    const info = await until(() => {
+      try {
+        return existsSync(out) && execFileSync('pdfinfo', [out], { stdio: ['ignore', 'pipe', 'ignore'] }).toString();
+      } catch {
+        return null;
+      }
+    }, 60_000);
     assert.equal(Number(/Pages:\s+(\d+)/.exec(info)[1]), pages);
   });
 

@@ -7,61 +7,17 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { freshHome, sqlite, startApp } from './driver.mjs';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { DARK_THEME, ENTER, projectHome, skipWithoutFrontend as skip, startApp, until } from './driver.mjs';
 
-const built = existsSync(join(dirname(fileURLToPath(import.meta.url)), '../../frontend/build/index.html'));
-const skip = built ? false : 'the front end is not built';
-const ENTER = '\uE007';
-const shots = process.env.TLW_E2E_SHOTS || '';
-
-const home = freshHome();
-const folder = join(home.env.HOME, 'Manuscripts');
-const project = join(folder, 'lantern.tlw');
-const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
-const q = (sql) => sqlite(project, sql);
+const { home, settingsFile, q, writeSettings } = projectHome('lantern.tlw');
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const base = 'tlw-app://localhost/project/lantern.tlw';
 
-const DARK = {
-  '--tlw-bg-warm': '#1c1a18',
-  '--tlw-bg': '#26231f',
-  '--tlw-paper': '#211e1b',
-  '--tlw-bg-sidebar': '#211f1c',
-  '--tlw-bg-active': '#34302b',
-  '--tlw-bg-hover': '#3d3832',
-  '--tlw-text': '#ece7df',
-  '--tlw-text-secondary': '#b3aa9e',
-  '--tlw-text-muted': '#847c70',
-  '--tlw-accent': '#5aa392',
-  '--tlw-accent-light': '#2a3a35',
-  '--tlw-danger': '#d97770',
-  '--tlw-border': '#3a352f',
-  '--tlw-border-light': '#2e2a26',
-};
+const DARK = { ...DARK_THEME, '--tlw-bg-hover': '#3d3832', '--tlw-accent-light': '#2a3a35' };
 
-async function until(fn, timeoutMs = 20_000) {
-  const start = Date.now();
-  for (;;) {
-    const v = await fn();
-    if (v) {
-      return v;
-    }
-    if (Date.now() - start > timeoutMs) {
-      throw new Error(`timed out: ${fn}`);
-    }
-    await pause(50);
-  }
-}
-
-async function shot(app, name) {
-  if (shots) {
-    mkdirSync(shots, { recursive: true });
-    await app.screenshot(join(shots, `${name}.png`));
-  }
-}
+const shot = (app, name) => app.shot(name);
 
 const go = (app, path) => app.call('POST', '/url', { url: `${base}${path}` });
 const js = (app, body) => app.execute(body);
@@ -72,11 +28,7 @@ const pageVersion = async (app) =>
     )?.[1] ?? -1,
   );
 
-async function invoke(app, cmd, args) {
-  const answer = await app.bridge('(t, cmd, args) => t.invoke(cmd, args)', [cmd, args]);
-  assert.ok(!('err' in answer), `${cmd}: ${answer.err}`);
-  return answer.ok;
-}
+const invoke = (app, cmd, args) => app.invoke(cmd, args);
 
 async function chooseCategory(app, label) {
   await js(
@@ -105,16 +57,13 @@ describe('format settings editors', { skip }, () => {
   let app;
 
   before(async () => {
-    mkdirSync(folder, { recursive: true });
-    mkdirSync(dirname(settingsFile), { recursive: true });
-    writeFileSync(settingsFile, JSON.stringify({ projectsDir: folder }));
+    writeSettings();
     app = await startApp({ env: home.env });
-    await app.clickText('button', '+ New Manuscript');
-    await app.type('input[placeholder="Untitled manuscript..."]', `Lantern${ENTER}`);
-    await app.find('.prose-editor');
+    await app.newManuscript('Lantern');
     await app.click('.prose-editor');
-    await app.keys('The lamp swung in the wind and the ferry kept its course. '.repeat(20));
-    await pause(1500);
+    const typed = 'The lamp swung in the wind and the ferry kept its course. '.repeat(20);
+    await app.insertText(typed);
+    await app.savedChapterText(q('SELECT id FROM chapters')[0].id, typed.trim());
     // A key no editor knows is planted in every category of the first print profile.
     await invoke(app, 'seed_format_profiles', {});
     const first = q('SELECT id, target_type FROM format_profiles ORDER BY sort_order, id')[0];
@@ -311,7 +260,6 @@ describe('format settings editors', { skip }, () => {
     for (const e of [...EDITORS, { category: 'Target Format', column: 'trim' }]) {
       await chooseCategory(app, e.category);
       await app.find('.fmt-editor');
-      await pause(300);
       await shot(app, `settings-${e.column}-dark`);
     }
   });

@@ -2,15 +2,12 @@
 // and colours applied when a window loads, a second window on a route, and the error page.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { freshHome, startApp } from './driver.mjs';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { freshHome, skipWithoutFrontend as skip, startApp } from './driver.mjs';
 
 const ORIGIN = 'tlw-app://localhost';
 // Without a front-end build the executable embeds the shell's stand-in page instead.
-const built = existsSync(join(dirname(fileURLToPath(import.meta.url)), '../../frontend/build/index.html'));
-const skip = built ? false : 'the front end is not built';
 
 /** Polls `script` in the page until it returns a truthy value. */
 async function waitFor(session, script, timeoutMs = 10_000) {

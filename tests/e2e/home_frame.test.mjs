@@ -8,12 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { freshHome, sqlite, startApp } from './driver.mjs';
-
-const built = existsSync(join(dirname(fileURLToPath(import.meta.url)), '../../frontend/build/index.html'));
-const skip = built ? false : 'the front end is not built';
-const ENTER = '\uE007';
+import { ENTER, freshHome, skipWithoutFrontend as skip, sqlite, startApp } from './driver.mjs';
 
 /** Polls `read` until it gives `expected`; fails with the last value read. */
 async function until(read, expected, timeoutMs = 5_000) {

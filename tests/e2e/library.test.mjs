@@ -6,15 +6,10 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { chapterBytes } from '../fixtures/ydoc/chapter-bytes.mjs';
-import { freshHome, sqlite, startApp } from './driver.mjs';
-
-const built = existsSync(join(dirname(fileURLToPath(import.meta.url)), '../../frontend/build/index.html'));
-const skip = built ? false : 'the front end is not built';
-const ENTER = '\uE007';
+import { ENTER, freshHome, skipWithoutFrontend as skip, sqlite, startApp } from './driver.mjs';
 
 const KEYS = ['chapter', 'pacing', 'readability', 'paragraphs', 'adverbs', 'weakwords', 'frequency'];
 const DARK = {

@@ -6,62 +6,19 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { freshHome, sqlite, startApp } from './driver.mjs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { DARK_THEME as DARK, ENTER, projectHome, skipWithoutFrontend as skip, startApp, until } from './driver.mjs';
 
-const built = existsSync(join(dirname(fileURLToPath(import.meta.url)), '../../frontend/build/index.html'));
-const skip = built ? false : 'the front end is not built';
-const ENTER = '\uE007';
 const ESCAPE = '\uE00C';
 const CONTROL = '\uE009';
-const shots = process.env.TLW_E2E_SHOTS || '';
 
-const home = freshHome();
-const folder = join(home.env.HOME, 'Manuscripts');
-const project = join(folder, 'quay.tlw');
-const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
+const { home, settingsFile, q, writeSettings } = projectHome('quay.tlw');
 const markupFile = join(home.env.TMPDIR, 'tlw_typst_debug.typ');
-const q = (sql) => sqlite(project, sql);
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const base = 'tlw-app://localhost/project/quay.tlw';
 
-const DARK = {
-  '--tlw-bg-warm': '#1c1a18',
-  '--tlw-bg': '#26231f',
-  '--tlw-paper': '#211e1b',
-  '--tlw-bg-sidebar': '#211f1c',
-  '--tlw-bg-active': '#34302b',
-  '--tlw-text': '#ece7df',
-  '--tlw-text-secondary': '#b3aa9e',
-  '--tlw-text-muted': '#847c70',
-  '--tlw-accent': '#5aa392',
-  '--tlw-danger': '#d97770',
-  '--tlw-border': '#3a352f',
-  '--tlw-border-light': '#2e2a26',
-};
-
-async function until(fn, timeoutMs = 20_000) {
-  const start = Date.now();
-  for (;;) {
-    const v = await fn();
-    if (v) {
-      return v;
-    }
-    if (Date.now() - start > timeoutMs) {
-      throw new Error(`timed out: ${fn}`);
-    }
-    await pause(50);
-  }
-}
-
-async function shot(app, name) {
-  if (shots) {
-    mkdirSync(shots, { recursive: true });
-    await app.screenshot(join(shots, `${name}.png`));
-  }
-}
+const shot = (app, name) => app.shot(name);
 
 const go = (app, path) => app.call('POST', '/url', { url: `${base}${path}` });
 const js = (app, body) => app.execute(body);
@@ -122,17 +79,14 @@ describe('matter pages', { skip }, () => {
   let app;
 
   before(async () => {
-    mkdirSync(folder, { recursive: true });
-    mkdirSync(dirname(settingsFile), { recursive: true });
-    writeFileSync(settingsFile, JSON.stringify({ projectsDir: folder }));
+    writeSettings();
     app = await startApp({ env: home.env });
     app_ = app;
-    await app.clickText('button', '+ New Manuscript');
-    await app.type('input[placeholder="Untitled manuscript..."]', `Quay${ENTER}`);
-    await app.find('.prose-editor');
+    await app.newManuscript('Quay');
     await app.click('.prose-editor');
-    await app.keys('Gulls argued over the nets while the boats came home. '.repeat(12));
-    await pause(1500);
+    const typed = 'Gulls argued over the nets while the boats came home. '.repeat(12);
+    await app.insertText(typed);
+    await app.savedChapterText(q('SELECT id FROM chapters')[0].id, typed.trim());
   });
   after(() => app?.close());
 
@@ -378,7 +332,6 @@ describe('matter pages', { skip }, () => {
     const open = async (title, dialog, name) => {
       await app.click(`${entry(page(title).id)} button[aria-label="Edit content"]`);
       await app.find(`[role="dialog"][aria-label="${dialog}"]`);
-      await pause(300);
       await shot(app, name);
       await app.clickText('[role="dialog"] button', 'Cancel');
     };

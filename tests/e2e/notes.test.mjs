@@ -5,23 +5,18 @@
 // real yjs, as the fixture script writes them.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { ELEMENT, freshHome, sqlite, startApp, until } from './driver.mjs';
+import { ELEMENT, projectHome, shotsDir as shots, startApp, until } from './driver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const ydocDir = join(here, '../fixtures/ydoc');
 const built = existsSync(join(here, '../../frontend/build/index.html'));
 const haveYjs = existsSync(join(ydocDir, 'node_modules/yjs'));
 const skip = !built ? 'the front end is not built' : !haveYjs ? 'the fixture packages are not installed' : false;
-const shots = process.env.TLW_E2E_SHOTS || '';
 
-const home = freshHome();
-const folder = join(home.env.HOME, 'Manuscripts');
-const project = join(folder, 'harbour.tlw');
-const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
-const q = (sql) => sqlite(project, sql);
+const { home, q, writeSettings } = projectHome('harbour.tlw');
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 let Y;
@@ -74,13 +69,7 @@ function chapterBytes(paragraphs) {
   return bytes;
 }
 
-const invoke = async (app, cmd, args = {}) => {
-  const r = await app.bridge('(t, cmd, args) => t.invoke(cmd, args)', [cmd, args]);
-  if (r.err) {
-    throw new Error(`${cmd}: ${r.err}`);
-  }
-  return r.ok;
-};
+const invoke = (app, cmd, args) => app.invoke(cmd, args);
 
 const editorText = (app) => app.execute("return document.querySelector('.prose-editor')?.innerText ?? ''");
 const liveChapters = () => q('SELECT id FROM chapters WHERE deleted = 0 AND version_of IS NULL ORDER BY sort_order, id').map((r) => r.id);
@@ -168,13 +157,7 @@ async function focusEnd(app) {
   await pause(100);
 }
 
-async function shot(app, name) {
-  if (shots) {
-    mkdirSync(shots, { recursive: true });
-    await pause(400);
-    await app.screenshot(join(shots, `${name}.png`));
-  }
-}
+const shot = (app, name) => app.shot(name);
 
 async function openProject(app) {
   await app.call('POST', '/url', { url: 'tlw-app://localhost/project/harbour.tlw' });
@@ -189,13 +172,9 @@ describe('notes, versions and branches in the editor', { skip }, () => {
     Y = await import(join(ydocDir, 'node_modules/yjs/dist/yjs.mjs'));
     ({ schema } = await import(join(ydocDir, 'schema.mjs')));
     ({ prosemirrorJSONToYDoc } = await import(join(ydocDir, 'node_modules/y-prosemirror/src/y-prosemirror.js')));
-    mkdirSync(folder, { recursive: true });
-    mkdirSync(dirname(settingsFile), { recursive: true });
-    writeFileSync(settingsFile, JSON.stringify({ projectsDir: folder, rightPanelWidth: 340 }));
+    writeSettings({ rightPanelWidth: 340 });
     app = await startApp({ env: home.env });
-    await app.clickText('button', '+ New Manuscript');
-    await app.type('input[placeholder="Untitled manuscript..."]', 'Harbour\uE007');
-    await app.find('.prose-editor');
+    await app.newManuscript('Harbour');
     [first] = liveChapters();
     await focusEnd(app);
     await typeKeys(app, 'The lighthouse keeper watched the grey sea below.');

@@ -6,42 +6,16 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
 import { chapterBytes } from '../fixtures/ydoc/chapter-bytes.mjs';
-import { freshHome, sqlite, startApp } from './driver.mjs';
+import { ENTER, projectHome, shotsDir as shots, skipWithoutFrontend as skip, startApp, until } from './driver.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const built = existsSync(join(here, '../../frontend/build/index.html'));
-const skip = built ? false : 'the front end is not built';
-const ENTER = '\uE007';
-const shots = process.env.TLW_E2E_SHOTS || '';
-
-const home = freshHome();
-const folder = join(home.env.HOME, 'Manuscripts');
-const project = join(folder, 'harbour.tlw');
-const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
-const q = (sql) => sqlite(project, sql);
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+const { home, project, q, writeSettings } = projectHome('harbour.tlw');
 
 function write(sql) {
   const r = spawnSync('sqlite3', [project, sql], { encoding: 'utf8' });
   assert.equal(r.status, 0, r.stderr);
-}
-
-async function until(fn, timeoutMs = 10_000) {
-  const start = Date.now();
-  for (;;) {
-    const v = await fn();
-    if (v) {
-      return v;
-    }
-    if (Date.now() - start > timeoutMs) {
-      throw new Error(`timed out: ${fn}`);
-    }
-    await pause(50);
-  }
 }
 
 const paragraph = (text) => ({ type: 'paragraph', content: [{ type: 'text', text }] });
@@ -71,9 +45,7 @@ describe('the chapter outline page', { skip }, () => {
   };
 
   before(async () => {
-    mkdirSync(folder, { recursive: true });
-    mkdirSync(dirname(settingsFile), { recursive: true });
-    writeFileSync(settingsFile, JSON.stringify({ projectsDir: folder }));
+    writeSettings();
     app = await startApp({ env: { ...home.env, LANG: 'en_US.UTF-8', LC_ALL: 'en_US.UTF-8' } });
     await app.setSize(1400, 950);
     await app.clickText('button', '+ New Manuscript');

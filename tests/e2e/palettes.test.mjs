@@ -5,14 +5,10 @@
 // off. Screenshots land in TLW_E2E_SHOTS (or the run's temporary folder) for a look by eye.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { ELEMENT, freshHome, sqlite, startApp } from './driver.mjs';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { ELEMENT, ENTER, freshHome, skipWithoutFrontend as skip, sqlite, startApp } from './driver.mjs';
 
-const built = existsSync(join(dirname(fileURLToPath(import.meta.url)), '../../frontend/build/index.html'));
-const skip = built ? false : 'the front end is not built';
-const ENTER = '\uE007';
 const ESCAPE = '\uE00C';
 
 describe('palette screens', { skip }, () => {

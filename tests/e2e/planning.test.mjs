@@ -5,23 +5,15 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { freshHome, sqlite, startApp, until } from './driver.mjs';
+import { ENTER, projectHome, shotsDir as shots, skipWithoutFrontend as skip, startApp, until } from './driver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const built = existsSync(join(here, '../../frontend/build/index.html'));
-const skip = built ? false : 'the front end is not built';
-const ENTER = '\uE007';
-const shots = process.env.TLW_E2E_SHOTS || '';
 const fixtures = join(here, '../fixtures/ydoc/out');
 
-const home = freshHome();
-const folder = join(home.env.HOME, 'Manuscripts');
-const project = join(folder, 'harbour.tlw');
-const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
-const q = (sql) => sqlite(project, sql);
+const { home, project, q, writeSettings } = projectHome('harbour.tlw');
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 /** Writes to the project file behind the application's back, as a damaged or older file would be. */
@@ -77,9 +69,7 @@ describe('the planning pages', { skip }, () => {
   };
 
   before(async () => {
-    mkdirSync(folder, { recursive: true });
-    mkdirSync(dirname(settingsFile), { recursive: true });
-    writeFileSync(settingsFile, JSON.stringify({ projectsDir: folder }));
+    writeSettings();
     app = await startApp({ env: home.env });
     await app.setSize(1500, 950);
     await app.clickText('button', '+ New Manuscript');
@@ -123,7 +113,8 @@ describe('the planning pages', { skip }, () => {
       assert.deepEqual(rows.map((r) => `${r.chapter_id}-${r.section_index}`), shown);
       assert.deepEqual(rows.map((r) => r.story_order), [0, 1, 2, 3, 4, 5, 6]);
       assert.equal(rows.find((r) => r.chapter_id === c && r.section_index === 1).label, 'Ten years later');
-      assert.equal(await app.execute("return [...document.querySelectorAll('button')].find((b) => b.textContent.includes('Save Order')).disabled"), true);
+      // The rows are written before the page hears back and disables the button.
+      await app.waitFor("return [...document.querySelectorAll('button')].find((b) => b.textContent.includes('Save Order')).disabled");
       await shot('timeflow');
       await go('/');
       await app.find('.chapters-sidebar');
@@ -402,8 +393,7 @@ describe('the planning pages', { skip }, () => {
         await go('/kanban');
         await app.find('.kb-column');
         await showBoard(name[0].toUpperCase() + name.slice(1));
-        await pause(400);
-        await shot(`kanban-${name}-dark`);
+        await app.shot(`kanban-${name}-dark`);
       }
     });
   });

@@ -6,9 +6,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { freshHome, startApp } from './driver.mjs';
-
-const shots = process.env.TLW_E2E_SHOTS || '';
+import { freshHome, shotsDir as shots, startApp } from './driver.mjs';
 
 describe('page preview', () => {
   let app;

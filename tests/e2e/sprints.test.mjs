@@ -5,39 +5,15 @@
 // land in TLW_E2E_SHOTS; with TLW_E2E_BENCH set, the tick and report timings are printed.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { freshHome, sqlite, startApp, until } from './driver.mjs';
+import { DARK_THEME, projectHome, skipWithoutFrontend as skip, startApp, until } from './driver.mjs';
 
-const built = existsSync(join(dirname(fileURLToPath(import.meta.url)), '../../frontend/build/index.html'));
-const skip = built ? false : 'the front end is not built';
-const ENTER = '\uE007';
-const shots = process.env.TLW_E2E_SHOTS || '';
 const bench = Boolean(process.env.TLW_E2E_BENCH);
 
-const home = freshHome();
-const folder = join(home.env.HOME, 'Manuscripts');
-const project = join(folder, 'harbour.tlw');
-const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
-const q = (sql) => sqlite(project, sql);
+const { home, q, writeSettings } = projectHome('harbour.tlw');
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const base = 'tlw-app://localhost/project/harbour.tlw';
-
-const DARK = {
-  '--tlw-bg-warm': '#1c1a18',
-  '--tlw-bg': '#26231f',
-  '--tlw-paper': '#211e1b',
-  '--tlw-bg-sidebar': '#211f1c',
-  '--tlw-bg-active': '#34302b',
-  '--tlw-text': '#ece7df',
-  '--tlw-text-secondary': '#b3aa9e',
-  '--tlw-text-muted': '#847c70',
-  '--tlw-accent': '#5aa392',
-  '--tlw-danger': '#d97770',
-  '--tlw-border': '#3a352f',
-  '--tlw-border-light': '#2e2a26',
-};
+/** The sprint's clock ticks twice a second. */
+const TICK_MS = 500;
 
 async function typeKeys(app, text) {
   const actions = [...text].flatMap((k) => [
@@ -60,13 +36,6 @@ async function focusEnd(app) {
 const text = (app, selector) =>
   app.execute(`return document.querySelector(${JSON.stringify(selector)})?.textContent.replace(/\\s+/g, ' ').trim() ?? null`);
 
-async function shot(app, name) {
-  if (shots) {
-    mkdirSync(shots, { recursive: true });
-    await app.screenshot(join(shots, `${name}.png`));
-  }
-}
-
 async function go(app, path) {
   await app.call('POST', '/url', { url: `${base}${path}` });
 }
@@ -77,15 +46,16 @@ async function accept(app) {
   await app.call('POST', '/alert/accept', {});
 }
 
-/** Starts a sprint from the sprints page and waits for the editor. */
+/** Starts a sprint from the sprints page (on the page's test clock) and waits for the editor. */
 async function startFromPage(app, minutes, target) {
   await go(app, '/sprints');
   await app.find('#sprint-minutes');
+  await app.installClock();
   await app.type('#sprint-minutes', String(minutes));
   if (target !== null) {
     await app.type('#sprint-target', String(target));
   }
-  await shot(app, `sprints-page-${minutes}min`);
+  await app.shot(`sprints-page-${minutes}min`);
   await app.execute(
     `window.countdown = [];
      new MutationObserver(() => {
@@ -101,20 +71,16 @@ describe('writing sprints', { skip }, () => {
   let app;
 
   before(async () => {
-    mkdirSync(folder, { recursive: true });
-    mkdirSync(dirname(settingsFile), { recursive: true });
-    writeFileSync(settingsFile, JSON.stringify({ projectsDir: folder }));
+    writeSettings();
     app = await startApp({ env: home.env });
-    await app.clickText('button', '+ New Manuscript');
-    await app.type('input[placeholder="Untitled manuscript..."]', `Harbour${ENTER}`);
-    await app.find('.prose-editor');
+    await app.newManuscript('Harbour');
   });
   after(() => app?.close());
 
   it('runs a one-minute sprint from its page to its end by itself', async () => {
     await startFromPage(app, 1, 10);
     assert.equal(await text(app, '[data-pace-line]'), 'Pace needed: 10 words/min ~ 1 word every 6.0s');
-    await shot(app, 'sprint-countdown-light');
+    await app.shot('sprint-countdown-light');
     await app.find('.prose-editor');
     assert.deepEqual(await app.execute('return window.countdown'), ['3', '2', '1', 'GO!']);
     await app.find('.sprint-bar');
@@ -122,27 +88,35 @@ describe('writing sprints', { skip }, () => {
     await focusEnd(app);
     await typeKeys(app, 'One two three four five ');
     await until(async () => (await text(app, '[data-sprint-words]')) === '5 / 10 words');
-    await shot(app, 'sprint-bar-light');
+    await app.shot('sprint-bar-light');
 
     await app.clickText('.sprint-bar button', 'Pause');
     await app.find('.sprint-bar.paused');
     assert.match(await text(app, '.sprint-bar .left'), /^\d\d:\d\d Paused$/);
     const frozen = await text(app, '[data-sprint-time]');
-    await pause(2500);
+    // Two and a half seconds pass on the page's clock; a tick after that still shows the same time.
+    await app.advanceClock(2500, { interval: TICK_MS });
     assert.equal(await text(app, '[data-sprint-time]'), frozen);
     await until(() => q('SELECT status FROM sprints')[0]?.status === 'paused');
     await app.clickText('.sprint-bar button', 'Resume');
     await until(() => q('SELECT status FROM sprints')[0]?.status === 'running');
 
-    // Words typed while the clock runs out are still counted until the bar goes.
-    await until(async () => !(await app.execute("return !!document.querySelector('.sprint-bar')")), 70_000);
+    // The clock stops half a second before the end, for a tick, then moves on to the end; the sprint
+    // runs out by itself at its next tick. Words typed while the clock runs out are still counted
+    // until the bar goes.
+    const { started_at: startedAt, paused_seconds: pausedSeconds } = q('SELECT started_at, paused_seconds FROM sprints')[0];
+    await app.setClock(startedAt + pausedSeconds * 1000 + 59_500);
+    await app.advanceClock(0, { interval: TICK_MS });
+    assert.equal(await text(app, '[data-sprint-time]'), '00:01');
+    await app.advanceClock(500);
+    await until(async () => !(await app.execute("return !!document.querySelector('.sprint-bar')")));
     assert.equal(await app.execute("return document.body.classList.contains('has-sprint-bar')"), false);
     const [row] = await until(() => {
       const rows = q('SELECT * FROM sprints');
       return rows[0]?.status === 'completed' ? rows : null;
     });
-    // The finishing tick is the first at or after 60 s; a busy machine may run it a second late.
-    assert.ok([60, 61].includes(row.actual_seconds), `${row.actual_seconds} s`);
+    // The finishing tick is the first at or after 60 s; on the stopped clock it is never late.
+    assert.equal(row.actual_seconds, 60);
     assert.ok(row.paused_seconds >= 2, `paused ${row.paused_seconds} s`);
     assert.equal(row.words_written, 5);
     assert.deepEqual(JSON.parse(row.pace_samples), { 20: 5 });
@@ -175,13 +149,13 @@ describe('writing sprints', { skip }, () => {
     ]);
     assert.equal(await app.execute("return document.querySelectorAll('canvas').length"), 2);
     assert.match(await text(app, '.chapters'), /^Chapter 1 5$/);
-    await shot(app, 'sprint-report-light');
+    await app.shot('sprint-report-light');
     await app.execute("const f = document.querySelector('.frame-content'); f.scrollTop = f.scrollHeight; return true;");
-    await shot(app, 'sprint-report-end-light');
+    await app.shot('sprint-report-end-light');
   });
 
   it('leaves a sprint paused after a reload and finishes it from the bar', async () => {
-    writeFileSync(settingsFile, JSON.stringify({ projectsDir: folder, themeOverrides: DARK }));
+    writeSettings({ themeOverrides: DARK_THEME });
     if (bench) {
       // Times each tick of the store and the bar's update after it.
       await go(app, '/sprints');
@@ -206,7 +180,8 @@ describe('writing sprints', { skip }, () => {
     await focusEnd(app);
     await typeKeys(app, 'Gulls cried ');
     await until(async () => (await text(app, '[data-sprint-words]')) === '2 words');
-    await pause(1500);
+    // The sprint has run a while when the page goes.
+    await until(async () => (await text(app, '[data-sprint-time]')) !== '05:00');
     if (bench) {
       await pause(8000);
       const ticks = await app.execute('return window.tickMs');
@@ -228,7 +203,7 @@ describe('writing sprints', { skip }, () => {
       );
       console.log(`[bench] sprint tick in a burst of 500: ${burst.toFixed(3)} ms each`);
     }
-    await shot(app, 'sprint-bar-dark');
+    await app.shot('sprint-bar-dark');
 
     // The words of the current 20-second window reach the file as the page goes.
     await go(app, '');
@@ -245,10 +220,10 @@ describe('writing sprints', { skip }, () => {
   it('deletes a sprint from its report', async () => {
     await go(app, '/sprints/1');
     await app.find('.cards');
-    await shot(app, 'sprint-report-dark');
+    await app.shot('sprint-report-dark');
     await go(app, '/sprints');
     await app.find('.sprint-list a');
-    await shot(app, 'sprints-page-dark');
+    await app.shot('sprints-page-dark');
     await go(app, '/sprints/1');
     await app.find('.cards');
     await app.click('button[title="Delete this sprint"]');

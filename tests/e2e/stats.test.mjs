@@ -4,20 +4,11 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { freshHome, sqlite, startApp } from './driver.mjs';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { DARK_THEME as DARK, projectHome, shotsDir as shots, skipWithoutFrontend as skip, sqlite, startApp } from './driver.mjs';
 
-const built = existsSync(join(dirname(fileURLToPath(import.meta.url)), '../../frontend/build/index.html'));
-const skip = built ? false : 'the front end is not built';
-const shots = process.env.TLW_E2E_SHOTS || '';
-const ENTER = '\uE007';
-
-const home = freshHome();
-const folder = join(home.env.HOME, 'Manuscripts');
-const project = join(folder, 'ledger.tlw');
-const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
+const { home, folder, project, settingsFile, writeSettings } = projectHome('ledger.tlw');
 const STATS = 'tlw-app://localhost/project/ledger.tlw/stats';
 
 const pad = (n) => String(n).padStart(2, '0');
@@ -33,12 +24,6 @@ function write(sql) {
   assert.equal(r.status, 0, r.stderr);
 }
 
-const DARK = {
-  '--tlw-bg-warm': '#1c1a18', '--tlw-bg': '#26231f', '--tlw-paper': '#211e1b', '--tlw-bg-sidebar': '#211f1c',
-  '--tlw-bg-active': '#34302b', '--tlw-text': '#ece7df', '--tlw-text-secondary': '#b3aa9e', '--tlw-text-muted': '#847c70',
-  '--tlw-accent': '#5aa392', '--tlw-danger': '#d97770', '--tlw-border': '#3a352f', '--tlw-border-light': '#2e2a26',
-};
-
 describe('writing statistics', { skip }, () => {
   let app;
 
@@ -51,13 +36,9 @@ describe('writing statistics', { skip }, () => {
   }
 
   before(async () => {
-    mkdirSync(folder, { recursive: true });
-    mkdirSync(dirname(settingsFile), { recursive: true });
-    writeFileSync(settingsFile, JSON.stringify({ projectsDir: folder }));
+    writeSettings();
     app = await startApp({ env: home.env });
-    await app.clickText('button', '+ New Manuscript');
-    await app.type('input[placeholder="Untitled manuscript..."]', `Ledger${ENTER}`);
-    await app.find('.prose-editor');
+    await app.newManuscript('Ledger');
     const days = [
       [0, -50, 100, 42],
       [1, 500, 600, 20],

@@ -4,16 +4,14 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
-import { freshHome, startApp } from './driver.mjs';
+import { freshHome, skipWithoutFrontend as skip, startApp } from './driver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const built = existsSync(join(here, '../../frontend/build/index.html'));
-const skip = built ? false : 'the front end is not built';
 
 const sh = (cmd, args, cwd) => execFileSync(cmd, args, { cwd, stdio: ['ignore', 'pipe', 'ignore'] });
 

@@ -7,10 +7,10 @@
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { freshHome, sqlite, startApp, until } from './driver.mjs';
+import { projectHome, startApp, until } from './driver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, '../..');
@@ -25,15 +25,9 @@ const skip = !built
     : !haveTools
       ? 'hunspell, wn or xclip is missing'
       : false;
-const shots = process.env.TLW_E2E_SHOTS || '';
-const ENTER = '\uE007';
 const ESCAPE = '\uE00C';
 
-const home = freshHome();
-const folder = join(home.env.HOME, 'Manuscripts');
-const project = join(folder, 'harbour.tlw');
-const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
-const q = (sql) => sqlite(project, sql);
+const { home, settingsFile, q, writeSettings } = projectHome('harbour.tlw');
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 let Y;
@@ -237,21 +231,9 @@ async function rightClick(app, word) {
   );
 }
 
-async function shot(app, name) {
-  if (shots) {
-    mkdirSync(shots, { recursive: true });
-    await pause(700);
-    await app.screenshot(join(shots, `${name}.png`));
-  }
-}
+const shot = (app, name) => app.shot(name);
 
-const invoke = async (app, cmd, args = {}) => {
-  const r = await app.bridge('(t, cmd, args) => t.invoke(cmd, args)', [cmd, args]);
-  if (r.err) {
-    throw new Error(`${cmd}: ${r.err}`);
-  }
-  return r.ok;
-};
+const invoke = (app, cmd, args) => app.invoke(cmd, args);
 
 describe('word tools in the editor', { skip }, () => {
   let app;
@@ -283,14 +265,10 @@ describe('word tools in the editor', { skip }, () => {
     ({ prosemirrorJSONToYDoc, yDocToProsemirrorJSON } = await import(
       join(ydocDir, 'node_modules/y-prosemirror/src/y-prosemirror.js')
     ));
-    mkdirSync(folder, { recursive: true });
-    mkdirSync(dirname(settingsFile), { recursive: true });
-    writeFileSync(settingsFile, JSON.stringify({ projectsDir: folder, rightPanelWidth: 340 }));
+    writeSettings({ rightPanelWidth: 340 });
     app = await startApp({ env: home.env });
     await app.setSize(1400, 900);
-    await app.clickText('button', '+ New Manuscript');
-    await app.type('input[placeholder="Untitled manuscript..."]', `Harbour${ENTER}`);
-    await app.find('.prose-editor');
+    await app.newManuscript('Harbour');
     chapterId = await invoke(app, 'add_chapter', { title: 'Words' });
     await invoke(app, 'update_chapter_content', { id: chapterId, content: plantedBytes() });
     await invoke(app, 'create_entity', { name: ENTITY, entityType: 'character', description: '', color: '#b5473a' });
