@@ -1,7 +1,7 @@
 // A chapter's stored Yjs document as the body HTML of its e-book content document, serialised with
 // the chapter editor's schema and cached per chapter while the page lives.
-import { getHTMLFromFragment, type JSONContent } from '@tiptap/core';
-import type { Schema } from '@tiptap/pm/model';
+import type { JSONContent } from '@tiptap/core';
+import { DOMSerializer, type Fragment, type Schema } from '@tiptap/pm/model';
 import { yXmlFragmentToProseMirrorRootNode } from '@tiptap/y-tiptap';
 import { chapterSchema } from '$lib/editor/kit';
 import { createChapterDoc, type StoredBytes } from '$lib/editor/chapter-doc';
@@ -14,6 +14,7 @@ export interface BodyChapter {
 }
 
 let schema: Schema | null = null;
+let scratch: { serializer: DOMSerializer; document: Document; box: HTMLElement } | null = null;
 const cache = new Map<number, { key: string; html: string }>();
 
 function cacheKey(c: BodyChapter): string {
@@ -50,6 +51,29 @@ export function acceptedReading(node: JSONContent): JSONContent | null {
 	return out;
 }
 
+/**
+ * The content's HTML as the editor's own serialisation writes it, built in one detached document
+ * kept for every chapter: nodes made in the page's document and moved into a fresh one for each
+ * chapter made the chapters' conversion the slowest part of a book build.
+ */
+function fragmentHtml(content: Fragment, s: Schema): string {
+	if (!scratch) {
+		const document = window.document.implementation.createHTMLDocument();
+		scratch = {
+			serializer: DOMSerializer.fromSchema(s),
+			document,
+			box: document.createElement('div')
+		};
+	}
+	const { serializer, document, box } = scratch;
+	box.replaceChildren(serializer.serializeFragment(content, { document }));
+	try {
+		return box.innerHTML;
+	} finally {
+		box.replaceChildren();
+	}
+}
+
 function convert(c: BodyChapter): string {
 	schema ??= chapterSchema();
 	const { doc, fragment } = createChapterDoc(c.content);
@@ -60,7 +84,7 @@ function convert(c: BodyChapter): string {
 			reading.content = [{ type: 'paragraph' }];
 		}
 		const node = schema.nodeFromJSON(reading);
-		return getHTMLFromFragment(node.content, schema);
+		return fragmentHtml(node.content, schema);
 	} finally {
 		doc.destroy();
 	}
