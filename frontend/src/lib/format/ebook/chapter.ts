@@ -5,6 +5,7 @@ import { DOMSerializer, type Fragment, type Schema } from '@tiptap/pm/model';
 import { yXmlFragmentToProseMirrorRootNode } from '@tiptap/y-tiptap';
 import { chapterSchema } from '$lib/editor/kit';
 import { createChapterDoc, type StoredBytes } from '$lib/editor/chapter-doc';
+import { stringSerializer, type StringSerializer } from './html-string';
 
 export interface BodyChapter {
 	id: number;
@@ -14,7 +15,12 @@ export interface BodyChapter {
 }
 
 let schema: Schema | null = null;
-let scratch: { serializer: DOMSerializer; document: Document; box: HTMLElement } | null = null;
+let scratch: {
+	text: StringSerializer;
+	serializer: DOMSerializer;
+	document: Document;
+	box: HTMLElement;
+} | null = null;
 const cache = new Map<number, { key: string; html: string }>();
 
 function cacheKey(c: BodyChapter): string {
@@ -52,20 +58,29 @@ export function acceptedReading(node: JSONContent): JSONContent | null {
 }
 
 /**
- * The content's HTML as the editor's own serialisation writes it, built in one detached document
- * kept for every chapter: nodes made in the page's document and moved into a fresh one for each
- * chapter made the chapters' conversion the slowest part of a book build.
+ * The content's HTML as the editor's own DOM serialisation writes it. Written as text where the
+ * schema's specs allow (building and reading back a DOM tree of every chapter was the slowest part
+ * of a book build), else built in one detached document kept for every chapter.
  */
 function fragmentHtml(content: Fragment, s: Schema): string {
 	if (!scratch) {
 		const document = window.document.implementation.createHTMLDocument();
 		scratch = {
+			text: stringSerializer(s, (css) => {
+				const el = document.createElement('span');
+				el.style.cssText = css;
+				return el.getAttribute('style');
+			}),
 			serializer: DOMSerializer.fromSchema(s),
 			document,
 			box: document.createElement('div')
 		};
 	}
-	const { serializer, document, box } = scratch;
+	const { text, serializer, document, box } = scratch;
+	const html = text.fragment(content);
+	if (html !== null) {
+		return html;
+	}
 	box.replaceChildren(serializer.serializeFragment(content, { document }));
 	try {
 		return box.innerHTML;
