@@ -63,15 +63,24 @@ export function referencedImageIds(html: string, into = new Set<number>()): Set<
 	return into;
 }
 
-/** The pixel size of an image as the page decodes it; 0 × 0 when it does not decode. */
+/**
+ * The pixel size of an image as the page reads it; 0 × 0 when it does not load. An image element
+ * knows its size once loaded without decoding the picture, which it leaves until it is drawn.
+ */
 export async function decodedSize(blob: Blob): Promise<{ width: number; height: number }> {
+	const url = URL.createObjectURL(blob);
 	try {
-		const bitmap = await createImageBitmap(blob);
-		const size = { width: bitmap.width, height: bitmap.height };
-		bitmap.close();
-		return size;
+		const img = new Image();
+		await new Promise<void>((resolve, reject) => {
+			img.onload = () => resolve();
+			img.onerror = () => reject(new Error('not an image'));
+			img.src = url;
+		});
+		return { width: img.naturalWidth, height: img.naturalHeight };
 	} catch {
 		return { width: 0, height: 0 };
+	} finally {
+		URL.revokeObjectURL(url);
 	}
 }
 
