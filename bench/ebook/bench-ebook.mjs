@@ -49,6 +49,12 @@ const INSTALL = `
       eb.log.push({ t: performance.now(), text: a.map(String).join(' ') });
       return info.apply(this, a);
     };
+    // Stored images read through the image scheme count as image reads too.
+    const get = window.fetch;
+    window.fetch = function (url, ...rest) {
+      if (String(url).includes('tlw-image')) eb.sent.push('tlw-image');
+      return get.call(this, url, ...rest);
+    };
     const h = window.webkit.messageHandlers.tlw;
     const post = h.postMessage;
     h.postMessage = function (m) {
@@ -112,7 +118,7 @@ const ESTIMATE = (action) => `
       setTimeout(check, 0);
       return;
     }
-    done({ ms: performance.now() - t0, text: text.replace(/\\s+/g, ' '), reads: eb.sent.slice(sent).filter((c) => c === 'get_image_blob').length });
+    done({ ms: performance.now() - t0, text: text.replace(/\\s+/g, ' '), reads: eb.sent.slice(sent).filter((c) => c === 'get_image_blob' || c === 'tlw-image').length });
   };
   setTimeout(check, 0);`;
 const TAB = (name) =>

@@ -1,9 +1,12 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { getHTMLFromFragment, type JSONContent } from '@tiptap/core';
 import { DOMParser as PMDOMParser } from '@tiptap/pm/model';
+import { yXmlFragmentToProseMirrorRootNode } from '@tiptap/y-tiptap';
+import { createChapterDoc } from '$lib/editor/chapter-doc';
 import { chapterSchema } from '$lib/editor/kit';
 import { plainTextWithMap } from '$lib/editor/plain-text';
 import { fixtureNames, readFixture } from '../../../test/ydoc-fixtures';
-import { chapterToHtml, clearChapterCache } from './chapter';
+import { acceptedReading, chapterToHtml, clearChapterCache } from './chapter';
 
 const schema = chapterSchema();
 
@@ -49,6 +52,27 @@ describe('the chapter body', () => {
 				'emoji_before_marker'
 			])
 		);
+	});
+
+	it("writes every fixture chapter byte for byte as the editor's own HTML serialisation", () => {
+		for (const [i, name] of fixtureNames().entries()) {
+			const { doc, fragment } = createChapterDoc(readFixture(name).bytes);
+			let expected = '<p></p>';
+			try {
+				const root = yXmlFragmentToProseMirrorRootNode(fragment, schema);
+				const reading = acceptedReading(root.toJSON() as JSONContent) ?? { type: 'doc' };
+				if (!reading.content?.length) {
+					reading.content = [{ type: 'paragraph' }];
+				}
+				expected = getHTMLFromFragment(schema.nodeFromJSON(reading).content, schema);
+			} catch {
+				// The builder writes its empty paragraph for a chapter the editor cannot open.
+			} finally {
+				doc.destroy();
+			}
+			vi.spyOn(console, 'error').mockImplementation(() => {});
+			expect(chapterToHtml(chapter(200 + i, readFixture(name).bytes)), name).toBe(expected);
+		}
 	});
 
 	it('writes the editor nodes and a scene break as their elements', () => {

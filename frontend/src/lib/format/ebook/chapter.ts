@@ -1,10 +1,11 @@
 // A chapter's stored Yjs document as the body HTML of its e-book content document, serialised with
 // the chapter editor's schema and cached per chapter while the page lives.
-import { getHTMLFromFragment, type JSONContent } from '@tiptap/core';
-import type { Schema } from '@tiptap/pm/model';
+import type { JSONContent } from '@tiptap/core';
+import { DOMSerializer, type Fragment, type Schema } from '@tiptap/pm/model';
 import { yXmlFragmentToProseMirrorRootNode } from '@tiptap/y-tiptap';
 import { chapterSchema } from '$lib/editor/kit';
 import { createChapterDoc, type StoredBytes } from '$lib/editor/chapter-doc';
+import { stringSerializer, type StringSerializer } from './html-string';
 
 export interface BodyChapter {
 	id: number;
@@ -14,6 +15,12 @@ export interface BodyChapter {
 }
 
 let schema: Schema | null = null;
+let scratch: {
+	text: StringSerializer;
+	serializer: DOMSerializer;
+	document: Document;
+	box: HTMLElement;
+} | null = null;
 const cache = new Map<number, { key: string; html: string }>();
 
 function cacheKey(c: BodyChapter): string {
@@ -50,6 +57,38 @@ export function acceptedReading(node: JSONContent): JSONContent | null {
 	return out;
 }
 
+/**
+ * The content's HTML as the editor's own DOM serialisation writes it. Written as text where the
+ * schema's specs allow (building and reading back a DOM tree of every chapter was the slowest part
+ * of a book build), else built in one detached document kept for every chapter.
+ */
+function fragmentHtml(content: Fragment, s: Schema): string {
+	if (!scratch) {
+		const document = window.document.implementation.createHTMLDocument();
+		scratch = {
+			text: stringSerializer(s, (css) => {
+				const el = document.createElement('span');
+				el.style.cssText = css;
+				return el.getAttribute('style');
+			}),
+			serializer: DOMSerializer.fromSchema(s),
+			document,
+			box: document.createElement('div')
+		};
+	}
+	const { text, serializer, document, box } = scratch;
+	const html = text.fragment(content);
+	if (html !== null) {
+		return html;
+	}
+	box.replaceChildren(serializer.serializeFragment(content, { document }));
+	try {
+		return box.innerHTML;
+	} finally {
+		box.replaceChildren();
+	}
+}
+
 function convert(c: BodyChapter): string {
 	schema ??= chapterSchema();
 	const { doc, fragment } = createChapterDoc(c.content);
@@ -60,7 +99,7 @@ function convert(c: BodyChapter): string {
 			reading.content = [{ type: 'paragraph' }];
 		}
 		const node = schema.nodeFromJSON(reading);
-		return getHTMLFromFragment(node.content, schema);
+		return fragmentHtml(node.content, schema);
 	} finally {
 		doc.destroy();
 	}

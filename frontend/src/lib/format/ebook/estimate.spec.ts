@@ -1,7 +1,13 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakeBridge } from '../../../test/fake-bridge';
 import { clearChapterCache } from './chapter';
-import { estimateImageBytes, estimateSize, formatByteSize, referencedImageIds } from './estimate';
+import {
+	estimateImageBytes,
+	estimateSize,
+	formatByteSize,
+	readStoredImage,
+	referencedImageIds
+} from './estimate';
 
 beforeEach(() => {
 	fakeBridge.reset();
@@ -38,13 +44,13 @@ describe('the size estimate', () => {
 				content: [{ type: 'image', attrs: { imageId, alt: '', width: null } }]
 			})
 		});
-		fakeBridge.handler = (cmd, args) => {
-			if (cmd === 'get_image_blob') {
-				if (args.id === 8) {
-					throw 'Image not found';
-				}
-				return { data: new Array(2000).fill(1), mime: 'image/png' };
+		const read = async (id: number) => {
+			if (id === 8) {
+				throw new Error('image 8: 404');
 			}
+			return new Blob([new Uint8Array(2000)], { type: 'image/png' });
+		};
+		fakeBridge.handler = (cmd) => {
 			if (cmd === 'get_book_cover') {
 				throw 'broken cover';
 			}
@@ -53,7 +59,7 @@ describe('the size estimate', () => {
 		const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
 		const pages = [page(1, 7), page(2, 7), page(3, 8)];
 		const measure = async () => ({ width: 100, height: 100 });
-		const e = await estimateSize([], pages, 'none', measure);
+		const e = await estimateSize([], pages, 'none', measure, new Map(), read);
 		expect(e.imageCount).toBe(2);
 		expect(e.breakdown.images).toBe(2000);
 		expect(e.rawImagesBytes).toBe(2000);
@@ -66,7 +72,7 @@ describe('the size estimate', () => {
 		expect(e.breakdown.text).toBeGreaterThan(0);
 
 		fakeBridge.handler = () => null;
-		const empty = await estimateSize([], [], 'compact', measure);
+		const empty = await estimateSize([], [], 'compact', measure, new Map(), read);
 		expect(empty.total).toBe(10_240);
 		expect(empty.compressionLevel).toBe('compact');
 	});
@@ -81,32 +87,50 @@ describe('the size estimate', () => {
 				content: ids.map((imageId) => ({ type: 'image', attrs: { imageId } }))
 			})
 		});
+		fakeBridge.handler = () => null;
 		const read: number[] = [];
-		fakeBridge.handler = (cmd, args) => {
-			if (cmd === 'get_image_blob') {
-				read.push(args.id as number);
-				if (args.id === 9 && read.filter((id) => id === 9).length === 1) {
-					throw 'busy';
-				}
-				return { data: new Array(1000 * (args.id as number)).fill(1), mime: 'image/jpeg' };
+		const reader = async (id: number) => {
+			read.push(id);
+			if (id === 9 && read.filter((r) => r === 9).length === 1) {
+				throw new Error('busy');
 			}
-			return null;
+			return new Blob([new Uint8Array(1000 * id)], { type: 'image/jpeg' });
 		};
 		const measured: number[] = [];
-		const measure = async (data: Uint8Array) => {
-			measured.push(data.length);
+		const measure = async (blob: Blob) => {
+			measured.push(blob.size);
 			return { width: 4000, height: 3000 };
 		};
 		const sizes = new Map();
-		const first = await estimateSize([], [page(2, 3, 9)], 'balanced', measure, sizes);
+		const first = await estimateSize([], [page(2, 3, 9)], 'balanced', measure, sizes, reader);
 		// Another level and a replaced picture (a new id): only the new one and the one that
 		// failed are read again, and the figures are those of a fresh reading.
-		const second = await estimateSize([], [page(2, 4, 9)], 'compact', measure, sizes);
+		const second = await estimateSize([], [page(2, 4, 9)], 'compact', measure, sizes, reader);
 		expect(read).toEqual([2, 3, 9, 4, 9]);
 		expect(measured).toEqual([2000, 3000, 4000, 9000]);
 		expect([first.imageCount, first.rawImagesBytes]).toEqual([3, 5000]);
 		expect(second.rawImagesBytes).toBe(15_000);
-		expect(second).toEqual(await estimateSize([], [page(2, 4, 9)], 'compact', measure, new Map()));
+		expect(second).toEqual(
+			await estimateSize([], [page(2, 4, 9)], 'compact', measure, new Map(), reader)
+		);
+	});
+
+	it('reads a stored image through the image scheme, and fails on a missing one', async () => {
+		const asked: string[] = [];
+		vi.stubGlobal('fetch', async (url: string) => {
+			asked.push(url);
+			return url.endsWith('/12')
+				? new Response(new Uint8Array(3000), { headers: { 'Content-Type': 'image/jpeg' } })
+				: new Response('Image not found', { status: 404 });
+		});
+		try {
+			const blob = await readStoredImage(12);
+			expect([blob?.size, blob?.type]).toEqual([3000, 'image/jpeg']);
+			await expect(readStoredImage(13)).rejects.toThrow('404');
+			expect(asked).toEqual(['tlw-image://localhost/v1/12', 'tlw-image://localhost/v1/13']);
+		} finally {
+			vi.unstubAllGlobals();
+		}
 	});
 
 	it('writes sizes for people', () => {

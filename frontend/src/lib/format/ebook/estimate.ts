@@ -2,6 +2,7 @@
 // chapters' and pages' HTML at a compressed ratio, each referenced stored image and the cover as
 // the level would shrink them, and the archive's fixed overhead.
 import * as api from '$lib/api';
+import { imageSrcFor } from '$lib/api/urls';
 import { chapterToHtml, type BodyChapter } from './chapter';
 import { pageToHtml, type EbookPageSource } from './pages';
 
@@ -62,34 +63,61 @@ export function referencedImageIds(html: string, into = new Set<number>()): Set<
 	return into;
 }
 
-/** The pixel size of image bytes as the page decodes them; 0 × 0 when they do not decode. */
-export async function decodedSize(
-	data: Uint8Array,
-	mime: string
-): Promise<{ width: number; height: number }> {
+/**
+ * The pixel size of an image as the page reads it; 0 × 0 when it does not load. An image element
+ * knows its size once loaded without decoding the picture, which it leaves until it is drawn.
+ */
+export async function decodedSize(blob: Blob): Promise<{ width: number; height: number }> {
+	const url = URL.createObjectURL(blob);
 	try {
-		const bitmap = await createImageBitmap(new Blob([data as BlobPart], { type: mime }));
-		const size = { width: bitmap.width, height: bitmap.height };
-		bitmap.close();
-		return size;
+		const img = new Image();
+		await new Promise<void>((resolve, reject) => {
+			img.onload = () => resolve();
+			img.onerror = () => reject(new Error('not an image'));
+			img.src = url;
+		});
+		return { width: img.naturalWidth, height: img.naturalHeight };
 	} catch {
 		return { width: 0, height: 0 };
+	} finally {
+		URL.revokeObjectURL(url);
 	}
 }
 
 export type Measure = typeof decodedSize;
 
-async function measured(
-	blob: { data?: ArrayLike<number>; mime?: string; mime_type?: string } | null,
-	measure: Measure
-): Promise<MeasuredImage | null> {
-	if (!blob || !blob.data) {
+/**
+ * A stored image's bytes through the image scheme the editor shows them with: the page receives
+ * them as they are, where a command's reply would carry them as a JSON array of numbers.
+ */
+export async function readStoredImage(id: number): Promise<Blob | null> {
+	const reply = await fetch(imageSrcFor(id) as string);
+	if (!reply.ok) {
+		throw new Error(`image ${id}: ${reply.status}`);
+	}
+	return reply.blob();
+}
+
+export type ImageReader = typeof readStoredImage;
+
+async function measured(blob: Blob | null, measure: Measure): Promise<MeasuredImage | null> {
+	if (!blob) {
 		return null;
 	}
-	const data = blob.data instanceof Uint8Array ? blob.data : Uint8Array.from(blob.data);
-	const size = await measure(data, blob.mime || blob.mime_type || 'image/png');
-	return { bytes: data.length, ...size };
+	return { bytes: blob.size, ...(await measure(blob)) };
 }
+
+function coverBlob(cover: { data?: ArrayLike<number>; mime_type?: string } | null): Blob | null {
+	if (!cover || !cover.data) {
+		return null;
+	}
+	const data = cover.data instanceof Uint8Array ? cover.data : Uint8Array.from(cover.data);
+	return new Blob([data as BlobPart], { type: cover.mime_type || 'image/png' });
+}
+
+// Images read and decoded at once: enough to overlap reading with decoding, few enough not to hold
+// many decoded photos in memory together.
+const READ_AT_ONCE = 4;
 
 /**
  * Measured stored images by id, kept by the caller while its page lives. A stored image's bytes
@@ -103,7 +131,8 @@ export async function estimateSize(
 	pages: EbookPageSource[],
 	level: string,
 	measure: Measure = decodedSize,
-	sizes: ImageSizes = new Map()
+	sizes: ImageSizes = new Map(),
+	read: ImageReader = readStoredImage
 ): Promise<SizeEstimate> {
 	let chars = 0;
 	const ids = new Set<number>();
@@ -111,26 +140,33 @@ export async function estimateSize(
 		chars += html.length;
 		referencedImageIds(html, ids);
 	}
+	const pending = [...ids].filter((id) => !sizes.has(id));
+	const next = async (): Promise<void> => {
+		for (let id = pending.shift(); id !== undefined; id = pending.shift()) {
+			try {
+				const img = await measured(await read(id), measure);
+				if (img) {
+					sizes.set(id, img);
+				}
+			} catch {
+				// An unreadable image is left out of the estimate.
+			}
+		}
+	};
+	await Promise.all(Array.from({ length: READ_AT_ONCE }, next));
 	let images = 0;
 	let rawImages = 0;
 	for (const id of ids) {
-		try {
-			const img =
-				sizes.get(id) ??
-				(await measured((await api.getImageBlob(id)) as Parameters<typeof measured>[0], measure));
-			if (img) {
-				sizes.set(id, img);
-				images += estimateImageBytes(img, level);
-				rawImages += img.bytes;
-			}
-		} catch {
-			// An unreadable image is left out of the estimate.
+		const img = sizes.get(id);
+		if (img) {
+			images += estimateImageBytes(img, level);
+			rawImages += img.bytes;
 		}
 	}
 	let cover = 0;
 	let rawCover = 0;
 	try {
-		const c = await measured(await api.getBookCover(), measure);
+		const c = await measured(coverBlob(await api.getBookCover()), measure);
 		if (c) {
 			cover = estimateImageBytes(c, level);
 			rawCover = c.bytes;

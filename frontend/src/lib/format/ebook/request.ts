@@ -103,13 +103,17 @@ async function setting(key: string): Promise<string> {
 
 /** The book's title and settings; the author falls back to "Unknown Author" for an export. */
 export async function readBookMeta(forExport: boolean): Promise<BookMeta> {
-	const book = await api.getActiveBook();
-	const author = await setting('author_name');
+	const [book, author, language, description] = await Promise.all([
+		api.getActiveBook(),
+		setting('author_name'),
+		setting('language'),
+		setting('description')
+	]);
 	return {
 		title: book?.title || 'Untitled',
 		author: author || (forExport ? 'Unknown Author' : ''),
-		language: (await setting('language')).trim() || 'en',
-		description: (await setting('description')).trim()
+		language: language.trim() || 'en',
+		description: description.trim()
 	};
 }
 
