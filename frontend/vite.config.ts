@@ -7,7 +7,7 @@ export default defineConfig({
 	plugins: [sveltekit(), svelteTesting()],
 	test: {
 		environment: 'jsdom',
-		// Specs named *.built.spec.ts run the built back end (tlw-cmd) and outside tools; they run
+		// Test files named *.built.spec.ts run the built back end (tlw-cmd) and outside tools; they run
 		// after the build, alone, when TLW_BUILT_SPECS is set (scripts/test-ebook.sh).
 		include: process.env.TLW_BUILT_SPECS
 			? ['src/**/*.built.spec.ts']

@@ -59,7 +59,7 @@ export function acceptedReading(node: JSONContent): JSONContent | null {
 
 /**
  * The content's HTML as the editor's own DOM serialisation writes it. Written as text where the
- * schema's specs allow (building and reading back a DOM tree of every chapter was the slowest part
+ * schema's `toDOM` shapes allow (building and reading back a DOM tree of every chapter was the slowest part
  * of a book build), else built in one detached document kept for every chapter.
  */
 function fragmentHtml(content: Fragment, s: Schema): string {

@@ -2,8 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { DOMSerializer, Schema, type Fragment } from '@tiptap/pm/model';
 import { stringSerializer } from './html-string';
 
-// A schema with the spec shapes the text serialiser must write as the DOM serialisation does:
-// holes below other children, text in specs, void elements, style attributes, attribute names in
+// A schema with the `toDOM` shapes the text serialiser must write as the DOM serialisation does:
+// holes below other children, text in shapes, void elements, style attributes, attribute names in
 // capitals, a non-spanning mark, and a mark without a hole.
 const schema = new Schema({
 	nodes: {
@@ -100,7 +100,7 @@ describe('the text serialiser', () => {
 	it('leaves to the DOM serialisation what text cannot stand for', () => {
 		const cases = [
 			schema.nodes.strange.create(),
-			schema.nodes.marker.create({ id: ['p', 'not a spec'] })
+			schema.nodes.marker.create({ id: ['p', 'not a shape'] })
 		];
 		for (const node of cases) {
 			const doc = schema.nodes.doc.create(null, [schema.nodes.paragraph.create(null, [node])]);

@@ -1,7 +1,7 @@
-// A document's content as HTML text, written straight from the schema's element specs: the same
+// A document's content as HTML text, written straight from the schema's `toDOM` shapes: the same
 // markup the editor's DOM serialisation gives (marks opened and kept across text nodes the same way,
 // attributes in the same order, the HTML serialisation's escaping and void elements), without
-// building a DOM tree for a whole chapter and reading it back. Anything the specs may hold that text
+// building a DOM tree for a whole chapter and reading it back. Anything those shapes may hold that text
 // cannot stand for the same way (a DOM node, a namespace, an unusual attribute name, an element
 // whose text is raw, an array among the attributes) makes it answer null, and the caller uses the
 // DOM serialisation instead.
@@ -71,11 +71,11 @@ export function stringSerializer(
 		}
 	}
 
-	function render(spec: DOMOutputSpec): Rendered {
-		if (!Array.isArray(spec)) {
+	function render(shape: DOMOutputSpec): Rendered {
+		if (!Array.isArray(shape)) {
 			throw new Unsupported();
 		}
-		const tag = spec[0];
+		const tag = shape[0];
 		if (typeof tag !== 'string' || !TAG.test(tag)) {
 			throw new Unsupported();
 		}
@@ -85,7 +85,7 @@ export function stringSerializer(
 		}
 		let open = `<${name}`;
 		let start = 1;
-		const attrs = spec[1];
+		const attrs = shape[1];
 		if (
 			attrs &&
 			typeof attrs === 'object' &&
@@ -114,7 +114,7 @@ export function stringSerializer(
 		}
 		open += '>';
 		if (VOID.has(name)) {
-			if (spec.length > start) {
+			if (shape.length > start) {
 				throw new Unsupported();
 			}
 			return { open, close: '', hole: false };
@@ -122,10 +122,10 @@ export function stringSerializer(
 		let before = '';
 		let after = '';
 		let hole = false;
-		for (let i = start; i < spec.length; i++) {
-			const child = spec[i] as DOMOutputSpec | 0;
+		for (let i = start; i < shape.length; i++) {
+			const child = shape[i] as DOMOutputSpec | 0;
 			if (child === 0) {
-				if (i < spec.length - 1 || i > start) {
+				if (i < shape.length - 1 || i > start) {
 					throw new Unsupported();
 				}
 				return { open, close: `</${name}>`, hole: true };
