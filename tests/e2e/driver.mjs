@@ -100,12 +100,25 @@ export class Session {
     this.driver = driver;
   }
 
+  /**
+   * One WebDriver command. A command the driver never answers (seen when a click lands as its
+   * window is minimised) fails after two minutes, naming itself, instead of stalling the file.
+   */
   async call(method, path, body) {
-    const res = await fetch(`${this.base}/session/${this.id}${path}`, {
-      method,
-      headers: { 'content-type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
+    let res;
+    try {
+      res = await fetch(`${this.base}/session/${this.id}${path}`, {
+        method,
+        headers: { 'content-type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+        signal: AbortSignal.timeout(120_000),
+      });
+    } catch (e) {
+      if (e.name === 'TimeoutError') {
+        throw new Error(`${method} ${path}: no answer from the driver in 120 s`);
+      }
+      throw e;
+    }
     const json = await res.json();
     if (!res.ok) {
       throw new Error(`${method} ${path}: ${res.status} ${JSON.stringify(json.value)}`);
