@@ -72,3 +72,43 @@ describe('FormatStore compiles', () => {
 		]);
 	});
 });
+
+describe('FormatStore size estimates', () => {
+	beforeEach(() => {
+		vi.useFakeTimers();
+		fakeBridge.reset();
+	});
+	afterEach(() => vi.useRealTimers());
+
+	it('shows only the last estimate asked for, and only it ends the waiting', async () => {
+		// Each estimate's chapter read takes longer than the one after it: the first asked ends last.
+		const delays = [3000, 1000];
+		fakeBridge.handler = (cmd) => {
+			if (cmd === 'get_chapters') {
+				const ms = delays.shift() ?? 0;
+				return new Promise((r) => setTimeout(() => r([]), ms));
+			}
+			return ['get_format_pages', 'list_page_exclusions'].includes(cmd) ? [] : null;
+		};
+		const store = new FormatStore();
+		store.profiles = [{ ...profile, target_type: 'ebook' } as never];
+		store.selectedId = 7;
+		const first = store.estimateExportSize('none');
+		const second = store.estimateExportSize('high');
+		await vi.advanceTimersByTimeAsync(1500);
+		expect([store.estimating, store.estimate?.compressionLevel]).toEqual([false, 'high']);
+		await vi.advanceTimersByTimeAsync(2000);
+		expect((await first)?.compressionLevel).toBe('none');
+		expect((await second)?.compressionLevel).toBe('high');
+		expect([store.estimating, store.estimate?.compressionLevel]).toEqual([false, 'high']);
+
+		// The other way round: the earlier one ending first leaves the later one waiting.
+		delays.push(500, 2000);
+		void store.estimateExportSize('none');
+		void store.estimateExportSize('medium');
+		await vi.advanceTimersByTimeAsync(1000);
+		expect([store.estimating, store.estimate?.compressionLevel]).toEqual([true, 'high']);
+		await vi.advanceTimersByTimeAsync(1500);
+		expect([store.estimating, store.estimate?.compressionLevel]).toEqual([false, 'medium']);
+	});
+});

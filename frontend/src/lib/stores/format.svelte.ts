@@ -87,6 +87,7 @@ export class FormatStore {
 	// eslint-disable-next-line svelte/prefer-svelte-reactivity
 	readonly imageSizes: ImageSizes = new Map();
 	estimating = $state(false);
+	private estimateRun = 0;
 	/** Called when the preview is refreshed for an e-book profile; set by the device preview. */
 	onEbookRefresh: (() => void) | null = null;
 
@@ -376,12 +377,17 @@ export class FormatStore {
 		await exportEbook(this, () => loadEbookSource(p), this.compression);
 	}
 
-	/** The EPUB size estimate at the chosen level; the last one to finish is shown. */
+	/**
+	 * The EPUB size estimate at the chosen level. Only the last one asked for is shown, and it alone
+	 * ends "calculating…": an earlier one (another level or profile) may finish after it.
+	 */
 	async estimateExportSize(level = this.compression): Promise<SizeEstimate | null> {
 		const p = this.selected;
 		if (!p || p.target_type !== 'ebook') {
 			return null;
 		}
+		const run = ++this.estimateRun;
+		const latest = () => run === this.estimateRun;
 		this.estimating = true;
 		try {
 			const source = await loadEbookSource(p);
@@ -392,14 +398,20 @@ export class FormatStore {
 				decodedSize,
 				this.imageSizes
 			);
-			this.estimate = e;
+			if (latest()) {
+				this.estimate = e;
+			}
 			return e;
 		} catch (err) {
 			console.error('[format] estimateExportSize failed', err);
-			this.estimate = null;
+			if (latest()) {
+				this.estimate = null;
+			}
 			return null;
 		} finally {
-			this.estimating = false;
+			if (latest()) {
+				this.estimating = false;
+			}
 		}
 	}
 }
