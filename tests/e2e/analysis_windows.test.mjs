@@ -124,9 +124,14 @@ describe('the analysis windows', { skip }, () => {
     return label;
   }
 
+  /**
+   * Closes the analysis window in view from the main window: a script left running in a window as it
+   * closes can leave the driver without an answer.
+   */
   async function closeWindow() {
-    await app.bridge('(t) => t.invoke("plugin:window|close")').catch(() => null);
+    const label = await app.execute('return window.__TLW__.label');
     await app.switchTo(main);
+    await app.bridge('(t, label) => t.invoke("plugin:window|close", { label })', [label]);
     await until(async () => (await app.windowHandles()).length === 1);
   }
 
@@ -144,10 +149,7 @@ describe('the analysis windows', { skip }, () => {
     // The editor leaves the storm chapter for the next jump to prove itself.
     await app.bridge('(t, id) => t.emitTo("main", "navigate-to-position", { chapterId: id, searchText: "Night.", charPosition: 0 })', [ids[0]]);
     await app.waitFor("return getSelection().toString() === 'Night.'");
-    const handle = (await app.windowHandles()).find((h) => h !== main);
-    await app.switchTo(handle);
-    await app.bridge('(t) => t.invoke("plugin:window|close")').catch(() => null);
-    await app.switchTo(main);
+    await app.bridge('(t, label) => t.invoke("plugin:window|close", { label })', [label]);
     await until(async () => (await app.windowHandles()).length === 1);
   }
 
