@@ -173,7 +173,9 @@ describe('the analysis panel', { skip }, () => {
              wait();`,
           ),
         );
-        await app.bridge('(t) => t.invoke("plugin:window|close")').catch(() => null);
+        // Closed from the main window: a script in a window as it closes may never answer the driver.
+        await app.switchTo(main);
+        assert.deepEqual(await app.bridge('(t, label) => t.invoke("plugin:window|close", { label })', [out.at(-1)[0]]), { ok: null });
       }
       await app.switchTo(main);
       return out;

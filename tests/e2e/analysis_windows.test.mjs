@@ -131,7 +131,7 @@ describe('the analysis windows', { skip }, () => {
   async function closeWindow() {
     const label = await app.execute('return window.__TLW__.label');
     await app.switchTo(main);
-    await app.bridge('(t, label) => t.invoke("plugin:window|close", { label })', [label]);
+    assert.deepEqual(await app.bridge('(t, label) => t.invoke("plugin:window|close", { label })', [label]), { ok: null });
     await until(async () => (await app.windowHandles()).length === 1);
   }
 
@@ -149,7 +149,7 @@ describe('the analysis windows', { skip }, () => {
     // The editor leaves the storm chapter for the next jump to prove itself.
     await app.bridge('(t, id) => t.emitTo("main", "navigate-to-position", { chapterId: id, searchText: "Night.", charPosition: 0 })', [ids[0]]);
     await app.waitFor("return getSelection().toString() === 'Night.'");
-    await app.bridge('(t, label) => t.invoke("plugin:window|close", { label })', [label]);
+    assert.deepEqual(await app.bridge('(t, label) => t.invoke("plugin:window|close", { label })', [label]), { ok: null });
     await until(async () => (await app.windowHandles()).length === 1);
   }
 

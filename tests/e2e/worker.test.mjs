@@ -97,9 +97,8 @@ describe('command worker', () => {
       ['image', 6],
     ]);
 
-    await switchToLabel('import-worker');
-    await run('(t) => t.invoke("plugin:window|close")').catch(() => null);
     await app.switchTo(mainHandle);
+    assert.deepEqual(await run('(t, label) => t.invoke("plugin:window|close", { label })', ['import-worker']), { ok: null });
   });
 
   it('answers commands and images as before once nothing waits', async () => {
