@@ -272,7 +272,10 @@ describe('the analysis windows', { skip }, () => {
     );
     assert.equal(column, '#3 - 3 words');
     await app.execute("document.querySelectorAll('.paragraphs-window .chapter')[1].querySelectorAll('.column')[2].classList.add('aimed'); return true;");
-    await app.click('.column.aimed');
+    // A pointer click, as on the pacing chart: the driver's element click waits for the window to draw
+    // again after the click, and the jump has just minimised it, so that wait never ends.
+    const [w, h] = await app.execute("const r = document.querySelector('.column.aimed').getBoundingClientRect(); return [r.width, r.height];");
+    await clickAt(app, '.column.aimed', w / 2, h / 2);
     await expectJump(label);
   });
 
