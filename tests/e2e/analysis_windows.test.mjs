@@ -92,6 +92,23 @@ async function clickAt(app, selector, x, y, index = 0, click = true) {
   await app.call('DELETE', '/actions');
 }
 
+/**
+ * A chart's drawn width once it has held for a quarter second: a window just opened may still be
+ * taking its final size, and a point aimed at before that lands elsewhere.
+ */
+async function settledWidth(app, selector, index = 0) {
+  let last = -1;
+  return until(async () => {
+    const width = await app.execute('return parseFloat(document.querySelectorAll(arguments[0])[arguments[1]].style.width)', [selector, index]);
+    if (width === last) {
+      return width;
+    }
+    last = width;
+    await new Promise((r) => setTimeout(r, 250));
+    return null;
+  });
+}
+
 describe('the analysis windows', { skip }, () => {
   let app;
   let main;
@@ -252,14 +269,17 @@ describe('the analysis windows', { skip }, () => {
        document.querySelector('.aw-compare input').click(); return true;`,
     );
     await app.waitFor("return document.querySelector('.pacing-window output').textContent === 'Off' && !document.querySelector('.explainer')");
-    const width = await app.execute("return parseFloat(document.querySelector('.chart-canvas').style.width)");
+    const width = await settledWidth(app, '.chart-canvas');
     const step = (width - 70) / (lengths.length - 1);
     const max = Math.max(1, ...lengths);
     const x = 50 + index * step;
     const y = 30 + 380 * (1 - lengths[index] / max);
     // The tooltip holds the raw length and the chapter's title.
-    await clickAt(app, '.chart-canvas', x + 6, y - 20, 0, false);
-    await app.findByText('.pacing-window .tip', `${lengths[index]} words — Storm`);
+    const tip = `${lengths[index]} words — Storm`;
+    await until(async () => {
+      await clickAt(app, '.chart-canvas', x + 6, y - 20, 0, false);
+      return app.execute("return [...document.querySelectorAll('.pacing-window .tip')].some((e) => e.textContent.includes(arguments[0]))", [tip]);
+    });
     await shot(app, 'pacing-hover');
     await clickAt(app, '.chart-canvas', x + 6, y - 20);
     await expectJump(label);
@@ -288,7 +308,7 @@ describe('the analysis windows', { skip }, () => {
       "const s = document.querySelector('input.smoothing'); s.value = '1'; s.dispatchEvent(new Event('input', { bubbles: true })); return true;",
     );
     await app.waitFor("return document.querySelector('.readability-window output').textContent === 'Off'");
-    const width = await app.execute("return parseFloat(document.querySelectorAll('.sentence-chart')[1].style.width)");
+    const width = await settledWidth(app, '.sentence-chart', 1);
     const grades = storm.sentence_grades;
     const high = Math.max(20, ...grades.map(Math.ceil));
     const step = (width - 55) / Math.max(grades.length - 1, 1);
