@@ -66,7 +66,10 @@ export class NotesStore {
 		}
 		this.comments = comments;
 		this.planning = planning;
-		this.draft = null;
+		// A reload while a note is being typed keeps the typing; the blur or the close flush saves it.
+		if (this.draft && !comments.some((c) => c.id === this.draft?.id)) {
+			this.draft = null;
+		}
 		this.loads++;
 		this.place();
 	}
@@ -116,6 +119,11 @@ export class NotesStore {
 	/** The text being typed into the note view, saved on blur or when the window closes. */
 	typed(id: number, text: string): void {
 		this.draft = { id, text };
+	}
+
+	/** The text typed into a note and not yet saved, if any. */
+	draftText(id: number): string | null {
+		return this.draft?.id === id ? this.draft.text : null;
 	}
 
 	/** Saves a note's text (every blur, changed or not). */
