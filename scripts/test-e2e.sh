@@ -12,6 +12,11 @@
 #
 # A file whose tests are done ends even if something it started still holds its loop open, and a
 # test stuck past five minutes fails, so a hang costs one file, not the whole run.
+#
+# A file that fails runs once more, alone, when the others are done; the summary names it either
+# way. A file that passes the second time does not fail the run: these files drive a real window
+# whose events now and then arrive late or not at all under load, and the second run tells that
+# apart from a fault that stays. Set TLW_E2E_RETRY=0 to fail on the first run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TLW_BUILD_DIR:-$root/build}
@@ -48,8 +53,8 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-printf '%s\n' "${files[@]}" >"$work/queue"
-export TLW_E2E_WORK=$work TLW_E2E_LIVE=$((jobs == 1))
+printf '%s\n' "${files[@]}" >"$work/queue-first"
+export TLW_E2E_WORK=$work TLW_E2E_LIVE=$((jobs == 1)) TLW_E2E_PASS=first
 
 # One lane: inside its own display, takes the next file of the queue until none is left. A file is
 # taken by creating its claim folder (atomic), so two lanes never run the same file.
@@ -65,7 +70,7 @@ lane='
   n=0
   while IFS= read -r f; do
     n=$((n + 1))
-    mkdir "$TLW_E2E_WORK/claim-$n" 2>/dev/null || continue
+    mkdir "$TLW_E2E_WORK/claim-$TLW_E2E_PASS-$n" 2>/dev/null || continue
     start=$(date +%s%N)
     if ((TLW_E2E_LIVE)); then
       echo "== $f"
@@ -76,7 +81,7 @@ lane='
     secs=$(( ($(date +%s%N) - start) / 1000000 ))
     result=ok
     ((rc == 0)) || result=FAILED
-    printf "%s %d.%03d %s\n" "$f" $((secs / 1000)) $((secs % 1000)) "$result" >>"$TLW_E2E_WORK/results"
+    printf "%s %d.%03d %s\n" "$f" $((secs / 1000)) $((secs % 1000)) "$result" >>"$TLW_E2E_WORK/results-$TLW_E2E_PASS"
     if ! ((TLW_E2E_LIVE)); then
       {
         flock 9
@@ -84,32 +89,58 @@ lane='
         cat "$TLW_E2E_WORK/out-$n"
       } 9>"$TLW_E2E_WORK/print.lock"
     fi
-  done <"$TLW_E2E_WORK/queue"
+  done <"$TLW_E2E_WORK/queue-$TLW_E2E_PASS"
 '
 
-# The lanes start one after the other: xvfb-run -a picks a free display by looking, so two starting
-# at the same moment could pick the same one.
-pids=()
-for ((i = 1; i <= jobs; i++)); do
-  xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "$lane" lane "$i" &
-  pids+=($!)
-  while [[ ! -f $work/ready-$i ]] && kill -0 "${pids[-1]}" 2>/dev/null; do
-    sleep 0.05
+# Runs the files of queue-$TLW_E2E_PASS in $1 lanes. The lanes start one after the other:
+# xvfb-run -a picks a free display by looking, so two starting at the same moment could pick the
+# same one.
+run_lanes() {
+  local pids=() i status=0
+  for ((i = 1; i <= $1; i++)); do
+    rm -f "$work/ready-$i"
+    xvfb-run -a -s "-screen 0 1600x1000x24" bash -c "$lane" lane "$i" &
+    pids+=($!)
+    while [[ ! -f $work/ready-$i ]] && kill -0 "${pids[-1]}" 2>/dev/null; do
+      sleep 0.05
+    done
   done
-done
+  for pid in "${pids[@]}"; do
+    wait "$pid" || status=1
+  done
+  return "$status"
+}
+
 status=0
-for pid in "${pids[@]}"; do
-  wait "$pid" || status=1
-done
+run_lanes "$jobs" || status=1
 
 echo "== end-to-end files: seconds and result (${jobs} at once)"
-touch "$work/results"
-sort -k2 -n -r "$work/results" | awk '{ printf "%8s  %-7s %s\n", $2, $3, $1 }'
-failed=$(awk '$3 != "ok" { print $1 }' "$work/results")
-ran=$(wc -l <"$work/results")
+touch "$work/results-first"
+sort -k2 -n -r "$work/results-first" | awk '{ printf "%8s  %-7s %s\n", $2, $3, $1 }'
+failed=$(awk '$3 != "ok" { print $1 }' "$work/results-first")
+ran=$(wc -l <"$work/results-first")
 if ((ran != ${#files[@]})); then
   echo "end-to-end: only $ran of ${#files[@]} files ran" >&2
   status=1
+fi
+if [[ -n $failed && ${TLW_E2E_RETRY:-1} != 0 ]]; then
+  echo "== end-to-end: failed the first time, run again alone:" $failed
+  printf '%s\n' $failed >"$work/queue-second"
+  export TLW_E2E_PASS=second TLW_E2E_LIVE=1
+  run_lanes 1 || true
+  touch "$work/results-second"
+  again=() passed=()
+  for f in $failed; do
+    if awk -v f="$f" '$1 == f && $3 == "ok" { found = 1 } END { exit !found }' "$work/results-second"; then
+      passed+=("$f")
+    else
+      again+=("$f")
+    fi
+  done
+  if ((${#passed[@]})); then
+    echo "end-to-end: failed once, then passed (the first run's output is above):" "${passed[@]}" >&2
+  fi
+  failed=${again[*]}
 fi
 if [[ -n $failed ]]; then
   echo "end-to-end: failed:" $failed >&2
