@@ -173,9 +173,8 @@ describe('the analysis panel', { skip }, () => {
              wait();`,
           ),
         );
-        // Closed from the main window: a script in a window as it closes may never answer the driver.
         await app.switchTo(main);
-        assert.deepEqual(await app.bridge('(t, label) => t.invoke("plugin:window|close", { label })', [out.at(-1)[0]]), { ok: null });
+        await app.closeWindowByLabel(out.at(-1)[0]);
       }
       await app.switchTo(main);
       return out;

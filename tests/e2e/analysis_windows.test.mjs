@@ -141,14 +141,11 @@ describe('the analysis windows', { skip }, () => {
     return label;
   }
 
-  /**
-   * Closes the analysis window in view from the main window: a script left running in a window as it
-   * closes can leave the driver without an answer.
-   */
+  /** Closes the analysis window in view, from the main window. */
   async function closeWindow() {
     const label = await app.execute('return window.__TLW__.label');
     await app.switchTo(main);
-    assert.deepEqual(await app.bridge('(t, label) => t.invoke("plugin:window|close", { label })', [label]), { ok: null });
+    await app.closeWindowByLabel(label);
     await until(async () => (await app.windowHandles()).length === 1);
   }
 
@@ -166,7 +163,7 @@ describe('the analysis windows', { skip }, () => {
     // The editor leaves the storm chapter for the next jump to prove itself.
     await app.bridge('(t, id) => t.emitTo("main", "navigate-to-position", { chapterId: id, searchText: "Night.", charPosition: 0 })', [ids[0]]);
     await app.waitFor("return getSelection().toString() === 'Night.'");
-    assert.deepEqual(await app.bridge('(t, label) => t.invoke("plugin:window|close", { label })', [label]), { ok: null });
+    await app.closeWindowByLabel(label);
     await until(async () => (await app.windowHandles()).length === 1);
   }
 

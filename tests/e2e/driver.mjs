@@ -152,6 +152,17 @@ export class Session {
     );
   }
 
+  /**
+   * Closes a window by its label from the window in view, which must answer that it did: a script
+   * left running in a window as it closes can leave the driver without an answer.
+   */
+  async closeWindowByLabel(label) {
+    const r = await this.bridge('(t, label) => t.invoke("plugin:window|close", { label })', [label]);
+    if (!('ok' in r) || r.ok !== null) {
+      throw new Error(`closing window ${label}: ${JSON.stringify(r)}`);
+    }
+  }
+
   /** Calls a command through the bridge and answers its value; a refused command throws its text. */
   async invoke(cmd, args = {}) {
     const r = await this.bridge('(t, cmd, args) => t.invoke(cmd, args)', [cmd, args]);

@@ -98,7 +98,7 @@ describe('command worker', () => {
     ]);
 
     await app.switchTo(mainHandle);
-    assert.deepEqual(await run('(t, label) => t.invoke("plugin:window|close", { label })', ['import-worker']), { ok: null });
+    await app.closeWindowByLabel('import-worker');
   });
 
   it('answers commands and images as before once nothing waits', async () => {
