@@ -52,6 +52,7 @@ describe('home page and project frame', { skip }, () => {
     assert.match(await app.execute("return document.querySelector('.setup').textContent"), /Total Literary Workspace/);
     await app.findByText('.setup .hint', "An empty folder that's dedicated to your manuscripts works best!");
     await setupCentred();
+    await app.settled();
     await shot('setup-light');
     assert.ok(!(await script([{ paths: [folder] }])).err);
     await app.clickText('button', 'Choose Folder');
@@ -65,6 +66,7 @@ describe('home page and project frame', { skip }, () => {
   });
 
   it('creates a project whose title has accents and opens it in the frame', async () => {
+    await app.watchWebDialogs();
     await app.clickText('button', '+ New Manuscript');
     await app.type('input[placeholder="Untitled manuscript..."]', `Café Noir${ENTER}`);
     // The book carries the name as typed; only the file takes its slug.
@@ -72,6 +74,7 @@ describe('home page and project frame', { skip }, () => {
     assert.equal(await path(), '/project/cafe-noir.tlw');
     await app.waitFor("return document.querySelector('.chapters-sidebar .title')?.textContent === 'Chapter 1'");
     assert.deepEqual(q('SELECT title FROM books'), [{ title: 'Café Noir' }]);
+    assert.deepEqual(await app.webDialogs(), []);
   });
 
   it('adds chapters and reorders them by dragging', async () => {
@@ -89,6 +92,7 @@ describe('home page and project frame', { skip }, () => {
   });
 
   it('bins a chapter and restores it', async () => {
+    await app.watchWebDialogs();
     const id = await chapterRow('Chapter 2');
     await app.click(`li[data-chapter-id="${id}"] button[title="Chapter settings"]`);
     await app.clickText('.modal-box button', 'Delete chapter');
@@ -100,6 +104,7 @@ describe('home page and project frame', { skip }, () => {
     await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.chapter-row').length === 3");
     assert.deepEqual(q(`SELECT deleted FROM chapters WHERE id = ${id}`), [{ deleted: 0 }]);
     await app.click('.modal-box button[title="Close"]');
+    assert.deepEqual(await app.webDialogs(), []);
   });
 
   it('gives a chapter an image through the file picker and excludes it from numbering', async () => {
@@ -215,7 +220,7 @@ describe('home page and project frame', { skip }, () => {
     assert.equal(await app.execute("return !!document.querySelector('.series-mark[title=\"Series — multiple books\"]')"), true);
     await app.clickText('button', '+ New Manuscript');
     await app.type('input[placeholder="Untitled manuscript..."]', `Alpha${ENTER}`);
-    await app.waitFor("return document.querySelector('.project-title')?.textContent === 'alpha'");
+    await app.waitFor("return document.querySelector('.project-title')?.textContent === 'Alpha'");
     await app.clickText('a', 'Manuscripts');
     await app.findByText('.project-card .name', 'The Noir Cycle');
     await app.waitFor("return document.querySelectorAll('.project-card').length === 2");
@@ -351,10 +356,12 @@ describe('the setup screen in the dark theme, at two window sizes', { skip }, ()
       );
     await app.findByText('.setup button', 'Choose Folder');
     await centred();
+    await app.settled();
     await app.screenshot(join(shots, 'setup-dark-wide.png'));
     await app.setSize(820, 620);
     await app.waitFor('return innerWidth < 900');
     await centred();
+    await app.settled();
     await app.screenshot(join(shots, 'setup-dark-small.png'));
   });
 });
