@@ -156,8 +156,9 @@ zip::Bytes read_fixture(const std::string& name) {
 // chapter with its file name and the title page with the book's title, and those must not end up
 // as paragraphs between the chapters.
 TEST(EpubTitles, TitlesThatRepeatSomethingAreLeftOut) {
-    const Lines pandoc_book{"HP Heading1: Saltwind", "HP Heading1: The Ford", "-- Normal: The carts had stopped at the ford.",
-                            "HP Heading1: Morning", "-- Normal: Morning came grey and slow."};
+    const Lines pandoc_book{"HP Heading1: Saltwind", "HP Heading1: The Ford",
+                            "-- Normal: The carts had stopped at the ford.", "HP Heading1: Morning",
+                            "-- Normal: Morning came grey and slow."};
     for (const char* name : {"pandoc-epub3.epub", "pandoc-epub2.epub"}) {
         SCOPED_TRACE(name);
         zip::Bytes bytes = read_fixture(name);
@@ -173,18 +174,36 @@ TEST(EpubTitles, TitlesThatRepeatSomethingAreLeftOut) {
         Lines blocks;
     };
     const Row rows[] = {
-        {"a chapter title the body does not repeat", "c1.xhtml", "<title>Chapter One: The Ford</title>",
-         "<h1>I</h1><p>a</p>", {"-P Normal: Chapter One: The Ford", "H- Heading1: I", "-- Normal: a"}},
-        {"a title and no heading", "c1.xhtml", "<title>Letters Home</title>", "<p>a</p>",
+        {"a chapter title the body does not repeat",
+         "c1.xhtml",
+         "<title>Chapter One: The Ford</title>",
+         "<h1>I</h1><p>a</p>",
+         {"-P Normal: Chapter One: The Ford", "H- Heading1: I", "-- Normal: a"}},
+        {"a title and no heading",
+         "c1.xhtml",
+         "<title>Letters Home</title>",
+         "<p>a</p>",
          {"-P Normal: Letters Home", "-- Normal: a"}},
-        {"the first heading, wrapped over lines", "c1.xhtml", "<title>  The\n  Storm </title>",
-         "<h2>The Storm</h2><p>a</p>", {"HP Heading2: The Storm", "-- Normal: a"}},
-        {"the first heading of a level read as plain text", "c1.xhtml", "<title>Coda</title>", "<h4>Coda</h4>",
+        {"the first heading, wrapped over lines",
+         "c1.xhtml",
+         "<title>  The\n  Storm </title>",
+         "<h2>The Storm</h2><p>a</p>",
+         {"HP Heading2: The Storm", "-- Normal: a"}},
+        {"the first heading of a level read as plain text",
+         "c1.xhtml",
+         "<title>Coda</title>",
+         "<h4>Coda</h4>",
          {"-P Normal: Coda"}},
-        {"the book's title", "c1.xhtml", "<title>Harbour Lights</title>", "<h1>Prologue</h1>",
+        {"the book's title",
+         "c1.xhtml",
+         "<title>Harbour Lights</title>",
+         "<h1>Prologue</h1>",
          {"HP Heading1: Prologue"}},
         {"the document's own file name", "part-two", "<title>part-two</title>", "<p>a</p>", {"-P Normal: a"}},
-        {"a file name of another document", "c1.xhtml", "<title>Section0001.HTML</title>", "<p>a</p>",
+        {"a file name of another document",
+         "c1.xhtml",
+         "<title>Section0001.HTML</title>",
+         "<p>a</p>",
          {"-P Normal: a"}},
         {"an empty title", "c1.xhtml", "<title> </title>", "<p>a</p>", {"-P Normal: a"}},
     };
