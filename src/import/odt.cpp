@@ -177,6 +177,7 @@ OdtStyles parse_odt_styles(std::string_view xml_text) {
 std::vector<ImportBlock> parse_odt_content(std::string_view xml_text, const OdtStyles& styles) {
     std::vector<ImportBlock> blocks;
     std::vector<Paragraph> open;
+    ImportBudget budget;
     xml::Reader reader(xml_text);
     try {
         for (;;) {
@@ -205,6 +206,7 @@ std::vector<ImportBlock> parse_odt_content(std::string_view xml_text, const OdtS
                         if (!p->spans.empty()) p->spans.pop_back();
                     } else if (local == "p" || local == "h") {
                         blocks.push_back(finish(*p, styles));
+                        budget.keep(blocks.back());
                         open.pop_back();
                     }
                     break;
