@@ -9,6 +9,7 @@ import {
 	setSpellLanguage
 } from '$lib/api';
 import { commandErrorText } from '$lib/api/errors';
+import { runGuard } from '$lib/stores/run-guard.svelte';
 import {
 	changeSettings,
 	getProjectsDir,
@@ -190,12 +191,21 @@ export class HomeStore {
 		if (trimmed === '') {
 			return null;
 		}
+		// Creating opens the new file in the back end: not while another window's run holds it,
+		// and of two creations started in the same instant in two windows only the first goes on.
+		const claim = await runGuard.claimCreation();
+		if (claim.refusal) {
+			this.createError = claim.refusal;
+			return null;
+		}
 		try {
 			return await createProject(trimmed);
 		} catch (err) {
 			// The home page shows no toasts, so the reason stands under the form.
 			this.createError = commandErrorText(err, 'Could not create the manuscript');
 			return null;
+		} finally {
+			await claim.release();
 		}
 	}
 
