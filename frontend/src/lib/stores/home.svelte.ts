@@ -10,6 +10,7 @@ import {
 } from '$lib/api';
 import { commandErrorText } from '$lib/api/errors';
 import { runGuard } from '$lib/stores/run-guard.svelte';
+import { currentProject, leaveProject } from '$lib/api/project-scope';
 import {
 	changeSettings,
 	getProjectsDir,
@@ -211,6 +212,11 @@ export class HomeStore {
 
 	/** Deletes a project file; true when it is gone (the list is then refreshed). */
 	async remove(card: ProjectCard): Promise<boolean> {
+		// The project this window worked on is left before its file goes, so that nothing it
+		// still had to write fails for want of it.
+		if (currentProject()?.path === card.filepath) {
+			await leaveProject();
+		}
 		try {
 			await deleteProject(card.filepath);
 		} catch (err) {

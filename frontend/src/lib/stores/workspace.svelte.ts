@@ -941,4 +941,5 @@ export class WorkspaceStore {
 }
 
 export const workspace = new WorkspaceStore();
-onLeaveProject({ flush: () => workspace.leave(), reset: () => workspace.forget() });
+// The page wrote its view and panel state when it went; what may still wait is written here.
+onLeaveProject({ flush: () => workspace.flush(), reset: () => workspace.forget() });
