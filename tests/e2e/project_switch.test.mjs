@@ -53,13 +53,24 @@ describe('switching projects in the main window', { skip }, () => {
     await app.clickText('.nav-tabs-tlw a.tab', label);
   }
 
+  /** The Entities tab of the side panel; not chosen again when it shows (that returns it to its list). */
   async function entitiesTab() {
     await app.find('.prose-editor', 20_000);
-    await app.clickText('.right-panel .pt-tab', 'Entities');
+    if (!(await app.execute(`return !!document.querySelector('${panel}')`))) {
+      await app.clickText('.right-panel .pt-tab', 'Entities');
+    }
     await app.find(`${panel}`);
   }
 
   async function openEntity(name) {
+    const nameField = `${panel} .entity-view input[aria-label="Name"]`;
+    const shown = await app.execute(`return document.querySelector('${nameField}')?.value ?? null`);
+    if (shown === name) {
+      return;
+    }
+    if (shown !== null) {
+      await app.clickText(`${panel} .ep-back`, 'List');
+    }
     await app.clickText(`${panel} .ep-row .name`, name);
     await app.waitFor(`return document.querySelector('${panel} .entity-view input[aria-label="Name"]')?.value === ${JSON.stringify(name)}`);
   }
@@ -155,6 +166,7 @@ describe('switching projects in the main window', { skip }, () => {
     await entitiesTab();
     assert.ok(!(await shownEntities()).includes('Elizabeth'));
     assert.equal(await app.execute("return document.querySelector('.prose-editor')?.textContent.includes('universally') ?? false"), false);
+    await app.shot('switch-beta-editor-after-alpha');
     await goHome();
 
     // The flow chart: a card added, its save still waiting.
@@ -172,8 +184,10 @@ describe('switching projects in the main window', { skip }, () => {
     await app.clickText('.fc-switch button', 'Freeform');
     await app.findByText('.fc-empty button', 'Create your first chart');
     assert.equal(await app.execute("return document.body.textContent.includes('Longbourn')"), false);
+    await app.shot('switch-beta-charts-after-alpha');
     await app.clickText('.fc-switch button', 'Family Tree');
     await app.findByText('.ft-empty button', 'Create your first tree');
+    await app.shot('switch-beta-trees-after-alpha');
     await goHome();
 
     // The family tree and the kanban board of alpha, open when the window goes home.
@@ -182,13 +196,18 @@ describe('switching projects in the main window', { skip }, () => {
     await app.clickText('.fc-switch button', 'Family Tree');
     await app.findByText('.fc-header .picker span', 'Bennets');
     await section('Kanban');
+    await app.click('.kanban .toggle button:nth-child(3)');
     await app.findByText('.kb-card .text', 'Ball at Netherfield');
     await goHome();
     await open('beta');
     await section('Kanban');
-    await app.find('.kanban');
+    // Beta keeps its own board choice: its first board, not alpha's freeform one.
+    await app.waitFor("return document.querySelector('.kanban .toggle button:nth-child(1)')?.classList.contains('active')");
+    await app.click('.kanban .toggle button:nth-child(3)');
+    await app.waitFor("return document.querySelector('.kanban .toggle button:nth-child(3)')?.classList.contains('active')");
     await app.waitFor("return !document.querySelector('.kanban .loading')");
     assert.equal(await app.execute("return document.body.textContent.includes('Netherfield')"), false);
+    await app.shot('switch-beta-kanban-after-alpha');
     await goHome();
 
     // Back in alpha every edit is there, in the page and in the file.
@@ -196,13 +215,14 @@ describe('switching projects in the main window', { skip }, () => {
     await app.find('.prose-editor', 20_000);
     await app.waitFor("return document.querySelector('.prose-editor').textContent.includes('universally acknowledged')");
     await until(() => (setting(alpha, 'jot_pad') ?? '').includes('Buy ribbons'));
+    await app.shot('switch-alpha-again');
     const chart = JSON.parse(sqlite(alpha, `SELECT data FROM flowcharts WHERE id = ${ids.chart}`)[0].data);
     assert.equal(chart.nodes.length, 1);
 
     // Alpha's file changed only where the tour edited it; beta's holds nothing of alpha.
     const alphaAfter = tables(alpha);
     const betaAfter = tables(beta);
-    const allowed = ['chapters', 'daily_stats', 'flowcharts', 'project_settings', 'writing_activity', 'writing_log'];
+    const allowed = ['chapters', 'daily_stats', 'flowcharts', 'project_settings', 'writing_activity', 'writing_settings'];
     assert.deepEqual(changedTables(alphaBefore, alphaAfter).filter((t) => !allowed.includes(t)), []);
     assert.deepEqual(changedTables(betaBefore, betaAfter).filter((t) => t !== 'project_settings'), []);
     const betaText = JSON.stringify(betaAfter);
