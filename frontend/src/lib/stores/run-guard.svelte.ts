@@ -19,7 +19,7 @@ import { leaveProject } from '$lib/api/project-scope';
 /** How often the open windows are checked while a run is recorded. */
 const PRUNE_MS = 2000;
 /** How long a creation waits to hear its own start back from the shell. */
-const OWN_START_WAIT_MS = 3000;
+const OWN_START_WAIT_MS = 10_000;
 
 export const CREATE_NOT_TOLD_MESSAGE =
 	'The other windows could not be told of the new project, so it was not created. Please try again.';
@@ -34,6 +34,8 @@ export class RunGuardStore {
 	});
 	private stops: (() => void)[] = [];
 	private ownStartWaiters: (() => void)[] = [];
+	/** Resolves once the shell knows every listener of `start` (a claim hears its own start). */
+	private listening: Promise<void> = Promise.resolve();
 	private timer: ReturnType<typeof setInterval> | null = null;
 
 	/** The kinds of the runs of other windows told before the run of `label`. */
@@ -73,6 +75,7 @@ export class RunGuardStore {
 		if (running) {
 			return { refusal: HELD_MESSAGES[running], release: async () => {} };
 		}
+		await this.listening;
 		let timer: ReturnType<typeof setTimeout> | null = null;
 		const heard = new Promise<boolean>((resolve) => {
 			this.ownStartWaiters.push(() => resolve(true));
@@ -96,6 +99,7 @@ export class RunGuardStore {
 	}
 
 	start(): void {
+		const listening: Promise<void>[] = [];
 		for (const [event, on] of [
 			[ANALYSIS_RUN_STARTED, (label: string) => this.othersStarted(label, 'analysis')],
 			[ANALYSIS_RUN_ENDED, (label: string) => this.guard.ended(label)],
@@ -104,10 +108,13 @@ export class RunGuardStore {
 			[CREATE_RUN_STARTED, (label: string) => this.othersStarted(label, 'create')],
 			[CREATE_RUN_ENDED, (label: string) => this.guard.ended(label)]
 		] as const) {
-			listen(event, (e) => on(e.source))
-				.then((stop) => this.stops.push(stop))
-				.catch((err) => console.error('[runs] listening failed:', err));
+			listening.push(
+				listen(event, (e) => on(e.source))
+					.then((stop) => void this.stops.push(stop))
+					.catch((err) => console.error('[runs] listening failed:', err))
+			);
 		}
+		this.listening = Promise.all(listening).then(() => {});
 		this.timer = setInterval(() => {
 			if (this.guard.running) {
 				windows
