@@ -58,6 +58,11 @@ export class RunGuard {
 		return this.kinds(label);
 	}
 
+	/** The kind of run `label` has going, if any. */
+	kindOf(label: string): RunKind | undefined {
+		return this.runs.get(label);
+	}
+
 	started(label: string, kind: RunKind): void {
 		this.runs.set(label, kind);
 		this.onchange(this.kinds());

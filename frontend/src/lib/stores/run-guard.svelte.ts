@@ -28,9 +28,11 @@ export class RunGuardStore {
 	kinds = $state<RunKind[]>([]);
 	running = $derived(this.kinds.length > 0);
 	messages = $derived(heldMessages(this.kinds));
-	// A window's own run does not hold its own page (the home page creating a project).
+	// A window's own creation does not hold its own page (the home page creating a project); any
+	// other run does, whichever window told it.
 	private readonly guard = new RunGuard(() => {
-		this.kinds = this.guard.kinds(currentLabel());
+		const own = currentLabel();
+		this.kinds = this.guard.kinds(this.guard.kindOf(own) === 'create' ? own : '');
 	});
 	private stops: (() => void)[] = [];
 	private ownStartWaiters: (() => void)[] = [];
