@@ -16,7 +16,9 @@
 # A file that fails runs once more, alone, when the others are done; the summary names it either
 # way. A file that passes the second time does not fail the run: these files drive a real window
 # whose events now and then arrive late or not at all under load, and the second run tells that
-# apart from a fault that stays. Set TLW_E2E_RETRY=0 to fail on the first run.
+# apart from a fault that stays. Still, a file that needed it may hide a race of its own, so every
+# file run twice is listed in e2e-retried.txt in the build folder (written anew by each run, empty
+# when none was; CI prints it at its end). Set TLW_E2E_RETRY=0 to fail on the first run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TLW_BUILD_DIR:-$root/build}
@@ -25,6 +27,8 @@ export TLW_APP_BIN="$build/src/shell/tallowby"
 for bin in "$TLW_TEST_BIN" "$TLW_APP_BIN"; do
   [[ -x "$bin" ]] || { echo "missing $bin: build first" >&2; exit 1; }
 done
+retried_list="$build/e2e-retried.txt"
+rm -f "$retried_list"
 cd "$root/tests/e2e"
 
 files=("$@")
@@ -113,6 +117,7 @@ run_lanes() {
 
 status=0
 run_lanes "$jobs" || status=1
+: >"$retried_list"
 
 echo "== end-to-end files: seconds and result (${jobs} at once)"
 touch "$work/results-first"
@@ -139,7 +144,12 @@ if [[ -n $failed && ${TLW_E2E_RETRY:-1} != 0 ]]; then
   done
   if ((${#passed[@]})); then
     echo "end-to-end: failed once, then passed (the first run's output is above):" "${passed[@]}" >&2
+    printf '%s: failed once, then passed\n' "${passed[@]}" >>"$retried_list"
   fi
+  if ((${#again[@]})); then
+    printf '%s: failed twice\n' "${again[@]}" >>"$retried_list"
+  fi
+  echo "end-to-end: the files run twice are listed in $retried_list"
   failed=${again[*]}
 fi
 if [[ -n $failed ]]; then

@@ -72,7 +72,7 @@ export function freshHome() {
 
 /**
  * A fresh home whose settings name a projects folder, and one project file in that folder:
- * `q(sql)` reads it, `writeSettings(extra)` (re)writes the settings file with the folder and `extra`.
+ * `q(sql)` reads it, `write(sql)` changes it, `writeSettings(extra)` (re)writes the settings file with the folder and `extra`.
  */
 export function projectHome(fileName) {
   const home = freshHome();
@@ -85,6 +85,7 @@ export function projectHome(fileName) {
     project,
     settingsFile,
     q: (sql) => sqlite(project, sql),
+    write: (sql) => sqliteWrite(project, sql),
     writeSettings(extra = {}) {
       mkdirSync(folder, { recursive: true });
       mkdirSync(dirname(settingsFile), { recursive: true });
@@ -170,6 +171,62 @@ export class Session {
       throw new Error(`${cmd}: ${r.err}`);
     }
     return r.ok;
+  }
+
+  /**
+   * Waits until every command the page has sent so far has run: the back end runs commands one at
+   * a time in the order they arrive, so the answer to one sent now comes after theirs. For a case
+   * that checks that something was not written.
+   */
+  async commandsDone() {
+    await this.invoke('test_raw');
+  }
+
+  /**
+   * From now on, until the page loads anew, keeps count of the page's pending timeouts of a second
+   * or less (a debounced save waiting to go, a close that follows a click), for `idle()`. Timeouts
+   * set before stay uncounted, so call it before the step under test.
+   */
+  trackTimers() {
+    return this.execute(
+      `if (!window.__testTimers) {
+         const pending = (window.__testTimers = new Set());
+         const plainSet = window.setTimeout.bind(window);
+         const plainClear = window.clearTimeout.bind(window);
+         window.setTimeout = (fn, ms, ...rest) => {
+           if (typeof fn !== 'function' || (ms ?? 0) > 1000) {
+             return plainSet(fn, ms, ...rest);
+           }
+           const id = plainSet((...a) => {
+             pending.delete(id);
+             fn(...a);
+           }, ms, ...rest);
+           pending.add(id);
+           return id;
+         };
+         window.clearTimeout = (id) => {
+           pending.delete(id);
+           plainClear(id);
+         };
+       }
+       return true;`,
+    );
+  }
+
+  /**
+   * Waits until the page has nothing under way: no short timeout pending since `trackTimers()` (if
+   * called on this page), no command sent and not yet run, no animation, twice in a row a frame
+   * apart. For a case that checks that something did not happen.
+   */
+  async idle(timeoutMs = 10_000) {
+    const quiet = `return (window.__testTimers?.size ?? 0) === 0 &&
+      document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity);`;
+    await until(async () => {
+      await this.waitFor(quiet, timeoutMs);
+      await this.commandsDone();
+      await this.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
+      return this.execute(quiet);
+    }, timeoutMs);
   }
 
   /** Polls `script` (a function body) in the page until it returns a truthy value, and returns it. */
@@ -489,13 +546,30 @@ export async function startApp({ env = {}, args = [] } = {}) {
   return session;
 }
 
-/** Rows of a query on a database file, through the sqlite3 tool, as objects. */
-export function sqlite(file, sql) {
-  const r = spawnSync('sqlite3', ['-json', '-readonly', file, sql], { encoding: 'utf8' });
+/**
+ * How long the sqlite3 tool waits for a lock the application holds. The application writes its
+ * files while the cases read them; without a wait a read that meets a commit fails at once with
+ * "database is locked".
+ */
+const SQLITE_BUSY_MS = 30_000;
+
+function sqliteTool(args, file, sql) {
+  const r = spawnSync('sqlite3', [...args, '-cmd', `.timeout ${SQLITE_BUSY_MS}`, file, sql], { encoding: 'utf8' });
   if (r.status !== 0) {
     throw new Error(`sqlite3: ${r.stderr}`);
   }
-  return r.stdout.trim() === '' ? [] : JSON.parse(r.stdout);
+  return r.stdout;
+}
+
+/** Rows of a query on a database file, through the sqlite3 tool, as objects. */
+export function sqlite(file, sql) {
+  const out = sqliteTool(['-json', '-readonly'], file, sql);
+  return out.trim() === '' ? [] : JSON.parse(out);
+}
+
+/** Changes a database file behind the application's back, as a damaged or older file would be. */
+export function sqliteWrite(file, sql) {
+  sqliteTool([], file, sql);
 }
 
 /** Polls `fn` every 50 ms until it answers something truthy, and answers that; fails after `timeoutMs`. */

@@ -2,12 +2,14 @@
 // manager (the read-only built-in palette, copying, creating, inline edits, the three kinds of
 // deletion confirmation) with every change confirmed in palettes.db through sqlite3, and the
 // project's palettes page with its live search, group view and the effect of switching palettes
-// off. Screenshots land in TLW_E2E_SHOTS (or the run's temporary folder) for a look by eye.
+// off. Screenshots land in TLW_E2E_SHOTS (or the run's temporary folder) for a look by eye. Each
+// case starts from a page of its own and plants the palettes it edits, so one that fails leaves the
+// next to run as it would alone.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { ELEMENT, ENTER, freshHome, skipWithoutFrontend as skip, sqlite, startApp } from './driver.mjs';
+import { ELEMENT, ENTER, freshHome, skipWithoutFrontend as skip, sqlite, startApp, until } from './driver.mjs';
 
 const ESCAPE = '\uE00C';
 
@@ -21,9 +23,7 @@ describe('palette screens', { skip }, () => {
   const q = (sql) => sqlite(db, sql);
   /** Saves a screenshot once the page has painted its latest change. */
   const shot = async (name) => {
-    await app.executeAsync(
-      'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 150)));',
-    );
+    await app.settled();
     await app.screenshot(join(shots, `${name}.png`));
   };
   const text = (selector) => app.execute(`return document.querySelector(${JSON.stringify(selector)})?.textContent.trim() ?? null;`);
@@ -34,8 +34,8 @@ describe('palette screens', { skip }, () => {
     app.waitFor(
       `return [...document.querySelectorAll('.chip')].find((c) => c.querySelector('.chip-name .name').textContent === ${JSON.stringify(name)})?.dataset.paletteId;`,
     );
-  const MOODS = "(SELECT id FROM palettes WHERE name = 'Moods')";
   const systemId = () => q('SELECT id FROM palettes WHERE is_system = 1')[0].id;
+  const systemName = () => q('SELECT name FROM palettes WHERE is_system = 1')[0].name;
   const script = (answers) => app.bridge('(t, a) => t.invoke("test_dialog_script", { answers: a })', [answers]);
 
   /** Moves the pointer over an element, so that its row shows the actions kept for hovering. */
@@ -79,13 +79,70 @@ describe('palette screens', { skip }, () => {
 
   /** The message dialogs asked for so far, once there are at least `n`. */
   async function messages(n) {
-    for (let i = 0; ; i++) {
-      const all = (await app.bridge('(t) => t.invoke("test_dialog_requests")')).ok.filter((r) => r.dialog === 'message');
-      if (all.length >= n || i > 100) {
-        return all;
-      }
-      await new Promise((r) => setTimeout(r, 50));
+    const asked = async () => (await app.invoke('test_dialog_requests')).filter((r) => r.dialog === 'message');
+    return until(async () => {
+      const all = await asked();
+      return all.length >= n ? all : null;
+    });
+  }
+
+  /** The home page, from wherever the last case left the window. */
+  async function homePage() {
+    await app.call('POST', '/url', { url: 'tlw-app://localhost/' });
+    await app.find('.home-sidebar');
+  }
+
+  /**
+   * Plants a palette with one group, one section of that group and words in it, through the back
+   * end, and answers their ids.
+   */
+  async function plantPalette(name, { group, description = null, section, words = [] }) {
+    const palette = (await app.invoke('create_palette', { name, description: null })).id;
+    const groupId = (await app.invoke('create_word_group', { paletteId: palette, name: group, description })).id;
+    const sectionId = (await app.invoke('add_section', { groupId, name: section })).id;
+    for (const word of words) {
+      await app.invoke('add_word_entry', { groupId, sectionId, word });
     }
+    return { palette, group: groupId, section: sectionId };
+  }
+
+  /** The copy of the built-in palette, made through the back end unless a case made it already. */
+  async function systemCopy() {
+    const name = `${systemName()} (Copy)`;
+    const [row] = q(`SELECT id FROM palettes WHERE name = '${name.replaceAll("'", "''")}'`);
+    return row ? row.id : (await app.invoke('copy_palette', { id: systemId(), newName: name })).id;
+  }
+
+  /** Switches the built-in palette on and every other palette off, through the back end. */
+  async function onlySystemOn() {
+    for (const { id, is_system: system } of q('SELECT id, is_system FROM palettes')) {
+      await app.invoke('toggle_palette', { id, active: system === 1 });
+    }
+  }
+
+  /** The manager with a planted palette's group open in the editor. */
+  async function openGroup(palette, group) {
+    await homePage();
+    await showManager();
+    await app.click(`.chip[data-palette-id="${palette}"] .chip-name`);
+    await app.clickText('.group-row', group);
+    await app.findByText('.group-editor .group-name', group);
+  }
+
+  /** The project's palettes page, creating the project the first time. */
+  async function projectPalettes() {
+    await homePage();
+    await app.clickText('.home-sidebar button', 'Projects');
+    if (!existsSync(join(folder, 'quiet-hours.tlw'))) {
+      await app.clickText('button', '+ New Manuscript');
+      await app.type('input[placeholder="Untitled manuscript..."]', `Quiet Hours${ENTER}`);
+      await app.waitFor("return document.querySelector('.project-title')?.textContent === 'quiet-hours'");
+    } else {
+      await app.click('.project-card a.open');
+    }
+    await app.clickText('.nav-tabs-tlw a', 'Palettes');
+    await app.findByText('.palettes-page h1', 'Word Palettes');
+    await app.waitFor("return document.querySelector('.palettes-page .search-box')");
   }
 
   async function chooseSection(value) {
@@ -111,8 +168,9 @@ describe('palette screens', { skip }, () => {
   after(() => app?.close());
 
   it('shows the built-in palette with its count and lock, read-only', async () => {
+    await homePage();
     await showManager();
-    const id = await chip(q('SELECT name FROM palettes WHERE is_system = 1')[0].name);
+    const id = await chip(systemName());
     const sel = `.chip[data-palette-id="${id}"]`;
     const [{ n }] = q(`SELECT COUNT(*) AS n FROM word_entries e JOIN word_groups g ON e.group_id = g.id WHERE g.palette_id = ${id}`);
     assert.equal(await text(`${sel} .chip-name .count`), String(n));
@@ -135,7 +193,9 @@ describe('palette screens', { skip }, () => {
   });
 
   it('copies the built-in palette into an editable palette that is selected', async () => {
-    const name = q('SELECT name FROM palettes WHERE is_system = 1')[0].name;
+    const name = systemName();
+    await homePage();
+    await showManager();
     await app.click(`.chip[data-palette-id="${systemId()}"] button[title="Copy palette"]`);
     assert.equal(await app.execute("return document.querySelector('#palette-copy-name').value"), `${name} (Copy)`);
     await app.clickText('.copy-form button', 'Copy');
@@ -155,6 +215,8 @@ describe('palette screens', { skip }, () => {
   });
 
   it('creates a palette, a group and words under a new and a reused heading', async () => {
+    await homePage();
+    await showManager();
     await app.clickText('button', '+ New Palette');
     await app.type('input[placeholder="Palette name..."]', `  Moods  ${ENTER}`);
     const id = Number(await chip('Moods'));
@@ -210,7 +272,9 @@ describe('palette screens', { skip }, () => {
   });
 
   it('saves inline edits with Enter and drops them with Escape', async () => {
-    const [nostalgia] = q(`SELECT id FROM word_groups WHERE name = 'Nostalgia' AND palette_id = ${MOODS}`);
+    const planted = await plantPalette('Evenings', { group: 'Nostalgia', section: 'Body', words: ['a faded photograph'] });
+    const nostalgia = { id: planted.group };
+    await openGroup(planted.palette, 'Nostalgia');
     await rowAction('.group-header', 'Nostalgia', 'Rename group');
     await app.keys(`Yearning${ENTER}`);
     await app.findByText('.group-editor .group-name', 'Yearning');
@@ -238,7 +302,9 @@ describe('palette screens', { skip }, () => {
   });
 
   it('confirms and cancels each kind of deletion', async () => {
-    const [group] = q(`SELECT id FROM word_groups WHERE name = 'Yearning' AND palette_id = ${MOODS}`);
+    const planted = await plantPalette('Weather', { group: 'Yearning', description: 'a pull toward', section: 'Body', words: ['an old song'] });
+    const group = { id: planted.group };
+    await openGroup(planted.palette, 'Yearning');
     // A word and a section: a check mark and a cross in place.
     await rowAction('.word-row', 'an old song', 'Delete word');
     await app.click('.word-row button[title="Cancel"]');
@@ -271,11 +337,12 @@ describe('palette screens', { skip }, () => {
     assert.deepEqual(q(`SELECT COUNT(*) AS n FROM word_groups WHERE id = ${group.id}`), [{ n: 0 }]);
 
     // The palette: the system dialog, answered by the test build.
-    const id = await chip('Moods');
+    const id = await chip('Weather');
+    const asked = (await messages(0)).length;
     assert.ok(!(await script([{ confirmed: false }])).err);
     await app.click(`.chip[data-palette-id="${id}"] button[title="Delete palette"]`);
-    const requests = await messages(1);
-    assert.equal(requests.at(-1).message, 'Delete "Moods" and all its groups/words?');
+    const requests = await messages(asked + 1);
+    assert.equal(requests.at(-1).message, 'Delete "Weather" and all its groups/words?');
     assert.equal(await count(`.chip[data-palette-id="${id}"]`), 1);
     assert.deepEqual(q(`SELECT COUNT(*) AS n FROM palettes WHERE id = ${id}`), [{ n: 1 }]);
     assert.ok(!(await script([{ confirmed: true }])).err);
@@ -284,22 +351,22 @@ describe('palette screens', { skip }, () => {
     await app.findByText('.hint', 'Select a palette above to manage its word groups.');
     assert.deepEqual(q(`SELECT COUNT(*) AS n FROM palettes WHERE id = ${id}`), [{ n: 0 }]);
     assert.deepEqual(q(`SELECT COUNT(*) AS n FROM word_groups WHERE palette_id = ${id}`), [{ n: 0 }]);
-    assert.equal((await messages(2)).length, 2);
+    assert.equal((await messages(asked + 2)).length, asked + 2);
   });
 
   it('searches the palettes page as the author types', async () => {
-    // Only the built-in palette stays on, so each group is listed once.
-    const copy = await chip(`${q('SELECT name FROM palettes WHERE is_system = 1')[0].name} (Copy)`);
+    // Only the built-in palette stays on, so each group is listed once: the copy is switched off
+    // here, the palettes other cases made through the back end.
+    const copy = await systemCopy();
+    await onlySystemOn();
+    await app.invoke('toggle_palette', { id: copy, active: true });
+    await homePage();
+    await showManager();
     await app.click(`.chip[data-palette-id="${copy}"] button.switch`);
     await app.waitFor(`return document.querySelector('.chip[data-palette-id="${copy}"] button.switch[title="Inactive — click to enable"]')`);
     assert.deepEqual(q(`SELECT is_active FROM palettes WHERE id = ${copy}`), [{ is_active: 0 }]);
 
-    await app.clickText('.home-sidebar button', 'Projects');
-    await app.clickText('button', '+ New Manuscript');
-    await app.type('input[placeholder="Untitled manuscript..."]', `Quiet Hours${ENTER}`);
-    await app.waitFor("return document.querySelector('.project-title')?.textContent === 'quiet-hours'");
-    await app.clickText('.nav-tabs-tlw a', 'Palettes');
-    await app.findByText('.palettes-page h1', 'Word Palettes');
+    await projectPalettes();
     await app.waitFor("return document.activeElement?.getAttribute('placeholder') === 'Search groups and words...'");
     const active = q('SELECT COUNT(*) AS n FROM word_groups g JOIN palettes p ON g.palette_id = p.id WHERE p.is_active = 1')[0].n;
     await scrolledRows('.browser-body', active);
@@ -359,6 +426,8 @@ describe('palette screens', { skip }, () => {
       await app.click('a.back');
       await app.waitFor("return document.querySelector('.home-sidebar')");
     };
+    await onlySystemOn();
+    await projectPalettes();
     assert.equal(await fearRows(), 1);
     await goToPage();
     await showManager();
@@ -385,23 +454,20 @@ describe('palette screens', { skip }, () => {
   });
 
   it('looks right in the dark theme', async () => {
-    await app.click('a.back');
+    const copy = await systemCopy();
+    await homePage();
     await app.clickText('.home-sidebar button', 'Themes');
     await app.clickText('.choice', 'Dark');
     await app.waitFor("return getComputedStyle(document.body).backgroundColor === 'rgb(28, 26, 24)'");
     await showManager();
-    const name = q('SELECT name FROM palettes WHERE is_system = 1')[0].name;
-    await app.click(`.chip[data-palette-id="${await chip(`${name} (Copy)`)}"] .chip-name`);
+    await app.click(`.chip[data-palette-id="${copy}"] .chip-name`);
     await app.clickText('.group-row', 'Fear');
     await app.findByText('.group-editor .group-name', 'Fear');
     await chooseSection('new');
     await app.type('input[placeholder="New section heading..."]', 'Voice');
     await app.type('textarea[placeholder^="Add your phrases"]', 'a breath held too long');
     await shot('manager-dark');
-    await app.clickText('.home-sidebar button', 'Projects');
-    await app.click('.project-card a.open');
-    await app.clickText('.nav-tabs-tlw a', 'Palettes');
-    await app.waitFor("return document.querySelector('.palettes-page .search-box')");
+    await projectPalettes();
     await app.type('.search-box input', 'fists');
     await app.findByText('.browser-body .label', 'Matching words');
     // The answers to the shorter queries typed on the way ("fi", "fis", …) come first; wait for the last.
