@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Lints the front end (ESLint) and runs its unit tests (Vitest with jsdom).
+# Lints the front end (ESLint), checks its types and Svelte components (svelte-check: an error or a
+# warning fails the run) and runs its unit tests (Vitest with jsdom).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root/frontend"
@@ -10,4 +11,5 @@ if [[ ! -d node_modules || ! -f $stamp || $(cat "$stamp") != "$lock_sum" ]]; the
   echo "$lock_sum" >"$stamp"
 fi
 npm run lint
+npm run check -- --fail-on-warnings
 npm test

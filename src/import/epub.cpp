@@ -264,7 +264,7 @@ std::vector<ImportBlock> read_epub(zip::Reader& archive) {
         std::size_t first = blocks.size();
         std::string_view file = std::string_view(name).substr(name.rfind('/') + 1);
         parse_xhtml_into_blocks(text.view(), blocks, budget,
-                                TitleContext{.document_name = file, .book_title = book_title});
+                                TitleContext{.document_name = file, .book_title = book_title, .first_heading = {}});
         if (blocks.size() > first) blocks[first].page_break_before = true;
     }
     return blocks;

@@ -3,7 +3,9 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 #include "base/errors.hpp"
 #include "log/log.hpp"
@@ -54,10 +56,10 @@ CREATE INDEX IF NOT EXISTS idx_word_entries_section ON word_entries(section_id);
 CREATE INDEX IF NOT EXISTS idx_word_sections_group ON word_sections(group_id);
 )sql";
 
-db::Connection open_and_rebuild(const std::string& path) {
+db::Connection open_and_refresh(const std::string& path) {
     db::Connection conn = db::open_database(path, db::OpenMode::Create);
     conn.exec(kSchema);
-    rebuild_builtin_palette(conn, starter_palette());
+    refresh_builtin_palette(conn, starter_palette());
     return conn;
 }
 
@@ -89,6 +91,90 @@ std::string move_aside(const std::string& path) {
 
 }  // namespace
 
+bool holds_builtin_palette(db::Connection& conn, const StarterPalette& content) {
+    // One snapshot, so that another process's rebuild between two reads cannot mix two palettes.
+    db::Transaction snapshot(conn);
+    std::int64_t palette_id = 0;
+    {
+        db::Statement st(conn, "SELECT id, name, description, sort_order, is_active FROM palettes WHERE is_system = 1");
+        if (!st.step()) return false;
+        const std::int64_t active = st.int64(4);
+        if (st.is_null(2) || st.text(1) != content.name || st.text(2) != content.description || st.int64(3) != 0 ||
+            (active != 0 && active != 1)) {
+            return false;
+        }
+        palette_id = st.int64(0);
+        if (st.step()) return false;  // a second built-in palette
+    }
+
+    // The rows in insertion order, each against the one the seeding writes at that place: equal
+    // counts and equal rows leave nothing for a rebuild to change but ids and creation times.
+    std::vector<std::int64_t> group_ids;
+    {
+        db::Statement st(conn,
+                         "SELECT id, name, description, sort_order FROM word_groups WHERE palette_id = ?1 ORDER BY id");
+        st.bind(1, palette_id);
+        for (std::size_t i = 0; i < content.groups.size(); ++i) {
+            const StarterGroup& g = content.groups[i];
+            const std::optional<std::string> description = g.sectioned ? g.description : std::nullopt;
+            if (!st.step() || st.text(1) != g.name || st.opt_text(2) != description ||
+                st.int64(3) != static_cast<std::int64_t>(i)) {
+                return false;
+            }
+            group_ids.push_back(st.int64(0));
+        }
+        if (st.step()) return false;
+    }
+
+    std::vector<std::vector<std::int64_t>> section_ids(content.groups.size());
+    {
+        db::Statement st(conn,
+                         "SELECT id, group_id, name, sort_order FROM word_sections WHERE group_id IN (SELECT id FROM "
+                         "word_groups WHERE palette_id = ?1) ORDER BY id");
+        st.bind(1, palette_id);
+        for (std::size_t gi = 0; gi < content.groups.size(); ++gi) {
+            const auto& sections = content.groups[gi].sections;
+            for (std::size_t si = 0; si < sections.size(); ++si) {
+                if (!st.step() || st.int64(1) != group_ids[gi] || st.text(2) != sections[si].name ||
+                    st.int64(3) != static_cast<std::int64_t>(si)) {
+                    return false;
+                }
+                section_ids[gi].push_back(st.int64(0));
+            }
+        }
+        if (st.step()) return false;
+    }
+
+    db::Statement st(conn,
+                     "SELECT group_id, section_id, word, sort_order FROM word_entries WHERE group_id IN (SELECT id "
+                     "FROM word_groups WHERE palette_id = ?1) ORDER BY id");
+    st.bind(1, palette_id);
+    auto next_is = [&st](std::int64_t group_id, std::optional<std::int64_t> section_id, const std::string& word,
+                         std::size_t position) {
+        return st.step() && st.int64(0) == group_id && st.opt_int64(1) == section_id && st.text(2) == word &&
+               st.int64(3) == static_cast<std::int64_t>(position);
+    };
+    for (std::size_t gi = 0; gi < content.groups.size(); ++gi) {
+        const StarterGroup& g = content.groups[gi];
+        for (std::size_t si = 0; si < g.sections.size(); ++si) {
+            const auto& phrases = g.sections[si].phrases;
+            for (std::size_t k = 0; k < phrases.size(); ++k) {
+                if (!next_is(group_ids[gi], section_ids[gi][si], phrases[k], k)) return false;
+            }
+        }
+        for (std::size_t k = 0; k < g.phrases.size(); ++k) {
+            if (!next_is(group_ids[gi], std::nullopt, g.phrases[k], k)) return false;
+        }
+    }
+    return !st.step();
+}
+
+bool refresh_builtin_palette(db::Connection& conn, const StarterPalette& content) {
+    if (holds_builtin_palette(conn, content)) return false;
+    rebuild_builtin_palette(conn, content);
+    return true;
+}
+
 void rebuild_builtin_palette(db::Connection& conn, const StarterPalette& content) {
     std::map<std::string, bool> switches;
     {
@@ -115,7 +201,7 @@ void rebuild_builtin_palette(db::Connection& conn, const StarterPalette& content
 
 db::Connection init_palette_db(const std::string& path) {
     try {
-        return open_and_rebuild(path);
+        return open_and_refresh(path);
     } catch (const db::DbError& e) {
         if (!is_damage(e.code)) {
             throw;
@@ -128,7 +214,7 @@ db::Connection init_palette_db(const std::string& path) {
         }
         log::warn(kLogTarget, "[palettes] " + path + " could not be read (" + e.what() + "); moved to " + aside +
                                   " and a new palette store made");
-        return open_and_rebuild(path);
+        return open_and_refresh(path);
     }
 }
 

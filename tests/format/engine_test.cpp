@@ -417,7 +417,9 @@ TEST_F(EngineTest, TextRunsAgreeWithPopplerOnThePage) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_NEAR(lines[i].x_min, poppler[i].first, 0.01) << lines[i].text;
         EXPECT_NEAR(lines[i].x_max, poppler[i].second, 0.01) << lines[i].text;
-        if (i > 0) EXPECT_GT(lines[i].y, lines[i - 1].y);
+        if (i > 0) {
+            EXPECT_GT(lines[i].y, lines[i - 1].y);
+        }
     }
     EXPECT_EQ(lines[0].text.rfind("Official small print flour & <fine> waffles, Harbour", 0), 0u) << lines[0].text;
     EXPECT_EQ(lines.back().text, "A second paragraph, short.");

@@ -37,11 +37,11 @@ inline std::vector<ydoc::ChapterBlock> fixture_blocks(const std::string& name) {
 inline ydoc::ChapterBlock italic_then(std::string word, std::string a, std::string b) {
     ydoc::ChapterBlock block = para(std::move(word));
     block.spans[0].italic = true;
-    block.spans.push_back(ydoc::FmtSpan{.text = std::move(a)});
-    ydoc::FmtSpan em{.text = "em"};
+    block.spans.push_back(text_span(std::move(a)));
+    ydoc::FmtSpan em = text_span("em");
     em.italic = true;
     block.spans.push_back(em);
-    block.spans.push_back(ydoc::FmtSpan{.text = std::move(b)});
+    block.spans.push_back(text_span(std::move(b)));
     return block;
 }
 
@@ -155,7 +155,7 @@ inline void make_full_book(Book& book) {
          [] {
         ydoc::ChapterBlock b = para("After the");
         b.spans[0].italic = true;
-        b.spans.push_back(ydoc::FmtSpan{.text = " storm they walked home."});
+        b.spans.push_back(text_span(" storm they walked home."));
         return b;
          }(),
          para("The end.")}));

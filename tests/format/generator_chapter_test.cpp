@@ -231,7 +231,7 @@ TEST(ChapterBody, ParagraphsAndFlags) {
     Book book;
     ydoc::ChapterBlock bold = para("Bold");
     bold.spans[0].bold = true;
-    bold.spans.push_back(ydoc::FmtSpan{.text = " and_plain"});
+    bold.spans.push_back(text_span(" and_plain"));
     book.chapters = {
         chapter(1, "One",
                 {para("   "), para("First."), bold, para("Centred", 1), para("Right", 2), para("Justified.", 3)}),

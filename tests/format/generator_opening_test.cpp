@@ -113,14 +113,14 @@ TEST(OpeningParagraph, SmallCapsLeadIn) {
         {R"({"small_caps_enabled": true, "small_caps_words": 2, "drop_cap_enabled": true})",
          {[] {
              ydoc::ChapterBlock b = italic("Once upon");
-             b.spans.push_back(ydoc::FmtSpan{.text = " a time"});
+             b.spans.push_back(text_span(" a time"));
              return b;
          }()},
          "#dropcap(height: 2, gap: 4pt)[O][" + lowered + "NCE] " + lowered + "UPON] a time]\n\n"},
         {R"({"small_caps_enabled": true, "small_caps_words": 1, "drop_cap_enabled": true})",
          {[] {
              ydoc::ChapterBlock b = italic("Once upon");
-             b.spans.push_back(ydoc::FmtSpan{.text = " a time"});
+             b.spans.push_back(text_span(" a time"));
              return b;
          }()},
          "#dropcap(height: 2, gap: 4pt)[O][" + lowered + "NCE]#emph[ upon] a time]\n\n"},

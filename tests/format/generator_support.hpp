@@ -31,9 +31,17 @@ inline db::FormatProfile default_profile() {
     return p;
 }
 
+// A span of plain text. A designated initialiser would leave the span's optional members without an
+// initialiser, which the compiler reports.
+inline ydoc::FmtSpan text_span(std::string text) {
+    ydoc::FmtSpan span;
+    span.text = std::move(text);
+    return span;
+}
+
 inline ydoc::ChapterBlock para(std::string text, ydoc::Align align = 0) {
     ydoc::ChapterBlock b;
-    b.spans.push_back(ydoc::FmtSpan{.text = std::move(text)});
+    b.spans.push_back(text_span(std::move(text)));
     b.align = align;
     return b;
 }

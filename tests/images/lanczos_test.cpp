@@ -117,7 +117,9 @@ TEST(Lanczos3, TransparentPixelsLendNoColour) {
     Picture out = resize_lanczos3(p, 10, 2);
     for (std::uint32_t x = 0; x < 10; ++x) {
         const std::uint8_t* px = &out.pixels[x * 4];
-        if (px[3] > 0) EXPECT_EQ(px[1], 0) << "column " << x;
+        if (px[3] > 0) {
+            EXPECT_EQ(px[1], 0) << "column " << x;
+        }
     }
 }
 

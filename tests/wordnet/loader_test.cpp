@@ -36,7 +36,7 @@ TEST(WordnetLoader, DataLines) {
     const std::string adj =
         "10 00 s 02 galore(ip) 0 abounding 0 001 & 20 a 0000 | in abundance\n"
         "20 00 a 01 many(a) 0 000 | a large number\n";
-    const WordNet model = build({.noun = {data, "", ""}, .adj = {adj, "", ""}});
+    const WordNet model = build({.noun = {data, "", ""}, .verb = {}, .adj = {adj, "", ""}, .adv = {}, .extras = {}});
 
     const auto stone = model.synset({'n', 100});
     ASSERT_TRUE(stone);
@@ -85,7 +85,7 @@ TEST(WordnetLoader, IndexLines) {
         "yak n one 0 1 0 60\n"     // a count that is no number: skipped
         "owl n 1 0 1 0 +70\n"
         "elk n 18446744073709551615 18446744073709551615 1 0 80\n";  // counts past the line's end
-    const WordNet model = build({.noun = {"", index, ""}});
+    const WordNet model = build({.noun = {"", index, ""}, .verb = {}, .adj = {}, .adv = {}, .extras = {}});
     const std::vector<std::pair<std::string, std::vector<std::uint64_t>>> cases = {
         {"'hood", {8641944}}, {"ice cream", {7614500}},
         {"ice_cream", {}},    {"dog", {300}},
@@ -108,6 +108,7 @@ TEST(WordnetLoader, ExceptionLists) {
         .verb = {"", "", "ran run\n"},
         .adj = {"", "", "better good well\n"},
         .adv = {"", "", "better well\n"},
+        .extras = {},
     });
     const std::vector<std::pair<std::string, std::vector<BaseForm>>> cases = {
         {"better", {{'a', "good"}, {'a', "well"}, {'r', "well"}}},

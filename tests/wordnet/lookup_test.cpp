@@ -21,7 +21,7 @@ const std::string kNouns =
     "60 03 n 01 late 0 000 | after the twelfth word\n";
 const std::string kIndex = "bank n 3 0 3 0 10 20 40\n";
 
-WordNet small_model() { return build({.noun = {kNouns, kIndex, ""}}); }
+WordNet small_model() { return build({.noun = {kNouns, kIndex, ""}, .verb = {}, .adj = {}, .adv = {}, .extras = {}}); }
 
 std::vector<std::string> twelve_then(std::vector<std::string> head) {
     for (int i = 1; i <= 12; ++i) head.push_back("w" + std::to_string(i));
@@ -80,8 +80,11 @@ TEST(WordnetLookup, ContextTokens) {
 }
 
 TEST(WordnetLookup, SupplementaryListOnlyWhenTheDatabaseGivesNothing) {
-    const WordNet model =
-        build({.noun = {kNouns, kIndex, ""}, .extras = "bank,vault\nnobody,No_One,nobody,,Not A Soul\n"});
+    const WordNet model = build({.noun = {kNouns, kIndex, ""},
+                                 .verb = {},
+                                 .adj = {},
+                                 .adv = {},
+                                 .extras = "bank,vault\nnobody,No_One,nobody,,Not A Soul\n"});
     EXPECT_EQ(model.lookup_with_context("bank", std::nullopt).synonyms.front(), "depository");
     EXPECT_EQ(model.lookup_with_context("Nobody", std::nullopt).synonyms,
               (std::vector<std::string>{"no one", "not a soul"}));
