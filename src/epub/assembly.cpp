@@ -96,6 +96,18 @@ std::vector<std::string> titles_of(const std::vector<T>& items, const std::strin
     return out;
 }
 
+// True when `text` holds nothing but XML white space.
+bool blank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+// The head title of a content document. Reading systems show it and a blank one makes the
+// document invalid, so an untitled document borrows the book's title, or, when that is blank
+// too, names its place ("Chapter 3"). The tables of contents still leave it out.
+std::string head_title(const std::string& own, const std::string& book, std::string_view kind, std::size_t index) {
+    if (!blank(own)) return own;
+    if (!blank(book)) return book;
+    return std::string(kind) + " " + std::to_string(index + 1);
+}
+
 struct Clock {
     using clock = std::chrono::steady_clock;
     clock::time_point start = clock::now();
@@ -194,7 +206,7 @@ Bytes export_epub(db::Connection& conn, const EpubExportRequest& request) {
     Writer writer;
     writer.set_identifier(random_urn_uuid());
     writer.set_modified(utc_now_text());
-    writer.set_title(std::move(title));
+    writer.set_title(title);
     writer.add_language(language.empty() ? "en" : std::move(language));
     writer.set_author(std::move(author));
     if (!description.empty()) writer.set_description(std::move(description));
@@ -230,18 +242,23 @@ Bytes export_epub(db::Connection& conn, const EpubExportRequest& request) {
 
     for (std::size_t i = 0; i < request.front_pages.size(); ++i) {
         const auto& page = request.front_pages[i];
-        writer.add_content(numbered_file("front", i), wrap_xhtml(front_titles[i], build_page_html(page, front_html[i])),
-                           front_titles[i], front_page_landmark(page.role));
+        writer.add_content(
+            numbered_file("front", i),
+            wrap_xhtml(head_title(front_titles[i], title, "Front page", i), build_page_html(page, front_html[i])),
+            front_titles[i], front_page_landmark(page.role));
     }
     for (std::size_t i = 0; i < request.chapters.size(); ++i) {
-        writer.add_content(numbered_file("chapter", i),
-                           wrap_xhtml(chapter_titles[i], build_chapter_html(i, chapter_html[i])), chapter_titles[i],
-                           Landmark::bodymatter);
+        writer.add_content(
+            numbered_file("chapter", i),
+            wrap_xhtml(head_title(chapter_titles[i], title, "Chapter", i), build_chapter_html(i, chapter_html[i])),
+            chapter_titles[i], Landmark::bodymatter);
     }
     for (std::size_t i = 0; i < request.back_pages.size(); ++i) {
         const auto& page = request.back_pages[i];
-        writer.add_content(numbered_file("back", i), wrap_xhtml(back_titles[i], build_page_html(page, back_html[i])),
-                           back_titles[i], Landmark::bodymatter);
+        writer.add_content(
+            numbered_file("back", i),
+            wrap_xhtml(head_title(back_titles[i], title, "Back page", i), build_page_html(page, back_html[i])),
+            back_titles[i], Landmark::bodymatter);
     }
     double add_content = clock.lap();
 

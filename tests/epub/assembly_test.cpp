@@ -264,10 +264,44 @@ TEST_F(Export, TitlesAndMetadataHoldOnlyCharactersXmlAllows) {
     EXPECT_NE(opf.find("<dc:description>About</dc:description>"), std::string::npos);
     EXPECT_NE(entry(epub, "OEBPS/front_00.xhtml").find("<title>Title</title>"), std::string::npos);
     EXPECT_NE(entry(epub, "OEBPS/back_00.xhtml").find("<title>\tEnd\n</title>"), std::string::npos);
+    EXPECT_NE(entry(epub, "OEBPS/chapter_01.xhtml").find("<title>Book</title>"), std::string::npos);
     std::string nav = entry(epub, "OEBPS/nav.xhtml");
     EXPECT_NE(nav.find("<a href=\"chapter_00.xhtml\">One</a>"), std::string::npos);
     EXPECT_EQ(nav.find("chapter_01.xhtml"), std::string::npos);
     EXPECT_EQ(count(entry(epub, "OEBPS/toc.ncx"), "<navPoint "), 3u);
+}
+
+// A document's head title is never blank: an untitled one takes the book's title, or its place
+// when the book has none, while the tables of contents still leave out the empty titles.
+TEST_F(Export, UntitledDocumentsHaveAHeadTitleButNoContentsEntry) {
+    struct Case {
+        std::string book;
+        std::vector<std::string> heads;  // front_00, front_01, chapter_00, chapter_01, chapter_02, back_00
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Roads & Lamps",
+              {"Roads &amp; Lamps", "Roads &amp; Lamps", "One", "Roads &amp; Lamps", "Roads &amp; Lamps",
+               "Roads &amp; Lamps"}},
+             {"", {"Front page 1", "Front page 2", "One", "Chapter 2", "Chapter 3", "Back page 1"}},
+             {"\x01 \n", {"Front page 1", "Front page 2", "One", "Chapter 2", "Chapter 3", "Back page 1"}},
+         }) {
+        request.title = c.book;
+        request.front_pages = {page("", "title"), page("\x02\x03", "copyright")};
+        request.chapters = {EpubChapter{"One", "", "<p>a</p>"}, EpubChapter{"", "", "<p>b</p>"},
+                            EpubChapter{"\x1F", "", "<p>c</p>"}};
+        request.back_pages = {page(" \t", "afterword")};
+        Bytes epub = run();
+        std::vector<std::string> files = {"front_00", "front_01", "chapter_00", "chapter_01", "chapter_02", "back_00"};
+        for (std::size_t i = 0; i < files.size(); ++i)
+            EXPECT_NE(entry(epub, "OEBPS/" + files[i] + ".xhtml").find("  <title>" + c.heads[i] + "</title>\n"),
+                      std::string::npos)
+                << c.book << " " << files[i];
+        std::string nav = entry(epub, "OEBPS/nav.xhtml");
+        EXPECT_EQ(count(nav, "<li>"), 2u * 2u) << c.book;
+        EXPECT_NE(nav.find("<a href=\"chapter_00.xhtml\">One</a>"), std::string::npos);
+        EXPECT_NE(nav.find("<a href=\"back_00.xhtml\"> \t</a>"), std::string::npos);
+        EXPECT_EQ(count(entry(epub, "OEBPS/toc.ncx"), "<navPoint "), 2u) << c.book;
+    }
 }
 
 // A title or description past its length fails the export with a text that names it, before any
