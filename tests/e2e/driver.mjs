@@ -416,10 +416,14 @@ export class Session {
     }, timeoutMs);
   }
 
-  /** Waits until no CSS transition runs in the page (a panel done sliding), then for a painted frame. */
+  /**
+   * Waits until nothing moves in the page (a panel done sliding, a list done reordering: CSS
+   * transitions and the animations of scripts; endless ones such as a spinner do not count), then
+   * for a painted frame.
+   */
   async settled(timeoutMs = 10_000) {
     await this.waitFor(
-      "return document.getAnimations().every((a) => !(a instanceof CSSTransition) || a.playState !== 'running')",
+      "return document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity)",
       timeoutMs,
     );
     await this.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
