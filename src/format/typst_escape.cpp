@@ -59,9 +59,43 @@ std::size_t marker_guard_at(std::string_view s, std::size_t at) {
     return std::string_view::npos;
 }
 
+// Byte length of the line break that starts at `at`, other than a lone line feed: Typst also ends
+// a markup line at CR (a CR LF pair is one line end), VT, FF, NEL, LINE SEPARATOR and PARAGRAPH
+// SEPARATOR. 0 when there is none.
+std::size_t other_line_break_at(std::string_view s, std::size_t at) {
+    const auto c = static_cast<unsigned char>(s[at]);
+    if (c == '\r') return at + 1 < s.size() && s[at + 1] == '\n' ? 2 : 1;
+    if (c == 0x0B || c == 0x0C) return 1;
+    if (c == 0xC2 && at + 1 < s.size() && static_cast<unsigned char>(s[at + 1]) == 0x85) return 2;
+    if (c == 0xE2 && s.substr(at, 3) == "\u2028") return 3;
+    if (c == 0xE2 && s.substr(at, 3) == "\u2029") return 3;
+    return 0;
+}
+
+// The text with every line break written as one line feed, so that the line-start rules below see
+// each line Typst will see; nullopt when there is nothing to change.
+std::optional<std::string> line_feeds_only(std::string_view s) {
+    std::size_t at = 0;
+    while (at < s.size() && other_line_break_at(s, at) == 0) ++at;
+    if (at == s.size()) return std::nullopt;
+    std::string out(s.substr(0, at));
+    out.reserve(s.size());
+    while (at < s.size()) {
+        if (std::size_t n = other_line_break_at(s, at)) {
+            out += '\n';
+            at += n;
+        } else {
+            out += s[at++];
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
-void append_escaped_typst(std::string& out, std::string_view text) {
+void append_escaped_typst(std::string& out, std::string_view original) {
+    const std::optional<std::string> normalised = line_feeds_only(original);
+    const std::string_view text = normalised ? std::string_view(*normalised) : original;
     // Markers are looked for in the text itself at the start of every line (the characters that
     // make them are never escaped, so the escaped text has them at the same places). Runs without
     // a character of interest are copied whole.

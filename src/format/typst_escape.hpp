@@ -19,7 +19,8 @@ namespace tlw::format {
 using ydoc::FmtSpan;
 
 /// Text that prints exactly as written inside Typst markup: the characters # $ * < > @ [ \ ] _ `
-/// and ~ get a backslash, a "/" that follows a "/" gets one (a line comment otherwise), and at the
+/// and ~ get a backslash, a "/" that follows a "/" gets one (a line comment otherwise), every line
+/// break Typst knows (CR, CR LF, VT, FF, NEL, U+2028, U+2029) is written as a line feed, and at the
 /// start of the text and of every line a list, term, heading or numbered-list marker is broken by
 /// a backslash so that it stays text.
 std::string escape_typst(std::string_view text);

@@ -227,6 +227,45 @@ std::size_t trimmed_length(std::string_view text) {
     return static_cast<std::size_t>(kept.data() - text.data()) + kept.size();
 }
 
+bool is_noncharacter(char32_t c) { return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE; }
+
+// Text as it can be drawn: a tab becomes a space; the other control characters are dropped (a NUL
+// would end the text where cairo reads it), except the line breaks, which the line breaker honours
+// and a line's end never draws; a noncharacter, which cairo refuses and would fail the whole
+// document for, and a malformed sequence become U+FFFD.
+std::string drawable_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const text_utils::Utf8Char c = text_utils::decode_utf8(text, at);
+        const char32_t cp = c.code_point;
+        if (!c.valid || is_noncharacter(cp)) {
+            out += "\uFFFD";
+        } else if (cp == '\t') {
+            out += ' ';
+        } else if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) {
+            const bool line_break = (cp >= 0x0A && cp <= 0x0D) || cp == 0x85;
+            if (line_break) out.append(text, at, c.length);
+        } else {
+            out.append(text, at, c.length);
+        }
+        at += c.length;
+    }
+    return out;
+}
+
+// The byte where the character cluster that starts at `at` ends: the character and the combining
+// marks that follow it, which stay with it when a word is cut.
+std::size_t cluster_end(std::string_view text, std::size_t at) {
+    at += text_utils::decode_utf8(text, at).length;
+    while (at < text.size()) {
+        const text_utils::Utf8Char c = text_utils::decode_utf8(text, at);
+        if (!text_utils::is_grapheme_extend(c.code_point)) break;
+        at += c.length;
+    }
+    return at;
+}
+
 struct IcuLineBreaker {
     UBreakIterator* iter = nullptr;
     UText* text = nullptr;
@@ -303,8 +342,12 @@ private:
             if (p.parts[i].text.empty()) {
                 continue;
             }
+            std::string drawable = drawable_text(p.parts[i].text);
+            if (drawable.empty()) {
+                continue;
+            }
             owner.emplace_back(text.size(), i);
-            text += text_utils::to_valid_utf8(p.parts[i].text);
+            text += drawable;
         }
         if (owner.empty()) {
             // An empty stretch still takes a line (a hard break at the end of a paragraph, say).
@@ -331,7 +374,12 @@ private:
     Piece make_piece(const Paragraph& p, const std::string& text,
                      const std::vector<std::pair<std::size_t, std::size_t>>& owner, std::size_t a, std::size_t b) {
         Piece piece;
-        for (std::size_t o = 0; o < owner.size(); ++o) {
+        // The part that holds byte `a`, found by halving: walking from the first part would make
+        // a paragraph of many parts cost the square of its length.
+        auto first =
+            std::upper_bound(owner.begin(), owner.end(), a, [](std::size_t at, const auto& o) { return at < o.first; });
+        for (std::size_t o = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, first - owner.begin() - 1));
+             o < owner.size() && owner[o].first < b; ++o) {
             std::size_t part_start = owner[o].first;
             std::size_t part_end = o + 1 < owner.size() ? owner[o + 1].first : text.size();
             std::size_t s = std::max(a, part_start);
@@ -372,31 +420,36 @@ private:
         append(piece);
     }
 
-    // A piece wider than a whole line: cut it between characters.
+    // A piece wider than a whole line: cut it between character clusters. Each cluster is measured
+    // once (the faces are set without kerning, so a chunk's width is the sum of its clusters'), which
+    // keeps a long word, or one character with a great many marks, linear in its length.
     void place_cut(const Piece& piece) {
         for (const Run& run : piece.runs) {
-            std::u32string chars = text_utils::to_chars(run.text);
-            std::string chunk;
-            for (char32_t c : chars) {
-                std::string one;
-                text_utils::append_utf8(c, one);
-                double w = advance(run.font, chunk + one);
-                if (!chunk.empty() && pen_ + w > width_ + kFitSlack) {
+            const std::string_view text = run.text;
+            std::size_t chunk = 0;  // where the chunk on the current line starts
+            double chunk_width = 0;
+            for (std::size_t at = 0; at < text.size();) {
+                const std::size_t end = cluster_end(text, at);
+                const double w = advance(run.font, std::string(text.substr(at, end - at)));
+                if (at > chunk && pen_ + chunk_width + w > width_ + kFitSlack) {
                     Piece part;
-                    part.runs.push_back({run.font, chunk, advance(run.font, chunk)});
-                    part.width = part.trimmed = part.runs.back().width;
+                    part.runs.push_back({run.font, std::string(text.substr(chunk, at - chunk)), chunk_width});
+                    part.width = part.trimmed = chunk_width;
                     append(part);
                     finish_line(false);
-                    chunk.clear();
+                    chunk = at;
+                    chunk_width = 0;
                 }
-                chunk += one;
+                chunk_width += w;
+                at = end;
             }
-            if (!chunk.empty()) {
+            if (chunk < text.size()) {
+                std::string rest(text.substr(chunk));
                 Piece part;
-                part.runs.push_back({run.font, chunk, advance(run.font, chunk)});
-                part.width = part.runs.back().width;
-                std::size_t keep = trimmed_length(chunk);
-                part.trimmed = keep < chunk.size() ? advance(run.font, chunk.substr(0, keep)) : part.width;
+                std::size_t keep = trimmed_length(rest);
+                part.width = chunk_width;
+                part.trimmed = keep < rest.size() ? advance(run.font, rest.substr(0, keep)) : chunk_width;
+                part.runs.push_back({run.font, std::move(rest), chunk_width});
                 append(part);
             }
         }
@@ -489,7 +542,7 @@ struct Renderer {
         surface = cairo_pdf_surface_create_for_stream(stream_sink, &out, pt(s.paper_width), pt(s.paper_height));
         cr = cairo_create(surface);
         check("cannot start the PDF document");
-        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, s.title.c_str());
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, drawable_text(s.title).c_str());
         cairo_set_source_rgb(cr, 0, 0, 0);
         cairo_font_extents_t fe;
         cairo_scaled_font_extents(fonts.get(false, false, s.style.size), &fe);

@@ -99,6 +99,8 @@ void set_default_icon(const AssetTable& assets, const std::vector<GtkWindow*>& o
 }  // namespace
 
 int run(const RunHooks& hooks) {
+    // This thread runs the loop: the windows, views and their replies are touched only here.
+    set_main_thread();
     // Shared states, in their order: the open project (none), typesetting, spelling, synonyms.
     auto owned = std::make_unique<OwnedStates>();
     owned->handle = platform_directories(std::filesystem::canonical("/proc/self/exe").parent_path());

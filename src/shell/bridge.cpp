@@ -8,6 +8,9 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "base/errors.hpp"
 #include "base/panic.hpp"
@@ -28,38 +31,43 @@ std::string property_text(JSCValue* object, const char* name) {
     return s ? std::string(s.get()) : std::string();
 }
 
-// Keeps the reply (and its JavaScript context) alive until a plug-in answers, maybe later.
+// Keeps the reply and its JavaScript context until the request is answered, maybe later, and lets
+// go of both as soon as it is, or when its window closes: the page's reply and script context are
+// never kept past their answer or their window. Touched on the main thread only.
 struct PendingReply {
     WebKitScriptMessageReply* reply;
     GRef<JSCContext> context;
-    bool answered = false;
     PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
         : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
-    ~PendingReply() {
-        if (!answered) {
-            webkit_script_message_reply_return_error_message(reply, "the request was dropped");
-        }
-        webkit_script_message_reply_unref(reply);
-    }
-    void value(std::string text) {
-        if (answered) {
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+    ~PendingReply() { error("the request was dropped"); }
+    void value(const std::string& text) {
+        if (!reply) {
             return;
         }
-        answered = true;
-        // The bytes object takes the text itself: a large answer is not copied once more.
-        auto* owned = new std::string(std::move(text));
-        GRef<JSCValue> v(jsc_value_new_string_from_bytes(
-            context.get(),
-            g_bytes_new_with_free_func(
-                owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned)));
+        // The value copies the text; the bytes only lend it.
+        GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+        GRef<JSCValue> v(jsc_value_new_string_from_bytes(context.get(), bytes));
+        g_bytes_unref(bytes);
         webkit_script_message_reply_return_value(reply, v.get());
+        v.reset();
+        release();
     }
     void error(const std::string& text) {
-        if (answered) {
+        if (!reply) {
             return;
         }
-        answered = true;
         webkit_script_message_reply_return_error_message(reply, text.c_str());
+        release();
+    }
+    /// Lets go without an answer.
+    void release() {
+        if (reply) {
+            webkit_script_message_reply_unref(reply);
+            reply = nullptr;
+        }
+        context.reset();
     }
 };
 
@@ -70,6 +78,23 @@ struct PendingReply {
 std::shared_ptr<PendingReply> make_pending(WebKitScriptMessageReply* reply, JSCContext* context) {
     return std::shared_ptr<PendingReply>(new PendingReply(reply, context),
                                          [](PendingReply* p) { on_main_thread([p] { delete p; }); });
+}
+
+// The requests of each window that may still be unanswered (main thread only).
+std::unordered_map<const Window*, std::vector<std::weak_ptr<PendingReply>>>& open_requests() {
+    static auto* requests = new std::unordered_map<const Window*, std::vector<std::weak_ptr<PendingReply>>>;
+    return *requests;
+}
+
+void track(const Window& w, const std::shared_ptr<PendingReply>& pending) {
+    auto& list = open_requests()[&w];
+    if (list.size() >= 64) {
+        std::erase_if(list, [](const std::weak_ptr<PendingReply>& p) {
+            auto live = p.lock();
+            return !live || !live->reply;
+        });
+    }
+    list.push_back(pending);
 }
 
 std::string reply_text(const Reply& r) { return r.is_raw ? encode_raw_reply(r.raw) : encode_reply(r.value); }
@@ -110,7 +135,7 @@ void run_command(Shell& shell, std::string name, Payload payload, std::shared_pt
             case Outcome::Kind::Err: return [pending, text = std::move(o.error)] { pending->error(text); };
             case Outcome::Kind::Ok: {
                 std::string text = o.is_raw ? encode_raw_reply(o.raw) : encode_reply(o.value);
-                return [pending, text = std::move(text)]() mutable { pending->value(std::move(text)); };
+                return [pending, text = std::move(text)] { pending->value(text); };
             }
         }
         return [pending] { pending->error("the request was dropped"); };
@@ -121,6 +146,7 @@ void run_command(Shell& shell, std::string name, Payload payload, std::shared_pt
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
     auto* w = static_cast<Window*>(data);
     auto pending = make_pending(reply, jsc_value_get_context(message));
+    track(*w, pending);
     try {
         const char* page = webkit_web_view_get_uri(w->view);
         std::string_view page_uri = page ? page : "";
@@ -129,7 +155,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
         if (!from_app || !jsc_value_is_object(message) || property_text(message, "k") != w->shell->launch_key) {
             std::fprintf(stderr, "tallowby: dropped a request without the launch key from %s\n",
                          page_uri.empty() ? "an unknown page" : std::string(page_uri).c_str());
-            pending->answered = true;  // never answered
+            pending->release();  // never answered
             return TRUE;
         }
         std::string name = property_text(message, "c");
@@ -166,6 +192,19 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 }
 
 }  // namespace
+
+void release_window_requests(const Window& w) {
+    auto it = open_requests().find(&w);
+    if (it == open_requests().end()) {
+        return;
+    }
+    for (const auto& p : it->second) {
+        if (auto live = p.lock()) {
+            live->error("the window was closed");
+        }
+    }
+    open_requests().erase(it);
+}
 
 void attach_bridge(Window& w, void* content_manager) {
     auto* ucm = static_cast<WebKitUserContentManager*>(content_manager);

@@ -8,6 +8,7 @@
 
 #include "base/panic.hpp"
 #include "shell/gobject.hpp"
+#include "shell/main_thread.hpp"
 #include "shell/shell.hpp"
 
 namespace tlw::shell {
@@ -94,35 +95,45 @@ SchemeRequest read_request(WebKitURISchemeRequest* request) {
 }
 
 // A back-end request read on the main thread and waiting for its answer. Finished exactly once, on
-// the main thread; one dropped before its answer (the worker closed at exit) fails instead of
-// hanging.
+// the main thread, and let go of there and then; one dropped before its answer (the worker closed
+// at exit) fails instead of hanging.
 struct PendingRequest {
     GRef<WebKitURISchemeRequest> request;
-    bool finished = false;
     explicit PendingRequest(WebKitURISchemeRequest* r) : request(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r))) {}
     PendingRequest(const PendingRequest&) = delete;
     PendingRequest& operator=(const PendingRequest&) = delete;
     ~PendingRequest() {
-        if (!finished) {
+        if (request) {
             GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "the request was dropped");
             webkit_uri_scheme_request_finish_error(request.get(), e);
             g_error_free(e);
         }
     }
     void answer(SchemeResponse r) {
-        finished = true;
-        finish(request.get(), r.status, r.content_type, r.headers, std::move(r.body));
+        if (request) {
+            finish(request.get(), r.status, r.content_type, r.headers, std::move(r.body));
+            request.reset();
+        }
     }
     void fail(const std::string& message) {
-        finished = true;
-        finish_panic(request.get(), message);
+        if (request) {
+            finish_panic(request.get(), message);
+            request.reset();
+        }
     }
 };
+
+// The request is the web view's and belongs to the main thread. The worker's job holds a
+// reference too, so the last release, wherever it happens, is done on the main thread.
+std::shared_ptr<PendingRequest> make_pending(WebKitURISchemeRequest* request) {
+    return std::shared_ptr<PendingRequest>(new PendingRequest(request),
+                                           [](PendingRequest* p) { on_main_thread([p] { delete p; }); });
+}
 
 // Reads the request here, runs the handler on the shell's worker behind every command and request
 // that arrived before it (handlers take the project's locks), and finishes it back here.
 void serve_backend(WebKitURISchemeRequest* request, Shell* shell, const SchemeHandler& handler, bool cross_origin) {
-    auto pending = std::make_shared<PendingRequest>(request);
+    auto pending = make_pending(request);
     try {
         if (!handler) {
             pending->answer(SchemeResponse::text(404, "Not found"));

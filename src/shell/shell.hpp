@@ -143,4 +143,8 @@ void register_schemes(Shell& s);
 /// Connects the bridge's message handler to a window's content manager.
 void attach_bridge(Window& w, void* content_manager);
 
+/// Answers the window's unanswered requests with an error and lets go of their replies and script
+/// contexts, while its view still exists; answers that come later find nothing to answer.
+void release_window_requests(const Window& w);
+
 }  // namespace tlw::shell

@@ -168,6 +168,7 @@ void on_destroy(GtkWidget*, gpointer data) {
         // reach the window record once it is gone.
         g_signal_handlers_disconnect_by_data(w->view, w);
         g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(w->view), w);
+        release_window_requests(*w);
         Shell* shell = w->shell;
         std::string label = w->label;
         shell->events.forget_window(label);

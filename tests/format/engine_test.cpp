@@ -530,6 +530,51 @@ TEST_F(EngineTest, EveryGoldenDocumentCompilesAndPrintsItsTextAsWritten) {
     }
 }
 
+// Typst ends a markup line at CR, VT, FF, NEL, U+2028 and U+2029 as well as at a line feed: text
+// after any of them, in a paragraph, a title, a matter page or a running head, prints as written and
+// opens no heading or list; the contents and the PDF's outline hold only the chapter.
+TEST_F(EngineTest, TextAfterAnyLineBreakStaysText) {
+    Engine engine(options());
+    testing::Book book;
+    book.texts = {"Book\u2028= Injected Book", "", "", ""};
+    book.profile.header_footer_json = R"({"slots": {
+        "verso_footer_left": {"content": "book_title"},
+        "verso_header_center": {"content": "custom", "custom": "Proof\u0085= Injected Custom"}}})";
+    book.front = {testing::matter_page(1, "front", "toc", R"({"toc_title": "Contents"})"),
+                  testing::matter_page(2, "front", "copyright", "Free\u2029= Injected Matter")};
+    std::vector<ydoc::ChapterBlock> blocks = {testing::para("line1\u2028= Injected Chapter\u2029- bullet item"),
+                                              testing::para("cr\r= Injected CR\r\n+ plus item"),
+                                              testing::para("vt\v= Injected VT\f/ term: x")};
+    for (int i = 0; i < 40; ++i) blocks.push_back(testing::para("Filler for the running heads of later pages."));
+    book.chapters = {testing::chapter(1, "Harbour\u2028= Injected Title", std::move(blocks))};
+    book.chapters[0].subtitle = "Sub\r= Injected Sub";
+    const GeneratedMarkup out = book.build();
+    auto doc =
+        compile_document(engine, CompileInput{out.markup, out.images, out.labels, out.paragraph_count}, dir.path());
+    const std::string pdf = (dir.path() / "breaks.pdf").string();
+    write_pdf(engine, *doc, pdf);
+
+    std::string text = shell_output("pdftotext '" + pdf + "' -");
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    for (const char* written :
+         {"= Injected Book", "= Injected Custom", "= Injected Matter", "line1 = Injected Chapter", "- bullet item",
+          "= Injected CR", "+ plus item", "= Injected VT", "/ term: x", "Harbour = Injected Title", "= Injected Sub"}) {
+        EXPECT_NE(text.find(written), std::string::npos) << written << " in " << text;
+    }
+    // The chapter's one heading, in the contents page and the outline; no bullet drawn.
+    std::size_t entries = 0;
+    for (std::size_t at = 0; (at = text.find("Injected Chapter", at)) != std::string::npos; at += 16) ++entries;
+    EXPECT_EQ(entries, 1u) << text;
+    EXPECT_EQ(text.find("\u2022"), std::string::npos) << text;
+    const std::string outline = shell_output("qpdf --json --json-key=outlines '" + pdf + "'");
+    const std::regex title_re(R"re("title": "([^"]*)")re");
+    std::vector<std::string> titles;
+    for (std::sregex_iterator it(outline.begin(), outline.end(), title_re), end; it != end; ++it) {
+        titles.push_back((*it)[1]);
+    }
+    EXPECT_EQ(titles, std::vector<std::string>{"Harbour = Injected Title"}) << outline;
+}
+
 // A drop cap three lines high stands to the left of the first three lines of its paragraph, its
 // top at the first line's, and the whole paragraph is printed.
 TEST_F(EngineTest, ADropCapStandsBesideItsFirstLines) {

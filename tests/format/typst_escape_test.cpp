@@ -46,6 +46,12 @@ TEST(EscapeTypst, Cases) {
         // Every line is looked at, not only the first.
         {"x\n- y", "x\n\\- y"},
         {"x\n  = y\n2. z", "x\n  \\= y\n2\\. z"},
+        // Typst's other line breaks end a line too: each becomes one line feed, a CR LF pair one.
+        {"line1\u2028= Injected Chapter\u2029- bullet item", "line1\n\\= Injected Chapter\n\\- bullet item"},
+        {"a\r= b\r\n+ c\r\n\r\nd", "a\n\\= b\n\\+ c\n\nd"},
+        {"a\v- b\f/ c\u0085 1. d", "a\n\\- b\n\\/ c\n 1\\. d"},
+        {"\u2028= first", "\n\\= first"},
+        {"\u2027\u202A\u00A0", "\u2027\u202A\u00A0"},
         // A "//" would open a line comment that swallows the rest of the line.
         {"and//or", "and/\\/or"},
         {"a///b", "a/\\/\\/b"},

@@ -2,6 +2,7 @@
 // its error texts, and line breaking read back with pdftotext.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -156,6 +157,76 @@ TEST(PdfDocument, WrapsAtBreakOpportunitiesAndCutsLongWords) {
     for (std::size_t i = 0; i + 1 < m_lines.size(); ++i) {
         EXPECT_EQ(m_lines[i].size(), m_lines[0].size());
     }
+}
+
+// Every character that can be drawn is kept; the rest is dropped or replaced, and no single
+// character fails the document: a NUL does not end its paragraph, a noncharacter (which cairo
+// refuses) or a malformed sequence prints as U+FFFD, control characters vanish, a tab is a space,
+// and line breaks of every kind end a line.
+TEST(PdfDocument, CharactersThatCannotBeDrawnAreDroppedOrReplaced) {
+    struct Case {
+        std::string in;
+        std::string out;  // pdftotext's lines, joined by "|"
+    };
+    const std::vector<Case> cases = {
+        {std::string("before a\0b after NUL", 20), "before ab after NUL"},
+        {"one \uFFFF char", "one \uFFFD char"},
+        {"nc \uFDD0 \U0010FFFE end", "nc \uFFFD \uFFFD end"},
+        {"bad \xFF\xC3 bytes", "bad \uFFFD\uFFFD bytes"},
+        {"c\x01o\x1Bn\x7Ft\u0080r\u009Fol", "control"},
+        {"tab\there", "tab here"},
+        {"one\ntwo\r\nthree\u2028four\u0085five", "one|two|three|four|five"},
+    };
+    for (const auto& c : cases) {
+        std::string got = pdftotext(render_counted({text(c.in)}).pdf);
+        while (!got.empty() && got.back() == '\n') got.pop_back();
+        std::replace(got.begin(), got.end(), '\n', '|');
+        EXPECT_EQ(got, c.out) << c.in;
+    }
+    // The document title too.
+    FontFamily family = FontFamily::load(serif());
+    DocumentSetup setup;
+    setup.title = std::string("Title\0 \uFFFF", 10);
+    tlw::testing::TempDir dir;
+    const std::vector<std::uint8_t> pdf = render(family, setup, {text("x")});
+    std::ofstream(dir.file("t.pdf"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(pdf.data()), std::streamsize(pdf.size()));
+    FILE* p = ::popen(("pdfinfo '" + dir.file("t.pdf") + "' | grep '^Title:'").c_str(), "r");
+    char buf[256] = {};
+    std::size_t n = std::fread(buf, 1, sizeof buf - 1, p);
+    ::pclose(p);
+    EXPECT_EQ(std::string(buf, n), "Title:           Title \uFFFD\n");
+}
+
+// A word wider than the line is cut between characters, but a combining mark stays with the letter
+// it belongs to; many short parts in alternating faces wrap with nothing lost or reordered.
+TEST(PdfDocument, CutWordsKeepTheirMarksAndManyPartsWrapWhole) {
+    std::string marked;
+    for (int i = 0; i < 60; ++i) marked += "m\u0301";
+    std::string got = pdftotext(render_counted({text(marked)}).pdf);
+    std::size_t lines = 0;
+    for (std::size_t start = 0, end; (end = got.find('\n', start)) != std::string::npos; start = end + 1) {
+        if (end == start) continue;
+        ++lines;
+        EXPECT_EQ(got.compare(start, 1, "m"), 0) << got;  // never a mark first
+    }
+    EXPECT_GT(lines, 2u);
+    got.erase(std::remove(got.begin(), got.end(), '\n'), got.end());
+    EXPECT_EQ(got, marked);
+
+    Paragraph many;
+    std::string words;
+    for (int i = 0; i < 400; ++i) {
+        std::string word = "w" + std::to_string(i) + " ";
+        many.parts.push_back(TextPart{word, i % 2 == 0, i % 3 == 0});
+        words += word;
+    }
+    got = pdftotext(render_counted({many}, 400).pdf);
+    std::replace(got.begin(), got.end(), '\n', ' ');
+    got.erase(std::unique(got.begin(), got.end(), [](char a, char b) { return a == ' ' && b == ' '; }), got.end());
+    while (!got.empty() && got.back() == ' ') got.pop_back();
+    words.pop_back();
+    EXPECT_EQ(got, words);
 }
 
 }  // namespace
