@@ -229,6 +229,41 @@ export class Session {
     }, timeoutMs);
   }
 
+  /**
+   * Waits until the elements matching `selectors` are on screen and at rest, as a drag needs them:
+   * no animation running (endless ones aside), `condition` (an expression) true, and each box where
+   * it was a frame before. Each look in the page lasts a few seconds at most, so that a long wait
+   * (a compile on a loaded machine) never meets the driver's script timeout.
+   */
+  async atRest(selectors, condition = 'true', timeoutMs = 60_000) {
+    await until(
+      () =>
+        this.executeAsync(
+          `const [selectors, done] = arguments;
+           const boxes = () => selectors.map((s) => JSON.stringify(document.querySelector(s)?.getBoundingClientRect() ?? null)).join();
+           const ready = () => selectors.every((s) => (document.querySelector(s)?.getBoundingClientRect().width ?? 0) > 0) &&
+             document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity) &&
+             (${condition});
+           const end = performance.now() + 5000;
+           let last = null;
+           const check = () => {
+             const now = boxes();
+             if (ready() && now === last) {
+               done(true);
+             } else if (performance.now() > end) {
+               done(false);
+             } else {
+               last = now;
+               requestAnimationFrame(check);
+             }
+           };
+           requestAnimationFrame(check);`,
+          [selectors],
+        ),
+      timeoutMs,
+    );
+  }
+
   /** Polls `script` (a function body) in the page until it returns a truthy value, and returns it. */
   async waitFor(script, timeoutMs = 10_000) {
     const start = Date.now();

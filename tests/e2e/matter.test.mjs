@@ -183,13 +183,17 @@ describe('matter pages', { skip }, () => {
     const front = zone('front').map((p) => p.title);
     const back = zone('back').map((p) => [p.sort_order, p.title]);
     assert.equal(front[0], 'Title Page');
-    await app.drag(`${entry(toc.id)} .handle`, `${entry(title.id)} .handle`, { offsetY: -10, steps: 30 });
-    await until(() => zone('front')[0].title === 'Table of Contents');
-    // The zone numbered anew from 0 with the page moved first; the other zone untouched.
-    assert.deepEqual(
-      zone('front').map((p) => [p.sort_order, p.title]),
-      ['Table of Contents', ...front.filter((t) => t !== 'Table of Contents')].map((t, i) => [i, t]),
+    // The list as the last compile left it (each page of the zone on its hand), nothing moving.
+    await app.atRest(
+      [`${entry(toc.id)} .handle`, `${entry(title.id)} .handle`],
+      `!document.querySelector('.busy[role="status"]') &&
+       document.querySelectorAll('ul[aria-label="Front matter pages"] .side').length === ${front.length}`,
     );
+    await app.drag(`${entry(toc.id)} .handle`, `${entry(title.id)} .handle`, { offsetY: -10, steps: 30 });
+    // The zone numbered anew from 0 with the page moved first; the other zone untouched. Each row
+    // is written by itself, so the whole order is waited for, not its first row.
+    const want = JSON.stringify(['Table of Contents', ...front.filter((t) => t !== 'Table of Contents')].map((t, i) => [i, t]));
+    await until(() => JSON.stringify(zone('front').map((p) => [p.sort_order, p.title])) === want);
     assert.deepEqual(zone('back').map((p) => [p.sort_order, p.title]), back);
     await until(async () => (await titles('Front matter pages'))[0] === 'Table of Contents');
   });

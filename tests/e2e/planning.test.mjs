@@ -57,25 +57,7 @@ describe('the planning pages', { skip }, () => {
    * still ending, nothing moving, and the two boxes where they were a frame before.
    */
   const boardAtRest = (src, dst) =>
-    app.executeAsync(
-      `const [src, dst, done] = arguments;
-       const boxes = () => [src, dst].map((s) => JSON.stringify(document.querySelector(s)?.getBoundingClientRect() ?? null));
-       const still = () => !document.querySelector('.board-wrap.hidden') && !document.getElementById('dnd-action-dragged-el') &&
-         document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity);
-       let last = null;
-       const check = () => {
-         const now = boxes();
-         const shown = [src, dst].every((s) => (document.querySelector(s)?.getBoundingClientRect().width ?? 0) > 0);
-         if (shown && still() && last !== null && now.join() === last.join()) {
-           done(true);
-           return;
-         }
-         last = now;
-         requestAnimationFrame(check);
-       };
-       requestAnimationFrame(check);`,
-      [src, dst],
-    );
+    app.atRest([src, dst], "!document.querySelector('.board-wrap.hidden') && !document.getElementById('dnd-action-dragged-el')");
   /** The kanban page, loaded afresh. */
   const openKanban = async () => {
     await go('/');
@@ -256,7 +238,9 @@ describe('the planning pages', { skip }, () => {
         const [table, container] = tables[name];
         const stored = (col) => q(`SELECT id, sort_order FROM ${table} WHERE ${container} = ${col} ORDER BY sort_order`);
         const want = [cards[3], cards[4], cards[1], cards[5]];
-        await until(() => JSON.stringify(stored(b).map((r) => r.id)) === JSON.stringify(want)).catch(() => null);
+        // Each row of an order is written by itself: wait for all of it, places included.
+        const placed = JSON.stringify(want.map((id, i) => ({ id, sort_order: i })));
+        await until(() => JSON.stringify(stored(b)) === placed).catch(() => null);
         assert.deepEqual({ b: stored(b).map((r) => r.id), shown: Object.fromEntries(await board())[b] }, { b: want, shown: want });
         await until(() => stored(a).length === 2 && stored(a)[1].sort_order === 1);
         assert.deepEqual(stored(b).map((r) => r.sort_order), [0, 1, 2, 3]);
