@@ -98,10 +98,16 @@ export function generate(table) {
 			`/** \`${cmd.name}\` */\nexport function ${fn}(${params.join(', ')}): Promise<${ret}> {\n\treturn ${call};\n}\n`
 		);
 	}
+	// Every command on the open project, with or without a function of its own.
+	const scoped = table.commands
+		.filter((c) => c.project)
+		.map((c) => `'${c.name}'`)
+		.sort();
+	fns.push(`markProjectCommands([\n\t${scoped.join(',\n\t')}\n]);\n`);
 	const header = [
 		'// generated — edit the table (src/lib/command_table.json), then run `npm run gen`',
 		'/* eslint-disable */',
-		"import { callCommand } from './call';",
+		"import { callCommand, markProjectCommands } from './call';",
 		"import { bytesArg, type ByteInput } from './bytes';",
 		"import type * as R from './records';",
 		''

@@ -1,6 +1,7 @@
 // Shared set-up for the front-end tests: nothing leaks from one test into the next.
 import { afterEach, beforeEach, vi } from 'vitest';
 import { fakeBridge } from './test/fake-bridge';
+import { resetProjectScopeForTests } from '$lib/api/project-scope';
 
 // jsdom has no Web Animations; transitions only need an animation that finishes at once.
 if (typeof Element !== 'undefined' && !Element.prototype.animate) {
@@ -26,6 +27,7 @@ if (typeof Element !== 'undefined' && !Element.prototype.animate) {
 
 beforeEach(() => {
 	fakeBridge.reset();
+	resetProjectScopeForTests();
 });
 
 afterEach(() => {

@@ -69,19 +69,30 @@ std::optional<db::ImageBlobData> load_cover(db::Connection& conn) {
     }
 }
 
-// An attribute value: the role goes into the section's id, where a quote or "<" would break the
-// document. Roles of the page list contain none of these and stay as they are.
-std::string attribute_text(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
+// Titles and metadata longer than this are refused: far past any real book's, and short enough
+// that the package document and the tables of contents, which repeat them, stay small.
+constexpr std::size_t kMaxTitleChars = 10'000;
+constexpr std::size_t kMaxDescriptionChars = 100'000;
+
+// `text` without the characters XML cannot hold; Error "{what} is too long for an e-book: …" when
+// it is longer than `max` characters.
+std::string book_text(std::string_view text, const std::string& what, std::size_t max) {
+    std::string clean = xml_text(text);
+    std::size_t chars = 0;
+    for (char c : clean)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++chars;
+    if (chars > max)
+        throw Error(what + " is too long for an e-book: " + std::to_string(chars) + " characters, at most " +
+                    std::to_string(max) + ".");
+    return clean;
+}
+
+template <class T>
+std::vector<std::string> titles_of(const std::vector<T>& items, const std::string& what) {
+    std::vector<std::string> out;
+    out.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out.push_back(book_text(items[i].title, "The title of " + what + " " + std::to_string(i + 1), kMaxTitleChars));
     return out;
 }
 
@@ -130,16 +141,7 @@ Landmark front_page_landmark(std::string_view role) {
 }
 
 std::string wrap_xhtml(std::string_view title, std::string_view body) {
-    std::string escaped;
-    for (char c : title) {
-        switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '"': escaped += "&quot;"; break;
-            default: escaped += c;
-        }
-    }
+    std::string escaped = xml_escape(title);
     std::string s;
     s.reserve(body.size() + escaped.size() + 400);
     s += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -161,7 +163,7 @@ std::string wrap_xhtml(std::string_view title, std::string_view body) {
 
 std::string build_page_html(const EpubPage& page, std::string_view html) {
     std::string s = "<section epub:type=\"" + std::string(epub_type_for_role(page.role)) + "\" id=\"page-" +
-                    attribute_text(page.role) + "\">\n";
+                    xml_escape(page.role) + "\">\n";
     s += html;
     s += "\n</section>";
     return s;
@@ -176,16 +178,26 @@ std::string build_chapter_html(std::size_t index, std::string_view html) {
 
 Bytes export_epub(db::Connection& conn, const EpubExportRequest& request) {
     Clock clock;
+    // Every title and metadata text is cleaned and measured before any work: a title that holds
+    // only characters XML cannot hold becomes empty, and so has no table-of-contents entry.
+    std::string title = book_text(request.title, "The book title", kMaxTitleChars);
+    std::string author = book_text(request.author, "The author", kMaxTitleChars);
+    std::string language = book_text(request.language, "The language", kMaxTitleChars);
+    std::string description = book_text(request.description, "The description", kMaxDescriptionChars);
+    std::vector<std::string> front_titles = titles_of(request.front_pages, "front page");
+    std::vector<std::string> chapter_titles = titles_of(request.chapters, "chapter");
+    std::vector<std::string> back_titles = titles_of(request.back_pages, "back page");
+
     auto cover = load_cover(conn);
     double cover_load = clock.lap();
 
     Writer writer;
     writer.set_identifier(random_urn_uuid());
     writer.set_modified(utc_now_text());
-    writer.set_title(request.title);
-    writer.add_language(request.language.empty() ? "en" : request.language);
-    writer.set_author(request.author);
-    if (!request.description.empty()) writer.set_description(request.description);
+    writer.set_title(std::move(title));
+    writer.add_language(language.empty() ? "en" : std::move(language));
+    writer.set_author(std::move(author));
+    if (!description.empty()) writer.set_description(std::move(description));
     writer.add_stylesheet(request.css);
 
     auto params = params_for_level(request.compression_level);
@@ -218,19 +230,18 @@ Bytes export_epub(db::Connection& conn, const EpubExportRequest& request) {
 
     for (std::size_t i = 0; i < request.front_pages.size(); ++i) {
         const auto& page = request.front_pages[i];
-        writer.add_content(numbered_file("front", i), wrap_xhtml(page.title, build_page_html(page, front_html[i])),
-                           page.title, front_page_landmark(page.role));
+        writer.add_content(numbered_file("front", i), wrap_xhtml(front_titles[i], build_page_html(page, front_html[i])),
+                           front_titles[i], front_page_landmark(page.role));
     }
     for (std::size_t i = 0; i < request.chapters.size(); ++i) {
-        const auto& chapter = request.chapters[i];
         writer.add_content(numbered_file("chapter", i),
-                           wrap_xhtml(chapter.title, build_chapter_html(i, chapter_html[i])), chapter.title,
+                           wrap_xhtml(chapter_titles[i], build_chapter_html(i, chapter_html[i])), chapter_titles[i],
                            Landmark::bodymatter);
     }
     for (std::size_t i = 0; i < request.back_pages.size(); ++i) {
         const auto& page = request.back_pages[i];
-        writer.add_content(numbered_file("back", i), wrap_xhtml(page.title, build_page_html(page, back_html[i])),
-                           page.title, Landmark::bodymatter);
+        writer.add_content(numbered_file("back", i), wrap_xhtml(back_titles[i], build_page_html(page, back_html[i])),
+                           back_titles[i], Landmark::bodymatter);
     }
     double add_content = clock.lap();
 

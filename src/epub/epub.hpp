@@ -83,8 +83,11 @@ struct CompressionParams {
 /// The landmark a content document stands for in the navigation document.
 enum class Landmark { titlepage, toc, bodymatter };
 
-/// The finished EPUB file. The caller holds the project's lock. Throws Error with the writer's or
-/// the repair's text; storage errors while reading pictures only leave those pictures out.
+/// The finished EPUB file. The caller holds the project's lock. Titles and metadata go in without
+/// the characters XML 1.0 cannot hold; one longer than 10,000 characters (a description: 100,000)
+/// fails with "{what} is too long for an e-book: {n} characters, at most {max}.", naming it. Throws
+/// Error with the writer's or the repair's text; storage errors while reading pictures only leave
+/// those pictures out.
 Bytes export_epub(db::Connection& conn, const EpubExportRequest& request);
 
 /// A content document: the XHTML frame around `body`, with `title` escaped for the title element.

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "base/errors.hpp"
+#include "text_utils/utf8.hpp"
 
 namespace tlw::epub {
 namespace {
@@ -70,20 +71,36 @@ std::string_view guide_type(Landmark l) {
 
 }  // namespace
 
-std::string xml_escape(std::string_view text) {
+std::string xml_text(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
+    for (std::size_t at = 0; at < text.size();) {
+        auto b = static_cast<unsigned char>(text[at]);
+        if (b >= 0x20 && b < 0x80) {
+            out += text[at++];
+            continue;
+        }
+        text_utils::Utf8Char ch = text_utils::decode_utf8(text, at);
+        std::size_t length = ch.valid ? ch.length : 1;
+        char32_t c = ch.code_point;
+        bool allowed = ch.valid && (c == '\t' || c == '\n' || c == '\r' || (c >= 0x20 && c != 0xFFFE && c != 0xFFFF));
+        if (allowed) out.append(text, at, length);
+        at += length;
+    }
+    return out;
+}
+
+std::string xml_escape(std::string_view text) {
+    std::string clean = xml_text(text);
+    std::string out;
+    out.reserve(clean.size());
+    for (char c : clean) {
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
             case '"': out += "&quot;"; break;
-            default: {
-                auto u = static_cast<unsigned char>(c);
-                if (u < 0x20 && u != '\t' && u != '\n' && u != '\r') break;
-                out += c;
-            }
+            default: out += c;
         }
     }
     return out;

@@ -55,8 +55,11 @@ std::string package_document(const Package& package);
 std::string ncx_document(const Package& package);
 std::string nav_document(const Package& package);
 
-/// Text escaped for XML character data and attribute values; characters XML 1.0 cannot hold
-/// (control characters other than tab, line feed and carriage return) are left out.
+/// `text` without the characters XML 1.0 cannot hold: control characters other than tab, line
+/// feed and carriage return, U+FFFE, U+FFFF and bytes that are not UTF-8.
+std::string xml_text(std::string_view text);
+
+/// `xml_text` of the text escaped for XML character data and attribute values.
 std::string xml_escape(std::string_view text);
 
 /// A fresh version-4 UUID as "urn:uuid:xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx".

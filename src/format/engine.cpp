@@ -64,6 +64,27 @@ struct ProcessFailure {
 
 constexpr const char* kStopped = "the typesetting engine stopped unexpectedly";
 
+// How often a wait for the engine looks at its memory.
+constexpr long long kMemoryCheckMs = 50;
+
+// The state letter of process `pid` ('R', 'S', 'Z', …), or 'X' when it cannot be read.
+char process_state(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return 'X';
+    const auto close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ? 'X' : line[close + 2];
+}
+
+// Resident memory of process `pid` in bytes, 0 when it cannot be read.
+std::uint64_t resident_memory(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/statm");
+    std::uint64_t size = 0;
+    std::uint64_t resident = 0;
+    if (!(in >> size >> resident)) return 0;
+    return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
 // A socket bound to a loopback port and never listening: connections to it are refused for as long
 // as it is held, so a proxy URL naming it makes every download fail at once.
 Fd closed_loopback_port(int& port) {
@@ -133,8 +154,9 @@ std::string frame_of(std::string_view body) {
 
 struct Engine::Process {
     pid_t pid = 0;
-    Fd sock;   // our end of the request/answer socket (the engine's stdin and stdout)
-    Fd proxy;  // the refused loopback port
+    std::uint64_t memory_limit = 0;  // resident bytes past which a wait ends the process; 0: none
+    Fd sock;                         // our end of the request/answer socket (the engine's stdin and stdout)
+    Fd proxy;                        // the refused loopback port
     std::thread stderr_reader;
     std::filesystem::path private_dir;
     std::map<std::string, std::size_t> files;  // in-memory files the engine holds: path → content hash
@@ -169,16 +191,40 @@ struct Engine::Process {
         }
     }
 
+    // Waits for the socket, looking at the process's resident memory every few milliseconds: a
+    // compile can grow far past the limit before it answers, so the limit holds during the wait too.
     void wait_for(short events, Clock::time_point deadline) {
         while (true) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) throw ProcessFailure{"", true};
             pollfd p{sock.fd, events, 0};
-            int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1'000'000)));
+            int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, kMemoryCheckMs)));
             if (r < 0 && errno == EINTR) continue;
             if (r < 0) throw ProcessFailure{errno_text("poll")};
             if (r > 0) return;
+            if (memory_limit > 0 && resident_memory(pid) > memory_limit) {
+                throw ProcessFailure{"the typesetting engine went past its memory limit of " +
+                                     std::to_string(memory_limit / (1024 * 1024)) + " MB and was stopped"};
+            }
         }
+    }
+
+    // Whether the process still runs and has said nothing since its last answer. One that ended
+    // while idle is reaped here, so that it is not mistaken for a fresh one later; one still dying
+    // (its main thread gone, others not yet) counts as ended.
+    bool idle_and_alive() {
+        if (pid <= 0) return false;
+        int status = 0;
+        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) {
+            pid = 0;
+            return false;
+        }
+        if (process_state(pid) == 'Z') return false;
+        pollfd p{sock.fd, POLLIN, 0};
+        int n = ::poll(&p, 1, 0);
+        // Readable while idle means the end of the stream (or words out of turn): it is done for.
+        return n == 0;
     }
 
     void read_exact(char* out, std::size_t size, Clock::time_point deadline) {
@@ -458,6 +504,12 @@ std::string seconds_text(std::chrono::milliseconds d) {
 // they are.
 template <class Work>
 auto with_process(std::unique_ptr<Engine::Process>& process, int& starts, const EngineOptions& options, Work work) {
+    if (process && !process->idle_and_alive()) {
+        // It ended between requests (killed, crashed, run out of memory): nothing was asked of it
+        // yet, so a new one takes the request as if nothing had happened.
+        log::info(kTarget, "[format] engine ended while idle; starting a new one");
+        process.reset();
+    }
     if (!process) {
         ++starts;
         try {
@@ -468,6 +520,7 @@ auto with_process(std::unique_ptr<Engine::Process>& process, int& starts, const 
             throw Error("the typesetting engine could not start: " + why);
         }
     }
+    process->memory_limit = options.memory_limit;
     try {
         return work(*process);
     } catch (const ProcessFailure& f) {

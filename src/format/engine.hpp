@@ -3,9 +3,11 @@
 // The process starts on first use with the embedded serif faces, an empty private workspace, the
 // package cache reached through XDG_CACHE_HOME and downloads blocked by a proxy at a closed loopback
 // port. Requests go one at a time; every request has a deadline, after which the process is killed.
-// A process that ends (end of file, a kill, a failed start) is started afresh on the next request;
-// one whose resident memory passed the limit after a compile is replaced before the next compile,
-// so a compile and the PDF or the pages taken from it afterwards always come from the same process.
+// A process that ends (end of file, a kill, a failed start) is started afresh on the next request,
+// and one found ended while idle takes that request itself. One whose resident memory passes the
+// limit while a request waits is stopped, failing that request; one left past the limit after a
+// compile is replaced before the next compile, so a compile and the PDF or the pages taken from it
+// afterwards always come from the same process.
 #include <sys/types.h>
 
 #include <chrono>
@@ -23,8 +25,9 @@ namespace tlw::format {
 
 /// How long one request may take before the engine is killed.
 inline constexpr std::chrono::milliseconds kEngineDeadline{120'000};
-/// Resident memory past which the engine is replaced before its next compile (it grows with every
-/// distinct compile and gives nothing back).
+/// Resident memory past which the engine is stopped during a request, or replaced before its next
+/// compile when it stays there after one (it grows with every distinct compile and gives nothing
+/// back).
 inline constexpr std::uint64_t kEngineMemoryLimit = 1536ull * 1024 * 1024;
 
 struct EngineOptions {

@@ -65,6 +65,7 @@ std::vector<ImportBlock> parse_docx_document(std::string_view xml_text) {
     // Inside a markup-compatibility fallback: the same content again in an older form (a text box
     // is written once for new readers and once more as a fallback), read once only.
     int fallback_depth = 0;
+    ImportBudget budget;
     xml::Reader reader(xml_text);
     try {
         for (;;) {
@@ -104,6 +105,7 @@ std::vector<ImportBlock> parse_docx_document(std::string_view xml_text) {
                         p->in_run = false;
                     } else if (e.name == "w:p") {
                         blocks.push_back(finish(*p));
+                        budget.keep(blocks.back());
                         open.pop_back();
                     }
                     break;

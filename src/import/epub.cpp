@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <unordered_set>
 
 #include "import/html_entities.hpp"
 #include "text_utils/utf8.hpp"
@@ -38,9 +39,10 @@ std::optional<Flag> inline_flag(std::string_view local) {
 
 // The working state of one content document.
 struct XhtmlPass {
-    explicit XhtmlPass(std::vector<ImportBlock>& out) : blocks(out) {}
+    XhtmlPass(std::vector<ImportBlock>& out, ImportBudget& counted) : blocks(out), budget(counted) {}
 
     std::vector<ImportBlock>& blocks;
+    ImportBudget& budget;
     std::vector<std::string> open_tags;  // open block elements, innermost last
     std::string buffer;
     std::vector<ImportRun> runs;
@@ -66,6 +68,7 @@ struct XhtmlPass {
             block.style = t == "blockquote" ? "Quote" : "Normal";
         }
         blocks.push_back(std::move(block));
+        budget.keep(blocks.back());
     }
 
     // Appends text to the buffer and as a run, formatted by the open inline elements or plain.
@@ -155,8 +158,8 @@ std::vector<std::string> parse_opf_spine(std::string_view opf) {
     return order;
 }
 
-void parse_xhtml_into_blocks(std::string_view xhtml, std::vector<ImportBlock>& blocks) {
-    XhtmlPass pass(blocks);
+void parse_xhtml_into_blocks(std::string_view xhtml, std::vector<ImportBlock>& blocks, ImportBudget& budget) {
+    XhtmlPass pass(blocks, budget);
     xml::Reader reader(xhtml);
     try {
         for (;;) {
@@ -203,22 +206,33 @@ void parse_xhtml_into_blocks(std::string_view xhtml, std::vector<ImportBlock>& b
 }
 
 std::vector<ImportBlock> read_epub(zip::Reader& archive) {
-    std::string opf_path = opf_path_from_container(read_zip_text(archive, "META-INF/container.xml").view());
+    ImportBudget budget;
+    auto read_counted = [&](std::string_view name) {
+        EntryText text = read_zip_text(archive, name);
+        budget.read(text.bytes.size());
+        return text;
+    };
+    std::string opf_path = opf_path_from_container(read_counted("META-INF/container.xml").view());
     std::size_t slash = opf_path.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : opf_path.substr(0, slash);
-    std::vector<std::string> order = parse_opf_spine(read_zip_text(archive, opf_path).view());
+    std::vector<std::string> order = parse_opf_spine(read_counted(opf_path).view());
 
     std::vector<ImportBlock> blocks;
+    // A document the spine lists more than once is read the first time only: its words are in
+    // the blocks already, and a short spine could otherwise repeat one large document without end.
+    std::unordered_set<std::string> seen;
     for (const auto& href : order) {
         std::string name = folder.empty() ? href : folder + "/" + href;
+        if (!seen.insert(name).second) continue;
         EntryText text;
         try {
             text = read_zip_text(archive, name);
         } catch (const Error&) {
             continue;  // an unreadable content document is passed over
         }
+        budget.read(text.bytes.size());
         std::size_t first = blocks.size();
-        parse_xhtml_into_blocks(text.view(), blocks);
+        parse_xhtml_into_blocks(text.view(), blocks, budget);
         if (blocks.size() > first) blocks[first].page_break_before = true;
     }
     return blocks;

@@ -4,7 +4,7 @@
 // (paragraphs, headings, list items, divisions and block quotations; inline elements set the run
 // flags). The first block of every content document starts a page, so that each document can be
 // proposed as a chapter. Lenient: an unreadable content document is skipped and a malformed one
-// keeps what was read before the fault.
+// keeps what was read before the fault. A document listed twice in the spine is read once.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,9 +24,10 @@ std::string opf_path_from_container(std::string_view container);
 /// on malformed XML.
 std::vector<std::string> parse_opf_spine(std::string_view opf);
 
-/// Appends the blocks of one XHTML content document to `blocks`; never fails (a fault ends the
-/// document, and the text gathered so far becomes a block).
-void parse_xhtml_into_blocks(std::string_view xhtml, std::vector<ImportBlock>& blocks);
+/// Appends the blocks of one XHTML content document to `blocks`, each counted in `budget`; fails
+/// only when the budget is spent (a fault in the XML ends the document, and the text gathered so
+/// far becomes a block).
+void parse_xhtml_into_blocks(std::string_view xhtml, std::vector<ImportBlock>& blocks, ImportBudget& budget);
 
 /// Text with its references expanded: XML's five names, numeric references and the XHTML named
 /// entities; an unknown name stays as written.

@@ -97,6 +97,20 @@ json to_json(const ImportResult& result) {
     return out;
 }
 
+void ImportBudget::keep(const ImportBlock& block) {
+    kept_ += block.text.size();
+    if (kept_ > max_import_text)
+        throw Error("The file is too large to import: it holds more than " + std::to_string(max_import_text >> 20) +
+                    " MB of text.");
+}
+
+void ImportBudget::read(std::size_t bytes) {
+    read_ += bytes;
+    if (read_ > max_import_read)
+        throw Error("The file is too large to import: its documents expand to more than " +
+                    std::to_string(max_import_read >> 20) + " MB.");
+}
+
 std::optional<std::string> format_of_path(std::string_view path) {
     std::string lower = text_utils::lower_full(path);
     for (const char* format : {"docx", "odt", "epub"})

@@ -14,7 +14,8 @@
 // The readers are forward passes over the XML events of the archive's entries (docx.hpp, odt.hpp,
 // epub.hpp); they keep every word of the file, each paragraph nested in another as a block of its
 // own. Nothing here writes a file or keeps anything after it answers; an entry past the ZIP layer's
-// caps fails like an unreadable one.
+// caps fails like an unreadable one, and a file whose text or inflated documents pass the bounds of
+// `ImportBudget` fails as too large to import.
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -68,6 +69,28 @@ json to_json(const ImportRun& run);
 json to_json(const ImportBlock& block);
 json to_json(const DetectedBreak& brk);
 json to_json(const ImportResult& result);
+
+/// The most text one import keeps, in UTF-8 bytes over all its blocks: many times the longest
+/// manuscript, and a bound on the answer, which repeats every text in its runs and again as JSON.
+inline constexpr std::size_t max_import_text = 64ull << 20;
+/// The most bytes one import inflates from the archive: an e-book may list any number of
+/// documents, each of them small enough alone.
+inline constexpr std::size_t max_import_read = 512ull << 20;
+
+/// The running size of what one import keeps and reads, refused past either bound.
+class ImportBudget {
+public:
+    /// Counts the block's text; throws Error "The file is too large to import: it holds more than
+    /// 64 MB of text." past `max_import_text`.
+    void keep(const ImportBlock& block);
+    /// Counts bytes inflated from the archive; throws Error "The file is too large to import: its
+    /// documents expand to more than 512 MB." past `max_import_read`.
+    void read(std::size_t bytes);
+
+private:
+    std::size_t kept_ = 0;
+    std::size_t read_ = 0;
+};
 
 /// The error text of a path whose ending names no supported format.
 inline constexpr std::string_view unsupported_format_text =

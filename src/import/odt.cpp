@@ -72,6 +72,8 @@ struct Paragraph {
     int level = 1;
     std::string style_name;
     OdtFmt format;
+    // One entry per open span: the paragraph's format OR-ed with that span's and every outer
+    // span's, so that a text takes its flags from the innermost entry however deep spans nest.
     std::vector<OdtFmt> spans;
     std::vector<ImportRun> runs;
     std::string text;
@@ -175,6 +177,7 @@ OdtStyles parse_odt_styles(std::string_view xml_text) {
 std::vector<ImportBlock> parse_odt_content(std::string_view xml_text, const OdtStyles& styles) {
     std::vector<ImportBlock> blocks;
     std::vector<Paragraph> open;
+    ImportBudget budget;
     xml::Reader reader(xml_text);
     try {
         for (;;) {
@@ -192,7 +195,9 @@ std::vector<ImportBlock> parse_odt_content(std::string_view xml_text, const OdtS
                         if (fresh.heading) fresh.level = outline_level(e.attributes);
                         open.push_back(std::move(fresh));
                     } else if (local == "span" && p) {
-                        p->spans.push_back(styles.resolve(attr_value(e.attributes, "text:style-name").value_or("")));
+                        OdtFmt fmt = p->spans.empty() ? p->format : p->spans.back();
+                        fmt |= styles.resolve(attr_value(e.attributes, "text:style-name").value_or(""));
+                        p->spans.push_back(fmt);
                     }
                     break;
                 case xml::Kind::end:
@@ -201,6 +206,7 @@ std::vector<ImportBlock> parse_odt_content(std::string_view xml_text, const OdtS
                         if (!p->spans.empty()) p->spans.pop_back();
                     } else if (local == "p" || local == "h") {
                         blocks.push_back(finish(*p, styles));
+                        budget.keep(blocks.back());
                         open.pop_back();
                     }
                     break;
@@ -213,8 +219,7 @@ std::vector<ImportBlock> parse_odt_content(std::string_view xml_text, const OdtS
                 case xml::Kind::text:
                     if (p) {
                         if (std::optional<std::string> text = xml::unescape(e.text)) {
-                            OdtFmt fmt = p->format;
-                            for (const auto& span : p->spans) fmt |= span;
+                            const OdtFmt& fmt = p->spans.empty() ? p->format : p->spans.back();
                             p->text += *text;
                             p->runs.push_back(run_of(std::move(*text), fmt));
                         }

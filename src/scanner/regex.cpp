@@ -88,9 +88,12 @@ struct Regex::Engine {
     std::unique_ptr<pcre2_match_context, MatchContextFree> context;
     std::unique_ptr<pcre2_jit_stack, JitStackFree> jit_stack;
     std::unique_ptr<pcre2_match_data, MatchDataFree> data;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    SearchClock clock;
 
     // The match starting the search at byte `from`, or none; the text was checked as UTF-8 before.
     std::optional<std::pair<std::size_t, std::size_t>> match_at(std::string_view text, std::size_t from) {
+        if (deadline && clock() >= *deadline) throw Error(std::string(kTooLongText));
         const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from,
                                    PCRE2_NO_UTF_CHECK, data.get(), context.get());
         if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
@@ -133,11 +136,21 @@ Regex Regex::compile(std::string_view pattern, bool caseless) {
     return Regex(std::move(engine));
 }
 
+void Regex::set_deadline(std::chrono::steady_clock::time_point deadline, SearchClock clock) {
+    engine_->deadline = deadline;
+    engine_->clock = std::move(clock);
+}
+
 std::vector<CharSpan> Regex::find_all(std::string_view text) {
+    std::vector<CharSpan> out;
+    for_each_match(text, [&](const CharSpan& m) { out.push_back(m); });
+    return out;
+}
+
+void Regex::for_each_match(std::string_view text, const std::function<void(const CharSpan&)>& found) {
     // Checked once here: each match call then skips the check, which would otherwise read the
     // whole text again for every match.
     if (!text_utils::is_valid_utf8(text)) throw Error("the text is not valid UTF-8");
-    std::vector<CharSpan> out;
     CharCounter counter(text);
     std::size_t from = 0;
     std::optional<std::size_t> previous_end;
@@ -154,9 +167,8 @@ std::vector<CharSpan> Regex::find_all(std::string_view text) {
         }
         previous_end = end;
         const std::size_t s = counter.at(start);
-        out.push_back({s, counter.at(end)});
+        found({s, counter.at(end)});
     }
-    return out;
 }
 
 std::optional<CharSpan> Regex::find_first(std::string_view text) {

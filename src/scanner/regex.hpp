@@ -12,12 +12,16 @@
 // it (it counts marks as non-word characters).
 //
 // Every match call is bounded (backtracking steps and depth), so that a pattern that would run for
-// hours on a book fails instead with the engine's message. Positions come back as characters
-// (Unicode scalar values) of the text, from 0, ends exclusive.
+// hours on a book fails instead with the engine's message. Calls that each stay within those
+// bounds can still add up without end ("a*b|a" scans to the end of a long paragraph for every
+// single-letter match), so a pattern may also carry a deadline, read before each call. Positions
+// come back as characters (Unicode scalar values) of the text, from 0, ends exclusive.
 //
 // A Regex keeps its match buffers between calls: one object serves one thread.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +53,12 @@ inline constexpr std::string_view kWordBoundary = "(?C255)";
 /// True for a character of the searches' word class.
 bool is_search_word_char(char32_t c);
 
+/// The clock a deadline is read on; tests hand in one of their own.
+using SearchClock = std::function<std::chrono::steady_clock::time_point()>;
+
+/// The text of the failure once a pattern's deadline has passed.
+inline constexpr std::string_view kTooLongText = "the search takes too long; try a more specific pattern";
+
 class Regex {
 public:
     /// Compiles `pattern`; throws tlw::Error with the engine's message when it is malformed.
@@ -58,9 +68,17 @@ public:
     Regex& operator=(Regex&&) noexcept;
     ~Regex();
 
+    /// From now on every match call first reads `clock` and fails with `kTooLongText` once it
+    /// shows `deadline` or later.
+    void set_deadline(std::chrono::steady_clock::time_point deadline,
+                      SearchClock clock = std::chrono::steady_clock::now);
+
     /// Every match of the pattern in UTF-8 `text`, in order (see the header for empty matches).
-    /// Throws tlw::Error with the engine's message when a limit is met, or when `text` is not UTF-8.
+    /// Throws tlw::Error with the engine's message when a limit is met, with `kTooLongText` past
+    /// the deadline, or when `text` is not UTF-8.
     std::vector<CharSpan> find_all(std::string_view text);
+    /// `found` called with each match of `find_all` in turn, none of them kept; throws as it does.
+    void for_each_match(std::string_view text, const std::function<void(const CharSpan&)>& found);
     /// The first (leftmost) match in `text`, if any; throws as `find_all`.
     std::optional<CharSpan> find_first(std::string_view text);
 

@@ -1,6 +1,7 @@
 #include "scanner/text_search.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/errors.hpp"
 #include "scanner/window.hpp"
@@ -115,7 +116,9 @@ Regex build_search_regex(std::string_view query, bool case_sensitive, bool whole
     // expression ("walk|run" as whole words), not just the first and the last.
     if (whole_word || has_tags) body = std::string(kWordBoundary) + "(?:" + body + ")" + std::string(kWordBoundary);
 
-    return pattern_call([&] { return Regex::compile(body, !case_sensitive); });
+    Regex regex = pattern_call([&] { return Regex::compile(body, !case_sensitive); });
+    regex.set_deadline(std::chrono::steady_clock::now() + kSearchTimeLimit);
+    return regex;
 }
 
 std::vector<CharSpan> search_matches(Regex& regex, std::string_view text) {
@@ -124,33 +127,40 @@ std::vector<CharSpan> search_matches(Regex& regex, std::string_view text) {
 
 void add_chapter_results(TextSearchResponse& out, std::int64_t chapter_id, const std::string& chapter_title,
                          std::string_view text, Regex& regex, bool merge_nearby) {
-    const std::vector<CharSpan> matches = search_matches(regex, text);
-    if (matches.empty()) return;
-    const std::u32string chars = text_utils::to_chars(text);
-    out.total_matches += matches.size();
-
-    std::size_t i = 0;
-    while (i < matches.size()) {
-        const CharSpan first = matches[i];
-        std::size_t group_end = first.end;
-        std::size_t j = i + 1;
-        if (merge_nearby) {
-            for (; j < matches.size() && matches[j].start <= group_end + kMergeGap; ++j) {
-                group_end = matches[j].end;
-            }
-        }
-        const Window w = cut_window(chars, first.start, group_end, {kSearchContextReach, kSearchContextReach});
+    // Matches are grouped as they come and never kept: a pattern may match at every character.
+    std::u32string chars;  // made at the first snippet
+    const std::size_t first_result = out.results.size();
+    std::uint64_t count = 0;
+    std::optional<CharSpan> first;  // the open group's first match
+    std::size_t group_end = 0;
+    const auto close_group = [&] {
+        if (!first || out.results.size() >= kMaxResults) return;
+        if (chars.empty()) chars = text_utils::to_chars(text);
+        const Window w = cut_window(chars, first->start, group_end, {kSearchContextReach, kSearchContextReach});
         TextSearchResult r;
         r.chapter_id = chapter_id;
         r.chapter_title = chapter_title;
-        r.matched_text = slice(chars, first.start, first.end);
+        r.matched_text = slice(chars, first->start, first->end);
         r.context = slice(chars, w.begin, w.end);
-        r.anchor = slice(chars, first.start - std::min(first.start, kAnchorReach), first.end);
-        r.char_position = first.start;
-        r.match_count = matches.size();
+        r.anchor = slice(chars, first->start - std::min(first->start, kAnchorReach), first->end);
+        r.char_position = first->start;
         out.results.push_back(std::move(r));
-        i = j;
-    }
+    };
+    pattern_call([&] {
+        regex.for_each_match(text, [&](const CharSpan& m) {
+            ++count;
+            if (first && merge_nearby && m.start <= group_end + kMergeGap) {
+                group_end = m.end;
+                return;
+            }
+            close_group();
+            first = m;
+            group_end = m.end;
+        });
+    });
+    close_group();
+    for (std::size_t i = first_result; i < out.results.size(); ++i) out.results[i].match_count = count;
+    out.total_matches += count;
 }
 
 void add_dialogue_results(std::vector<DialogueResult>& out, std::int64_t chapter_id, const std::string& chapter_title,

@@ -10,13 +10,16 @@
 // order of their JSON keys.
 //
 // Invariants: positions count characters (Unicode scalar values) of the chapter's plain text, from
-// 0, ends exclusive. The pattern is built once per search and serves every chapter. A query holds
+// 0, ends exclusive. The pattern is built once per search and serves every chapter; it carries the
+// search's deadline (`kSearchTimeLimit`), past which the search fails as an invalid pattern does.
+// A text search answers at most `kMaxResults` snippets, while its counts stay those of every match. A query holds
 // tags exactly when expanding them changed it; tags or whole word put the pattern between word
 // boundaries, where a word character is alphabetic, a mark, a decimal digit, connector punctuation
 // or a zero-width (non-)joiner.
 //
 // Never: touches the database or shared state (the commands hold the project while they call in),
 // or writes anything.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,6 +36,12 @@ namespace tlw::scanner {
 inline constexpr std::size_t kMergeGap = 150;
 /// How far a snippet's context reaches to each side of its group.
 inline constexpr std::size_t kSearchContextReach = 150;
+/// How long one search may run: many times what the heaviest word-type search takes on a long
+/// novel, and a bound on a pattern whose every match call scans far ahead ("a*b|a").
+inline constexpr std::chrono::seconds kSearchTimeLimit{10};
+/// The most snippets one text search answers (a pattern that matches everywhere would otherwise
+/// answer one per character); later matches are still counted in the totals.
+inline constexpr std::size_t kMaxResults = 10'000;
 /// How many characters before a group's first match its anchor holds.
 inline constexpr std::size_t kAnchorReach = 25;
 /// How far a dialogue result's context reaches before and after its quotation.
@@ -69,8 +78,9 @@ json to_json(const DialogueResult& r);
 
 /// The compiled pattern of a query: tags expanded; then fuzzy words joined by runs of white space,
 /// the query as a regular expression, or (without tags) the query matching literally; between word
-/// boundaries when whole word is set or tags are present; ignoring case unless case sensitive.
-/// Throws tlw::Error "Invalid search pattern: " and the engine's message.
+/// boundaries when whole word is set or tags are present; ignoring case unless case sensitive;
+/// with a deadline `kSearchTimeLimit` from now. Throws tlw::Error "Invalid search pattern: " and
+/// the engine's message.
 Regex build_search_regex(std::string_view query, bool case_sensitive, bool whole_word, bool use_regex, bool fuzzy);
 
 /// The fuzzy pattern of one word: the word itself when shorter than three characters, else the
@@ -80,7 +90,8 @@ std::string fuzzy_pattern(std::string_view word);
 /// Every match of `regex` in a chapter text; a limit met fails as an invalid pattern does.
 std::vector<CharSpan> search_matches(Regex& regex, std::string_view text);
 
-/// Appends the snippets of one chapter (none when nothing matches) and counts its matches.
+/// Appends the snippets of one chapter (none when nothing matches, none past `kMaxResults` in
+/// `out`) and counts its matches, all of them.
 void add_chapter_results(TextSearchResponse& out, std::int64_t chapter_id, const std::string& chapter_title,
                          std::string_view text, Regex& regex, bool merge_nearby);
 

@@ -1,6 +1,7 @@
 #include "xml/reader.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "text_utils/utf8.hpp"
 
@@ -114,6 +115,11 @@ Event Reader::read_tag() {
     ++pos_;  // '<'
     std::string_view name = read_name("an element name after '<'");
     attributes_.clear();
+    // A tag may carry any number of attributes. The few of an ordinary tag are compared one by one;
+    // past that the names go into a set, so that a tag with a hundred thousand of them is still
+    // read in one pass.
+    constexpr std::size_t few_attributes = 8;
+    std::unordered_set<std::string_view> names;
     for (;;) {
         std::size_t before = pos_;
         skip_space();
@@ -138,8 +144,16 @@ Event Reader::read_tag() {
         if (std::size_t lt = value.find('<'); lt != std::string_view::npos)
             throw Error("'<' in the value of attribute " + std::string(attribute), value_at + lt);
         check_references(value, value_at);
-        for (const Attribute& seen : attributes_)
-            if (seen.name == attribute) throw Error("attribute " + std::string(attribute) + " given twice", name_at);
+        bool repeated = false;
+        if (attributes_.size() < few_attributes) {
+            repeated = std::any_of(attributes_.begin(), attributes_.end(),
+                                   [&](const Attribute& seen) { return seen.name == attribute; });
+        } else {
+            if (names.empty())
+                for (const Attribute& seen : attributes_) names.insert(seen.name);
+            repeated = !names.insert(attribute).second;
+        }
+        if (repeated) throw Error("attribute " + std::string(attribute) + " given twice", name_at);
         attributes_.push_back(Attribute{attribute, value});
         pos_ = close + 1;
     }

@@ -2,13 +2,16 @@
 // package document and the tables of contents, and the cover.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 
 #include "db/settings.hpp"
 #include "epub/epub.hpp"
 #include "epub/support.hpp"
 #include "images/support.hpp"
+#include "support/expect_error.hpp"
 #include "support/project_file.hpp"
+#include "xml/reader.hpp"
 
 namespace tlw::epub {
 namespace {
@@ -228,6 +231,76 @@ TEST_F(Export, CoverComesFromTheBookSettingWhenItNamesAPicture) {
             EXPECT_FALSE(list[4].starts_with("OEBPS/cover")) << list[4];
         else
             EXPECT_EQ(list[4], c.cover);
+    }
+}
+
+// Control characters, U+FFFE and U+FFFF in titles and metadata would make documents no XML reader
+// takes: they are left out everywhere the book repeats those texts, and a title made of nothing
+// else is an empty one.
+TEST_F(Export, TitlesAndMetadataHoldOnlyCharactersXmlAllows) {
+    const std::string bad = "\x01\x0B\x1F\xEF\xBF\xBE\xEF\xBF\xBF";
+    request.title = "Bo" + bad + "ok";
+    request.author = bad + "Ann";
+    request.language = bad;
+    request.description = "About" + bad;
+    request.front_pages = {page("Ti" + bad + "tle", "title" + bad)};
+    request.chapters = {EpubChapter{"One" + bad, "", "<p>a</p>"}, EpubChapter{bad, "", "<p>b</p>"}};
+    request.back_pages = {page("\tEnd\n", "afterword")};
+    Bytes epub = run();
+    for (const auto& e : entries(epub)) {
+        if (!e.name.ends_with(".xhtml") && !e.name.ends_with(".opf") && !e.name.ends_with(".ncx")) continue;
+        try {
+            xml::Reader reader(e.data);
+            while (reader.next().kind != xml::Kind::eof) {
+            }
+        } catch (const xml::Error& error) {
+            ADD_FAILURE() << e.name << ": " << error.what();
+        }
+    }
+    std::string opf = entry(epub, "OEBPS/content.opf");
+    EXPECT_NE(opf.find("<dc:title>Book</dc:title>"), std::string::npos);
+    EXPECT_NE(opf.find("<dc:creator id=\"epub-creator-0\">Ann</dc:creator>"), std::string::npos);
+    EXPECT_NE(opf.find("<dc:language>en</dc:language>"), std::string::npos);
+    EXPECT_NE(opf.find("<dc:description>About</dc:description>"), std::string::npos);
+    EXPECT_NE(entry(epub, "OEBPS/front_00.xhtml").find("<title>Title</title>"), std::string::npos);
+    EXPECT_NE(entry(epub, "OEBPS/back_00.xhtml").find("<title>\tEnd\n</title>"), std::string::npos);
+    std::string nav = entry(epub, "OEBPS/nav.xhtml");
+    EXPECT_NE(nav.find("<a href=\"chapter_00.xhtml\">One</a>"), std::string::npos);
+    EXPECT_EQ(nav.find("chapter_01.xhtml"), std::string::npos);
+    EXPECT_EQ(count(entry(epub, "OEBPS/toc.ncx"), "<navPoint "), 3u);
+}
+
+// A title or description past its length fails the export with a text that names it, before any
+// work; at the limit the export goes through.
+TEST_F(Export, OverlongTitlesAndMetadataAreNamed) {
+    const std::string at_limit(10'000, 'a');
+    request.title = at_limit;
+    request.chapters = {EpubChapter{"One", "", "<p>a</p>"}, EpubChapter{at_limit, "", "<p>b</p>"}};
+    EXPECT_NE(entry(run(), "OEBPS/content.opf").find("<dc:title>" + at_limit + "</dc:title>"), std::string::npos);
+
+    struct Case {
+        std::function<void(EpubExportRequest&)> change;
+        std::string error;
+    };
+    const Case cases[] =
+        {
+            {[](EpubExportRequest& r) { r.title.assign(1 << 20, 't'); },
+             "The book title is too long for an e-book: 1048576 characters, at most 10000."},
+            {[](EpubExportRequest& r) { r.chapters[1].title += "\xC3\xA9"; },
+             "The title of chapter 2 is too long for an e-book: 10001 characters, at most 10000."},
+            {[](EpubExportRequest& r) {
+        r.back_pages = {page("", "toc"), page(std::string(20'000, 'x'), "toc")};
+             },
+             "The title of back page 2 is too long for an e-book: 20000 characters, at most 10000."},
+            {[](EpubExportRequest& r) { r.author.assign(10'001, 'a'); },
+             "The author is too long for an e-book: 10001 characters, at most 10000."},
+            {[](EpubExportRequest& r) { r.description.assign(100'001, 'd'); },
+             "The description is too long for an e-book: 100001 characters, at most 100000."},
+    };
+    for (const Case& c : cases) {
+        EpubExportRequest changed = request;
+        c.change(changed);
+        EXPECT_ERROR_TEXT(export_epub(project.conn(), changed), c.error);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "base/errors.hpp"
 #include "format/compile.hpp"
@@ -249,6 +250,46 @@ TEST_F(EngineTest, AKilledEngineFailsItsCompileAndTheNextOneStartsAfresh) {
     EXPECT_EQ(engine.starts(), 2);
     ASSERT_EQ(kept->pages.size(), 1u);
     EXPECT_EQ(kept->pages[0].rfind("<svg", 0), 0u);
+}
+
+// Whether process `pid` has ended (gone, or a zombie not yet reaped by its parent).
+bool process_ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    auto close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z' || line[close + 2] == 'X';
+}
+
+TEST_F(EngineTest, AnEngineThatEndedWhileIdleIsReplacedAtTheNextCompile) {
+    for (int sig : {SIGKILL, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        Engine engine(options());
+        compile(engine, "Before");
+        pid_t first = engine.pid();
+        ASSERT_GT(first, 0);
+        ASSERT_EQ(::kill(first, sig), 0);
+        while (!process_ended(first)) std::this_thread::yield();
+        EXPECT_EQ(compile(engine, "After")->page_count, 1u);
+        EXPECT_NE(engine.pid(), first);
+        EXPECT_EQ(engine.starts(), 2);
+    }
+}
+
+TEST_F(EngineTest, ACompileThatGrowsPastTheMemoryLimitIsStoppedWhileItRuns) {
+    Engine engine(options());
+    auto kept = compile(engine, "Kept");
+    pid_t first = engine.pid();
+    // Far more than the idle engine, far less than the compile below would take.
+    const std::uint64_t limit = engine.last_rss() + 256ull * 1024 * 1024;
+    engine.set_memory_limit(limit);
+    EXPECT_ERROR_TEXT(compile(engine, "#let a = range(200000000).map(i => str(i))\n#a.len()"),
+                      "Typst compilation failed: \"the typesetting engine went past its memory limit of " +
+                          std::to_string(limit / (1024 * 1024)) + " MB and was stopped\"");
+    EXPECT_EQ(engine.pid(), 0);
+    EXPECT_EQ(compile(engine, "Again")->page_count, 1u);
+    EXPECT_NE(engine.pid(), first);
+    EXPECT_EQ(kept->page_count, 1u);
 }
 
 TEST_F(EngineTest, AnEndlessCompileIsStoppedAtTheDeadline) {

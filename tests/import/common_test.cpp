@@ -18,6 +18,11 @@ ImportRun bold(std::string text) {
     run.bold = true;
     return run;
 }
+ImportBlock plain_block(std::string text) {
+    ImportBlock block;
+    block.text = std::move(text);
+    return block;
+}
 ImportRun italic(std::string text) {
     ImportRun run{std::move(text)};
     run.italic = true;
@@ -69,6 +74,21 @@ TEST(AttrValue, ExactQualifiedNameAndRawValue) {
     EXPECT_EQ(attr_value(e.attributes, "y"), "&#65;");
     EXPECT_EQ(attr_value(e.attributes, "X"), std::nullopt);
     EXPECT_EQ(attr_value(e.attributes, ":x"), std::nullopt);
+}
+
+// The bounds hold at their exact size and refuse one byte more, each with its own text.
+TEST(ImportBudget, RefusesPastEitherBound) {
+    ImportBudget budget;
+    budget.read(max_import_read);
+    EXPECT_ERROR_TEXT(budget.read(1), "The file is too large to import: its documents expand to more than 512 MB.");
+
+    ImportBudget text;
+    ImportBlock half;
+    half.text.assign(max_import_text / 2, 'a');
+    text.keep(half);
+    text.keep(half);
+    EXPECT_ERROR_TEXT(text.keep(plain_block("a")),
+                      "The file is too large to import: it holds more than 64 MB of text.");
 }
 
 TEST(FormatOfPath, LowerCasedEnding) {

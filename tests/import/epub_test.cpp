@@ -20,7 +20,8 @@ std::string xhtml(const std::string& body, const std::string& head = "") {
 
 Lines read(const std::string& document) {
     std::vector<ImportBlock> blocks;
-    parse_xhtml_into_blocks(document, blocks);
+    ImportBudget budget;
+    parse_xhtml_into_blocks(document, blocks, budget);
     return show(blocks);
 }
 
@@ -137,6 +138,35 @@ TEST(Epub, ReadingOrderPageBreaksAndFolders) {
     });
     zip::Reader empty_archive = zip::Reader::open_memory(empty);
     EXPECT_TRUE(read_epub(empty_archive).empty());
+}
+
+// A spine that lists one document again and again: the document is read once. A book of many
+// different documents stops with a plain error once their text passes what an import keeps; the
+// archives stay small because each document compresses to almost nothing.
+TEST(Epub, RepeatedAndOversizedContent) {
+    auto book = [](int documents, int repeats, const std::string& body) {
+        std::string manifest, spine;
+        for (int d = 0; d < documents; ++d) {
+            manifest += "<item id=\"c" + std::to_string(d) + "\" href=\"c" + std::to_string(d) + ".xhtml\"/>";
+            for (int r = 0; r < repeats; ++r) spine += "<itemref idref=\"c" + std::to_string(d) + "\"/>";
+        }
+        std::vector<std::pair<std::string, std::string>> entries{
+            {"META-INF/container.xml", container(R"("content.opf")")},
+            {"content.opf", "<package><manifest>" + manifest + "</manifest><spine>" + spine + "</spine></package>"}};
+        for (int d = 0; d < documents; ++d) entries.emplace_back("c" + std::to_string(d) + ".xhtml", xhtml(body));
+        return make_archive(entries);
+    };
+
+    const std::string page(900'000, 'a');
+    zip::Bytes repeated = book(2, 1000, "<p>" + page + "</p>");
+    zip::Reader repeated_archive = zip::Reader::open_memory(repeated);
+    std::vector<ImportBlock> blocks = read_epub(repeated_archive);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[1].text, page);
+
+    zip::Bytes wordy = book(80, 1, "<p>" + page + "</p>");
+    zip::Reader wordy_archive = zip::Reader::open_memory(wordy);
+    EXPECT_ERROR_TEXT(read_epub(wordy_archive), "The file is too large to import: it holds more than 64 MB of text.");
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 2: check(imp::parse_odt_content(text, imp::parse_odt_styles(text))); break;
             default: {
                 std::vector<imp::ImportBlock> blocks;
-                imp::parse_xhtml_into_blocks(text, blocks);
+                imp::ImportBudget budget;
+                imp::parse_xhtml_into_blocks(text, blocks, budget);
                 check(blocks);
                 try {
                     imp::opf_path_from_container(text);

@@ -121,6 +121,27 @@ TEST(Odt, SpansAndParagraphStylesThroughTheirParents) {
         (Lines{"-- P1: {b:Bold }{bi:both}", "-- : x{^:2} y{_:i} z0", "-- : {i:a }{i:b} c"}));
 }
 
+// Spans nested a hundred thousand deep, with text at every level, are read in one pass; each text
+// takes the formats of every span around it, and a span's end gives back the formats outside it.
+TEST(Odt, DeeplyNestedSpans) {
+    constexpr std::size_t depth = 150'000;
+    std::string body = R"(<text:p><text:span text:style-name="B">b)";
+    for (std::size_t i = 1; i < depth; ++i) body += "<text:span>x";
+    body += R"(<text:span text:style-name="It">i</text:span>u)";
+    for (std::size_t i = 0; i < depth; ++i) body += "</text:span>";
+    body += "p</text:p>";
+    std::string content =
+        content_doc(text_style("B", R"(fo:font-weight="bold")") + text_style("It", R"(fo:font-style="italic")"), body);
+    std::vector<ImportBlock> blocks = parse_odt_content(content, parse_odt_styles(content));
+    ASSERT_EQ(blocks.size(), 1u);
+    const std::vector<ImportRun>& runs = blocks[0].runs;
+    ASSERT_EQ(runs.size(), depth + 3);
+    std::vector<std::string> ends;
+    for (std::size_t i : {std::size_t{0}, std::size_t{1}, depth - 1, depth, depth + 1, depth + 2})
+        ends.push_back(testing::show_run(runs[i]));
+    EXPECT_EQ(ends, (Lines{"{b:b}", "{b:x}", "{b:x}", "{bi:i}", "{b:u}", "p"}));
+}
+
 TEST(Odt, HeadingsAndOutlineLevels) {
     EXPECT_EQ(
         read("", R"(<text:h text:outline-level="5">Five</text:h><text:h text:outline-level="0">Zero</text:h>)"

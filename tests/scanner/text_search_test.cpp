@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,51 @@ TEST(BuildSearchRegex, InvalidPatterns) {
     auto runaway = build_search_regex("(a+)+$", false, false, true, false);
     EXPECT_ERROR_TEXT(search_matches(runaway, std::string(40, 'a') + "!"),
                       "Invalid search pattern: match limit exceeded");
+}
+
+// A pattern that matches at every character: the answer stops at the most snippets a search gives,
+// in the first chapter and in every later one, while every match is still counted.
+TEST(TextSearch, SnippetsAreCappedAndEveryMatchCounted) {
+    const std::string text(12'000, 'a');
+    for (bool merge : {false, true}) {
+        SCOPED_TRACE(merge);
+        auto regex = build_search_regex("x*", false, false, true, false);
+        TextSearchResponse out;
+        add_chapter_results(out, 1, "One", text, regex, merge);
+        add_chapter_results(out, 2, "Two", "b", regex, merge);
+        EXPECT_EQ(out.total_matches, 12'003u);
+        if (!merge) {
+            ASSERT_EQ(out.results.size(), kMaxResults);
+            EXPECT_EQ(out.results.back().char_position, kMaxResults - 1);
+        } else {
+            ASSERT_EQ(out.results.size(), 2u);
+        }
+        EXPECT_EQ(out.results.front().match_count, 12'001u);
+        EXPECT_EQ(out.results.back().match_count, merge ? 2u : 12'001u);
+    }
+}
+
+// Each match call reads the search's clock; once the deadline has passed the search fails as an
+// invalid pattern does, in the text search and in the dialogue search alike. The clock here moves
+// one second at each reading.
+TEST(TextSearch, DeadlineEndsTheSearch) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto ticking = [start] { return [start, n = 0]() mutable { return start + std::chrono::seconds(++n); }; };
+    const std::string error = "Invalid search pattern: " + std::string(kTooLongText);
+
+    auto regex = build_search_regex("a", false, false, false, false);
+    regex.set_deadline(start + std::chrono::seconds(4), ticking());
+    TextSearchResponse out;
+    add_chapter_results(out, 1, "One", "a a", regex, true);
+    EXPECT_EQ(out.total_matches, 2u);
+    EXPECT_ERROR_TEXT(add_chapter_results(out, 2, "Two", "a a a a", regex, true), error);
+
+    std::vector<DialogueResult> said;
+    regex.set_deadline(start + std::chrono::seconds(4), ticking());
+    add_dialogue_results(said, 1, "One", "He said \u201cI am a\u201d and \u201ca b\u201d.", regex);
+    EXPECT_EQ(said.size(), 2u);
+    EXPECT_ERROR_TEXT(add_dialogue_results(said, 1, "One", "He said \u201cI am a\u201d and \u201ca b\u201d.", regex),
+                      error);
 }
 
 }  // namespace

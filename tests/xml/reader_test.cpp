@@ -121,6 +121,9 @@ const Fixture fixtures[] = {
     {"attribute without value", "<a>\n<b c/></a>", 2},
     {"lt in attribute", "<a>\n<b c=\"<\"/></a>", 2},
     {"duplicate attribute", "<a>\n<b c=\"1\" c=\"2\"/></a>", 2},
+    {"many attributes", "<a c1=\"\" c2=\"\" c3=\"\" c4=\"\" c5=\"\" c6=\"\" c7=\"\" c8=\"\" c9=\"\" c10=\"\"/>", 0},
+    {"duplicate among many attributes",
+     "<a>\n<b c1=\"\" c2=\"\" c3=\"\" c4=\"\" c5=\"\" c6=\"\" c7=\"\" c8=\"\" c9=\"\" c2=\"\"/></a>", 2},
     {"no space between attributes", "<a>\n<b c=\"1\"d=\"2\"/></a>", 2},
     {"bare ampersand", "<a>\nx & y</a>", 2},
     {"reference without semicolon", "<a>\n&amp x</a>", 2},
@@ -153,6 +156,31 @@ TEST(XmlReader, VerdictsAgreeWithXmllint) {
         }
         EXPECT_EQ(our_line == 0, xmllint_ok) << said;
         EXPECT_EQ(our_line, f.stop_line) << said;
+    }
+}
+
+// A crafted tag with a hundred thousand attributes is read in one pass, and a repeated name is still
+// found wherever it stands.
+TEST(XmlReader, TagsWithVeryManyAttributes) {
+    constexpr int count = 200'000;
+    std::string tag = "<a";
+    for (int i = 0; i < count; ++i) tag += " n" + std::to_string(i) + "=\"v\"";
+    const std::string whole = tag + "/>";
+    Reader reader(whole);
+    Event e = reader.next();
+    ASSERT_EQ(e.attributes.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(e.attributes.back().name, "n199999");
+
+    for (const char* repeated : {"n0", "n7", "n8", "n199998"}) {
+        std::string text = tag + " " + repeated + "=\"w\"/>";
+        try {
+            Reader broken(text);
+            broken.next();
+            ADD_FAILURE() << repeated << " given twice was not refused";
+        } catch (const Error& error) {
+            EXPECT_EQ(std::string(error.what()), std::string("attribute ") + repeated + " given twice");
+            EXPECT_EQ(error.position, tag.size() + 1);
+        }
     }
 }
 

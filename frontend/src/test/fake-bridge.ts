@@ -125,5 +125,11 @@ export const dialog = {
 export const windows = {
 	async close(label?: string): Promise<void> {
 		fakeBridge.closed.push(label ?? fakeBridge.label);
+	},
+	/** This window and the ones opened, less the closed ones. */
+	async labels(): Promise<string[]> {
+		return [fakeBridge.label, ...fakeBridge.windows.map((w) => w.label)].filter(
+			(l) => !fakeBridge.closed.includes(l)
+		);
 	}
 };

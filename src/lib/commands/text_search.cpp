@@ -20,7 +20,10 @@ Reply text_search(const States& s, const Args& a) {
                                              a.boolean("useRegex"), a.boolean("fuzzy"));
     const bool merge = a.opt_boolean("mergeNearby").value_or(true);
     auto texts = s.app->texts.lock();
-    for (const auto& [chapter, text] : db::live_chapter_texts(*project, *texts)) {
+    const std::vector<db::ChapterText> chapters = db::live_chapter_texts(*project, *texts);
+    // The time limit is the matching's own: decoding chapters the cache did not hold yet is not counted.
+    regex.set_deadline(std::chrono::steady_clock::now() + scanner::kSearchTimeLimit);
+    for (const auto& [chapter, text] : chapters) {
         scanner::add_chapter_results(response, chapter.id, chapter.title, text->text, regex, merge);
     }
     return scanner::to_json(response);
@@ -35,7 +38,9 @@ Reply dialogue_search(const States& s, const Args& a) {
                                              a.boolean("useRegex"), a.boolean("fuzzy"));
     std::vector<scanner::DialogueResult> results;
     auto texts = s.app->texts.lock();
-    for (const auto& [chapter, text] : db::live_chapter_texts(*project, *texts)) {
+    const std::vector<db::ChapterText> chapters = db::live_chapter_texts(*project, *texts);
+    regex.set_deadline(std::chrono::steady_clock::now() + scanner::kSearchTimeLimit);
+    for (const auto& [chapter, text] : chapters) {
         scanner::add_dialogue_results(results, chapter.id, chapter.title, text->text, regex);
     }
     for (const scanner::DialogueResult& r : results) out.push_back(scanner::to_json(r));

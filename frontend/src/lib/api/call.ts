@@ -3,6 +3,7 @@
 // signs of a damaged project database raise one warning toast at most every 30 seconds, per window.
 import { invoke } from '$lib/shell/bridge';
 import { showToast } from '$lib/stores/toasts.svelte';
+import { scopedCall } from './project-scope';
 
 const DAMAGE_PHRASES = [
 	'malformed',
@@ -51,12 +52,30 @@ function defaultWarn(failure: unknown): void {
 
 const damageWatch = new DamageWatch();
 
-/** Sends one command; resolves with its reply, rejects with the bridge's failure value unchanged. */
-export async function callCommand<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+// The commands that work on the open project (the command table's "project" mark); the generated
+// command module lists them when it loads.
+const projectCommands = new Set<string>();
+
+/** Marks commands as working on the open project, so that they stay with the project they were for. */
+export function markProjectCommands(names: readonly string[]): void {
+	names.forEach((n) => projectCommands.add(n));
+}
+
+async function send<T>(name: string, args: Record<string, unknown>): Promise<T> {
 	try {
 		return await invoke<T>(name, args);
 	} catch (failure) {
 		damageWatch.check(failure);
 		throw failure;
 	}
+}
+
+/**
+ * Sends one command; resolves with its reply, rejects with the bridge's failure value unchanged.
+ * A command on the open project is tied to the project it was started for (project-scope.ts).
+ */
+export function callCommand<T>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+	return projectCommands.has(name)
+		? scopedCall(name, () => send<T>(name, args))
+		: send<T>(name, args);
 }

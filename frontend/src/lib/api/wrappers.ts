@@ -7,9 +7,17 @@ import type * as R from './records';
 import { getProjectsDir } from '$lib/settings/settings';
 import { projectFileExists } from '$lib/settings/settings-io';
 import { projectFileName } from './project-name';
+import { enterProject, leaveProject } from './project-scope';
 
+/**
+ * Opens a project file in the back end. The project this window had open is left first (its
+ * stores write what they hold there), and from the answer on this window's commands belong to the
+ * new one.
+ */
 export async function openProject(filepath: string): Promise<void> {
+	await leaveProject(filepath);
 	await raw.openProject(filepath);
+	enterProject(filepath);
 }
 
 /** Resolves null without asking the back end when there is no id. */
@@ -217,7 +225,7 @@ export async function createProject(name: string): Promise<string> {
 	const fileName = await projectFileName(name, (candidate) =>
 		projectFileExists(`${dir}/${candidate}`)
 	);
-	await raw.openProject(`${dir}/${fileName}`);
+	await openProject(`${dir}/${fileName}`);
 	await raw.addChapter('Chapter 1');
 	return fileName;
 }

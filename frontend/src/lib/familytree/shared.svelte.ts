@@ -1,5 +1,6 @@
 // What the family tree view shares with the page header, its person cards and its lines: the
 // header state, the characters by id, and the layout state of the open tree's lines.
+import { onLeaveProject } from '$lib/api/project-scope';
 import type { Entity } from '$lib/api/records';
 import {
 	computeLayout,
@@ -44,3 +45,4 @@ class FamilyShared {
 }
 
 export const familyShared = new FamilyShared();
+onLeaveProject({ reset: () => familyShared.reset() });

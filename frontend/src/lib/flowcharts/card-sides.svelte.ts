@@ -1,6 +1,7 @@
 // Which sides of each card some line uses, so a card can show its used handles enlarged.
 // The map is replaced whole on every change, never mutated, so plain collections serve.
 /* eslint-disable svelte/prefer-svelte-reactivity */
+import { onLeaveProject } from '$lib/api/project-scope';
 import type { DiagramItem } from './diagram';
 
 class UsedSides {
@@ -31,3 +32,4 @@ class UsedSides {
 }
 
 export const usedSides = new UsedSides();
+onLeaveProject({ reset: () => usedSides.update([]) });

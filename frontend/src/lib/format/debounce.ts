@@ -1,4 +1,5 @@
 // One timer per key: each call for a key restarts that key's wait, and only the last call runs.
+import { clearProjectTimeout, projectTimeout } from '$lib/api/project-scope';
 
 export class KeyedDebouncer {
 	private timers = new Map<string, ReturnType<typeof setTimeout>>();
@@ -7,7 +8,7 @@ export class KeyedDebouncer {
 		this.cancel(key);
 		this.timers.set(
 			key,
-			setTimeout(() => {
+			projectTimeout(() => {
 				this.timers.delete(key);
 				run();
 			}, ms)
@@ -17,7 +18,7 @@ export class KeyedDebouncer {
 	cancel(key: string): void {
 		const t = this.timers.get(key);
 		if (t !== undefined) {
-			clearTimeout(t);
+			clearProjectTimeout(t);
 			this.timers.delete(key);
 		}
 	}

@@ -1,6 +1,7 @@
 // The working object of a category editor and the debounced write of it. An editor starts from
 // its defaults overlaid with the stored object and writes the whole object back, so keys it does
 // not know survive; Typography keeps only its three keys and Header / Footer only its twelve slots.
+import { clearProjectTimeout, projectTimeout } from '$lib/api/project-scope';
 import {
 	HEADER_FOOTER_DEFAULTS,
 	SLOT_DEFAULT,
@@ -100,8 +101,9 @@ export class CategoryWriter {
 	private readonly clearTimer: (handle: unknown) => void;
 
 	constructor(private readonly o: WriterOptions) {
-		this.setTimer = o.setTimer ?? ((run, ms) => setTimeout(run, ms));
-		this.clearTimer = o.clearTimer ?? ((h) => clearTimeout(h as ReturnType<typeof setTimeout>));
+		this.setTimer = o.setTimer ?? ((run, ms) => projectTimeout(run, ms));
+		this.clearTimer =
+			o.clearTimer ?? ((h) => clearProjectTimeout(h as ReturnType<typeof setTimeout>));
 	}
 
 	/** Writes `object` once the editor has been quiet for the delay. */

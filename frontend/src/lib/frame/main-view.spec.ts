@@ -42,6 +42,8 @@ describe('the main window question', () => {
 		handler({ event: MAIN_VIEW_QUERY, payload: { id: 'import-1:1' }, source: 'import-1' } as never);
 		shows = true;
 		handler({ event: MAIN_VIEW_QUERY, payload: { id: 'import-2:1' }, source: 'import-2' } as never);
+		// The answers go out once the window has finished what it had to write.
+		await new Promise((r) => setTimeout(r, 0));
 		expect(fakeBridge.emitted).toEqual([
 			{ label: 'import-1', event: MAIN_VIEW_ANSWER, payload: { id: 'import-1:1', project: false } },
 			{ label: 'import-2', event: MAIN_VIEW_ANSWER, payload: { id: 'import-2:1', project: true } }

@@ -23,10 +23,15 @@ export function routeShowsProject(routeId: string | null | undefined): boolean {
 	return routeId === '/project/[filename]' || (routeId ?? '').startsWith('/project/[filename]/');
 }
 
-/** In the main window: answers each question with `showsProject()`; resolves with the stop. */
-export function answerMainViewQueries(showsProject: () => boolean): Promise<() => void> {
-	return listen<Query>(MAIN_VIEW_QUERY, (e) => {
-		const answer: Answer = { id: String(e.payload?.id ?? ''), project: showsProject() };
+/**
+ * In the main window: answers each question with `showsProject()` (which may first finish what
+ * the window still had to write); resolves with the stop.
+ */
+export function answerMainViewQueries(
+	showsProject: () => boolean | Promise<boolean>
+): Promise<() => void> {
+	return listen<Query>(MAIN_VIEW_QUERY, async (e) => {
+		const answer: Answer = { id: String(e.payload?.id ?? ''), project: await showsProject() };
 		emitTo(e.source, MAIN_VIEW_ANSWER, answer).catch((err) =>
 			console.error('[main view] answering failed:', err)
 		);

@@ -1,6 +1,6 @@
 // The windows a page may open besides the main window: each shows one route, under a label made of
 // a fixed prefix and the time of opening in milliseconds, so every opening is a new window.
-import { openWindow } from '$lib/shell/bridge';
+import { openWindow, windows } from '$lib/shell/bridge';
 
 export interface WindowKind {
 	prefix: string;
@@ -83,3 +83,36 @@ export const analyseQuery = (filepath: string) =>
 	`?filepath=${encodeURIComponent(filepath)}&target=user`;
 /** "/import?path=…" with the path percent-encoded. */
 export const importQuery = (path: string) => `?path=${encodeURIComponent(path)}`;
+
+/** The windows that show the open project's analyses: they read whatever project is open. */
+export const PROJECT_WINDOWS: readonly WindowName[] = [
+	'chapters',
+	'pacing',
+	'readability',
+	'paragraphs',
+	'heatmap'
+];
+
+/** True for the label of a window that shows the open project's data. */
+export function isProjectWindow(label: string): boolean {
+	return PROJECT_WINDOWS.some((kind) => label.startsWith(`${WINDOWS[kind].prefix}-`));
+}
+
+/**
+ * Closes the analysis windows before the back end's project changes, so that none of them reads
+ * the next project under the title of the last. A failure is logged; it holds nothing up.
+ */
+export async function closeProjectWindows(
+	ops: Pick<typeof windows, 'labels' | 'close'> = windows
+): Promise<void> {
+	try {
+		const labels = (await ops.labels()).filter(isProjectWindow);
+		await Promise.all(
+			labels.map((l) =>
+				ops.close(l).catch((err) => console.warn(`[windows] closing ${l} failed:`, err))
+			)
+		);
+	} catch (err) {
+		console.warn('[windows] listing the windows failed:', err);
+	}
+}

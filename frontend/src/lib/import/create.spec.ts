@@ -83,11 +83,13 @@ interface Windows {
 	/** Runs of other windows before the question, and after it. */
 	runs?: RunKind[];
 	runsAfterQuestion?: RunKind[];
+	/** Runs of other windows told before this one's start (the shell's one order). */
+	runsBefore?: RunKind[];
 }
 
 function run(title: string, list = breaks, windows: Windows = {}) {
 	const seen: Progress[] = [];
-	const { mainShows = false, runs = [], runsAfterQuestion = runs } = windows;
+	const { mainShows = false, runs = [], runsAfterQuestion = runs, runsBefore = [] } = windows;
 	let asked = false;
 	const cmds = {
 		...realCommands,
@@ -96,7 +98,8 @@ function run(title: string, list = breaks, windows: Windows = {}) {
 			asked = true;
 			return mainShows;
 		},
-		otherRuns: () => (asked ? runsAfterQuestion : runs)
+		otherRuns: () => (asked ? runsAfterQuestion : runs),
+		runsBefore: () => (asked ? runsBefore : [])
 	};
 	const done = createImportedProject({ title, blocks, breaks: list }, cmds, (p) => seen.push(p));
 	return { done, seen };
@@ -153,6 +156,15 @@ describe('createImportedProject', () => {
 		]);
 		expect(fakeBridge.closed).toEqual(['main']);
 		expect(folder).toEqual(['the-long-road.tlw']);
+	});
+
+	it('goes on when the other creation of the same instant was told after its own start', async () => {
+		backEnd();
+		const { done } = run('The Long Road', breaks, {
+			runsAfterQuestion: ['create'],
+			runsBefore: []
+		});
+		await expect(done).resolves.toBe('the-long-road.tlw');
 	});
 
 	it('names a title without latin letters or digits like every new project', async () => {
@@ -238,6 +250,15 @@ describe('createImportedProject', () => {
 			name: 'an analysis that started while the main window was asked',
 			windows: { runsAfterQuestion: ['analysis'] as RunKind[] },
 			message: HELD_MESSAGES.analysis,
+			told: ['import-run-started', 'import-run-ended']
+		},
+		{
+			name: 'a creation of the home page told before this import in the same instant',
+			windows: {
+				runsAfterQuestion: ['create'] as RunKind[],
+				runsBefore: ['create'] as RunKind[]
+			},
+			message: HELD_MESSAGES.create,
 			told: ['import-run-started', 'import-run-ended']
 		}
 	])('$name', async ({ windows, message, told }) => {

@@ -42,6 +42,8 @@ export interface CreationCommands {
 	mainShowsProject(): Promise<boolean | null>;
 	/** The kinds of run going on in other windows, as far as this window was told. */
 	otherRuns(): RunKind[];
+	/** The kinds of the runs of other windows told before this window's own start. */
+	runsBefore(): RunKind[];
 	closeWindow(): Promise<void>;
 	/** Lets the page repaint, so that the progress moves between chapters. */
 	repaint(): Promise<void>;
@@ -58,6 +60,7 @@ export const realCommands: CreationCommands = {
 	emit,
 	mainShowsProject: () => askMainView(),
 	otherRuns: () => runGuard.othersThan(currentLabel()),
+	runsBefore: () => runGuard.before(currentLabel()),
 	closeWindow: () => windows.close(),
 	repaint: repaintNowAndThen
 };
@@ -113,7 +116,7 @@ export const NO_ANSWER_MESSAGE =
 export class ImportRefused extends Error {}
 
 /** Refuses when another window's run holds the back end: the message of the first such run. */
-function refuseWhileOthersRun(cmds: CreationCommands): void {
+function refuseWhileOthersRun(cmds: Pick<CreationCommands, 'otherRuns'>): void {
 	const [kind] = cmds.otherRuns();
 	if (kind) {
 		throw new ImportRefused(HELD_MESSAGES[kind]);
@@ -157,8 +160,11 @@ export async function createImportedProject(
 		if (shown !== false) {
 			throw new ImportRefused(shown === null ? NO_ANSWER_MESSAGE : PROJECT_SHOWN_MESSAGE);
 		}
-		// A run of another window announced while the main window was asked.
-		refuseWhileOthersRun(cmds);
+		// A run of another window announced while the main window was asked: an analysis always
+		// stops the import; of two creations the one told first goes on, the other is refused.
+		refuseWhileOthersRun({
+			otherRuns: () => [...cmds.otherRuns().filter((k) => k === 'analysis'), ...cmds.runsBefore()]
+		});
 		const fileName = await createProjectFile(input, cmds, progress);
 		// The end is told while this window still exists; the main window then refreshes its list.
 		await end();

@@ -80,3 +80,16 @@ describe('RunGuard', () => {
 		expect(guard.kinds('import-1')).toEqual(['analysis']);
 	});
 });
+
+describe('two creations started in the same instant', () => {
+	it('every window names the same one first: the run told first', () => {
+		const guard = new RunGuard();
+		guard.started('import-1', 'import');
+		guard.started('main', 'create');
+		expect([guard.before('import-1'), guard.before('main')]).toEqual([[], ['import']]);
+		// A window whose own start has not been told yet counts every other run as first.
+		expect(guard.before('import-2')).toEqual(['import', 'create']);
+		guard.ended('import-1');
+		expect(guard.before('main')).toEqual([]);
+	});
+});

@@ -4,19 +4,23 @@
 // writes its chapters). While any run goes on no other project may be opened, created or imported,
 // or the run's remaining steps would go to that project. A window closed mid-run sends no end: the
 // labels that no longer name a window are dropped (`prune`).
-export type RunKind = 'analysis' | 'import';
+export type RunKind = 'analysis' | 'import' | 'create';
 
 /** Sent to every window when an import window begins creating its project, and when it is done. */
 export const IMPORT_RUN_STARTED = 'import-run-started';
 export const IMPORT_RUN_ENDED = 'import-run-ended';
+/** Sent to every window when the home page begins creating a project, and when it is done. */
+export const CREATE_RUN_STARTED = 'create-run-started';
+export const CREATE_RUN_ENDED = 'create-run-ended';
 
 /** What a held page says while runs of a kind go on. */
 export const HELD_MESSAGES: Record<RunKind, string> = {
 	analysis: 'An analysis is running. Projects can be opened again when it has finished.',
-	import: 'A project is being imported. Projects can be opened again when it has finished.'
+	import: 'A project is being imported. Projects can be opened again when it has finished.',
+	create: 'A project is being created. Projects can be opened again when it has finished.'
 };
 
-const ORDER: readonly RunKind[] = ['analysis', 'import'];
+const ORDER: readonly RunKind[] = ['analysis', 'import', 'create'];
 
 /** The messages for the kinds of run going on, one per kind, analysis first. */
 export function heldMessages(kinds: readonly RunKind[]): string[] {
@@ -36,6 +40,22 @@ export class RunGuard {
 	kinds(except = ''): RunKind[] {
 		const going = [...this.runs].filter(([label]) => label !== except).map(([, kind]) => kind);
 		return ORDER.filter((k) => going.includes(k));
+	}
+
+	/**
+	 * The kinds of the runs told before the run of `label` (all others while its own start has not
+	 * been told). The shell hands every window the events in one order, so of two runs started in
+	 * the same instant every window names the same one first.
+	 */
+	before(label: string): RunKind[] {
+		const earlier: RunKind[] = [];
+		for (const [l, kind] of this.runs) {
+			if (l === label) {
+				return ORDER.filter((k) => earlier.includes(k));
+			}
+			earlier.push(kind);
+		}
+		return this.kinds(label);
 	}
 
 	started(label: string, kind: RunKind): void {

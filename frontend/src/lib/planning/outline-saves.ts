@@ -2,6 +2,7 @@
 // when it runs out. A save can also run at once (leaving the target field) without stopping the
 // timer, which then saves again. Timers still running when the page is left are not cancelled;
 // `flush` runs every pending one at once, for the window's close.
+import { clearProjectTimeout, projectTimeout } from '$lib/api/project-scope';
 
 export const OUTLINE_SAVE_DELAY_MS = 400;
 
@@ -19,11 +20,11 @@ export class DelayedSaves {
 	schedule(id: number): void {
 		const timer = this.timers.get(id);
 		if (timer !== undefined) {
-			clearTimeout(timer);
+			clearProjectTimeout(timer);
 		}
 		this.timers.set(
 			id,
-			setTimeout(() => {
+			projectTimeout(() => {
 				this.timers.delete(id);
 				void this.run(id);
 			}, this.delay)
@@ -44,7 +45,7 @@ export class DelayedSaves {
 	async flush(): Promise<void> {
 		const ids = [...this.timers.keys()];
 		for (const t of this.timers.values()) {
-			clearTimeout(t);
+			clearProjectTimeout(t);
 		}
 		this.timers.clear();
 		await Promise.allSettled(ids.map((id) => this.run(id)));

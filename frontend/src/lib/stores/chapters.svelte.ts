@@ -1,5 +1,6 @@
 // The editor page's chapter list: the live chapters of the active book as `get_chapters_meta`
 // answers them, reloaded whole after every change so that order and counts are the stored ones.
+import { onLeaveProject } from '$lib/api/project-scope';
 import {
 	addChapter,
 	deleteChapter,
@@ -120,3 +121,9 @@ export class ChaptersStore {
 }
 
 export const chaptersStore = new ChaptersStore();
+onLeaveProject({
+	reset: () => {
+		chaptersStore.chapters = [];
+		chaptersStore.activeId = null;
+	}
+});

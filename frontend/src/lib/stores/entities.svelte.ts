@@ -17,6 +17,7 @@ import {
 } from '$lib/api';
 import type { CreateOptions } from '$lib/entities/create-form';
 import { coalesce } from '$lib/entities/refresh';
+import { onLeaveProject } from '$lib/api/project-scope';
 
 /** What a refresh asks of the open chapter's editor. */
 export interface EntityEditorHooks {
@@ -140,3 +141,10 @@ export class EntitiesStore {
 }
 
 export const entitiesStore = new EntitiesStore();
+onLeaveProject({
+	reset: () => {
+		entitiesStore.entities = [];
+		entitiesStore.mentionTotals = {};
+		entitiesStore.openEntity = null;
+	}
+});

@@ -2,6 +2,7 @@
 // what a click on a mark or a state marker does, the menu's entity entries, and the colours of the
 // open chapter's state markers. The entities panel takes the requests it raises (open an entity,
 // start a create form) the next time it is shown.
+import { onLeaveProject } from '$lib/api/project-scope';
 import {
 	addEntityFreeNote,
 	addEntityNote,
@@ -39,6 +40,15 @@ export class EntityMarksLink {
 	selectedStateMarkerId = $state<number | null>(null);
 	private requests = 0;
 	private loadedFor: number | null = null;
+
+	/** Forgets the markers, the selection and the requests of the project left. */
+	forget(): void {
+		this.markerPairs = [];
+		this.focusRequest = null;
+		this.pendingName = null;
+		this.selectedStateMarkerId = null;
+		this.loadedFor = null;
+	}
 
 	readonly scan = new EntityScan(
 		(text) => scanText(text) as unknown as Promise<EntityMatch[]>,
@@ -171,3 +181,4 @@ export class EntityMarksLink {
 }
 
 export const entityMarks = new EntityMarksLink();
+onLeaveProject({ reset: () => entityMarks.forget() });

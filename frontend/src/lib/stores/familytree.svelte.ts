@@ -4,6 +4,7 @@
 // only the cards of current characters, so an empty list from a failed fetch would otherwise wipe
 // the tree at its next save. A pending save is written at once when another tree opens and when
 // the view, the page or the window is left.
+import { clearProjectTimeout, projectTimeout } from '$lib/api/project-scope';
 import {
 	createEntity,
 	createFamilyTree,
@@ -235,7 +236,7 @@ export class FamilyTreeStore {
 		}
 		this.cancelTimer();
 		this.pendingFor = this.activeId;
-		this.timer = setTimeout(() => {
+		this.timer = projectTimeout(() => {
 			this.timer = null;
 			void this.save();
 		}, SAVE_DELAY_MS);
@@ -252,9 +253,7 @@ export class FamilyTreeStore {
 	}
 
 	private cancelTimer(): void {
-		if (this.timer !== null) {
-			clearTimeout(this.timer);
-		}
+		clearProjectTimeout(this.timer);
 		this.timer = null;
 	}
 

@@ -1,6 +1,7 @@
 // The flow charts page: the chart list, the open chart's diagram, its saving 500 ms after the last
 // change, and the page's remembered view, open chart and list panel. A pending save is written at
 // once when another chart opens and when the page or view is left, so no change is lost.
+import { clearProjectTimeout, projectTimeout } from '$lib/api/project-scope';
 import {
 	createFlowchart,
 	deleteFlowchart,
@@ -155,7 +156,7 @@ export class FlowchartsStore {
 		}
 		this.cancelTimer();
 		this.pendingFor = this.activeId;
-		this.timer = setTimeout(() => {
+		this.timer = projectTimeout(() => {
 			this.timer = null;
 			void this.save();
 		}, SAVE_DELAY_MS);
@@ -172,9 +173,7 @@ export class FlowchartsStore {
 	}
 
 	private cancelTimer(): void {
-		if (this.timer !== null) {
-			clearTimeout(this.timer);
-		}
+		clearProjectTimeout(this.timer);
 		this.timer = null;
 	}
 

@@ -9,6 +9,8 @@ import {
 	setSpellLanguage
 } from '$lib/api';
 import { commandErrorText } from '$lib/api/errors';
+import { runGuard } from '$lib/stores/run-guard.svelte';
+import { currentProject, leaveProject } from '$lib/api/project-scope';
 import {
 	changeSettings,
 	getProjectsDir,
@@ -190,17 +192,31 @@ export class HomeStore {
 		if (trimmed === '') {
 			return null;
 		}
+		// Creating opens the new file in the back end: not while another window's run holds it,
+		// and of two creations started in the same instant in two windows only the first goes on.
+		const claim = await runGuard.claimCreation();
+		if (claim.refusal) {
+			this.createError = claim.refusal;
+			return null;
+		}
 		try {
 			return await createProject(trimmed);
 		} catch (err) {
 			// The home page shows no toasts, so the reason stands under the form.
 			this.createError = commandErrorText(err, 'Could not create the manuscript');
 			return null;
+		} finally {
+			await claim.release();
 		}
 	}
 
 	/** Deletes a project file; true when it is gone (the list is then refreshed). */
 	async remove(card: ProjectCard): Promise<boolean> {
+		// The project this window worked on is left before its file goes, so that nothing it
+		// still had to write fails for want of it.
+		if (currentProject()?.path === card.filepath) {
+			await leaveProject();
+		}
 		try {
 			await deleteProject(card.filepath);
 		} catch (err) {

@@ -2,6 +2,7 @@
 // offset of each board (kept in the project's view state), and the dialogs and inline edits that
 // change columns and cards. The board element itself is reached through `BoardView`, which the
 // page hands in once the board is on screen.
+import { clearProjectTimeout, projectTimeout } from '$lib/api/project-scope';
 import {
 	addAlias,
 	getProjectSetting,
@@ -152,7 +153,7 @@ export class KanbanStore {
 		}
 		this.scroll[this.board] = offset;
 		this.cancelSave();
-		this.saveTimer = setTimeout(() => {
+		this.saveTimer = projectTimeout(() => {
 			this.saveTimer = null;
 			this.saveViewState();
 		}, SCROLL_SAVE_DELAY_MS);
@@ -470,7 +471,7 @@ export class KanbanStore {
 
 	private cancelSave(): void {
 		if (this.saveTimer !== null) {
-			clearTimeout(this.saveTimer);
+			clearProjectTimeout(this.saveTimer);
 			this.saveTimer = null;
 		}
 	}

@@ -6,6 +6,8 @@ import { getProjectsDir } from '$lib/settings/settings';
 import { sprintStore } from '$lib/stores/sprint.svelte';
 import { projectFileExists } from '$lib/settings/settings-io';
 import { projectTitle, routeFilenameProblem } from '$lib/frame/project-frame';
+import { onLeaveProject } from '$lib/api/project-scope';
+import { closeProjectWindows } from '$lib/frame/windows';
 
 /** Window events between the frame and its pages. */
 export const BOOKS_UPDATED = 'tlw-books-updated';
@@ -52,8 +54,8 @@ export class ProjectStore {
 			if (!(await projectFileExists(path))) {
 				return fail(`There is no project file "${filename}" in the projects folder.`);
 			}
-			// A sprint of the project open until now is paused in its own file before that file goes.
-			await sprintStore.release(path);
+			// The project open until now is left first (openProject): its stores write what they
+			// hold there, its sprint is paused in its own file, its windows close.
 			await openProject(path);
 		} catch (err) {
 			return fail(commandErrorText(err, 'Could not open the manuscript'));
@@ -96,3 +98,11 @@ export class ProjectStore {
 }
 
 export const projectStore = new ProjectStore();
+onLeaveProject({
+	flush: () => closeProjectWindows(),
+	reset: () => {
+		projectStore.loaded = false;
+		projectStore.books = [];
+		projectStore.activeBook = null;
+	}
+});

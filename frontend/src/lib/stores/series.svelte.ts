@@ -1,6 +1,7 @@
 // The series manager of the "Manage series" dialog: the books in order, the active one, the series
 // name, and the book actions. It reloads whenever the dialog shows; each change tells the frame
 // and the pages through window events.
+import { onLeaveProject } from '$lib/api/project-scope';
 import {
 	createBook,
 	deleteBook,
@@ -160,3 +161,11 @@ export class SeriesStore {
 }
 
 export const seriesStore = new SeriesStore();
+onLeaveProject({
+	reset: () => {
+		seriesStore.books = [];
+		seriesStore.activeId = null;
+		seriesStore.seriesName = '';
+		seriesStore.adding = false;
+	}
+});

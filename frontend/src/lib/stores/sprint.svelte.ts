@@ -26,6 +26,7 @@ import {
 	windowOf,
 	type ChapterCount
 } from '$lib/sprints/clock';
+import { onLeaveProject } from '$lib/api/project-scope';
 
 export const TICK_MS = 500;
 export const WARNING_SOUND = '/sounds/sprints/tick-tok.wav';
@@ -373,3 +374,5 @@ export class SprintStore {
 }
 
 export const sprintStore = new SprintStore();
+// A sprint of the project being left is paused in its own file before another project opens.
+onLeaveProject({ flush: (next) => sprintStore.release(next ?? ''), reset: () => {} });

@@ -1,6 +1,7 @@
 // The word tools of the editor page: the spell step of the open chapter, the menu's word entries,
 // the word dialog and the palette panel. Declaring a word good clears the spelling cache and runs
 // a pass at once, so its marks go wherever and however the word is written.
+import { onLeaveProject } from '$lib/api/project-scope';
 import { addIgnoredWord, addToDictionary, checkSpelling, getSpellSuggestions } from '$lib/api';
 import { showCommandError } from '$lib/api/errors';
 import type { MenuContext, MenuProvider } from '$lib/editor/context-menu';
@@ -116,3 +117,11 @@ export class WordTools {
 }
 
 export const wordTools = new WordTools(() => ws.handle?.current() ?? null);
+// The custom words and the ignored words are the project's: the verdicts go with it.
+onLeaveProject({
+	reset: () => {
+		wordTools.dialog = null;
+		wordTools.panelShown = false;
+		wordTools.spell.clear();
+	}
+});

@@ -22,6 +22,7 @@ import {
 	type Chapter
 } from '$lib/api';
 import { showCommandError } from '$lib/api/errors';
+import { clearProjectTimeout, onLeaveProject, projectTimeout } from '$lib/api/project-scope';
 import { tick } from 'svelte';
 import type { ChangeGroup, Branch } from '$lib/editor/branch';
 import { remapChapterMarkers } from '$lib/editor/chapter-doc';
@@ -554,9 +555,9 @@ export class WorkspaceStore {
 			return;
 		}
 		if (this.scrollTimer !== null) {
-			clearTimeout(this.scrollTimer);
+			clearProjectTimeout(this.scrollTimer);
 		}
-		this.scrollTimer = setTimeout(() => {
+		this.scrollTimer = projectTimeout(() => {
 			this.scrollTimer = null;
 			this.rememberScroll();
 			void this.writeViewState();
@@ -665,6 +666,47 @@ export class WorkspaceStore {
 		]);
 	}
 
+	/**
+	 * Forgets the project left (after `leave` wrote what was pending): its timers, tabs, chapter,
+	 * counts, panel state and jot pad. The widths and preferences are the application's and stay.
+	 */
+	forget(): void {
+		for (const timer of [
+			this.panelTimer,
+			this.selectionTimer,
+			this.scrollTimer,
+			this.cursorTimer,
+			this.jotTimer,
+			this.notesTimer
+		]) {
+			clearProjectTimeout(timer);
+		}
+		this.panelTimer = null;
+		this.selectionTimer = null;
+		this.scrollTimer = null;
+		this.cursorTimer = null;
+		this.jotTimer = null;
+		this.notesTimer = null;
+		this.jotPending = null;
+		this.autosave.cancel();
+		this.openSeq++;
+		this.reset();
+		this.loaded = false;
+		this.readyOnce = false;
+		this.panelLoaded = false;
+		this.bookId = null;
+		this.panel = { ...DEFAULT_PANEL_STATE };
+		this.branchTab = false;
+		this.jotPad = '';
+		this.dialogueOn = false;
+		this.highlightSelection = null;
+		this.selection = { text: '', from: 0, to: 0 };
+		this.remembered = null;
+		this.cursorPos = 0;
+		this.lastSelectionText = '';
+		this.typedWords = 0;
+	}
+
 	// ----- right panel -----
 
 	showPanelTab(tab: PanelTabId): void {
@@ -692,9 +734,9 @@ export class WorkspaceStore {
 			return;
 		}
 		if (this.panelTimer !== null) {
-			clearTimeout(this.panelTimer);
+			clearProjectTimeout(this.panelTimer);
 		}
-		this.panelTimer = setTimeout(() => {
+		this.panelTimer = projectTimeout(() => {
 			this.panelTimer = null;
 			void this.writePanelState();
 		}, PANEL_STATE_DELAY_MS);
@@ -761,9 +803,9 @@ export class WorkspaceStore {
 	jotChanged(html: string): void {
 		this.jotPending = html;
 		if (this.jotTimer !== null) {
-			clearTimeout(this.jotTimer);
+			clearProjectTimeout(this.jotTimer);
 		}
-		this.jotTimer = setTimeout(() => {
+		this.jotTimer = projectTimeout(() => {
 			this.jotTimer = null;
 			void this.flushJot();
 		}, JOT_SAVE_DELAY_MS);
@@ -772,7 +814,7 @@ export class WorkspaceStore {
 	/** Stores a pending jot pad text now. */
 	async flushJot(): Promise<void> {
 		if (this.jotTimer !== null) {
-			clearTimeout(this.jotTimer);
+			clearProjectTimeout(this.jotTimer);
 			this.jotTimer = null;
 		}
 		const html = this.jotPending;
@@ -899,3 +941,5 @@ export class WorkspaceStore {
 }
 
 export const workspace = new WorkspaceStore();
+// The page wrote its view and panel state when it went; what may still wait is written here.
+onLeaveProject({ flush: () => workspace.flush(), reset: () => workspace.forget() });

@@ -1,6 +1,7 @@
 // The chapter autosave: every change restarts one 500 ms timer, and when it fires the latest
 // bytes of the chapter are saved and the writing reports run. A pending save can be flushed at
 // once (switching chapters or books, leaving the page, closing the window); a flush saves only.
+import { clearProjectTimeout, projectTimeout } from '$lib/api/project-scope';
 export const AUTOSAVE_DELAY_MS = 500;
 
 export interface Timers {
@@ -9,8 +10,8 @@ export interface Timers {
 }
 
 export const realTimers: Timers = {
-	setTimeout: (fn, ms) => globalThis.setTimeout(fn, ms),
-	clearTimeout: (h) => globalThis.clearTimeout(h as ReturnType<typeof setTimeout>)
+	setTimeout: (fn, ms) => projectTimeout(fn, ms),
+	clearTimeout: (h) => clearProjectTimeout(h as ReturnType<typeof setTimeout>)
 };
 
 /** The bytes of a change, or a function that encodes them when the save goes out. */
