@@ -210,6 +210,8 @@ describe('matter pages', { skip }, () => {
     // The next compile leaves the page out, so it falls on no hand.
     await until(async () => (await js(app, `return document.querySelector('${entry(copyright.id)} .side')`)) === null);
     await shot(app, 'matter-excluded-light');
+    // The list drawn again by the compile the exclusion started, before the pill is clicked again.
+    await app.atRest([pill], `!document.querySelector('.busy[role="status"]')`);
     await app.click(pill);
     await until(() => q(`SELECT * FROM format_page_exclusions WHERE page_id = ${copyright.id}`).length === 0);
   });

@@ -384,9 +384,17 @@ describe('notes, versions and branches in the editor', { skip }, () => {
     // Shown again: push the insertion, discard the rest; the branch ends.
     await app.click('.editor-toolbar .branch-button');
     await app.clickText('.right-panel .pt-tab', 'Branch');
+    // The green flash is drawn for a moment only: a watcher set before the push sees it come.
+    await app.execute(
+      `window.__greenFlash = false;
+       new MutationObserver(() => {
+         window.__greenFlash ||= document.querySelector('.jump-flash-box.green') !== null;
+       }).observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ['class'] });
+       return true;`,
+    );
     await app.click('.branch-panel .change.insertion button[title="Push to main"]');
     await until(async () => (await app.execute("return document.querySelectorAll('.branch-panel .change').length")) === 1);
-    assert.ok(await app.execute("return document.querySelectorAll('.jump-flash-box.green').length > 0"));
+    await app.waitFor('return window.__greenFlash');
     await app.clickText('.branch-panel button', 'Discard all');
     await until(() => q(`SELECT value FROM project_settings WHERE key = 'branch:${first}'`)[0]?.value === '');
     await until(async () => !(await app.execute("return [...document.querySelectorAll('.right-panel .pt-tab')].some((t) => t.textContent.includes('Branch'))")));
