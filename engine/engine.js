@@ -195,8 +195,10 @@ const handlers = {
       lineYs: (intro.lines || []).map((l) => l[1]),
     };
     if (req.svg) Object.assign(answer, renderPages(doc));
-    // The cache is trimmed once the answer is on its way, so the back end does not wait for it.
-    setImmediate(() => compiler.evictCache(10));
+    // The cache is trimmed once the answer is on its way, so the back end does not wait for it. Only
+    // what this compile used is kept: the next compile (a widow-fitting pass, or the book after an
+    // edit) reuses it, and older results would only grow the process by a third of a book a pass.
+    setImmediate(() => compiler.evictCache(1));
     answer.rss = rss();
     return answer;
   },

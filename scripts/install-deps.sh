@@ -11,6 +11,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3 nlohmann-json3-dev libssl-dev libicu-dev libpcre2-dev
   libhunspell-dev libzip-dev zlib1g-dev libjpeg62-turbo-dev libpng-dev libwebp-dev libstb-dev
   libbrotli-dev libcairo2-dev libpango1.0-dev libfreetype-dev libfontconfig-dev
+  libpoppler-glib-dev  # preview pages drawn from the typeset PDF
   # shell
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
   librsvg2-common  # the SVG image loader that draws the window icon from the favicon

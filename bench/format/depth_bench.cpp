@@ -1,15 +1,12 @@
 // Chapter-ending measurement and widow fitting, run by hand from the build folder:
 //   build/bench/format/depth_bench [analysis | ROUNDS]
-// ("analysis" stops after the text runs and the analysis; ROUNDS, 1 unless given, repeats the
-// fitting settings.)
-// On the 300-page book (book_builder.hpp): reading the text runs of every page from the kept page
-// SVGs, lines and analysis over all body pages, and the work of compile_preview with fitting on (at
-// 3 and 8 lines, and at the first threshold that finds six widows) beside the same with fitting off:
-// the total, the fitting passes and each pass's markup, engine compile and page render. Each
-// setting runs on an engine of its own, started beforehand, so no setting reuses what the engine
-// kept from the one before; and each runs twice in turn: as built (the passes between counting
-// body lines, unrendered) and with every pass rendered and measured from its pages, as fitting
-// worked before, for a side-by-side comparison under the same load.
+// ("analysis" stops after the analysis; ROUNDS, 1 unless given, repeats the fitting settings.)
+// On the 300-page book (book_builder.hpp): lines and analysis over all body pages from the kept
+// document's counted lines, and the work of compile_preview with fitting on (at 3 and 8 lines, and
+// at the first threshold that finds six widows) beside the same with fitting off: the total, the
+// fitting passes and each pass's markup and engine compile. Each setting runs on an engine of its
+// own, started beforehand, so no setting reuses what the engine kept from the one before. The
+// ratio to fitting off is the figure that counts (target: six widows within 2 × one compile).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -103,30 +100,19 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(plain["page_count"].get<std::uint64_t>()),
                 static_cast<unsigned long long>(plain["depth"]["widows"].get<std::uint64_t>()));
 
-    // The kept document's pages: runs of every page, then lines and the analysis of all body pages.
+    // The kept document's counted lines: lines and the analysis of all body pages.
     std::shared_ptr<const CompiledDocument> doc = *s.format->document.lock();
     SectionPages sections;
     for (const auto& [label, page] : plain["section_pages"].items()) sections[label] = page.get<std::uint64_t>();
-    std::vector<double> read_ms, analyze_ms;
-    std::size_t run_count = 0;
+    std::vector<double> analyze_ms;
     for (int rep = 0; rep < 5; ++rep) {
-        auto r0 = Clock::now();
-        std::vector<std::vector<TextRun>> pages(doc->pages.size());
-        for (std::size_t i = 0; i < doc->pages.size(); ++i) collect_text_runs(doc->pages[i], pages[i]);
-        read_ms.push_back(ms_since(r0));
-        run_count = 0;
-        for (const auto& p : pages) run_count += p.size();
         auto a0 = Clock::now();
-        DepthReport report = analyze_depth(doc->page_count, sections, true, 3,
-                                           [&](std::uint64_t i) { return runs_to_lines(pages.at(i)); });
+        DepthReport report = analyze_depth(*doc, sections, true, 3);
         analyze_ms.push_back(ms_since(a0));
-        if (rep == 0) {
-            std::printf("  widows at 3 lines: %llu\n", static_cast<unsigned long long>(report.widows));
-        }
+        if (rep == 0) std::printf("  widows at 3 lines: %llu\n", static_cast<unsigned long long>(report.widows));
     }
-    std::printf("text runs of all %zu pages (%zu runs): median %.1f ms (target 250)\n", doc->pages.size(), run_count,
-                median(read_ms));
-    std::printf("lines and analysis of all body pages: median %.2f ms (target 5)\n", median(analyze_ms));
+    std::printf("lines and analysis of all body pages (%zu counted lines): median %.2f ms (target 5)\n",
+                doc->counted_lines.size(), median(analyze_ms));
 
     if (analysis_only) return 0;
 
@@ -148,7 +134,7 @@ int main(int argc, char** argv) {
     engine_options.script = build / "resources" / "engine" / "engine.js";
     engine_options.package_cache = s.format->packages.cache_dir;
     engine_options.temp_dir = tmp;
-    auto typeset = [&](const std::string& settings, bool every_pass_rendered) {
+    auto typeset = [&](const std::string& settings) {
         set_paragraph_json(s, settings);
         auto conn = tlw::lock_project(s);
         auto profile = tlw::db::get_format_profile(*conn, kProfile);
@@ -158,79 +144,44 @@ int main(int argc, char** argv) {
         CompileTiming timing;
         BookSource source = read_book_source(*conn, *profile, timing);
         EngineContext context{engine, s.format->fonts, temp_dir};
-        TypesetBook book;
-        if (!every_pass_rendered) {
-            book = typeset_book(*conn, *profile, source, true, context, timing);
-        } else {
-            // Fitting as it was: every pass rendered with its compile and measured from its pages.
-            TrackingMap tracking;
-            auto pass = [&](const TrackingMap& t) {
-                PassTiming time;
-                auto m0 = Clock::now();
-                TypesetPass out;
-                out.markup = build_typst_markup(*profile, source.front_pages, source.chapters, source.back_pages,
-                                                source.texts, *conn, true, t);
-                time.markup_ms = ms_since(m0);
-                auto c0 = Clock::now();
-                out.document = compile_document(engine,
-                                                CompileInput{out.markup.markup, out.markup.images, out.markup.labels,
-                                                             out.markup.paragraph_count, true},
-                                                temp_dir);
-                time.compile_ms = ms_since(c0);
-                time.engine_ms = out.document->engine_ms;
-                time.svg_ms = out.document->svg_ms;
-                book.passes.push_back(time);
-                return out;
-            };
-            TypesetPass current = pass(tracking);
-            if (source.widows.fix_widows) {
-                book.fitting_passes = fit_widows(
-                    current, tracking, source.widows.widow_max_lines,
-                    [&](const TrackingMap& t, const LineCountStarts&) { return pass(t); }, [](TypesetPass&) {});
-            }
-            book.result.section_pages = resolve_section_pages(*current.document, current.markup.labels);
-            book.result.depth = analyze_depth(*current.document, book.result.section_pages, source.widows.fix_widows,
-                                              source.widows.widow_max_lines);
-        }
+        TypesetBook book = typeset_book(*conn, *profile, source, true, context, timing);
         const double total = ms_since(t0);
-        std::printf("%s %s: %.0f ms, %llu fitting passes, %llu widows left (%s), %d engine restarts\n",
-                    every_pass_rendered ? "before" : "now   ", settings.c_str(), total,
-                    static_cast<unsigned long long>(book.fitting_passes),
+        std::printf("%s: %.0f ms, %llu fitting passes, %llu widows left (%s), %d engine restarts\n", settings.c_str(),
+                    total, static_cast<unsigned long long>(book.fitting_passes),
                     static_cast<unsigned long long>(book.result.depth.widows),
                     tlw::to_json_text(to_json(book.result.depth)["pages"]).c_str(), engine.starts() - 1);
         for (std::size_t i = 0; i < book.passes.size(); ++i) {
             const PassTiming& p = book.passes[i];
-            std::printf("  pass %zu: %.0f ms = markup %.0f + compile %.0f (engine %.0f, svg %.0f, transfer %.0f)\n", i,
-                        p.markup_ms + p.compile_ms, p.markup_ms, p.compile_ms, p.engine_ms, p.svg_ms,
-                        p.compile_ms - p.engine_ms - p.svg_ms);
+            std::printf("  pass %zu: %.0f ms = markup %.0f + compile %.0f (engine %.0f, transfer %.0f)\n", i,
+                        p.markup_ms + p.compile_ms, p.markup_ms, p.compile_ms, p.engine_ms, p.compile_ms - p.engine_ms);
         }
+        std::printf("  PDF %.0f ms\n", book.pdf_ms);
         return total;
     };
     std::vector<std::uint64_t> thresholds{3, 8};
     if (six_widows != 0 && six_widows != 3 && six_widows != 8) thresholds.push_back(six_widows);
-    // Per threshold and way, the ratios to fitting off of the same round.
-    std::map<std::pair<std::uint64_t, bool>, std::vector<double>> ratios;
+    // Per threshold, the ratios to fitting off of the same round.
+    std::map<std::uint64_t, std::vector<double>> ratios;
     std::vector<double> off_times;
     for (int round = 0; round < rounds; ++round) {
         std::printf("round %d (load %s)\n", round + 1, load_average().c_str());
-        const double off_ms = typeset(R"({"fix_widows": false})", false);
+        const double off_ms = typeset(R"({"fix_widows": false})");
         off_times.push_back(off_ms);
         for (std::uint64_t n : thresholds) {
             const std::string settings = R"({"fix_widows": true, "widow_max_lines": )" + std::to_string(n) + "}";
-            for (bool before : {true, false}) {
-                const double ms = typeset(settings, before);
-                ratios[{n, before}].push_back(ms / off_ms);
-                std::printf("  fitting at %llu lines%s, %s: %.2f × fitting off (target 3)\n",
-                            static_cast<unsigned long long>(n), n == six_widows ? " (six-widow variant)" : "",
-                            before ? "every pass rendered" : "as built", ms / off_ms);
-            }
+            const double ms = typeset(settings);
+            ratios[n].push_back(ms / off_ms);
+            std::printf("  fitting at %llu lines%s: %.2f × fitting off (target 2 with six widows)\n",
+                        static_cast<unsigned long long>(n), n == six_widows ? " (six-widow variant)" : "", ms / off_ms);
         }
     }
     std::printf("medians over %d rounds (load %s): fitting off %.0f ms\n", rounds, load_average().c_str(),
                 median(off_times));
     for (std::uint64_t n : thresholds) {
-        std::printf("  at %llu lines: every pass rendered %.2f ×, as built %.2f ×\n",
-                    static_cast<unsigned long long>(n), median(ratios[{n, true}]), median(ratios[{n, false}]));
+        auto v = ratios[n];
+        std::sort(v.begin(), v.end());
+        std::printf("  at %llu lines%s: min %.2f × median %.2f × max %.2f ×\n", static_cast<unsigned long long>(n),
+                    n == six_widows ? " (six widows)" : "", v.front(), median(v), v.back());
     }
     return 0;
 }

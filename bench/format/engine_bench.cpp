@@ -107,6 +107,7 @@ int main() {
     std::printf("later list_system_fonts: %.3f ms\n", ms_since(t));
 
     CompileInput input = book();
+    input.render = true;  // the engine's whole-document SVG, as the bare script draws it
     std::string markup = input.markup;
     const int runs = 5;
 

@@ -2,8 +2,10 @@
 // The pipeline's engine work without our back end: node pipeline_bare.js ENGINE_DIR FILES_DIR LABELS_FILE
 // PARAGRAPHS. Every file of FILES_DIR is an in-memory file at "/<name>" (the compile's pictures).
 // For each stdin line "compile MARKUP_FILE" it compiles the markup with the same label block as the
-// engine, renders the whole-document SVG and splits it into pages, and answers "COMPILE_MS SVG_MS
-// PAGES"; for "pdf" it exports the last document and answers "PDF_MS BYTES".
+// engine and answers "COMPILE_MS PAGES"; for "svg" it renders the last document's whole-document SVG
+// and splits it into pages, answering "SVG_MS PAGES"; for "pdf" it exports the last document and
+// answers "PDF_MS BYTES"; for "rss" it answers its resident memory in bytes. It writes "ready" once
+// its compiler is made.
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -66,19 +68,19 @@ process.stdin.on('data', (chunk) => {
       doc = r.result;
       compiler.query(doc, { selector: '<tlw-introspect>', field: 'value' });
       const compileMs = ms(t0);
-      const t1 = process.hrtime.bigint();
-      const pages = split(compiler.svg(doc)).map((p) => Buffer.from(p));
-      const svgMs = ms(t1);
       compiler.evictCache(10);
-      process.stdout.write(`${compileMs} ${svgMs} ${pages.length}\n`);
+      process.stdout.write(`${compileMs} ${doc.numOfPages}\n`);
+    } else if (cmd === 'svg') {
+      const t0 = process.hrtime.bigint();
+      const pages = split(compiler.svg(doc)).map((p) => Buffer.from(p));
+      process.stdout.write(`${ms(t0)} ${pages.length}\n`);
     } else if (cmd === 'pdf') {
       const t0 = process.hrtime.bigint();
       const bytes = compiler.pdf(doc, { pdfTags: false });
       process.stdout.write(`${ms(t0)} ${bytes.length}\n`);
+    } else if (cmd === 'rss') {
+      process.stdout.write(`${process.memoryUsage.rss()}\n`);
     }
   }
 });
-process.stdin.on('end', () => {
-  fs.rmSync(root, { recursive: true, force: true });
-  process.exit(0);
-});
+process.stdout.write('ready\n');

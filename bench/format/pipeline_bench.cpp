@@ -1,12 +1,19 @@
 // The typesetting pipeline's figures, run by hand from the build folder:
-//   build/bench/format/pipeline_bench
-// The 300-page book (book_builder.hpp) with widow fitting off, through the real commands, beside a
-// bare Node script (pipeline_bare.js) running the same package on the same markup and pictures:
-// compile_preview cold (the book's first compile) and warm (one word of a chapter title changed),
-// against the bare compile plus whole-document SVG; export_format_pdf against compile, SVG and PDF;
-// every phase of CompileTiming; and a page request through the "tlw" scheme after a compile.
-// Runs alternate between ours and the bare script so that both meet the same load.
+//   build/bench/format/pipeline_bench [ROUNDS]
+// The 300-page book (book_builder.hpp) with its profile's widow fitting as seeded, through the real
+// commands, beside a bare Node script (pipeline_bare.js) running the same package on the same
+// markup and pictures. Each round, in turn:
+//   - export_format_pdf cold (a freshly started engine) against the bare script's first compile
+//     and PDF in a fresh process; then the resident memory of both engines after their PDF;
+//   - export_format_pdf after a one-word change of a chapter title (warm) against the bare warm
+//     compile and PDF of the new markup;
+//   - compile_preview cold and the first page through the "tlw" scheme against the bare cold
+//     compile alone.
+// Rounds interleave ours and the bare script so that both meet the same load; min/median/max of
+// the ratios are printed with the load. Then every page through the scheme once, and where the
+// compile's time goes.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,8 +54,6 @@ double median(std::vector<double> v) {
 
 constexpr std::int64_t kProfile = 1;   // 6×9 paperback
 constexpr std::int64_t kChapter = 20;  // the chapter whose title changes by one word
-constexpr int kPreviewRuns = 5;
-constexpr int kExportRuns = 3;
 
 // The bare script, fed one command line at a time.
 struct Bare {
@@ -122,9 +127,53 @@ void print_timing(const char* what, const json& t) {
         static_cast<unsigned long long>(t["markup_len"].get<std::uint64_t>() / 1024));
 }
 
+double resident_mb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/statm");
+    double size = 0, resident = 0;
+    in >> size >> resident;
+    return resident * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+std::string load_average() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+struct Spread {
+    std::vector<double> v;
+    void add(double x) { v.push_back(x); }
+    std::string text() const {
+        if (v.empty()) return "-";
+        std::vector<double> s = v;
+        std::sort(s.begin(), s.end());
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "min %.2f median %.2f max %.2f", s.front(), s[s.size() / 2], s.back());
+        return buf;
+    }
+};
+
+// A fresh engine: the running one is ended and the next one started before anything is timed.
+void fresh_engine(const tlw::States& s) {
+    pid_t pid = s.format->engine->pid();
+    if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        while (::kill(pid, 0) == 0) {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            auto close = line.rfind(')');
+            if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z') break;
+        }
+    }
+    s.format->engine->start();
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const fs::path build = fs::canonical("/proc/self/exe").parent_path().parent_path().parent_path();
     const fs::path engine_dir = build / "resources" / "engine";
@@ -144,14 +193,14 @@ int main() {
     call(registry, s, "open_project", json{{"filepath", project}});
     set_chapter_title(s, "Chapter 20");
 
-    // Fitting off; the markup's labels, paragraphs and pictures (previews and full size) for the
-    // bare script, from the same generator.
+    // The markup's labels, paragraphs and pictures (previews and full size) for the bare script,
+    // from the same generator.
     std::uint64_t paragraphs = 0;
+    std::string paragraph_json;
     {
         auto conn = tlw::lock_project(s);
-        tlw::db::execute(*conn, "UPDATE format_profiles SET paragraph_json = '{\"fix_widows\": false}' WHERE id = ?1",
-                         kProfile);
         auto profile = *tlw::db::get_format_profile(*conn, kProfile);
+        paragraph_json = profile.paragraph_json;
         tlw::format::CompileTiming unused;
         auto source = tlw::format::read_book_source(*conn, profile, unused);
         std::ofstream labels(tmp / "labels.txt");
@@ -168,48 +217,104 @@ int main() {
             }
         }
     }
+    std::printf("widow fitting as seeded: %s\n", paragraph_json.c_str());
 
-    // Both engines started and their font searches done before the first measured compile.
-    s.format->engine->start();
     tlw::format::get_or_init_fonts(s.format->fonts);
     const char* src = std::getenv("TLW_SOURCE_DIR");
     const std::string script = src ? std::string(src) + "/bench/format/pipeline_bare.js"
                                    : (build.parent_path() / "bench/format/pipeline_bare.js").string();
-    Bare bare = start_bare(script, engine_dir, tmp / "files", tmp / "labels.txt", paragraphs);
     const fs::path debug = tmp / "tlw_typst_debug.typ";
-
-    std::printf("compile_preview, %d runs (the first cold, then one word changed each time):\n", kPreviewRuns);
-    std::vector<double> ours_warm, bare_warm;
-    double ours_cold = 0, bare_cold = 0;
-    for (int run = 0; run < kPreviewRuns; ++run) {
-        if (run > 0) set_chapter_title(s, "Chapter 20" + std::string(run, '!'));
-        auto t0 = Clock::now();
-        json result = call(registry, s, "compile_preview", json{{"profileId", kProfile}});
-        double ours = ms_since(t0);
+    auto fresh_bare = [&] {
+        Bare b = start_bare(script, engine_dir, tmp / "files", tmp / "labels.txt", paragraphs);
+        char line[64] = {};
+        if (!std::fgets(line, sizeof line, b.out)) std::exit(1);  // "ready"
+        return b;
+    };
+    auto end_bare = [](Bare& b) {
+        std::fclose(b.in);
+        std::fclose(b.out);
+        int status = 0;
+        ::waitpid(b.pid, &status, 0);
+    };
+    // The bare compile (and PDF) of the markup our last compile wrote.
+    auto bare_compile = [&](Bare& b, bool pdf) {
         fs::copy_file(debug, tmp / "markup.typ", fs::copy_options::overwrite_existing);
-        auto b = bare.ask("compile " + (tmp / "markup.typ").string());
-        double theirs = b.size() >= 2 ? b[0] + b[1] : 0;
-        std::printf(
-            "  run %d: ours %.0f ms, bare %.0f ms (compile %.0f + SVG and split %.0f), ratio %.2f, engine starts %d\n",
-            run, ours, theirs, b.size() >= 2 ? b[0] : 0, b.size() >= 2 ? b[1] : 0, ours / theirs,
-            s.format->engine->starts());
-        print_timing("phases", result["timing"]);
-        if (run == 0) {
-            ours_cold = ours;
-            bare_cold = theirs;
-        } else {
-            ours_warm.push_back(ours);
-            bare_warm.push_back(theirs);
+        auto c = b.ask("compile " + (tmp / "markup.typ").string());
+        double ms = c.empty() ? 0 : c[0];
+        if (pdf) {
+            auto p = b.ask("pdf");
+            ms += p.empty() ? 0 : p[0];
         }
-    }
-    std::printf("compile_preview cold: ours %.0f ms, bare %.0f ms, ratio %.2f\n", ours_cold, bare_cold,
-                ours_cold / bare_cold);
-    std::printf("compile_preview warm (median): ours %.0f ms, bare %.0f ms, ratio %.2f\n", median(ours_warm),
-                median(bare_warm), median(ours_warm) / median(bare_warm));
+        return ms;
+    };
 
-    // A page through the scheme after the compile: every page once.
+    Spread export_cold, export_warm, preview_first_page, memory;
+    int title = 0;
+    for (int round = 0; round < rounds; ++round) {
+        std::printf("round %d (load %s)\n", round + 1, load_average().c_str());
+
+        // export_format_pdf, cold.
+        set_chapter_title(s, "Chapter 20" + std::string(++title % 7, '!'));
+        fresh_engine(s);
+        auto t0 = Clock::now();
+        json pdf = call(registry, s, "export_format_pdf", json{{"profileId", kProfile}});
+        double ours = ms_since(t0);
+        const double ours_mb = resident_mb(s.format->engine->pid());
+        Bare bare = fresh_bare();
+        double theirs = bare_compile(bare, true);
+        auto rss = bare.ask("rss");
+        const double bare_mb = rss.empty() ? 0 : rss[0] / (1024.0 * 1024.0);
+        export_cold.add(ours / theirs);
+        memory.add(ours_mb / bare_mb);
+        std::printf("  export cold: ours %.0f ms (%zu KB), bare compile + PDF %.0f ms, ratio %.2f\n", ours,
+                    pdf.get_binary().size() / 1024, theirs, ours / theirs);
+        std::printf("  engine memory after it: ours %.0f MB, bare %.0f MB, ratio %.2f\n", ours_mb, bare_mb,
+                    ours_mb / bare_mb);
+
+        // The same after a one-word change (warm).
+        set_chapter_title(s, "Chapter 20" + std::string(++title % 7, '!'));
+        t0 = Clock::now();
+        call(registry, s, "export_format_pdf", json{{"profileId", kProfile}});
+        ours = ms_since(t0);
+        theirs = bare_compile(bare, true);
+        export_warm.add(ours / theirs);
+        std::printf("  export warm: ours %.0f ms, bare warm compile + PDF %.0f ms, ratio %.2f\n", ours, theirs,
+                    ours / theirs);
+        end_bare(bare);
+
+        // compile_preview cold, then the first page.
+        set_chapter_title(s, "Chapter 20" + std::string(++title % 7, '!'));
+        fresh_engine(s);
+        t0 = Clock::now();
+        json result = call(registry, s, "compile_preview", json{{"profileId", kProfile}});
+        const double compiled = ms_since(t0);
+        tlw::SchemeRequest request;
+        request.method = "GET";
+        request.uri = "tlw://localhost/preview/page/0.svg?v=" + std::to_string(round);
+        auto page = tlw::serve_preview_page(s, request);
+        ours = ms_since(t0);
+        if (page.status != 200) std::fprintf(stderr, "first page: %d\n", page.status);
+        bare = fresh_bare();
+        theirs = bare_compile(bare, false);
+        end_bare(bare);
+        preview_first_page.add(ours / theirs);
+        std::printf(
+            "  preview cold + first page: ours %.0f ms (compile_preview %.0f), bare compile %.0f ms, ratio "
+            "%.2f\n",
+            ours, compiled, theirs, ours / theirs);
+        print_timing("phases", result["timing"]);
+    }
+    std::printf("ratios over %d rounds (load %s):\n", rounds, load_average().c_str());
+    std::printf("  export_format_pdf cold / bare compile + PDF (target 1.5): %s\n", export_cold.text().c_str());
+    std::printf("  export_format_pdf warm / bare warm compile + PDF (target 3): %s\n", export_warm.text().c_str());
+    std::printf("  compile_preview cold + first page / bare compile (target 1.3): %s\n",
+                preview_first_page.text().c_str());
+    std::printf("  engine memory after the export / bare compile + PDF (target 1.5): %s\n", memory.text().c_str());
+
+    // Every page through the scheme once.
     {
         std::vector<double> each;
+        std::size_t bytes = 0;
         std::uint64_t pages = (*s.format->document.lock())->page_count;
         for (std::uint64_t i = 0; i < pages; ++i) {
             tlw::SchemeRequest request;
@@ -218,61 +323,17 @@ int main() {
             auto t0 = Clock::now();
             auto r = tlw::serve_preview_page(s, request);
             each.push_back(ms_since(t0));
+            bytes += r.body.size();
             if (r.status != 200) std::fprintf(stderr, "page %llu: %d\n", static_cast<unsigned long long>(i), r.status);
         }
         std::vector<double> sorted = each;
         std::sort(sorted.begin(), sorted.end());
-        std::printf("page request through the scheme: median %.3f ms, max %.3f ms over %zu pages\n", median(each),
-                    sorted.back(), each.size());
-    }
-
-    std::printf("export_format_pdf, %d runs (one word changed each time):\n", kExportRuns);
-    std::vector<double> ours_export, bare_export;
-    for (int run = 0; run < kExportRuns; ++run) {
-        set_chapter_title(s, "Chapter 20" + std::string(run + 1, '?'));
-        auto t0 = Clock::now();
-        json pdf = call(registry, s, "export_format_pdf", json{{"profileId", kProfile}});
-        double ours = ms_since(t0);
-        fs::copy_file(debug, tmp / "markup.typ", fs::copy_options::overwrite_existing);
-        auto b = bare.ask("compile " + (tmp / "markup.typ").string());
-        auto p = bare.ask("pdf");
-        double theirs = (b.size() >= 2 ? b[0] + b[1] : 0) + (p.empty() ? 0 : p[0]);
         std::printf(
-            "  run %d: ours %.0f ms (%zu KB), bare %.0f ms (compile %.0f + SVG %.0f + PDF %.0f), ratio %.2f, engine "
-            "starts %d\n",
-            run, ours, pdf.get_binary().size() / 1024, theirs, b.size() >= 2 ? b[0] : 0, b.size() >= 2 ? b[1] : 0,
-            p.empty() ? 0 : p[0], ours / theirs, s.format->engine->starts());
-        ours_export.push_back(ours);
-        bare_export.push_back(theirs);
-    }
-    std::printf("export_format_pdf (median): ours %.0f ms, bare %.0f ms, ratio %.2f\n", median(ours_export),
-                median(bare_export), median(ours_export) / median(bare_export));
-
-    // Where our compile time goes: the engine's own compile, its SVG and split, and the rest (the
-    // pages' way into this process).
-    {
-        auto conn = tlw::lock_project(s);
-        auto profile = *tlw::db::get_format_profile(*conn, kProfile);
-        tlw::format::CompileTiming unused;
-        auto source = tlw::format::read_book_source(*conn, profile, unused);
-        for (int run = 0; run < 2; ++run) {
-            source.texts.title = "Breakdown " + std::to_string(run);
-            auto generated = tlw::format::build_typst_markup(profile, source.front_pages, source.chapters,
-                                                             source.back_pages, source.texts, *conn, true, {});
-            tlw::format::EngineCompile request{generated.markup, generated.images, generated.labels,
-                                               generated.paragraph_count, true};
-            auto t0 = Clock::now();
-            auto r = s.format->engine->compile(request);
-            double total = ms_since(t0);
-            std::printf("  breakdown: round trip %.0f ms = engine compile %.0f + SVG and split %.0f + the rest %.0f\n",
-                        total, r.engine_ms, r.svg_ms, total - r.engine_ms - r.svg_ms);
-        }
+            "page request through the scheme: min %.1f median %.1f max %.1f ms over %zu pages, %zu KB average\n",
+            sorted.front(), median(each), sorted.back(), each.size(),
+            bytes / std::max<std::size_t>(1, each.size()) / 1024);
     }
 
     set_chapter_title(s, "Chapter 20");
-    std::fclose(bare.in);
-    std::fclose(bare.out);
-    int status = 0;
-    ::waitpid(bare.pid, &status, 0);
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "base/errors.hpp"
 #include "format/engine.hpp"
+#include "format/pdf_pages.hpp"
 #include "log/log.hpp"
 
 namespace tlw::format {
@@ -168,6 +169,19 @@ std::shared_ptr<CompiledDocument> compile_document(Engine& engine, const Compile
     doc->engine_ms = result.engine_ms;
     doc->svg_ms = result.svg_ms;
     return doc;
+}
+
+std::shared_ptr<CompiledDocument> finish_document(Engine& engine, const CompiledDocument& doc) {
+    std::vector<std::uint8_t> pdf;
+    try {
+        pdf = engine.pdf(doc.engine_compile);
+    } catch (const Error& e) {
+        throw Error(std::string("PDF export failed: ") + e.what());
+    }
+    auto out = std::make_shared<CompiledDocument>(doc);
+    out->pdf = std::make_shared<const std::vector<std::uint8_t>>(std::move(pdf));
+    out->pdf_pages = std::make_shared<PdfPages>(out->pdf);
+    return out;
 }
 
 std::shared_ptr<CompiledDocument> render_document(Engine& engine, const CompiledDocument& doc) {

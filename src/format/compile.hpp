@@ -23,7 +23,7 @@ struct CompileInput {
     std::map<std::string, std::vector<std::uint8_t>> images;  // "/tlw-img-{hash}.{ext}" → bytes
     std::vector<std::string> labels;                          // section labels to locate
     std::uint64_t paragraphs = 0;                             // paragraph labels to locate
-    bool render = true;                                       // render the pages with the compile
+    bool render = false;  // also render every page as SVG (to measure pages against the engine's drawing)
 };
 
 /// The file the last compile's markup is written to: "tlw_typst_debug.typ" in `temp_dir`.
@@ -33,6 +33,10 @@ std::filesystem::path debug_file_path(const std::filesystem::path& temp_dir);
 /// failed: …").
 std::shared_ptr<CompiledDocument> compile_document(Engine& engine, const CompileInput& input,
                                                    const std::filesystem::path& temp_dir);
+
+/// `doc` finished: with the PDF of the engine that compiled it, which must not have compiled
+/// anything since, and the drawer of its pages; a failure throws Error("PDF export failed: …").
+std::shared_ptr<CompiledDocument> finish_document(Engine& engine, const CompiledDocument& doc);
 
 /// `doc` with its pages, rendered by the engine that compiled it, which must not have compiled
 /// anything since; a failure throws Error("Typst compilation failed: …").

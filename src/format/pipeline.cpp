@@ -30,11 +30,11 @@ std::string text_or_empty(Read read) {
     }
 }
 
-// One pass through the generator and the engine, its times added to the timing; a pass that counts
-// lines is left unrendered.
+// One pass through the generator and the engine, its times added to the timing. Every chapter's
+// body lines are counted, so that the pass is measured without drawing a page.
 TypesetPass run_pass(db::Connection& conn, const db::FormatProfile& profile, const BookSource& source, bool preview,
-                     const TrackingMap& tracking, const LineCountStarts& count_lines_from, bool render,
-                     EngineContext& engine, CompileTiming& timing, std::vector<PassTiming>& times) {
+                     const TrackingMap& tracking, const LineCountStarts& count_lines_from, EngineContext& engine,
+                     CompileTiming& timing, std::vector<PassTiming>& times) {
     TypesetPass pass;
     PassTiming time;
     auto markup_start = Clock::now();
@@ -50,14 +50,23 @@ TypesetPass run_pass(db::Connection& conn, const db::FormatProfile& profile, con
     input.images = pass.markup.images;
     input.labels = pass.markup.labels;
     input.paragraphs = pass.markup.paragraph_count;
-    input.render = render;
     pass.document = compile_document(engine.engine, input, engine.temp_dir);
     time.compile_ms = ms_since(compile_start);
     time.engine_ms = pass.document->engine_ms;
-    time.svg_ms = pass.document->svg_ms;
     timing.typst_compile_ms += time.compile_ms;
     times.push_back(time);
     return pass;
+}
+
+// Every paragraph number the book can have (a numbered paragraph is one block): counting from each
+// of them counts every chapter's body from its start. The markup of a chapter is then the same in
+// every pass that leaves it alone, so the engine reuses its layout.
+LineCountStarts every_chapter_counted(const BookSource& source) {
+    std::uint64_t blocks = 0;
+    for (const auto& chapter : source.chapters) blocks += chapter.blocks.size();
+    LineCountStarts out;
+    for (std::uint64_t n = 0; n <= blocks; ++n) out.insert(out.end(), n);
+    return out;
 }
 
 }  // namespace
@@ -169,41 +178,6 @@ BookSource read_book_source(db::Connection& conn, const db::FormatProfile& profi
     return source;
 }
 
-LineCountStarts line_count_starts(const CompiledDocument& doc, const SectionPages& sections,
-                                  std::uint64_t paragraph_count, const TrackingMap& tracking) {
-    const std::vector<std::uint64_t> starts = chapter_starts(sections);
-    const auto paragraphs = paragraph_pages(doc, paragraph_count);
-    // Paragraph numbers grow with the pages, so each chapter's paragraphs come in one run.
-    struct Run {
-        std::uint64_t first = 0;  // the chapter's first paragraph
-        std::uint64_t last_page = 0;
-        bool tightened = false;
-        std::vector<std::pair<std::uint64_t, std::uint64_t>> pages;  // paragraph → page
-    };
-    std::map<std::size_t, Run> chapters;
-    for (std::uint64_t n = 0; n < paragraphs.size(); ++n) {
-        if (!paragraphs[n]) continue;
-        const std::uint64_t page = *paragraphs[n];
-        const auto after = std::upper_bound(starts.begin(), starts.end(), page);
-        if (after == starts.begin()) continue;  // before the first chapter
-        auto [it, fresh] = chapters.try_emplace(static_cast<std::size_t>(after - starts.begin()));
-        if (fresh) it->second.first = n;
-        it->second.last_page = std::max(it->second.last_page, page);
-        it->second.tightened = it->second.tightened || tracking.count(n) > 0;
-        it->second.pages.emplace_back(n, page);
-    }
-    LineCountStarts out;
-    for (const auto& [index, run] : chapters) {
-        if (!run.tightened) continue;
-        std::uint64_t from = run.first;
-        for (const auto& [n, page] : run.pages) {
-            if (page + 2 <= run.last_page) from = n;
-        }
-        out.insert(from);
-    }
-    return out;
-}
-
 namespace {
 
 // Tightens the paragraphs of every chapter that ends in a widow of `report`, from the chapter's
@@ -238,23 +212,14 @@ bool tighten(const TypesetPass& pass, const SectionPages& sections, const DepthR
 }  // namespace
 
 std::uint64_t fit_widows(TypesetPass& current, TrackingMap& tracking, std::uint64_t widow_max_lines,
-                         const RunPassFn& run_pass, const RenderPassFn& render) {
+                         const RunPassFn& run_pass) {
     constexpr std::uint64_t kMaxPasses = 6;
     std::uint64_t passes = 0;
-    while (true) {
+    while (passes < kMaxPasses) {
         const SectionPages sections = resolve_section_pages(*current.document, current.markup.labels);
         const DepthReport report = analyze_depth(*current.document, sections, true, widow_max_lines);
-        const bool changed =
-            !report.pages.empty() && passes < kMaxPasses && tighten(current, sections, report, tracking);
-        if (!changed) {
-            // The pass the loop stops at is measured again from its rendered pages, which may still
-            // show a widow to tighten.
-            if (current.document->rendered) break;
-            render(current);
-            continue;
-        }
-        current = run_pass(tracking,
-                           line_count_starts(*current.document, sections, current.markup.paragraph_count, tracking));
+        if (report.pages.empty() || !tighten(current, sections, report, tracking)) break;
+        current = run_pass(tracking);
         ++passes;
     }
     return passes;
@@ -264,24 +229,20 @@ TypesetBook typeset_book(db::Connection& conn, const db::FormatProfile& profile,
                          EngineContext engine, CompileTiming timing) {
     TypesetBook out;
     TrackingMap tracking;
-    TypesetPass pass = run_pass(conn, profile, source, preview, tracking, {}, true, engine, timing, out.passes);
+    const LineCountStarts counted = every_chapter_counted(source);
+    TypesetPass pass = run_pass(conn, profile, source, preview, tracking, counted, engine, timing, out.passes);
 
     if (source.widows.fix_widows) {
-        out.fitting_passes = fit_widows(
-            pass, tracking, source.widows.widow_max_lines,
-            [&](const TrackingMap& t, const LineCountStarts& count_lines_from) {
-            return run_pass(conn, profile, source, preview, t, count_lines_from, false, engine, timing, out.passes);
-            },
-            [&](TypesetPass& p) {
-            // The render belongs to the pass it renders, the last one run.
-            auto start = Clock::now();
-            p.document = render_document(engine.engine, *p.document);
-            const double ms = ms_since(start);
-            out.passes.back().compile_ms += ms;
-            out.passes.back().svg_ms += p.document->svg_ms;
-            timing.typst_compile_ms += ms;
+        out.fitting_passes = fit_widows(pass, tracking, source.widows.widow_max_lines, [&](const TrackingMap& t) {
+            return run_pass(conn, profile, source, preview, t, counted, engine, timing, out.passes);
         });
     }
+
+    // The final pass is the last thing the engine compiled: its PDF is taken now, once, for the
+    // preview's pages and the export alike.
+    auto pdf_start = Clock::now();
+    pass.document = finish_document(engine.engine, *pass.document);
+    out.pdf_ms = ms_since(pdf_start);
 
     auto resolve_start = Clock::now();
     out.result.section_pages = resolve_section_pages(*pass.document, pass.markup.labels);

@@ -94,12 +94,11 @@ struct EngineContext {
 };
 
 /// The times of one pass through the generator and the engine, in milliseconds: the markup, the
-/// whole compile as the back end waited for it, and the engine's own split of it.
+/// whole compile as the back end waited for it, and the engine's own part of it.
 struct PassTiming {
     double markup_ms = 0;
     double compile_ms = 0;
     double engine_ms = 0;
-    double svg_ms = 0;
 };
 
 /// A typeset book: the final document, its answer (all but `total_ms`), and the figures of the
@@ -112,6 +111,7 @@ struct TypesetBook {
     std::uint64_t fitting_passes = 0;
     std::uint64_t tightened_paragraphs = 0;
     std::vector<PassTiming> passes;  // every pass in order, the first (unfitted) one included
+    double pdf_ms = 0;               // taking the final document's PDF from the engine
 };
 
 /// One pass through the generator and the engine.
@@ -120,34 +120,21 @@ struct TypesetPass {
     std::shared_ptr<CompiledDocument> document;
 };
 
-/// Runs one fitting pass with the tracking map given, counting each chapter's body lines from the
-/// paragraphs given and leaving the pages unrendered; throws what the compile throws.
-using RunPassFn = std::function<TypesetPass(const TrackingMap& tracking, const LineCountStarts& count_lines_from)>;
-/// Renders the pages of a pass run unrendered (its document replaced by the rendered one); throws
-/// what the engine throws.
-using RenderPassFn = std::function<void(TypesetPass& pass)>;
+/// Runs one fitting pass with the tracking map given, every chapter's body lines counted; throws
+/// what the compile throws.
+using RunPassFn = std::function<TypesetPass(const TrackingMap& tracking)>;
 
-/// Where the next fitting pass counts body lines from: in each chapter of `doc` with a paragraph in
-/// `tracking`, the paragraph running into the page before the one on which the chapter's last
-/// paragraph starts, or the chapter's first paragraph. The chapter's last two pages are thus
-/// counted whole even when tightening pulls its end back by a page. Chapters left as they were
-/// keep the endings they had, which were no widows, so they are not counted (and not laid out
-/// anew for the counting).
-LineCountStarts line_count_starts(const CompiledDocument& doc, const SectionPages& sections,
-                                  std::uint64_t paragraph_count, const TrackingMap& tracking);
-
-/// Widow fitting: while the chapter-ending report of `current` lists widows, tightens in `tracking`
-/// the paragraphs of every chapter ending in one (−0.002 em, doubling to −0.02 em) and runs another
-/// pass, which replaces `current`; stops when no widow is left, nothing could be tightened or six
-/// passes ran. The passes in between are measured by their counted body lines alone; the one it
-/// stops at is rendered and measured from its pages, and when those still show a widow that can be
-/// tightened the loop goes on. Answers the number of passes run. A pass or render that throws ends
-/// the loop with its error.
+/// Widow fitting: while the chapter-ending report of `current` (measured from its counted body
+/// lines) lists widows, tightens in `tracking` the paragraphs of every chapter ending in one
+/// (−0.002 em, doubling to −0.02 em) and runs another pass, which replaces `current`; stops when no
+/// widow is left, nothing could be tightened or six passes ran. No pass draws a page. Answers the
+/// number of passes run. A pass that throws ends the loop with its error.
 std::uint64_t fit_widows(TypesetPass& current, TrackingMap& tracking, std::uint64_t widow_max_lines,
-                         const RunPassFn& run_pass, const RenderPassFn& render);
+                         const RunPassFn& run_pass);
 
-/// Generates and compiles the book, then measures the final document. A failed compile throws
-/// Error("Typst compilation failed: …").
+/// Generates and compiles the book, measures the final document from its counted lines and takes
+/// its PDF. A failed compile throws Error("Typst compilation failed: …"), a failed PDF
+/// Error("PDF export failed: …").
 TypesetBook typeset_book(db::Connection& conn, const db::FormatProfile& profile, const BookSource& source, bool preview,
                          EngineContext engine, CompileTiming timing);
 

@@ -196,16 +196,26 @@ describe('switching projects in the main window', { skip }, () => {
     await app.clickText('.fc-switch button', 'Family Tree');
     await app.findByText('.fc-header .picker span', 'Bennets');
     await section('Kanban');
-    await app.click('.kanban .toggle button:nth-child(3)');
-    await app.findByText('.kb-card .text', 'Ball at Netherfield');
+    // The board chosen before the page read its stored one would be set back: choose until it holds.
+    await until(() =>
+      app.execute(
+        `const freeform = document.querySelector('.kanban .toggle button:nth-child(3)');
+         if (freeform && !freeform.classList.contains('active')) freeform.click();
+         return [...document.querySelectorAll('.kb-card .text')].some((e) => e.textContent.includes('Ball at Netherfield'));`,
+      ),
+    );
     await goHome();
     await open('beta');
     await section('Kanban');
     // Beta keeps its own board choice: its first board, not alpha's freeform one.
     await app.waitFor("return document.querySelector('.kanban .toggle button:nth-child(1)')?.classList.contains('active')");
-    await app.click('.kanban .toggle button:nth-child(3)');
-    await app.waitFor("return document.querySelector('.kanban .toggle button:nth-child(3)')?.classList.contains('active')");
-    await app.waitFor("return !document.querySelector('.kanban .loading')");
+    await until(() =>
+      app.execute(
+        `const freeform = document.querySelector('.kanban .toggle button:nth-child(3)');
+         if (freeform && !freeform.classList.contains('active')) freeform.click();
+         return freeform?.classList.contains('active') && !!document.querySelector('.kanban .kb-column, .kanban .add-column');`,
+      ),
+    );
     assert.equal(await app.execute("return document.body.textContent.includes('Netherfield')"), false);
     await app.shot('switch-beta-kanban-after-alpha');
     await goHome();
@@ -231,6 +241,20 @@ describe('switching projects in the main window', { skip }, () => {
     }
     assert.deepEqual(names(beta), ['Anne', 'Tom']);
     assert.deepEqual(names(alpha), ['Elizabeth']);
+    await goHome();
+  });
+
+  it('closes the analysis windows of alpha before beta opens', async () => {
+    await open('alpha');
+    const label = `pacing-${Date.now()}`;
+    const opened = await app.bridge('(t, label) => t.openWindow(label, { url: "/pacing", title: "Pacing Analysis" })', [label]);
+    assert.ok(!('err' in opened), JSON.stringify(opened));
+    const windows = async () => (await app.bridge('(t) => t.invoke("plugin:window|get_all_windows")')).ok ?? [];
+    await until(async () => (await windows()).includes(label));
+    await goHome();
+    await open('beta');
+    await until(async () => !(await windows()).includes(label));
+    await goHome();
   });
 
   it('logged no failure for want of an open project', async () => {

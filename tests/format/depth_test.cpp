@@ -197,19 +197,8 @@ TEST(AnalyzeDepth, PitchFromANoisyHistogramAndTheEmptyReport) {
 
 // --- The fitting loop against a fake engine ------------------------------------------------------
 
-// A page SVG whose text items sit at the given baselines.
-std::string page_svg(const std::vector<double>& ys) {
-    std::string svg = R"S(<svg><g class="typst-page" transform="translate(0, 0)">)S";
-    for (double y : ys) {
-        svg += R"S(<g transform="translate(10,)S" + std::to_string(y) +
-               R"S()"><g class="typst-text" transform="scale(0.01,-0.01)"><g transform="scale(16,-16)">)S"
-               R"S(<foreignObject width="600"><h5:div class="tsel">w</h5:div></foreignObject></g></g></g>)S";
-    }
-    return svg + "</g></svg>";
-}
-
-// One chapter on pages 0–1 whose last page keeps `last_lines` lines, paragraphs 0..n−1 spread
-// over both pages.
+// One chapter on pages 0–1 whose last page keeps `last_lines` counted body lines (20 on the
+// first), paragraphs 0..n−1 spread over both pages.
 TypesetPass fake_pass(int last_lines, std::uint64_t paragraphs) {
     TypesetPass pass;
     pass.markup.labels = {"tlw-ch-1"};
@@ -219,33 +208,11 @@ TypesetPass fake_pass(int last_lines, std::uint64_t paragraphs) {
     doc->labels = {"tlw-ch-1"};
     doc->label_pages = {0};
     for (std::uint64_t n = 0; n < paragraphs; ++n) doc->paragraph_pages.push_back(n % 2);
-    doc->pages = {page_svg(body(20)), page_svg(body(last_lines))};
-    pass.document = doc;
-    return pass;
-}
-
-// A pass compiled without its pages: the same chapter, its body lines counted (20, then
-// `last_lines` on the last page).
-TypesetPass counted_pass(int last_lines, std::uint64_t paragraphs) {
-    TypesetPass pass = fake_pass(last_lines, paragraphs);
-    auto doc = std::make_shared<CompiledDocument>(*pass.document);
-    doc->rendered = false;
-    doc->pages.clear();
     for (int k = 0; k < 20; ++k) doc->counted_lines.push_back({0, 60 + 14.0 * k});
     for (int k = 0; k < last_lines; ++k) doc->counted_lines.push_back({1, 60 + 14.0 * k});
     pass.document = doc;
     return pass;
 }
-
-// The pass rendered: its pages show `last_lines` lines on the last page, head and folio included.
-void render_showing(TypesetPass& pass, int last_lines) {
-    auto doc = std::make_shared<CompiledDocument>(*pass.document);
-    doc->rendered = true;
-    doc->pages = {page_svg(body(20)), page_svg(body(last_lines))};
-    pass.document = doc;
-}
-
-const RenderPassFn no_render = [](TypesetPass&) { ADD_FAILURE() << "a rendered pass was rendered again"; };
 
 TEST(FitWidows, TighteningStepsTheLimitAndFailures) {
     // The widow never goes: each pass doubles the tightening until the floor, then a pass that
@@ -253,14 +220,11 @@ TEST(FitWidows, TighteningStepsTheLimitAndFailures) {
     TypesetPass current = fake_pass(1, 2);
     TrackingMap tracking;
     std::vector<double> seen;
-    std::uint64_t passes = fit_widows(
-        current, tracking, 3,
-        [&](const TrackingMap& t, const LineCountStarts&) {
+    std::uint64_t passes = fit_widows(current, tracking, 3, [&](const TrackingMap& t) {
         seen.push_back(t.at(0));
         EXPECT_EQ(t.at(1), t.at(0));
         return fake_pass(1, 2);
-        },
-        no_render);
+    });
     EXPECT_EQ(passes, 5u);
     EXPECT_EQ(seen, (std::vector<double>{-0.002, -0.004, -0.008, -0.016, -0.02}));
 
@@ -268,106 +232,30 @@ TEST(FitWidows, TighteningStepsTheLimitAndFailures) {
     tracking.clear();
     current = fake_pass(2, 2);
     int calls = 0;
-    passes = fit_widows(
-        current, tracking, 3,
-        [&](const TrackingMap&, const LineCountStarts&) { return fake_pass(++calls == 2 ? 9 : 2, 2); }, no_render);
+    passes = fit_widows(current, tracking, 3, [&](const TrackingMap&) { return fake_pass(++calls == 2 ? 9 : 2, 2); });
     EXPECT_EQ(passes, 2u);
 
     // A pass that always brings a new paragraph to tighten still stops after six.
     tracking.clear();
     current = fake_pass(1, 2);
     std::uint64_t count = 2;
-    passes = fit_widows(
-        current, tracking, 3, [&](const TrackingMap&, const LineCountStarts&) { return fake_pass(1, count += 2); },
-        no_render);
+    passes = fit_widows(current, tracking, 3, [&](const TrackingMap&) { return fake_pass(1, count += 2); });
     EXPECT_EQ(passes, 6u);
 
     // No widow: no pass.
     tracking.clear();
     current = fake_pass(10, 2);
-    passes = fit_widows(
-        current, tracking, 3,
-        [&](const TrackingMap&, const LineCountStarts&) -> TypesetPass { throw Error("no pass"); }, no_render);
+    passes = fit_widows(current, tracking, 3, [&](const TrackingMap&) -> TypesetPass { throw Error("no pass"); });
     EXPECT_EQ(passes, 0u);
     EXPECT_TRUE(tracking.empty());
 
     // A failing pass ends the loop with its error and leaves the current pass as it was.
     current = fake_pass(1, 2);
     auto before = current.document;
-    EXPECT_THROW(fit_widows(
-                     current, tracking, 3,
-                     [&](const TrackingMap&, const LineCountStarts&) -> TypesetPass {
-                         throw Error("Typst compilation failed: x");
-                     },
-                     no_render),
+    EXPECT_THROW(fit_widows(current, tracking, 3,
+                            [&](const TrackingMap&) -> TypesetPass { throw Error("Typst compilation failed: x"); }),
                  Error);
     EXPECT_EQ(current.document, before);
-}
-
-// The passes between are measured by their counted lines and left unrendered; the pass the loop
-// stops at is rendered and measured from its pages, which may send the loop on.
-TEST(FitWidows, PassesBetweenAreCountedAndTheLastIsRendered) {
-    struct Row {
-        const char* name;
-        std::vector<int> counted;   // the last page's counted lines, pass by pass
-        std::vector<int> rendered;  // the last page's rendered lines, render by render
-        std::uint64_t passes;
-        std::uint64_t renders;
-    };
-    const Row rows[] = {
-        {"the first counted pass is clear and so are its pages", {9}, {9}, 1, 1},
-        {"counted passes go on while they show a widow", {2, 9}, {9}, 2, 1},
-        {"the pages still show a widow, so the loop goes on", {9, 9}, {2, 9}, 2, 2},
-        {"six passes, then the last is rendered", {1, 1, 1, 1, 1, 1}, {1}, 6, 1},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        TypesetPass current = fake_pass(1, 4);
-        TrackingMap tracking;
-        std::size_t runs = 0, renders = 0;
-        std::uint64_t paragraphs = 4;
-        const std::uint64_t passes = fit_widows(
-            current, tracking, 3,
-            [&](const TrackingMap&, const LineCountStarts& from) {
-            // One chapter over two pages: counting starts with its body.
-            EXPECT_EQ(from, (LineCountStarts{0}));
-            // Each pass brings new paragraphs, so there is always one to tighten.
-            return counted_pass(row.counted.at(runs++), paragraphs += 2);
-            },
-            [&](TypesetPass& pass) {
-            EXPECT_FALSE(pass.document->rendered);
-            render_showing(pass, row.rendered.at(renders++));
-        });
-        EXPECT_EQ(passes, row.passes);
-        EXPECT_EQ(renders, row.renders);
-        EXPECT_TRUE(current.document->rendered);
-    }
-
-    // A render that fails ends the loop with its error.
-    TypesetPass current = fake_pass(1, 2);
-    TrackingMap tracking;
-    EXPECT_THROW(
-        fit_widows(
-            current, tracking, 3, [&](const TrackingMap&, const LineCountStarts&) { return counted_pass(9, 2); },
-            [](TypesetPass&) { throw Error("Typst compilation failed: \"no compiled document\""); }),
-        Error);
-}
-
-// Counting starts, per chapter with a tightened paragraph, at the paragraph running into the page
-// before the one on which the chapter's last paragraph starts, or at the chapter's first paragraph.
-TEST(LineCountStarts, FromThePageBeforeTheLastParagraphsPageOfTightenedChapters) {
-    CompiledDocument doc;
-    doc.page_count = 12;
-    using P = std::optional<std::uint64_t>;
-    // Chapter one on pages 1–5, chapter two on 6–7, chapter three on 9 alone; paragraph 0 stands
-    // before the first chapter and paragraph 9 was not found.
-    doc.paragraph_pages = {P{0}, P{1}, P{2}, P{2}, P{3}, P{4}, P{5}, P{6}, P{7}, std::nullopt, P{9}};
-    const SectionPages sections{{"tlw-fp-1", 0}, {"tlw-ch-1", 1}, {"tlw-ch-2", 6}, {"tlw-ch-3", 9}};
-    EXPECT_EQ(line_count_starts(doc, sections, 11, {{1, -0.002}, {8, -0.002}, {10, -0.004}}),
-              (LineCountStarts{4, 7, 10}));
-    // Chapter two is left as it was; nothing tightened, nothing counted.
-    EXPECT_EQ(line_count_starts(doc, sections, 11, {{6, -0.002}, {10, -0.002}}), (LineCountStarts{4, 10}));
-    EXPECT_EQ(line_count_starts(doc, sections, 11, {}), LineCountStarts{});
 }
 
 }  // namespace

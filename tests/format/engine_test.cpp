@@ -58,6 +58,7 @@ protected:
     std::shared_ptr<CompiledDocument> compile(Engine& engine, const std::string& markup) {
         CompileInput input;
         input.markup = markup;
+        input.render = true;  // the engine's own drawing of every page, to check it
         return compile_document(engine, input, dir.path());
     }
 
@@ -74,6 +75,7 @@ TEST_F(EngineTest, PageCountsLabelPagesAndSplitPages) {
         "#metadata(none) <tlw-par-1>Two #metadata(none) <tlw-twice> #metadata(none) <tlw-twice>\n#pagebreak()\n";
     input.labels = {"tlw-fp-1", "tlw-ch-7", "tlw-missing", "tlw-twice"};
     input.paragraphs = 3;
+    input.render = true;
     auto doc = compile_document(engine, input, dir.path());
     // The trailing page break leaves a blank last page; the label block adds none.
     EXPECT_EQ(doc->page_count, 4u);

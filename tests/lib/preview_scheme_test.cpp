@@ -1,11 +1,15 @@
 // The "tlw" handler without a window: the table of paths and the answers they get, the document
 // kept at the moment of the request, and a poisoned document lock.
+#include <cairo-pdf.h>
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "base/panic.hpp"
+#include "format/pdf_pages.hpp"
 #include "lib/schemes/preview.hpp"
 #include "support/temp_dir.hpp"
 
@@ -28,11 +32,31 @@ protected:
         }
     }
 
-    // Keeps a document of `count` pages whose SVG texts name their page and `tag`.
-    void keep(std::uint64_t count, const std::string& tag) {
+    // Keeps a document of `count` pages, page i `base` + i points wide, with its PDF as the
+    // compile makes it.
+    void keep(std::uint64_t count, int base) {
+        auto pdf = std::make_shared<std::vector<std::uint8_t>>();
+        cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
+            [](void* out, const unsigned char* data, unsigned int size) {
+            auto* bytes = static_cast<std::vector<std::uint8_t>*>(out);
+            bytes->insert(bytes->end(), data, data + size);
+            return CAIRO_STATUS_SUCCESS;
+            },
+            pdf.get(), base, 100);
+        cairo_t* cr = cairo_create(surface);
+        for (std::uint64_t i = 0; i < count; ++i) {
+            cairo_pdf_surface_set_size(surface, base + static_cast<double>(i), 100);
+            cairo_rectangle(cr, 10, 10, 20, 20);
+            cairo_fill(cr);
+            cairo_show_page(cr);
+        }
+        cairo_destroy(cr);
+        cairo_surface_finish(surface);
+        cairo_surface_destroy(surface);
         auto doc = std::make_shared<format::CompiledDocument>();
         doc->page_count = count;
-        for (std::uint64_t i = 0; i < count; ++i) doc->pages.push_back("<svg>" + tag + std::to_string(i) + "</svg>");
+        doc->pdf = pdf;
+        doc->pdf_pages = std::make_shared<format::PdfPages>(pdf);
         *format.document.lock() = doc;
     }
 
@@ -53,6 +77,16 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 
 std::string body(const SchemeResponse& r) { return std::string(r.body.begin(), r.body.end()); }
 
+// The width of the page an SVG answer shows (see keep), or -1 when it is no page of ours.
+int shown_width(const SchemeResponse& r) {
+    const std::string svg = body(r);
+    std::smatch m;
+    if (svg.rfind("<?xml", 0) != 0 || !std::regex_search(svg, m, std::regex(R"(<svg[^>]* width="([0-9]+)(pt)?")"))) {
+        return -1;
+    }
+    return std::stoi(m[1]);
+}
+
 void expect_error(const SchemeResponse& r, const std::string& text) {
     EXPECT_EQ(r.status, 500);
     EXPECT_EQ(r.content_type, "text/plain");
@@ -61,20 +95,20 @@ void expect_error(const SchemeResponse& r, const std::string& text) {
 }
 
 TEST_F(PreviewScheme, PathsAndTheirAnswers) {
-    keep(3, "a");
+    keep(3, 100);
     struct Row {
         std::string path;
         int status;
-        std::string body;
+        std::string body;  // for a page, its index
     };
     const Row rows[] = {
-        {"/preview/page/0.svg", 200, "<svg>a0</svg>"},
-        {"/preview/page/0", 200, "<svg>a0</svg>"},
-        {"/preview/page/+2.svg", 200, "<svg>a2</svg>"},
-        {"/preview/page/1.svg.svg", 200, "<svg>a1</svg>"},
-        {"/preview/page/002.svg", 200, "<svg>a2</svg>"},
-        {"/preview/page/1.svg?v=5", 200, "<svg>a1</svg>"},
-        {"/preview/page/1.svg#top", 200, "<svg>a1</svg>"},
+        {"/preview/page/0.svg", 200, "0"},
+        {"/preview/page/0", 200, "0"},
+        {"/preview/page/+2.svg", 200, "2"},
+        {"/preview/page/1.svg.svg", 200, "1"},
+        {"/preview/page/002.svg", 200, "2"},
+        {"/preview/page/1.svg?v=5", 200, "1"},
+        {"/preview/page/1.svg#top", 200, "1"},
         {"/preview/page/3.svg", 500, "Page index out of range"},
         {"/preview/page/18446744073709551615.svg", 500, "Page index out of range"},
         {"/preview/page/18446744073709551616.svg", 404, "Not found"},
@@ -95,12 +129,13 @@ TEST_F(PreviewScheme, PathsAndTheirAnswers) {
         SCOPED_TRACE(row.path);
         SchemeResponse r = get("tlw://localhost" + row.path);
         EXPECT_EQ(r.status, row.status);
-        EXPECT_EQ(body(r), row.body);
         if (row.status == 200) {
+            EXPECT_EQ(shown_width(r), 100 + std::stoi(row.body)) << body(r).substr(0, 300);
             EXPECT_EQ(r.content_type, "image/svg+xml");
             EXPECT_EQ(r.headers, (Headers{{"Cache-Control", "no-store, no-cache, must-revalidate"},
                                           {"Access-Control-Allow-Origin", "*"}}));
         } else if (row.status == 404) {
+            EXPECT_EQ(body(r), row.body);
             EXPECT_EQ(r.content_type, "text/plain");
             EXPECT_TRUE(r.headers.empty());
         } else {
@@ -113,17 +148,17 @@ TEST_F(PreviewScheme, EachRequestServesTheDocumentKeptThen) {
     ::testing::internal::CaptureStderr();
     expect_error(get("tlw://localhost/preview/page/7.svg"), "No compiled document");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[tlw://] render error for page 7: No compiled document\n");
-    keep(2, "old");
-    EXPECT_EQ(body(get("tlw://localhost/preview/page/1.svg?v=1")), "<svg>old1</svg>");
-    keep(1, "new");
-    EXPECT_EQ(body(get("tlw://localhost/preview/page/0.svg?v=2")), "<svg>new0</svg>");
+    keep(2, 200);
+    EXPECT_EQ(shown_width(get("tlw://localhost/preview/page/1.svg?v=1")), 201);
+    keep(1, 300);
+    EXPECT_EQ(shown_width(get("tlw://localhost/preview/page/0.svg?v=2")), 300);
     expect_error(get("tlw://localhost/preview/page/1.svg?v=2"), "Page index out of range");
     format.document.lock()->reset();
     expect_error(get("tlw://localhost/preview/page/0.svg"), "No compiled document");
 }
 
 TEST_F(PreviewScheme, APoisonedDocumentLockIsAnswered) {
-    keep(1, "a");
+    keep(1, 100);
     try {
         auto guard = format.document.lock();
         panic("failure while holding the document lock");

@@ -31,16 +31,16 @@ std::string whole_ms(double ms) {
     return std::to_string(static_cast<std::uint64_t>(ms));
 }
 
-// Each fitting pass (the first, unfitted compile left out) as markup, engine compile and page
-// render: "markup+compile+svg ms", in order.
+// Each fitting pass (the first, unfitted compile left out) as markup and engine compile:
+// "markup+compile ms", in order.
 std::string pass_times(const std::vector<format::PassTiming>& passes) {
     std::string out;
     for (std::size_t i = 1; i < passes.size(); ++i) {
         const auto& p = passes[i];
         if (!out.empty()) out += ", ";
-        out += whole_ms(p.markup_ms) + "+" + whole_ms(p.engine_ms) + "+" + whole_ms(p.svg_ms) + "ms";
+        out += whole_ms(p.markup_ms) + "+" + whole_ms(p.engine_ms) + "ms";
     }
-    return "passes (markup+compile+svg): " + out;
+    return "passes (markup+compile): " + out;
 }
 
 format::Engine& engine_of(const States& s) {
@@ -97,6 +97,9 @@ format::CompileResult compile_internal(const States& s, std::int64_t profile_id,
                                std::to_string(book.tightened_paragraphs) + " paragraphs tightened, " +
                                std::to_string(result.depth.widows) + " widows left | " + pass_times(book.passes));
     }
+    log::info(kTarget, "[format] PDF taken in " + whole_ms(book.pdf_ms) + "ms (" +
+                           std::to_string(book.document && book.document->pdf ? book.document->pdf->size() / 1024 : 0) +
+                           "KB)");
     log::info(kTarget, "[format] chapter ends: " + std::to_string(result.depth.widows) + " finishing on " +
                            std::to_string(result.depth.widow_max_lines) + " lines or fewer, scanned in " +
                            whole_ms(book.depth_ms) + "ms");
@@ -107,17 +110,13 @@ Reply compile_preview(const States& s, const Args& a) {
     return format::to_json(compile_internal(s, a.integer("profileId"), true));
 }
 
+// The compile made the PDF already (the preview draws its pages from it): nothing is drawn here.
 Reply export_format_pdf(const States& s, const Args& a) {
     compile_internal(s, a.integer("profileId"), false);
     auto kept = s.format->document.lock();
     if (!*kept) throw Error("No compiled document.");
-    std::vector<std::uint8_t> pdf;
-    try {
-        pdf = engine_of(s).pdf((*kept)->engine_compile);
-    } catch (const Error& e) {
-        throw Error(std::string("PDF export failed: ") + e.what());
-    }
-    return bytes_value(std::move(pdf));
+    if (!(*kept)->pdf) throw Error("PDF export failed: the document has no PDF");
+    return bytes_value(std::vector<std::uint8_t>(*(*kept)->pdf));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// serve_preview_page: one "tlw" request to one answer. The pages were rendered when the document
-// was compiled, so a request only takes the document lock and copies one page out.
+// serve_preview_page: one "tlw" request to one answer. The kept document holds the book's PDF; a
+// request takes the document lock and draws its one page from it.
 #include "lib/schemes/preview.hpp"
 
 #include <chrono>
@@ -8,6 +8,7 @@
 
 #include "base/errors.hpp"
 #include "base/panic.hpp"
+#include "format/pdf_pages.hpp"
 #include "log/log.hpp"
 #include "text_utils/numbers.hpp"
 
@@ -71,10 +72,11 @@ std::string render_page_svg(FormatState& state, std::uint64_t index) {
     double lock_ms = ms_since(waited);
     if (!*kept) throw Error("No compiled document");
     const format::CompiledDocument& doc = **kept;
-    if (index >= doc.page_count || index >= doc.pages.size()) throw Error("Page index out of range");
-    auto copied = Clock::now();
-    std::string svg = doc.pages[index];
-    double svg_ms = ms_since(copied);
+    if (index >= doc.page_count) throw Error("Page index out of range");
+    if (!doc.pdf_pages) throw Error("No compiled document");
+    auto drawn = Clock::now();
+    std::string svg = doc.pdf_pages->page_svg(index);
+    double svg_ms = ms_since(drawn);
     log::info(kTarget, "[format] render_page_svg p" + std::to_string(index) + ": lock=" +
                            std::to_string(std::llround(lock_ms)) + "ms svg=" + std::to_string(std::llround(svg_ms)) +
                            "ms (" + std::to_string(std::llround(static_cast<double>(svg.size()) / 1024.0)) + "KB)");

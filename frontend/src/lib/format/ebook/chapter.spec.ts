@@ -39,8 +39,8 @@ describe('the chapter body', () => {
 			}
 			const fixture = readFixture(name);
 			const html = chapterToHtml(chapter(checked.length + 1, fixture.bytes));
-			// An HTML parser reads a carriage return as a line feed.
-			expect(textOfHtml(html), name).toBe(fixture.text.replace(/\r\n?/g, '\n'));
+			// An HTML parser reads a carriage return as a line feed and leaves a NUL out.
+			expect(textOfHtml(html), name).toBe(fixture.text.replace(/\r\n?/g, '\n').replace(/\0/g, ''));
 			expect(html, name).not.toMatch(/<ins|<del|data-tracked|data-change-id/);
 			checked.push(name);
 		}

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { applySceneBreakImages, applySmallCaps, toXhtmlFragment } from './xhtml';
 
 describe('the XHTML clean-up', () => {
-	it('self-closes void tags and rewrites references', () => {
+	it('self-closes void tags, rewrites references and leaves out what XML forbids', () => {
 		const cases: [string, string][] = [
 			['a &amp; b', 'a &amp; b'],
 			['a & b', 'a &amp; b'],
@@ -12,6 +12,8 @@ describe('the XHTML clean-up', () => {
 			['a<br>b', 'a<br/>b'],
 			['<BR>', '<BR/>'],
 			['<br />', '<br />'],
+			['before a\u0000b, one \uffff char\u000b', 'before ab, one  char'],
+			['tab\tand\nlines\r', 'tab\tand\nlines\r'],
 			['<img src="x" alt="">', '<img src="x" alt=""/>'],
 			['<hr class="a"><p>x</p>', '<hr class="a"/><p>x</p>'],
 			['', '']

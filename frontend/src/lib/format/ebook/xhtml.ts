@@ -54,12 +54,21 @@ const ENTITIES: Record<string, number> = {
 };
 const XML_NAMES = new Set(['amp', 'lt', 'gt', 'quot', 'apos']);
 
-/** An HTML fragment as XHTML: void tags self-closed, bare ampersands and HTML-only names escaped. */
+// Characters an XML document cannot hold at all: a chapter that carries one (pasted or imported)
+// would otherwise make a content document that no reader parses.
+// eslint-disable-next-line no-control-regex -- these control characters are what it looks for
+const XML_FORBIDDEN = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/g;
+
+/**
+ * An HTML fragment as XHTML: void tags self-closed, bare ampersands and HTML-only names escaped,
+ * characters XML forbids left out.
+ */
 export function toXhtmlFragment(html: string): string {
 	if (!html) {
 		return '';
 	}
 	return html
+		.replace(XML_FORBIDDEN, '')
 		.replace(VOID_TAG, (tag, _name: string, attrs: string | undefined) =>
 			attrs && attrs.trimEnd().endsWith('/') ? tag : `${tag.slice(0, -1)}/>`
 		)
