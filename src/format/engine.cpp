@@ -575,7 +575,10 @@ EngineCompileResult Engine::compile(const EngineCompile& request) {
         out.engine_ms = answer.value("ms", 0.0);
         out.svg_ms = answer.value("svgMs", 0.0);
         rss_ = answer.value("rss", std::uint64_t{0});
-        if (rss_ > options_.memory_limit) replace_ = true;
+        // A compile of a book grows the engine by about half of what it already holds, so one left
+        // past two thirds of the limit would pass the limit during its next compile (a widow-fitting
+        // pass of a long book), which would then fail: it is replaced first.
+        if (rss_ > options_.memory_limit / 3 * 2) replace_ = true;
         if (!out.ok) {
             for (const auto& d : answer.value("diagnostics", json::array())) {
                 EngineDiagnostic diag;

@@ -5,8 +5,9 @@
 // port. Requests go one at a time; every request has a deadline, after which the process is killed.
 // A process that ends (end of file, a kill, a failed start) is started afresh on the next request,
 // and one found ended while idle takes that request itself. One whose resident memory passes the
-// limit while a request waits is stopped, failing that request; one left past the limit after a
-// compile is replaced before the next compile, so a compile and the PDF or the pages taken from it
+// limit while a request waits is stopped, failing that request; one left past two thirds of the
+// limit after a compile (where the next compile would take it past the limit) is replaced before
+// the next compile, so a compile and the PDF or the pages taken from it
 // afterwards always come from the same process.
 #include <sys/types.h>
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <unordered_set>
 
+#include "import/epub_titles.hpp"
 #include "import/html_entities.hpp"
 #include "text_utils/utf8.hpp"
 
@@ -48,6 +49,11 @@ struct XhtmlPass {
     std::vector<ImportRun> runs;
     std::array<int, flag_count> counters{};
     bool skip = false;
+    bool in_title = false;
+    std::string title;          // the head's <title>, kept apart until the body is known
+    std::string first_heading;  // the text of the first h1 to h6
+
+    bool is_heading_tag(std::string_view t) const { return t.size() == 2 && t[0] == 'h' && t[1] >= '1' && t[1] <= '6'; }
 
     std::string_view tag() const { return open_tags.empty() ? std::string_view("p") : open_tags.back(); }
 
@@ -58,6 +64,7 @@ struct XhtmlPass {
         buffer.clear();
         if (text.empty()) return;
         std::string_view t = tag();
+        if (first_heading.empty() && is_heading_tag(t)) first_heading = text;
         ImportBlock block;
         block.text = std::move(text);
         block.runs = std::move(normalised);
@@ -158,7 +165,9 @@ std::vector<std::string> parse_opf_spine(std::string_view opf) {
     return order;
 }
 
-void parse_xhtml_into_blocks(std::string_view xhtml, std::vector<ImportBlock>& blocks, ImportBudget& budget) {
+void parse_xhtml_into_blocks(std::string_view xhtml, std::vector<ImportBlock>& blocks, ImportBudget& budget,
+                             const TitleContext& context) {
+    const std::size_t first = blocks.size();
     XhtmlPass pass(blocks, budget);
     xml::Reader reader(xhtml);
     try {
@@ -174,6 +183,8 @@ void parse_xhtml_into_blocks(std::string_view xhtml, std::vector<ImportBlock>& b
                         pass.open_tags.emplace_back(local);
                     } else if (local == "style" || local == "script") {
                         pass.skip = true;
+                    } else if (local == "title" && pass.open_tags.empty()) {
+                        pass.in_title = true;
                     } else if (auto flag = inline_flag(local)) {
                         ++pass.counters[*flag];
                     }
@@ -184,6 +195,8 @@ void parse_xhtml_into_blocks(std::string_view xhtml, std::vector<ImportBlock>& b
                         if (!pass.open_tags.empty()) pass.open_tags.pop_back();
                     } else if (local == "style" || local == "script") {
                         pass.skip = false;
+                    } else if (local == "title" && pass.in_title) {
+                        pass.in_title = false;
                     } else if (auto flag = inline_flag(local)) {
                         --pass.counters[*flag];
                     }
@@ -194,7 +207,10 @@ void parse_xhtml_into_blocks(std::string_view xhtml, std::vector<ImportBlock>& b
                     }
                     break;
                 case xml::Kind::text:
-                    if (!pass.skip) pass.add_run(resolve_xhtml_text(e.text));
+                    if (pass.in_title)
+                        pass.title += resolve_xhtml_text(e.text);
+                    else if (!pass.skip)
+                        pass.add_run(resolve_xhtml_text(e.text));
                     break;
                 default: break;
             }
@@ -203,6 +219,18 @@ void parse_xhtml_into_blocks(std::string_view xhtml, std::vector<ImportBlock>& b
         // A damaged document ends here; what it held so far is kept.
     }
     pass.push_block();
+    TitleContext known = context;
+    known.first_heading = pass.first_heading;
+    if (is_redundant_title(pass.title, known)) return;
+    // A title that says something of its own opens the document, as a plain paragraph.
+    std::vector<ImportRun> runs = normalize_runs({ImportRun{.text = pass.title}});
+    ImportBlock block;
+    block.text = block_text_from_runs(runs, pass.title);
+    block.runs = std::move(runs);
+    block.style = "Normal";
+    if (block.text.empty()) return;
+    budget.keep(block);
+    blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(first), std::move(block));
 }
 
 std::vector<ImportBlock> read_epub(zip::Reader& archive) {
@@ -215,7 +243,9 @@ std::vector<ImportBlock> read_epub(zip::Reader& archive) {
     std::string opf_path = opf_path_from_container(read_counted("META-INF/container.xml").view());
     std::size_t slash = opf_path.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : opf_path.substr(0, slash);
-    std::vector<std::string> order = parse_opf_spine(read_counted(opf_path).view());
+    EntryText opf = read_counted(opf_path);
+    std::vector<std::string> order = parse_opf_spine(opf.view());
+    const std::string book_title = package_title(opf.view());
 
     std::vector<ImportBlock> blocks;
     // A document the spine lists more than once is read the first time only: its words are in
@@ -232,7 +262,9 @@ std::vector<ImportBlock> read_epub(zip::Reader& archive) {
         }
         budget.read(text.bytes.size());
         std::size_t first = blocks.size();
-        parse_xhtml_into_blocks(text.view(), blocks, budget);
+        std::string_view file = std::string_view(name).substr(name.rfind('/') + 1);
+        parse_xhtml_into_blocks(text.view(), blocks, budget,
+                                TitleContext{.document_name = file, .book_title = book_title});
         if (blocks.size() > first) blocks[first].page_break_before = true;
     }
     return blocks;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "import/epub_titles.hpp"
 #include "import/import.hpp"
 
 namespace tlw::import {
@@ -26,8 +27,10 @@ std::vector<std::string> parse_opf_spine(std::string_view opf);
 
 /// Appends the blocks of one XHTML content document to `blocks`, each counted in `budget`; fails
 /// only when the budget is spent (a fault in the XML ends the document, and the text gathered so
-/// far becomes a block).
-void parse_xhtml_into_blocks(std::string_view xhtml, std::vector<ImportBlock>& blocks, ImportBudget& budget);
+/// far becomes a block). The head's title is compared with `context`: one that repeats a file
+/// name, the book's title or the first heading is left out; any other opens the document's blocks.
+void parse_xhtml_into_blocks(std::string_view xhtml, std::vector<ImportBlock>& blocks, ImportBudget& budget,
+                             const TitleContext& context = {});
 
 /// Text with its references expanded: XML's five names, numeric references and the XHTML named
 /// entities; an unknown name stays as written.

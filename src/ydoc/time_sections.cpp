@@ -27,7 +27,9 @@ void make_section(std::vector<TimeSection>& out, const std::string& text, std::s
     }
     const std::u32string head = text_utils::to_chars(std::string_view(text).substr(0, end));
     s.preview_text = text_utils::to_utf8(text_utils::trim_white(head));
-    s.word_count = static_cast<int64_t>(text_utils::count_words(text));
+    // The chapter's own word rule, so that a chapter of one section shows the figure of its
+    // chapter row and the editor's status bar.
+    s.word_count = static_cast<int64_t>(count_words_in_text(text));
     out.push_back(std::move(s));
 }
 

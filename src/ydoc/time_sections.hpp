@@ -17,7 +17,7 @@ struct TimeSection {
     std::string label;          // the time jump's label; empty for a flow section
     bool is_flow = true;        // true for text outside time jumps
     std::string preview_text;   // first 200 characters of the text, then trimmed
-    int64_t word_count = 0;     // text_utils::count_words of the whole text
+    int64_t word_count = 0;     // count_words_in_text of the whole text, the chapter word rule
 };
 
 /// A state marker and the index of the section it stands in.

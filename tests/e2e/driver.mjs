@@ -424,6 +424,26 @@ export class Session {
   }
 
   /** From the start page: creates a manuscript titled `title` and waits for its editor. */
+  /**
+   * Puts stand-ins over the web view's own dialogs in the page shown (their boxes are titled with
+   * the page's address, not the app's): each call is noted and answered yes, so a path that still
+   * asks through one goes on, and `webDialogs()` names it. A page load drops the stand-ins.
+   */
+  async watchWebDialogs() {
+    await this.execute(
+      `window.webDialogCalls = [];
+       for (const name of ['alert', 'confirm', 'prompt']) {
+         window[name] = (text) => { window.webDialogCalls.push(name + ': ' + text); return name === 'prompt' ? '' : true; };
+       }
+       return true;`,
+    );
+  }
+
+  /** The web-view dialogs asked for since `watchWebDialogs`, or null when the page was loaded anew. */
+  webDialogs() {
+    return this.execute('return window.webDialogCalls ?? null');
+  }
+
   async newManuscript(title) {
     await this.clickText('button', '+ New Manuscript');
     await this.type('input[placeholder="Untitled manuscript..."]', `${title}${ENTER}`);

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { ENTER, freshHome, skipWithoutFrontend as skip, sqlite, startApp } from './driver.mjs';
+import { DARK_THEME, ENTER, freshHome, skipWithoutFrontend as skip, sqlite, startApp } from './driver.mjs';
 
 /** Polls `read` until it gives `expected`; fails with the last value read. */
 async function until(read, expected, timeoutMs = 5_000) {
@@ -31,6 +31,10 @@ describe('home page and project frame', { skip }, () => {
   const shot = (name) => app.screenshot(join(shots, `${name}.png`));
   const path = () => app.execute('return decodeURIComponent(location.pathname);');
   const script = (answers) => app.bridge('(t, a) => t.invoke("test_dialog_script", { answers: a })', [answers]);
+  const setupCentred = () =>
+    app.waitFor(
+      "const r = document.querySelector('.setup-box')?.getBoundingClientRect(); return !!r && r.width > 0 && Math.abs((r.left + r.right) / 2 - innerWidth / 2) < 2 && Math.abs((r.top + r.bottom) / 2 - innerHeight / 2) < 2;",
+    );
   const chapterRow = (title) =>
     app.execute(
       `return [...document.querySelectorAll('.chapters-sidebar li.chapter-row')].find((r) => r.querySelector('.title').textContent === ${JSON.stringify(title)})?.dataset.chapterId;`,
@@ -46,6 +50,10 @@ describe('home page and project frame', { skip }, () => {
   it('starts on the setup screen and takes the folder from the dialog', async () => {
     assert.equal(await app.waitFor("return document.querySelector('.home-shell h1')?.textContent"), 'Tallowby');
     assert.match(await app.execute("return document.querySelector('.setup').textContent"), /Total Literary Workspace/);
+    await app.findByText('.setup .hint', "An empty folder that's dedicated to your manuscripts works best!");
+    await setupCentred();
+    await app.settled();
+    await shot('setup-light');
     assert.ok(!(await script([{ paths: [folder] }])).err);
     await app.clickText('button', 'Choose Folder');
     await app.findByText('.empty', 'No manuscripts yet.');
@@ -58,12 +66,15 @@ describe('home page and project frame', { skip }, () => {
   });
 
   it('creates a project whose title has accents and opens it in the frame', async () => {
+    await app.watchWebDialogs();
     await app.clickText('button', '+ New Manuscript');
     await app.type('input[placeholder="Untitled manuscript..."]', `Café Noir${ENTER}`);
-    await app.waitFor("return document.querySelector('.project-title')?.textContent === 'cafe-noir'");
+    // The book carries the name as typed; only the file takes its slug.
+    await app.waitFor("return document.querySelector('.project-title')?.textContent === 'Café Noir'");
     assert.equal(await path(), '/project/cafe-noir.tlw');
     await app.waitFor("return document.querySelector('.chapters-sidebar .title')?.textContent === 'Chapter 1'");
-    assert.deepEqual(q('SELECT title FROM books'), [{ title: 'cafe-noir' }]);
+    assert.deepEqual(q('SELECT title FROM books'), [{ title: 'Café Noir' }]);
+    assert.deepEqual(await app.webDialogs(), []);
   });
 
   it('adds chapters and reorders them by dragging', async () => {
@@ -84,6 +95,7 @@ describe('home page and project frame', { skip }, () => {
   });
 
   it('bins a chapter and restores it', async () => {
+    await app.watchWebDialogs();
     const id = await chapterRow('Chapter 2');
     await app.click(`li[data-chapter-id="${id}"] button[title="Chapter settings"]`);
     await app.clickText('.modal-box button', 'Delete chapter');
@@ -95,6 +107,7 @@ describe('home page and project frame', { skip }, () => {
     await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.chapter-row').length === 3");
     assert.deepEqual(q(`SELECT deleted FROM chapters WHERE id = ${id}`), [{ deleted: 0 }]);
     await app.click('.modal-box button[title="Close"]');
+    assert.deepEqual(await app.webDialogs(), []);
   });
 
   it('gives a chapter an image through the file picker and excludes it from numbering', async () => {
@@ -134,7 +147,7 @@ describe('home page and project frame', { skip }, () => {
     await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.chapter-row').length === 1");
     await shot('series-dialog');
 
-    await app.clickText('.modal-box button.book', 'cafe-noir');
+    await app.clickText('.modal-box button.book', 'Café Noir');
     await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.chapter-row').length === 3");
     await app.clickText('.modal-box button.book', 'Second Book');
     await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.chapter-row').length === 1");
@@ -150,6 +163,8 @@ describe('home page and project frame', { skip }, () => {
     await app.findByText('.modal-box .book-row', 'Book Two');
     assert.deepEqual(q(`SELECT title FROM books WHERE id = ${second}`), [{ title: 'Book Two' }]);
     await app.findByText('button.book-switcher', 'Book Two');
+    // The frame names the active book, and follows its renaming.
+    await app.findByText('.project-title', 'Book Two');
 
     await app.type('input[placeholder="Title of the next book…"]', `Doomed${ENTER}`);
     await app.waitFor("return document.querySelectorAll('.modal-box .book-row').length === 3");
@@ -161,7 +176,7 @@ describe('home page and project frame', { skip }, () => {
     await app.clickText('.modal-box .confirm button', 'Delete');
     await app.waitFor("return document.querySelectorAll('.modal-box .book-row').length === 2");
     await app.findByText('.toast-item', '"Doomed" deleted');
-    assert.deepEqual(q('SELECT title FROM books ORDER BY sort_order, id').map((r) => r.title), ['cafe-noir', 'Book Two']);
+    assert.deepEqual(q('SELECT title FROM books ORDER BY sort_order, id').map((r) => r.title), ['Café Noir', 'Book Two']);
     await app.clickText('.modal-box footer button', 'Close');
     await app.waitFor("return !document.querySelector('.modal-box')");
   });
@@ -208,7 +223,7 @@ describe('home page and project frame', { skip }, () => {
     assert.equal(await app.execute("return !!document.querySelector('.series-mark[title=\"Series — multiple books\"]')"), true);
     await app.clickText('button', '+ New Manuscript');
     await app.type('input[placeholder="Untitled manuscript..."]', `Alpha${ENTER}`);
-    await app.waitFor("return document.querySelector('.project-title')?.textContent === 'alpha'");
+    await app.waitFor("return document.querySelector('.project-title')?.textContent === 'Alpha'");
     await app.clickText('a', 'Manuscripts');
     await app.findByText('.project-card .name', 'The Noir Cycle');
     await app.waitFor("return document.querySelectorAll('.project-card').length === 2");
@@ -320,5 +335,36 @@ describe('the themes view', { skip }, () => {
     seen.add(readSettings().themeOverrides['--tlw-accent']);
     assert.deepEqual([...seen], ['#5aa392', '#aa3344']);
     assert.equal(await app.execute("return document.documentElement.style.getPropertyValue('--tlw-accent')"), '#aa3344');
+  });
+});
+
+describe('the setup screen in the dark theme, at two window sizes', { skip }, () => {
+  const home = freshHome();
+  const shots = process.env.TLW_E2E_SHOTS || join(home.root, 'shots');
+  const settingsFile = join(home.env.XDG_DATA_HOME, 'com.tallowby.app', 'settings.json');
+  let app;
+
+  before(async () => {
+    mkdirSync(shots, { recursive: true });
+    mkdirSync(dirname(settingsFile), { recursive: true });
+    writeFileSync(settingsFile, JSON.stringify({ themePreset: 'dark', themeOverrides: DARK_THEME }));
+    app = await startApp({ env: home.env });
+  });
+  after(() => app?.close());
+
+  it('keeps the box in the middle of the window', async () => {
+    const centred = () =>
+      app.waitFor(
+        "const r = document.querySelector('.setup-box')?.getBoundingClientRect(); return !!r && r.width > 0 && Math.abs((r.left + r.right) / 2 - innerWidth / 2) < 2 && Math.abs((r.top + r.bottom) / 2 - innerHeight / 2) < 2;",
+      );
+    await app.findByText('.setup button', 'Choose Folder');
+    await centred();
+    await app.settled();
+    await app.screenshot(join(shots, 'setup-dark-wide.png'));
+    await app.setSize(820, 620);
+    await app.waitFor('return innerWidth < 900');
+    await centred();
+    await app.settled();
+    await app.screenshot(join(shots, 'setup-dark-small.png'));
   });
 });

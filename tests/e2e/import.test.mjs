@@ -134,6 +134,7 @@ describe('import window', { skip }, () => {
     } while (handles.length > 1);
     await app.switchTo(mainHandle);
     await app.waitFor("return [...document.querySelectorAll('.cards li')].some((li) => li.textContent.includes('the-long-road'))");
+    assert.deepEqual(sqlite(project, 'SELECT title FROM books'), [{ title: 'The Long Road' }]);
     const rows = sqlite(project, 'SELECT id, title, deleted FROM chapters ORDER BY sort_order, id');
     assert.deepEqual(
       rows.map((r) => [r.title, r.deleted]),

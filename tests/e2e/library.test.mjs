@@ -129,8 +129,9 @@ describe('comparative library pages', { skip }, () => {
     await app.click('[role="dialog"] button[aria-label="Close"], [role="dialog"] header button');
     await app.waitFor("return !document.querySelector('[role=\"dialog\"]')");
 
-    await analyse('harbour');
-    assert.equal(await app.execute('return document.title'), 'Analyse — harbour');
+    // The manuscript is offered, analysed and saved under its book's title as the author typed it.
+    await analyse('Harbour');
+    assert.equal(await app.execute('return document.title'), 'Analyse — Harbour');
     const metrics = await texts('.metric');
     assert.equal(metrics.length, 3);
     assert.match(metrics[0], /^2 Chapters$/);
@@ -147,29 +148,29 @@ describe('comparative library pages', { skip }, () => {
     await app.type('input[placeholder="Author (optional)"]', 'A. Writer');
     await app.clickText('.top-bar button', 'Save to my library');
     await until(async () => (await messages()).length >= 1);
-    assert.deepEqual(await messages(), ['Saved "harbour" to your comparison library.']);
+    assert.deepEqual(await messages(), ['Saved "Harbour" to your comparison library.']);
     let saved = rows();
     assert.equal(saved.length, 1);
-    assert.deepEqual([saved[0].title, saved[0].source], ['harbour', 'harbour.tlw']);
+    assert.deepEqual([saved[0].title, saved[0].source], ['Harbour', 'harbour.tlw']);
     assert.deepEqual(Object.keys(JSON.parse(saved[0].analyses_json)), KEYS);
     await closeAnalyse();
 
     await app.waitFor("return document.querySelectorAll('.works .work').length === 7");
     const own = (await texts('.works .work')).find((w) => w.includes('Yours'));
-    assert.match(own, /^harbour — A\. Writer Yours × Derived statistics from your own manuscript \(\d+ words\)\. Stored locally on this machine only\.$/);
+    assert.match(own, /^Harbour — A\. Writer Yours × Derived statistics from your own manuscript \(\d+ words\)\. Stored locally on this machine only\.$/);
     assert.ok(own.includes(`(${saved[0].word_count} words)`), own);
 
-    await analyse('harbour');
+    await analyse('Harbour');
     await app.clickText('.top-bar button', 'Save to my library');
     await until(async () => (await messages()).length >= 2);
     saved = rows();
     assert.equal(saved.length, 1, 'saving the same manuscript again keeps one row');
-    assert.equal(saved[0].title, 'harbour');
+    assert.equal(saved[0].title, 'Harbour');
     await closeAnalyse();
   });
 
   it('stores the error of every analysis for a manuscript whose chapter cannot be read', async () => {
-    await analyse('broken');
+    await analyse('Broken');
     await app.clickText('.top-bar button', 'Save to my library');
     await until(() => rows().length >= 2);
     const stored = JSON.parse(rows()[1].analyses_json);

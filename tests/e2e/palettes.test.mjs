@@ -138,7 +138,7 @@ describe('palette screens', { skip }, () => {
     if (!existsSync(join(folder, 'quiet-hours.tlw'))) {
       await app.clickText('button', '+ New Manuscript');
       await app.type('input[placeholder="Untitled manuscript..."]', `Quiet Hours${ENTER}`);
-      await app.waitFor("return document.querySelector('.project-title')?.textContent === 'quiet-hours'");
+      await app.waitFor("return document.querySelector('.project-title')?.textContent === 'Quiet Hours'");
     } else {
       await app.click('.project-card a.open');
     }

@@ -378,6 +378,8 @@ describe('the planning pages', { skip }, () => {
       await app.keys(`Much later${ENTER}`);
       await until(() => q(`SELECT title FROM kanban_columns WHERE id = ${col}`)[0].title === 'Much later');
       await app.click(`${column} button[title="Delete"]`);
+      // The question names what goes: on this board the column and its cards.
+      await app.findByText(`${column} .delete-question`, 'Delete the column \u201cMuch later\u201d and its cards?');
       await app.clickText(`${column} button`, 'Confirm delete');
       await app.waitFor("return document.querySelectorAll('.kb-column').length === 3");
       assert.equal(q(`SELECT COUNT(*) AS n FROM kanban_columns WHERE id = ${col}`)[0].n, 0);

@@ -1,8 +1,9 @@
 // Writing sprints in the real executable: a one-minute sprint started from its page counts down,
 // opens the editor, counts typed words, pauses and resumes from the bar and finishes by itself; the
 // project file holds its figures; the report shows it and deletes it. A reload during a sprint
-// leaves it paused, and the bar's Finish ends it after its question. Screenshots in light and dark
-// land in TLW_E2E_SHOTS; with TLW_E2E_BENCH set, the tick and report timings are printed.
+// leaves it paused, and the bar's Finish ends it at once. No path asks through the web view's own
+// dialogs. Screenshots in light and dark land in TLW_E2E_SHOTS; with TLW_E2E_BENCH set, the tick
+// and report timings are printed.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { DARK_THEME, projectHome, skipWithoutFrontend as skip, startApp, until } from './driver.mjs';
@@ -40,11 +41,7 @@ async function go(app, path) {
   await app.call('POST', '/url', { url: `${base}${path}` });
 }
 
-/** Answers the web view's confirmation box once it is open. */
-async function accept(app) {
-  await until(() => app.call('GET', '/alert/text').catch(() => null));
-  await app.call('POST', '/alert/accept', {});
-}
+
 
 /** Starts a sprint from the sprints page (on the page's test clock) and waits for the editor. */
 async function startFromPage(app, minutes, target) {
@@ -210,11 +207,13 @@ describe('writing sprints', { skip }, () => {
     await app.find('.sprint-bar.paused');
     assert.equal(await text(app, '[data-sprint-words]'), '2 words');
     assert.equal(q('SELECT status FROM sprints WHERE id = 2')[0].status, 'paused');
+    await app.watchWebDialogs();
+    // Finish ends the sprint at once, without a question.
     await app.clickText('.sprint-bar button', 'Finish');
-    await accept(app);
     await until(async () => !(await app.execute("return !!document.querySelector('.sprint-bar')")));
     await until(() => q('SELECT status FROM sprints WHERE id = 2')[0].status === 'completed');
     assert.equal(q('SELECT words_written FROM sprints WHERE id = 2')[0].words_written, 2);
+    assert.deepEqual(await app.webDialogs(), []);
   });
 
   it('deletes a sprint from its report', async () => {
@@ -226,9 +225,14 @@ describe('writing sprints', { skip }, () => {
     await app.shot('sprints-page-dark');
     await go(app, '/sprints/1');
     await app.find('.cards');
+    await app.watchWebDialogs();
     await app.click('button[title="Delete this sprint"]');
-    await accept(app);
+    await app.findByText('.modal-box', 'Delete this sprint? This cannot be undone.');
+    await app.shot('sprint-delete-question-dark');
+    await app.clickText('.modal-box button', 'Delete');
     await app.find('.sprint-list');
+    // The question came from the app's own modal, not the web view's box.
+    assert.deepEqual(await app.webDialogs(), []);
     assert.deepEqual(q('SELECT id FROM sprints'), [{ id: 2 }]);
     assert.equal(await app.execute("return document.querySelectorAll('.sprint-list li').length"), 1);
   });

@@ -1,6 +1,11 @@
 // The EPUB reader: the container, the spine, and content documents into blocks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "import/detect.hpp"
 #include "import/epub.hpp"
 #include "show.hpp"
@@ -138,6 +143,85 @@ TEST(Epub, ReadingOrderPageBreaksAndFolders) {
     });
     zip::Reader empty_archive = zip::Reader::open_memory(empty);
     EXPECT_TRUE(read_epub(empty_archive).empty());
+}
+
+zip::Bytes read_fixture(const std::string& name) {
+    const char* source = std::getenv("TLW_SOURCE_DIR");
+    std::filesystem::path dir = source ? std::filesystem::path(source) : std::filesystem::path(TLW_DEFAULT_SOURCE_DIR);
+    std::ifstream in(dir / "tests" / "fixtures" / "import" / "epub_titles" / name, std::ios::binary);
+    if (!in) throw std::runtime_error("missing fixture " + name + " (tests/fixtures/import/epub_titles.sh)");
+    return zip::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A document's head title is text only when it says what the body does not: pandoc titles every
+// chapter with its file name and the title page with the book's title, and those must not end up
+// as paragraphs between the chapters.
+TEST(EpubTitles, TitlesThatRepeatSomethingAreLeftOut) {
+    const Lines pandoc_book{"HP Heading1: Saltwind", "HP Heading1: The Ford",
+                            "-- Normal: The carts had stopped at the ford.", "HP Heading1: Morning",
+                            "-- Normal: Morning came grey and slow."};
+    for (const char* name : {"pandoc-epub3.epub", "pandoc-epub2.epub"}) {
+        SCOPED_TRACE(name);
+        zip::Bytes bytes = read_fixture(name);
+        zip::Reader archive = zip::Reader::open_memory(bytes);
+        EXPECT_EQ(show(read_epub(archive)), pandoc_book);
+    }
+
+    struct Row {
+        const char* why;
+        const char* file;
+        const char* head;
+        const char* body;
+        Lines blocks;
+    };
+    const Row rows[] = {
+        {"a chapter title the body does not repeat",
+         "c1.xhtml",
+         "<title>Chapter One: The Ford</title>",
+         "<h1>I</h1><p>a</p>",
+         {"-P Normal: Chapter One: The Ford", "H- Heading1: I", "-- Normal: a"}},
+        {"a title and no heading",
+         "c1.xhtml",
+         "<title>Letters Home</title>",
+         "<p>a</p>",
+         {"-P Normal: Letters Home", "-- Normal: a"}},
+        {"the first heading, wrapped over lines",
+         "c1.xhtml",
+         "<title>  The\n  Storm </title>",
+         "<h2>The Storm</h2><p>a</p>",
+         {"HP Heading2: The Storm", "-- Normal: a"}},
+        {"the first heading of a level read as plain text",
+         "c1.xhtml",
+         "<title>Coda</title>",
+         "<h4>Coda</h4>",
+         {"-P Normal: Coda"}},
+        {"the book's title",
+         "c1.xhtml",
+         "<title>Harbour Lights</title>",
+         "<h1>Prologue</h1>",
+         {"HP Heading1: Prologue"}},
+        {"the document's own file name", "part-two", "<title>part-two</title>", "<p>a</p>", {"-P Normal: a"}},
+        {"a file name of another document",
+         "c1.xhtml",
+         "<title>Section0001.HTML</title>",
+         "<p>a</p>",
+         {"-P Normal: a"}},
+        {"an empty title", "c1.xhtml", "<title> </title>", "<p>a</p>", {"-P Normal: a"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        zip::Bytes bytes = make_archive({
+            {"META-INF/container.xml", container(R"("content.opf")")},
+            {"content.opf", std::string(R"(<package xmlns="http://www.idpf.org/2007/opf" )"
+                                        R"(xmlns:dc="http://purl.org/dc/elements/1.1/"><metadata>)"
+                                        R"(<dc:title> Harbour Lights </dc:title></metadata><manifest>)"
+                                        R"(<item id="c" href=")") +
+                                row.file + R"("/></manifest><spine><itemref idref="c"/></spine></package>)"},
+            {row.file, xhtml(row.body, row.head)},
+        });
+        zip::Reader archive = zip::Reader::open_memory(bytes);
+        EXPECT_EQ(show(read_epub(archive)), row.blocks);
+    }
 }
 
 // A spine that lists one document again and again: the document is read once. A book of many

@@ -47,30 +47,17 @@ TEST(YdocText, InsertedBlockIsRecognisedByItsTrackedText) {
     EXPECT_FALSE(is_inserted_block(blocks[2]));
 }
 
-TEST(YdocText, WordCountOfTheCommandRule) {
-    struct Row {
-        const char* text;
-        uint64_t words;
-    };
-    const Row rows[] = {
-        {"It's a well-known fact \u2014 isn't it?", 6},
-        {"don't", 1},
-        {"rock-and-roll", 1},
-        {"'tis", 1},
-        {"--", 0},
-        {"\u2019", 0},
-        {"3.14", 2},
-        {"a\u2014b", 2},
-        {"", 0},
-        {"  na\u00efve caf\u00e9  ", 2},
-        {"\u4e2d\u6587", 1},
-        {"\U0001F600 \U0001F600", 0},
-        {"x2 \u216B \u00bd", 3},
-        {"it\u2019s", 1},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.text);
-        EXPECT_EQ(count_words_in_text(row.text), row.words);
+// The table is shared with the editor's live count (frontend plain-text.spec.ts): both sides
+// must give every row the same figure, or the status bar and the stored counts drift apart.
+TEST(YdocText, WordCountOfTheSharedTable) {
+    const std::filesystem::path table =
+        testing::ydoc_fixture_dir().parent_path().parent_path() / "words" / "word_counts.json";
+    const nlohmann::json rows = nlohmann::json::parse(testing::read_text(table));
+    ASSERT_FALSE(rows.empty());
+    for (const nlohmann::json& row : rows) {
+        const std::string text = row.at("text").get<std::string>();
+        SCOPED_TRACE(row.at("why").get<std::string>() + ": " + text);
+        EXPECT_EQ(count_words_in_text(text), row.at("words").get<uint64_t>());
     }
 }
 

@@ -290,13 +290,17 @@ describe('createProject', () => {
 			JSON.stringify({ projectsDir: '/home/a/Novels' })
 		);
 		fakeBridge.dirs.set('/home/a/Novels', names);
+		fakeBridge.handler = (cmd) =>
+			cmd === 'get_active_book' ? { id: 7, title: 'the-long-road' } : null;
 	}
 
-	it('opens the new file, adds "Chapter 1" and resolves with the file name', async () => {
+	it('opens the new file, titles its book as typed, adds "Chapter 1" and resolves with the file name', async () => {
 		withFolder();
 		await expect(api.createProject('  The Long Road  ')).resolves.toBe('the-long-road.tlw');
 		expect(fakeBridge.calls.filter((c) => c.cmd !== 'ensure_app_data_dir')).toEqual([
 			{ cmd: 'open_project', args: { filepath: '/home/a/Novels/the-long-road.tlw' } },
+			{ cmd: 'get_active_book', args: {} },
+			{ cmd: 'rename_book', args: { bookId: 7, title: 'The Long Road' } },
 			{ cmd: 'add_chapter', args: { title: 'Chapter 1' } }
 		]);
 	});

@@ -29,6 +29,7 @@ export {
 	updateChapterMetadata,
 	updateFormatPage,
 	createProject,
+	nameFirstBook,
 	uploadImageFile
 } from './wrappers';
 export { customSchemeUrl, imageSrcFor, coverToObjectUrl } from './urls';

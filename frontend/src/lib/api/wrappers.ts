@@ -213,9 +213,19 @@ export function updateFormatPage(
 }
 
 /**
- * Creates a project file in the projects folder, opens it and adds its first chapter; resolves
- * with the file name. Throws "No projects directory set" without a folder, and refuses a name
- * whose file already exists rather than opening that other project.
+ * Names the open project's active book: a new project's book would otherwise carry the file
+ * name's slug ("the-quiet-harbour") instead of the title the author typed.
+ */
+export async function nameFirstBook(title: string): Promise<void> {
+	const book = await raw.getActiveBook();
+	await raw.renameBook(book.id, title);
+}
+
+/**
+ * Creates a project file in the projects folder, opens it, gives its first book the typed name
+ * and adds its first chapter; resolves with the file name. Throws "No projects directory set"
+ * without a folder, and refuses a name whose file already exists rather than opening that other
+ * project.
  */
 export async function createProject(name: string): Promise<string> {
 	const dir = await getProjectsDir();
@@ -226,6 +236,7 @@ export async function createProject(name: string): Promise<string> {
 		projectFileExists(`${dir}/${candidate}`)
 	);
 	await openProject(`${dir}/${fileName}`);
+	await nameFirstBook(name.trim());
 	await raw.addChapter('Chapter 1');
 	return fileName;
 }

@@ -3,7 +3,9 @@ import { yXmlFragmentToProseMirrorRootNode } from '@tiptap/y-tiptap';
 import { chapterSchema } from './kit';
 import { createChapterDoc } from './chapter-doc';
 import { countTextWords, editorRange, editorWordCount, plainTextWithMap } from './plain-text';
-import { fixtureNames, hasPendingChanges, readFixture } from '../../test/ydoc-fixtures';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fixtureNames, hasPendingChanges, readFixture, readerText } from '../../test/ydoc-fixtures';
 
 const schema = chapterSchema();
 
@@ -64,20 +66,14 @@ describe('the editor plain text', () => {
 	});
 });
 
+// The rows the back end's stored count is checked against too (tests/ydoc/readers_test.cpp).
+const WORD_COUNTS = JSON.parse(
+	fs.readFileSync(path.resolve(process.cwd(), '../tests/fixtures/words/word_counts.json'), 'utf8')
+) as { text: string; words: number; why: string }[];
+
 describe('the live word count', () => {
-	it.each([
-		['', 0],
-		['one two  three', 3],
-		["don't stop", 2],
-		['rock\u2019n\u2019roll', 1],
-		['well-known fact', 2],
-		['- dash - alone -', 2],
-		["'quoted' words'", 2],
-		['end- start', 2],
-		['3.14 is pi', 4],
-		['naïve café Ωμέγα', 3]
-	])('%j has %i words', (text, n) => {
-		expect(countTextWords(text)).toBe(n);
+	it.each(WORD_COUNTS)('$why: $text has $words words', ({ text, words }) => {
+		expect(countTextWords(text)).toBe(words);
 	});
 
 	it('counts block by block, so words of two blocks never join', () => {
@@ -86,5 +82,22 @@ describe('the live word count', () => {
 			schema.node('paragraph', null, [schema.text('two')])
 		]);
 		expect(editorWordCount(doc)).toBe(2);
+	});
+
+	it('gives every fixture document the stored count, pending tracked changes included', () => {
+		const checked: string[] = [];
+		for (const name of fixtureNames()) {
+			// Nodes the editor schema does not hold (it is the reader's vocabulary test).
+			if (name === 'content_types') {
+				continue;
+			}
+			const fixture = readFixture(name);
+			checked.push(name);
+			const { doc, fragment } = createChapterDoc(fixture.bytes);
+			const stored = countTextWords(readerText(fragment));
+			doc.destroy();
+			expect(editorWordCount(pmDoc(fixture.bytes)), name).toBe(stored);
+		}
+		expect(checked).toContain('tracked_changes');
 	});
 });

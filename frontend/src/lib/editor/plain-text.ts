@@ -60,24 +60,54 @@ export function editorRange(
 	return { from: plain.map[start], to: plain.map[last] + (chars[last]?.length ?? 1) };
 }
 
-// A word of the live counts: letters or numbers, joined by single apostrophes, right single quotes
-// or hyphens that stand between letters or numbers.
-const WORD = /[\p{L}\p{N}]+(?:['\u2019-][\p{L}\p{N}]+)*/gu;
+// A word: a run of letters, digits and the in-word joiners (apostrophe, right single quote,
+// hyphen) that holds at least one letter or digit. The stored chapter counts follow the same rule,
+// so the live figure and the saved one agree; tests/fixtures/words/word_counts.json holds the
+// cases both sides are checked against.
+const PIECE = /[\p{Alphabetic}\p{Nd}\p{Nl}\p{No}'\u2019-]+/gu;
+const LETTER_OR_DIGIT = /[\p{Alphabetic}\p{Nd}\p{Nl}\p{No}]/u;
 
-/** Counts words the way the editor's live counts do. */
+/** The number of words of a text. */
 export function countTextWords(text: string): number {
 	let n = 0;
-	for (const _ of text.matchAll(WORD)) {
-		n++;
+	for (const [piece] of text.matchAll(PIECE)) {
+		if (LETTER_OR_DIGIT.test(piece)) {
+			n++;
+		}
 	}
 	return n;
 }
 
-/** The live word count of an editor document: each top-level block's text and a line feed. */
+const isInsertedBlock = (node: PMNode): boolean => {
+	const tracked: unknown = node.attrs.dataTracked;
+	if (tracked === undefined || tracked === null) {
+		return false;
+	}
+	return (typeof tracked === 'string' ? tracked : JSON.stringify(tracked)).includes(
+		'paragraphInserted'
+	);
+};
+
+/**
+ * The live word count of an editor document. Like the stored count it reads the text before the
+ * pending tracked changes: inserted text and inserted blocks are left out, deleted text stays.
+ */
 export function editorWordCount(doc: PMNode): number {
 	let text = '';
 	doc.forEach((block) => {
-		text += block.textContent + '\n';
+		if (isInsertedBlock(block)) {
+			return;
+		}
+		block.descendants((node) => {
+			if (isInsertedBlock(node)) {
+				return false;
+			}
+			if (node.isText && node.text && !node.marks.some((m) => m.type.name === 'insertion')) {
+				text += node.text;
+			}
+			return true;
+		});
+		text += '\n';
 	});
 	return countTextWords(text);
 }

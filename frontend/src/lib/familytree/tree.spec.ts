@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
 	checkConnection,
+	clearOfLeftPanel,
 	MESSAGES,
 	newTreeId,
 	nameToSend,
@@ -39,6 +40,43 @@ describe('the generation grid', () => {
 		const flow = screenToFlow({ x: 150, y: 400 }, { x: 100, y: 50 }, { x: 0, y: 90, zoom: 2 });
 		expect(flow).toEqual({ x: 25, y: 130 });
 		expect(snapToGrid(flow)).toEqual({ x: 32, y: 260 });
+	});
+});
+
+describe('opening a tree under the tree list', () => {
+	const at = (x: number) => ({ position: { x, y: 0 } });
+	it.each([
+		{
+			name: 'a card at the left edge moves clear',
+			view: { x: 0, y: 5, zoom: 1 },
+			cards: [at(0), at(400)],
+			open: true,
+			x: 304
+		},
+		{
+			name: 'zoom is taken into account',
+			view: { x: 100, y: 0, zoom: 0.5 },
+			cards: [at(-200)],
+			open: true,
+			x: 404
+		},
+		{
+			name: 'cards already clear stay',
+			view: { x: 310, y: 0, zoom: 1 },
+			cards: [at(0)],
+			open: true,
+			x: 310
+		},
+		{
+			name: 'a closed list covers nothing',
+			view: { x: 0, y: 0, zoom: 1 },
+			cards: [at(0)],
+			open: false,
+			x: 0
+		},
+		{ name: 'an empty tree stays', view: { x: 0, y: 0, zoom: 1 }, cards: [], open: true, x: 0 }
+	])('$name', ({ view, cards, open, x }) => {
+		expect(clearOfLeftPanel(view, cards, open)).toEqual({ ...view, x });
 	});
 });
 

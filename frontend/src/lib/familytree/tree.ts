@@ -125,6 +125,27 @@ export function screenToFlow(screen: Point, origin: Point, viewport: Viewport): 
 	};
 }
 
+/** The width of the side panels that slide in over the canvas. */
+export const PANEL_WIDTH = 280;
+const PANEL_CLEARANCE = 24;
+
+/**
+ * The viewport a tree opens with while the tree list covers the canvas's left edge: moved right
+ * just enough that the leftmost card stands clear of the list, otherwise unchanged.
+ */
+export function clearOfLeftPanel(
+	viewport: Viewport,
+	cards: readonly { position: Point }[],
+	panelOpen: boolean
+): Viewport {
+	if (!panelOpen || cards.length === 0) {
+		return viewport;
+	}
+	const left = Math.min(...cards.map((c) => c.position.x)) * viewport.zoom + viewport.x;
+	const wanted = PANEL_WIDTH + PANEL_CLEARANCE;
+	return left >= wanted ? viewport : { ...viewport, x: viewport.x + (wanted - left) };
+}
+
 export function generationOf(y: number): number {
 	return Math.round(y / GRID_Y);
 }

@@ -2,6 +2,8 @@ import { describe, expect, it } from 'vitest';
 import {
 	bookDeleteConfirmed,
 	isCompact,
+	manuscriptTitle,
+	pageTitle,
 	routeFilenameProblem,
 	sectionFromPath,
 	shortBookTitle,
@@ -35,6 +37,29 @@ describe('shortBookTitle', () => {
 		['Ünïcödé títlé wíth áccents', 'Ünïcödé títlé wíth á…']
 	])('%o shows as %o', (title, shown) => {
 		expect(shortBookTitle(title)).toBe(shown);
+	});
+});
+
+describe('manuscriptTitle', () => {
+	it.each([
+		{ book: 'The Quiet Harbour', file: 'the-quiet-harbour.tlw', want: 'The Quiet Harbour' },
+		{ book: '  Winter ', file: 'novel.tlw', want: 'Winter' },
+		{ book: '', file: 'novel.tlw', want: 'novel' },
+		{ book: '   ', file: 'novel.tlw', want: 'novel' },
+		{ book: null, file: 'novel.tlw', want: 'novel' }
+	])('book $book in $file shows $want', ({ book, file, want }) => {
+		expect(manuscriptTitle(book, file)).toBe(want);
+	});
+});
+
+describe('pageTitle', () => {
+	it.each([
+		{ section: 'editor', title: 'Winter', want: 'Editor — Winter' },
+		{ section: 'timeflow', title: 'Winter', want: 'Time Flow — Winter' },
+		{ section: 'book-settings', title: 'Winter', want: 'Book Settings — Winter' },
+		{ section: 'outline', title: '', want: 'Chapter Outline' }
+	] as const)('$section of $title', ({ section, title, want }) => {
+		expect(pageTitle(section, title)).toBe(want);
 	});
 });
 

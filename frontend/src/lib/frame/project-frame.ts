@@ -71,6 +71,23 @@ export const NAV_ENTRIES = [
 	{ section: 'format', route: '/project/[filename]/format', icon: 'bi-type', label: 'Formatting' }
 ] as const satisfies readonly { section: Section; route: string; icon: string; label: string }[];
 
+const OTHER_SECTION_LABELS: Record<
+	Exclude<Section, (typeof NAV_ENTRIES)[number]['section']>,
+	string
+> = {
+	'book-settings': 'Book Settings',
+	outline: 'Chapter Outline',
+	'entity-config': 'Entity Configuration'
+};
+
+/** The document title of a project page: the section's name and the manuscript's title. */
+export function pageTitle(section: Section, title: string): string {
+	const label =
+		NAV_ENTRIES.find((e) => e.section === section)?.label ??
+		OTHER_SECTION_LABELS[section as keyof typeof OTHER_SECTION_LABELS];
+	return title ? `${label} — ${title}` : label;
+}
+
 /** The route parameter of a project's routes: the URL-encoded file name. */
 export function routeParams(filename: string): { filename: string } {
 	return { filename: encodeURIComponent(filename) };
@@ -79,6 +96,14 @@ export function routeParams(filename: string): { filename: string } {
 /** The file name without its first ".tlw". */
 export function projectTitle(filename: string): string {
 	return filename.replace('.tlw', '');
+}
+
+/**
+ * The manuscript's title as screens and exports show it: the active book's title, or the file
+ * name without ".tlw" while that title is empty.
+ */
+export function manuscriptTitle(bookTitle: string | null | undefined, filename: string): string {
+	return bookTitle?.trim() || projectTitle(filename);
 }
 
 const SHORT_TITLE_LENGTH = 20;

@@ -63,6 +63,8 @@ function backEnd({
 			folder.splice(folder.indexOf(String(args.path).split('/').at(-1)!), 1);
 		} else if (cmd === 'add_chapter') {
 			return nextId++;
+		} else if (cmd === 'get_active_book') {
+			return { id: 1, title: 'the-long-road' };
 		} else if (cmd === 'update_chapter_content') {
 			stored.set(Number(args.id), args.content as Uint8Array);
 		}
@@ -73,7 +75,7 @@ function backEnd({
 
 const project = (cmd: string) =>
 	fakeBridge.calls
-		.filter((c) => !['ensure_app_data_dir'].includes(c.cmd))
+		.filter((c) => !['ensure_app_data_dir', 'get_active_book'].includes(c.cmd))
 		.map((c) => `${c.cmd} ${String(c.args.filepath ?? c.args.path ?? c.args.title ?? c.args.id)}`)
 		.filter((line) => line.startsWith(cmd) || cmd === '');
 
@@ -129,6 +131,8 @@ describe('createImportedProject', () => {
 		await expect(done).resolves.toBe('the-long-road.tlw');
 		expect(project('')).toEqual([
 			`open_project ${DIR}/the-long-road.tlw`,
+			// The book carries the title as entered, the file the slug.
+			'rename_book The Long Road',
 			'add_chapter One',
 			'update_chapter_content 1',
 			'add_chapter Two',

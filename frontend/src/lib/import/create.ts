@@ -10,6 +10,7 @@ import {
 	addChapter,
 	deleteProject,
 	getProjectsDir,
+	nameFirstBook,
 	openProject,
 	updateChapterContent,
 	type DetectedBreak,
@@ -32,6 +33,8 @@ export interface CreationCommands {
 	getProjectsDir(): Promise<string | null>;
 	fileExists(path: string): Promise<boolean>;
 	openProject(path: string): Promise<unknown>;
+	/** Gives the open project's first book the title the author entered. */
+	nameFirstBook(title: string): Promise<unknown>;
 	addChapter(title: string): Promise<number>;
 	updateChapterContent(id: number, bytes: Uint8Array): Promise<unknown>;
 	deleteProject(path: string): Promise<unknown>;
@@ -53,6 +56,7 @@ export const realCommands: CreationCommands = {
 	getProjectsDir,
 	fileExists: projectFileExists,
 	openProject,
+	nameFirstBook,
 	addChapter,
 	updateChapterContent,
 	deleteProject,
@@ -197,6 +201,7 @@ async function createProjectFile(
 	const path = `${dir}/${fileName}`;
 	try {
 		await cmds.openProject(path);
+		await cmds.nameFirstBook(input.title.trim());
 		for (const [r, plan] of plans.entries()) {
 			progress({ status: plan.title, done: r + 1, total: plans.length });
 			await cmds.repaint();

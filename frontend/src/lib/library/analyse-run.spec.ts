@@ -37,6 +37,8 @@ function answer(failing: string[] = []) {
 				];
 			case 'word_frequency':
 				return [{ word: 'the', total_count: 40, chapters: [], clusters: [] }];
+			case 'get_active_book':
+				return { id: 1, title: ' Emma: A Novel ' };
 			default:
 				return {};
 		}
@@ -57,6 +59,7 @@ describe('runAnalysis', () => {
 		});
 		expect(fakeBridge.calls.map((c) => c.cmd)).toEqual([
 			'open_project',
+			'get_active_book',
 			'get_all_chapter_word_counts',
 			'chapter_analysis',
 			'pacing_analysis',
@@ -74,6 +77,8 @@ describe('runAnalysis', () => {
 			windowSize: null
 		});
 		expect(end.status).toBe('done');
+		// The saved title is the book's, not the file name's.
+		expect(end.bookTitle).toBe('Emma: A Novel');
 		// The chapter analysis adds up to more than the chapter counts, so it wins.
 		expect(end.wordCount).toBe(2001);
 		expect(end.results.pacing).toEqual([

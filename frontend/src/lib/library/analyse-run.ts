@@ -54,10 +54,20 @@ export interface RunState {
 	label: string;
 	results: Partial<Record<StepKey, unknown>>;
 	wordCount: number;
+	/** The active book's title once the project is open; empty when it has none. */
+	bookTitle: string;
 }
 
 export function initialRunState(): RunState {
-	return { status: 'idle', message: '', finished: 0, label: '', results: {}, wordCount: 0 };
+	return {
+		status: 'idle',
+		message: '',
+		finished: 0,
+		label: '',
+		results: {},
+		wordCount: 0,
+		bookTitle: ''
+	};
 }
 
 /**
@@ -93,6 +103,7 @@ export async function runAnalysis(
 	await emit(ANALYSIS_RUN_STARTED, { filepath }).catch(() => {});
 	try {
 		await callCommand('open_project', { filepath });
+		state.bookTitle = await activeBookTitle();
 		const counts = await callCommand<unknown>('get_all_chapter_word_counts').catch(() => null);
 		for (const [index, step] of ANALYSIS_STEPS.entries()) {
 			state.label = step.label;
@@ -118,6 +129,11 @@ export async function runAnalysis(
 		await emit(ANALYSIS_RUN_ENDED, { filepath }).catch(() => {});
 	}
 	return state;
+}
+
+async function activeBookTitle(): Promise<string> {
+	const book = await callCommand<{ title?: unknown } | null>('get_active_book').catch(() => null);
+	return typeof book?.title === 'string' ? book.title.trim() : '';
 }
 
 async function fail(state: RunState, update: () => Promise<void>, err: unknown): Promise<RunState> {

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import {
 	cardDisplayText,
 	centredOffset,
+	columnDeleteQuestion,
 	clampOffset,
 	focusEntityFrom,
 	readViewState,
@@ -92,5 +93,33 @@ describe('card text', () => {
 		[long, false, long]
 	])('%j (truncate %s)', (text, truncate, shown) => {
 		expect(cardDisplayText(text, truncate)).toBe(shown);
+	});
+});
+
+describe('the question before a column is deleted', () => {
+	it.each([
+		{
+			board: 'chapters',
+			type: '',
+			want: 'Delete the chapter \u201cThe Ford\u201d (moves to the bin)'
+		},
+		{
+			board: 'entities',
+			type: 'character',
+			want: 'Delete the character \u201cThe Ford\u201d from the story bible'
+		},
+		{
+			board: 'entities',
+			type: 'place',
+			want: 'Delete the place \u201cThe Ford\u201d from the story bible'
+		},
+		{
+			board: 'entities',
+			type: '',
+			want: 'Delete the entity \u201cThe Ford\u201d from the story bible'
+		},
+		{ board: 'freeform', type: '', want: 'Delete the column \u201cThe Ford\u201d and its cards' }
+	] as const)('$board $type', ({ board, type, want }) => {
+		expect(columnDeleteQuestion(board, { title: 'The Ford', entityType: type })).toBe(want);
 	});
 });

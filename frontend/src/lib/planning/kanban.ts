@@ -128,3 +128,23 @@ export function cardDisplayText(text: string, truncate: boolean): string {
 export function entityTypeColour(type: string | null | undefined): string {
 	return ENTITY_TYPE_COLOURS[type ?? ''] ?? OTHER_TYPE_COLOUR;
 }
+
+/**
+ * What deleting a column takes away, named for the confirmation: on the chapters and entities
+ * boards a column is the chapter or the entity itself, not just a list.
+ */
+export function columnDeleteQuestion(
+	board: Board,
+	column: { title: string; entityType: string }
+): string {
+	switch (board) {
+		case 'chapters':
+			return `Delete the chapter “${column.title}” (moves to the bin)`;
+		case 'entities': {
+			const kind = column.entityType.trim().toLowerCase() || 'entity';
+			return `Delete the ${kind} “${column.title}” from the story bible`;
+		}
+		case 'freeform':
+			return `Delete the column “${column.title}” and its cards`;
+	}
+}

@@ -24,9 +24,14 @@ export class AnalyseStore {
 		const params = analyseParams(search);
 		this.filepath = params.filepath;
 		this.target = params.target;
-		this.title = titleFromPath(params.filepath);
+		const pathTitle = titleFromPath(params.filepath);
+		this.title = pathTitle;
 		await runAnalysis(params.filepath, async (state) => {
 			this.run = state;
+			// The book's own title replaces the file name's, unless the author has typed over it.
+			if (state.bookTitle && this.title === pathTitle) {
+				this.title = state.bookTitle;
+			}
 			// Let the window draw each step before the next command goes out.
 			await tick();
 			await new Promise((resolve) => requestAnimationFrame(() => resolve(null)));

@@ -28,6 +28,7 @@ import type { Edge, Node } from '@xyflow/svelte';
 import { DEFAULT_VIEWPORT, type DiagramItem, type Viewport } from '$lib/flowcharts/diagram';
 import {
 	checkConnection,
+	clearOfLeftPanel,
 	DEFAULT_COLOR,
 	isDuplicateLine,
 	newTreeCard,
@@ -206,7 +207,7 @@ export class FamilyTreeStore {
 			const d = readTree(tree.data, new Set(this.characters.map((c) => c.id)));
 			this.nodes = d.nodes as unknown as Node[];
 			this.edges = d.edges as unknown as Edge[];
-			this.viewport = d.viewport;
+			this.viewport = clearOfLeftPanel(d.viewport, d.nodes, this.leftOpen);
 			this.loadedFor = id;
 		} catch (err) {
 			console.error('[familytree] load failed', err);

@@ -45,7 +45,12 @@ describe('ProjectStore.open', () => {
 		const store = new ProjectStore();
 		expect(await store.open('novel.tlw')).toBe('opened');
 		expect(opened()).toEqual([{ filepath: '/p/novel.tlw' }]);
-		expect([store.loaded, store.title, store.activeBook?.title]).toEqual([true, 'novel', 'Winter']);
+		// The frame shows the active book's title, not the file's name.
+		expect([store.loaded, store.title, store.activeBook?.title]).toEqual([
+			true,
+			'Winter',
+			'Winter'
+		]);
 	});
 
 	it('sends the window home without a projects folder', async () => {

@@ -5,7 +5,7 @@ import { commandErrorText, showCommandError } from '$lib/api/errors';
 import { getProjectsDir } from '$lib/settings/settings';
 import { sprintStore } from '$lib/stores/sprint.svelte';
 import { projectFileExists } from '$lib/settings/settings-io';
-import { projectTitle, routeFilenameProblem } from '$lib/frame/project-frame';
+import { manuscriptTitle, projectTitle, routeFilenameProblem } from '$lib/frame/project-frame';
 import { onLeaveProject } from '$lib/api/project-scope';
 import { closeProjectWindows } from '$lib/frame/windows';
 
@@ -76,6 +76,7 @@ export class ProjectStore {
 			const active = await getActiveBook();
 			this.books = books;
 			this.activeBook = active;
+			this.title = manuscriptTitle(active.title, this.filename);
 		} catch (err) {
 			console.warn('[layout] failed to load books:', err);
 		}

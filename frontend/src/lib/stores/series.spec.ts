@@ -59,3 +59,36 @@ describe('SeriesStore.add', () => {
 		expect(cmds().filter((c) => c === 'create_book')).toHaveLength(1);
 	});
 });
+
+describe('SeriesStore.load', () => {
+	it.each([
+		{ name: 'the series title', title: ' Cycle ', book: 'Other', want: 'Cycle' },
+		{
+			name: "the book's series name without a title",
+			title: null,
+			book: ' The Noir Cycle ',
+			want: 'The Noir Cycle'
+		},
+		{
+			name: "the book's series name under an empty title",
+			title: '  ',
+			book: 'Saga',
+			want: 'Saga'
+		},
+		{ name: 'nothing without either', title: null, book: null, want: '' }
+	])('offers $name', async ({ title, book, want }) => {
+		fakeBridge.handler = (cmd, args) =>
+			cmd === 'list_books'
+				? []
+				: cmd === 'get_active_book'
+					? { id: 1 }
+					: cmd === 'get_project_setting' && args.key === 'series_title'
+						? title
+						: cmd === 'get_book_setting' && args.key === 'series_name'
+							? book
+							: null;
+		const store = new SeriesStore();
+		await store.load();
+		expect(store.seriesName).toBe(want);
+	});
+});

@@ -6,6 +6,7 @@ import {
 	createBook,
 	deleteBook,
 	getActiveBook,
+	getBookSetting,
 	getProjectSetting,
 	listBooks,
 	renameBook,
@@ -19,6 +20,13 @@ import { showToast } from '$lib/stores/toasts.svelte';
 import { BOOK_CHANGED, BOOKS_UPDATED } from './project.svelte';
 
 const SERIES_TITLE = 'series_title';
+// Book Settings keeps a "Series name" of its own per book: the manager offers it until the
+// project has a series title, so the author does not type the same name twice.
+const BOOK_SERIES_NAME = 'series_name';
+
+async function bookSeriesName(): Promise<string> {
+	return ((await getBookSetting(BOOK_SERIES_NAME).catch(() => null)) ?? '').trim();
+}
 
 function tell(event: string): void {
 	window.dispatchEvent(new CustomEvent(event));
@@ -34,10 +42,10 @@ export class SeriesStore {
 		try {
 			const books = await listBooks();
 			const active = await getActiveBook();
-			const name = await getProjectSetting(SERIES_TITLE);
+			const name = (await getProjectSetting(SERIES_TITLE))?.trim() || (await bookSeriesName());
 			this.books = books;
 			this.activeId = active.id;
-			this.seriesName = name ?? '';
+			this.seriesName = name;
 		} catch (err) {
 			console.warn('[series] load failed:', err);
 		}

@@ -121,6 +121,20 @@ describe('WorkspaceStore', () => {
 		expect(sent('log_typed_words')).toEqual([{ count: 2 }, { count: 1 }]);
 	});
 
+	it('counts only the words typed into a chapter that was in the bin when the book loaded', async () => {
+		project();
+		const text = { words: 'one two three four five' };
+		const ws = workspaceWith(text);
+		await ws.load();
+		await ws.openChapter(9);
+		await ready(ws);
+		text.words = 'one two three four five six';
+		ws.documentChanged(9, Uint8Array.of(1));
+		await vi.advanceTimersByTimeAsync(500);
+		expect(sent('log_writing_activity').map((a) => [a.chapterId, a.wordsDelta])).toEqual([[9, 1]]);
+		expect(ws.counts[9]).toBe(6);
+	});
+
 	it('saves the previous chapter at once with its latest bytes when another is opened', async () => {
 		project();
 		const ws = workspaceWith({ words: '' });

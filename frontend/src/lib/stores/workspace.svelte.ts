@@ -528,6 +528,7 @@ export class WorkspaceStore {
 	async editorReady(): Promise<void> {
 		const first = !this.readyOnce;
 		this.readyOnce = true;
+		this.seedReported();
 		void this.notes.load();
 		await nextFrame();
 		await nextFrame();
@@ -547,6 +548,19 @@ export class WorkspaceStore {
 		}
 		// A newly built editor carries no marks: highlight the chapter it shows.
 		void this.dialogue.recompute();
+	}
+
+	// A chapter the book's counts did not hold (one back from the bin, say) starts from the text it
+	// opens with: otherwise its first report would count the whole chapter as written today.
+	private seedReported(): void {
+		const editor = this.handle?.current();
+		const id = this.chapter?.id;
+		if (!editor || id === undefined || this.reported[id] !== undefined) {
+			return;
+		}
+		const count = editorWordCount(editor.editor.state.doc);
+		this.reported[id] = count;
+		this.counts[id] = count;
 	}
 
 	/** The scroll container moved: 250 ms after it settles the offset is stored. */

@@ -4,6 +4,7 @@ import {
 	clampLeftWidth,
 	clampRightWidth,
 	DEFAULT_PANEL_STATE,
+	panelScale,
 	parsePanelState,
 	parseViewState,
 	serializePanelState,
@@ -77,4 +78,15 @@ describe('the panel widths', () => {
 		[500, 500],
 		[2400, 1000]
 	])('right %d becomes %d', (x, w) => expect(clampRightWidth(x)).toBe(w));
+
+	// Widths are stored for Normal text and drawn wider with larger text.
+	it.each([
+		['14px', 1],
+		['19.6px', 1.4],
+		['11.9px', 0.85],
+		['', 1],
+		['auto', 1]
+	])('a root font of %j draws them %d times as wide', (size, scale) =>
+		expect(panelScale(size)).toBeCloseTo(scale, 6)
+	);
 });

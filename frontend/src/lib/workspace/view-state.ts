@@ -130,6 +130,18 @@ export function serializePanelState(state: PanelState): string {
 }
 
 export const LEFT_WIDTH = { min: 140, max: 450 } as const;
+
+const NORMAL_ROOT_FONT_PX = 14;
+
+/**
+ * How much wider the side panels are drawn than their stored widths: the widths are kept for
+ * "Normal" text (a root font of 14 px), and larger text needs wider panels for the same content.
+ * A size that cannot be read counts as Normal.
+ */
+export function panelScale(rootFontSize: string | null | undefined): number {
+	const px = parseFloat(rootFontSize ?? '');
+	return Number.isFinite(px) && px > 0 ? px / NORMAL_ROOT_FONT_PX : 1;
+}
 export const RIGHT_WIDTH = { min: 160, max: 1000 } as const;
 
 function clamp(v: number, lo: number, hi: number): number {

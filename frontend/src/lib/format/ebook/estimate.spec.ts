@@ -68,12 +68,12 @@ describe('the size estimate', () => {
 			'[format] estimateExportSize: cover read failed',
 			'broken cover'
 		);
-		expect(e.total).toBe(e.breakdown.text + 2000 + 10_240);
+		expect(e.total).toBe(e.breakdown.text + 2000 + 2_800);
 		expect(e.breakdown.text).toBeGreaterThan(0);
 
 		fakeBridge.handler = () => null;
 		const empty = await estimateSize([], [], 'compact', measure, new Map(), read);
-		expect(empty.total).toBe(10_240);
+		expect(empty.total).toBe(2_800);
 		expect(empty.compressionLevel).toBe('compact');
 	});
 

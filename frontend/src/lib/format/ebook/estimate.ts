@@ -1,5 +1,5 @@
 // How large the exported EPUB will roughly be at a compression level, without building it: the
-// chapters' and pages' HTML at a compressed ratio, each referenced stored image and the cover as
+// chapters' and pages' HTML deflated with their per-document costs, each referenced stored image and the cover as
 // the level would shrink them, and the archive's fixed overhead.
 import * as api from '$lib/api';
 import { imageSrcFor } from '$lib/api/urls';
@@ -19,8 +19,28 @@ export const LEVELS: Record<string, LevelParams> = {
 	compact: { maxSide: 1500, bytesPerPixel: 0.18, fallback: 0.25 }
 };
 
-export const TEXT_RATIO = 0.3;
-export const OVERHEAD_BYTES = 10_240;
+// Measured on whole novels exported by the back end (three to sixty-one chapters, within 1% of the
+// written file): each chapter or page costs its HTML deflated as the archive deflates it, plus its
+// XHTML wrapper, its two archive headers and its lines in the package, the contents and the NCX;
+// the archive's fixed files come on top. A flat ratio of characters underestimated long books by a
+// third, as the per-document costs grow with the number of chapters.
+export const DOCUMENT_BYTES = 550;
+export const OVERHEAD_BYTES = 2_800;
+/** Compressed bytes per character where the page has no deflate of its own. */
+export const FALLBACK_TEXT_RATIO = 0.43;
+
+/** The bytes of `text` in UTF-8 once deflated, as the archive stores a document. */
+export async function deflatedBytes(text: string): Promise<number> {
+	if (typeof CompressionStream === 'undefined' || typeof Response === 'undefined') {
+		return Math.ceil(text.length * FALLBACK_TEXT_RATIO);
+	}
+	const body = new Response(text).body;
+	if (!body) {
+		return Math.ceil(text.length * FALLBACK_TEXT_RATIO);
+	}
+	const deflated = body.pipeThrough(new CompressionStream('deflate-raw'));
+	return (await new Response(deflated).arrayBuffer()).byteLength;
+}
 
 export interface SizeEstimate {
 	total: number;
@@ -134,10 +154,10 @@ export async function estimateSize(
 	sizes: ImageSizes = new Map(),
 	read: ImageReader = readStoredImage
 ): Promise<SizeEstimate> {
-	let chars = 0;
+	let text = 0;
 	const ids = new Set<number>();
 	for (const html of [...chapters.map(chapterToHtml), ...pages.map(pageToHtml)]) {
-		chars += html.length;
+		text += (await deflatedBytes(html)) + DOCUMENT_BYTES;
 		referencedImageIds(html, ids);
 	}
 	const pending = [...ids].filter((id) => !sizes.has(id));
@@ -174,7 +194,6 @@ export async function estimateSize(
 	} catch (err) {
 		console.warn('[format] estimateExportSize: cover read failed', err);
 	}
-	const text = Math.ceil(chars * TEXT_RATIO);
 	return {
 		total: cover + images + text + OVERHEAD_BYTES,
 		breakdown: { cover, images, text, overhead: OVERHEAD_BYTES },
