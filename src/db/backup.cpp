@@ -65,13 +65,21 @@ std::optional<std::int64_t> rough_day(std::int64_t year, std::int64_t month, std
     return rough({{year, 365}, {month, 30}, {day, 1}});
 }
 
-// The name of the project's backup folder and copies: its file's stem, or "project" when that would
-// not name a folder of its own ("." and ".." are the folders around it) or is not text.
+// The name of the project's backup folder and copies: its file's stem. When that would not name a
+// folder of its own ("." and ".." are the folders around it) or is not text, "project" followed by a
+// hyphen and 16 hex digits of a hash of the whole file name: each such project gets a folder of its
+// own, never that of a project named "project.tlw", whose thinning would delete the other's copies.
 std::string backup_stem(const std::filesystem::path& project) {
     std::string stem = project.stem().string();
     if (stem.empty() || stem == "." || stem == ".." || stem.find('/') != std::string::npos ||
         !text_utils::is_valid_utf8(stem)) {
-        return "project";
+        std::uint64_t hash = 0xcbf29ce484222325u;  // FNV-1a, 64 bits: stable across builds and runs
+        for (unsigned char c : project.filename().string()) {
+            hash = (hash ^ c) * 0x100000001b3u;
+        }
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+        return "project-" + std::string(hex);
     }
     return stem;
 }

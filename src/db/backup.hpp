@@ -1,8 +1,8 @@
 #pragma once
 // Timed backups of the open project. After each stored chapter save, `maybe_start_backup` applies the
 // due rule; a due backup records the new backup time and starts a detached thread that writes a
-// compacted copy "backups/<stem>/<stem>-YYYY-MM-DD-HH-MM-SS.tlw" ("project" stands for a stem
-// that is missing, not text, "." or "..") beside the project file on a
+// compacted copy "backups/<stem>/<stem>-YYYY-MM-DD-HH-MM-SS.tlw" ("project-" and a hash of the
+// whole file name stand for a stem that is missing, not text, "." or "..") beside the project file on a
 // connection of its own, then thins that folder: every copy of the last seven rough days stays, and
 // of each older day only the earliest copy.
 //

@@ -282,6 +282,11 @@ std::optional<std::vector<std::uint8_t>> Statement::opt_blob(int col) const {
     return blob(col);
 }
 
+bool Connection::file_has_moved() const {
+    int moved = 0;
+    return sqlite3_file_control(handle_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+}
+
 Transaction::Transaction(Connection& conn, Mode mode) : conn_(&conn), nested_(conn.in_transaction()) {
     if (nested_) {
         conn.exec("SAVEPOINT tlw_nested");

@@ -134,6 +134,10 @@ public:
     std::int64_t total_changes() const { return sqlite3_total_changes64(handle_); }
     /// True while a transaction is open on this connection.
     bool in_transaction() const { return sqlite3_get_autocommit(handle_) == 0; }
+    /// True when the main database file is no longer the file at the name it was opened by (deleted,
+    /// renamed, or another file put in its place): what is written now can never be read again
+    /// through that name. One stat of the name; false for an in-memory database.
+    bool file_has_moved() const;
 
 private:
     void leave_wal() noexcept;

@@ -187,29 +187,55 @@ std::vector<std::string> split_words(std::string_view text) {
     return words;
 }
 
+namespace {
+
+// Stores the words of `text` as entity words; a word already stored (under either source) stays as
+// it is, and one that cannot be stored is skipped while the others still go in.
+void add_words(Statement& insert, std::string_view text) {
+    for (const std::string& word : split_words(text)) {
+        try {
+            insert.reset();
+            insert.bind(1, word);
+            insert.run();
+        } catch (const DbError&) {
+        }
+    }
+}
+
+constexpr std::string_view kInsertEntityWord =
+    "INSERT OR IGNORE INTO custom_words (word, source) VALUES (?1, 'entity')";
+
+}  // namespace
+
 void sync_entity_words(Connection& conn) {
     // One transaction for the whole rebuild: thousands of single-statement commits would each wait
     // for the disk, and a failure part-way would leave the list short of words.
     Transaction tx(conn);
     execute(conn, "DELETE FROM custom_words WHERE source = 'entity'");
     const std::vector<Entity> entities = list_entities(conn);
-    Statement insert(conn, "INSERT OR IGNORE INTO custom_words (word, source) VALUES (?1, 'entity')");
-    auto add_words = [&insert](std::string_view text) {
-        for (const std::string& word : split_words(text)) {
-            // A word that cannot be stored is skipped; the others still go in.
-            try {
-                insert.reset();
-                insert.bind(1, word);
-                insert.run();
-            } catch (const DbError&) {
-            }
-        }
-    };
+    Statement insert(conn, kInsertEntityWord);
     for (const Entity& e : entities) {
-        add_words(e.name);
+        add_words(insert, e.name);
         for (const std::string& alias : e.aliases) {
-            add_words(alias);
+            add_words(insert, alias);
         }
+    }
+    tx.commit();
+}
+
+void add_entity_words(Connection& conn, std::int64_t entity_id) {
+    Transaction tx(conn);
+    Statement insert(conn, kInsertEntityWord);
+    Statement texts(conn,
+                    "SELECT name FROM entities WHERE id = ?1 "
+                    "UNION ALL SELECT alias FROM aliases WHERE entity_id = ?1");
+    texts.bind(1, entity_id);
+    std::vector<std::string> found;
+    while (texts.step()) {
+        found.push_back(texts.text(0));
+    }
+    for (const std::string& text : found) {
+        add_words(insert, text);
     }
     tx.commit();
 }

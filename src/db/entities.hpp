@@ -87,4 +87,9 @@ std::vector<std::string> split_words(std::string_view text);
 /// Words already stored (under either source) are kept as they are.
 void sync_entity_words(Connection& conn);
 
+/// Adds the words of one entity's name and aliases to the entity words, in one transaction: what
+/// `sync_entity_words` gives after an entity was added, without rebuilding everyone's words.
+/// Words already stored (under either source) are kept as they are.
+void add_entity_words(Connection& conn, std::int64_t entity_id);
+
 }  // namespace tlw::db

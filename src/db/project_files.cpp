@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,8 +138,7 @@ void check_project_file_name(const std::string& path) {
 }
 
 void check_project_file_kind(const std::string& path) {
-    struct stat st {};
-    if (::stat(sqlite_file_name(checked_path_text(path)).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (non_regular_file(sqlite_file_name(checked_path_text(path)))) {
         throw Error("not a project file: " + path);
     }
 }
@@ -155,9 +155,37 @@ void check_project_file_writable(const std::string& path) {
     }
 }
 
+void check_not_project_file(const std::string& path) {
+    const std::string name = sqlite_file_name(checked_path_text(path));
+    const std::string file = std::filesystem::path(name).filename().string();
+    bool project = false;
+    for (const char* suffix : {".tlw", ".tlw-wal", ".tlw-shm", ".tlw-journal"}) {
+        project = project || file.ends_with(suffix);
+    }
+    // Non-blocking: a named pipe at the path must not stall the check.
+    int fd = project ? -1 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) {
+        struct stat st {};
+        unsigned char head[16] = {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::read(fd, head, sizeof head) == sizeof head) {
+            static constexpr unsigned char kDatabase[16] = "SQLite format 3";
+            const std::uint32_t magic = (std::uint32_t{head[0]} << 24) | (std::uint32_t{head[1]} << 16) |
+                                        (std::uint32_t{head[2]} << 8) | head[3];
+            project = std::memcmp(head, kDatabase, sizeof head) == 0 || (magic | 1) == 0x377f0683u;
+        }
+        ::close(fd);
+    }
+    if (project) {
+        throw Error("Cannot write over a project file: " + path);
+    }
+}
+
 void delete_project_file(const std::string& path, const Sleeper& sleep) {
     check_project_file_name(path);
-    forget_project_file(path);
+    // Held from here to the end: no other process opens the file while it goes, and a file another
+    // process has open is refused before anything is deleted. Letting go of the deleted file's hold
+    // closes its descriptor.
+    ProjectHold hold = hold_project_file_to_delete(path);
     int last_error = 0;
     bool deleted = false;
     for (int attempt = 1; attempt <= 10; ++attempt) {

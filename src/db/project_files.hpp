@@ -55,12 +55,20 @@ void check_project_file_kind(const std::string& path);
 /// its journal beside it, cannot be written: the open would fail halfway with SQLite's own words.
 void check_project_file_writable(const std::string& path);
 
+/// Throws Error("Cannot write over a project file: <path>") when `path` names a project file or one
+/// of its side files (a name ending ".tlw", ".tlw-wal", ".tlw-shm" or ".tlw-journal"), or when the
+/// file there (links followed) is an SQLite database or write-ahead log, which would open as a project.
+/// Every write to a path the page chose passes here first. Reads 16 bytes at most and never blocks;
+/// a missing file is judged by its name alone.
+void check_not_project_file(const std::string& path);
+
 /// Waits between deletion attempts (tests pass a recorder).
 using Sleeper = std::function<void(std::chrono::milliseconds)>;
 
 /// Deletes the project file `path` in up to ten attempts (waiting 30, 60, ... 300 ms after each
 /// failure; a missing file counts as deleted), then its "-wal", "-shm" and "-journal" side files,
-/// ignoring their errors. Refuses a name that does not end in ".tlw" with "not a project file: <path>".
+/// ignoring their errors. Refuses a name that does not end in ".tlw" with "not a project file: <path>",
+/// and a file another process holds with kProjectOpenElsewhere, before anything is deleted.
 /// Throws Error("failed to delete <path>: <reason>") after ten failures.
 void delete_project_file(const std::string& path, const Sleeper& sleep);
 

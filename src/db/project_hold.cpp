@@ -67,24 +67,38 @@ void ProjectHold::release() noexcept {
     Slot& slot = table[static_cast<std::size_t>(slot_)];
     if (--slot.holders == 0) {
         ::flock(slot.fd, LOCK_UN);
+        // A file deleted or renamed over is never opened again by its name, and its inode number may
+        // be given to a new file that would then be mistaken for it: its descriptor goes now.
+        struct stat st {};
+        if (::fstat(slot.fd, &st) != 0 || st.st_nlink == 0) {
+            ::close(slot.fd);
+            slot = Slot{};
+        }
     }
     slot_ = -1;
 }
 
-ProjectHold hold_project_file(const std::string& path) {
+namespace {
+
+// The slot of a new hold on `path` (-1: nothing to hold); `create` makes an empty file when none is
+// there, otherwise a file that cannot be opened holds nothing (its deletion decides what follows).
+int hold_file(const std::string& path, bool create) {
     std::string name = sqlite_file_name(path);
     std::lock_guard lock(table_mutex);
     struct stat st {};
     int index = ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? find_slot(st) : -1;
     if (index < 0) {
         // Read-only is enough to lock; non-blocking so that a named pipe can never stall the open.
-        int fd = ::open(name.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+        int fd = ::open(name.c_str(), O_RDONLY | (create ? O_CREAT : 0) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+        if (fd < 0 && !create) {
+            return -1;
+        }
         if (fd < 0) {
             throw DbError("unable to open database file", SQLITE_CANTOPEN);
         }
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
-            return ProjectHold();
+            return -1;
         }
         index = find_slot(st);
         if (index < 0) {
@@ -99,20 +113,13 @@ ProjectHold hold_project_file(const std::string& path) {
         throw Error(kProjectOpenElsewhere);
     }
     ++slot.holders;
-    return ProjectHold(index);
+    return index;
 }
 
-void forget_project_file(const std::string& path) {
-    struct stat st {};
-    if (::stat(sqlite_file_name(path).c_str(), &st) != 0) {
-        return;
-    }
-    std::lock_guard lock(table_mutex);
-    int index = find_slot(st);
-    if (index >= 0 && table[static_cast<std::size_t>(index)].holders == 0) {
-        ::close(table[static_cast<std::size_t>(index)].fd);
-        table[static_cast<std::size_t>(index)] = Slot{};
-    }
-}
+}  // namespace
+
+ProjectHold hold_project_file(const std::string& path) { return ProjectHold(hold_file(path, true)); }
+
+ProjectHold hold_project_file_to_delete(const std::string& path) { return ProjectHold(hold_file(path, false)); }
 
 }  // namespace tlw::db

@@ -39,6 +39,7 @@ public:
 
 private:
     friend ProjectHold hold_project_file(const std::string& path);
+    friend ProjectHold hold_project_file_to_delete(const std::string& path);
     explicit ProjectHold(int slot) : slot_(slot) {}
     int slot_ = -1;  // index into this process's table of project file descriptors
 };
@@ -49,8 +50,9 @@ private:
 /// or made. A path that names no regular file gives an empty hold and leaves the refusal to SQLite.
 ProjectHold hold_project_file(const std::string& path);
 
-/// Closes the descriptor kept for the project file at `path` unless a hold on it is live; called just
-/// before the file is deleted.
-void forget_project_file(const std::string& path);
+/// Holds the project file at `path` while it is deleted, so that no other process opens it meanwhile;
+/// throws Error(kProjectOpenElsewhere) when another process holds it. Never creates the file: one
+/// that is missing, cannot be opened or is no regular file gives an empty hold.
+ProjectHold hold_project_file_to_delete(const std::string& path);
 
 }  // namespace tlw::db

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/paths.hpp"
 #include "import/detect.hpp"
 #include "import/docx.hpp"
 #include "import/epub.hpp"
@@ -24,11 +25,14 @@ struct FdCloser {
 };
 
 // Opens the file as an archive of `format`. Error "open failed: {why}" with the system's text when
-// the file cannot be opened for reading (a folder included); "not a valid {format} (zip): {why}"
+// the file cannot be opened for reading (a folder included), "open failed: not a regular file" for
+// a named pipe, a device or a socket; "not a valid {format} (zip): {why}"
 // with the ZIP layer's text when it is no archive. The archive reads its entries from the file as
 // they are needed, so the file itself is never held in memory.
 zip::Reader open_archive(const std::string& path, const std::string& format) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A named pipe or a device would block the open or the reads for ever: refused before opening.
+    if (auto reason = non_regular_file(path)) throw Error("open failed: " + *reason);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw Error(std::string("open failed: ") + std::strerror(errno));
     FdCloser closer{fd};
     struct stat st {};

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "db/backup.hpp"
@@ -295,17 +297,39 @@ TEST_F(Job, ErrorTexts) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("Deleted.tlw")));
 }
 
-TEST_F(Job, StemFallsBackToProject) {
-    // A stem that is not text, or "." or ".." ("..tlw", "...tlw"), would name no folder of its own:
-    // "backups/.." is the projects folder, where the copies would land and be thinned.
-    std::int64_t second = kMar05_140709;
-    for (const char* name : {"\xff.tlw", "..tlw", "...tlw"}) {
+TEST_F(Job, StemsThatNameNoFolderOfTheirOwnNeverShareOne) {
+    // A stem that is not text, or "." or ".." ("..tlw", "...tlw"), would name no folder of its own
+    // ("backups/.." is the projects folder). Each such project gets a folder of its own, apart from
+    // the others and from a real "project.tlw", so no project's thinning deletes another's copies.
+    const std::int64_t day = 24 * 3600;
+    const std::vector<std::string> names = {"project.tlw", "\xff.tlw", "\xfe.tlw", "..tlw", "...tlw"};
+    std::map<std::string, std::filesystem::path> first_copies;
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        std::string odd = dir.file(name);
-        std::filesystem::copy_file(path, odd);
-        auto copy = run_backup(odd, fixed(second));
-        EXPECT_EQ(copy, dir.path() / "backups" / "project" / ("project-" + format_time_stamp(second) + ".tlw"));
-        ++second;
+        std::filesystem::copy_file(path, dir.file(name));
+        // Two copies on one old day: a later run of this project thins them to one.
+        first_copies[name] = run_backup(dir.file(name), fixed(kMar05_140709 - 30 * day));
+        run_backup(dir.file(name), fixed(kMar05_140709 - 30 * day + 60));
+    }
+    std::set<std::filesystem::path> folders;
+    for (const auto& [name, copy] : first_copies) {
+        SCOPED_TRACE(name);
+        folders.insert(copy.parent_path());
+        EXPECT_EQ(copy.parent_path().parent_path(), dir.path() / "backups");
+        std::string stem = copy.parent_path().filename().string();
+        EXPECT_EQ(copy.filename().string(), stem + "-" + format_time_stamp(kMar05_140709 - 30 * day) + ".tlw");
+        if (name != "project.tlw") {
+            EXPECT_TRUE(stem.starts_with("project-")) << stem;
+        }
+    }
+    EXPECT_EQ(folders.size(), names.size());
+    // Today's run of "project.tlw" thins its own old day to one copy and adds today's; every other
+    // folder keeps both of its copies.
+    run_backup(dir.file("project.tlw"), fixed(kMar05_140709));
+    for (const auto& [name, copy] : first_copies) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(names_in(copy.parent_path()).size(), 2u);
+        EXPECT_TRUE(std::filesystem::exists(copy));
     }
 }
 

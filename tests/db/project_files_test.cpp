@@ -1,6 +1,8 @@
-// Project files: default titles, card queries that never fail, covers, recognising the same file, and
-// deletion with retries and side files.
+// Project files: default titles, card queries that never fail, covers, recognising the same file,
+// deletion with retries and side files, and what counts as a project file for a write.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -182,6 +184,48 @@ TEST(ProjectFiles, DeletionRefusesNamesThatAreNotProjects) {
         std::ofstream(path) << "keep";
         EXPECT_ERROR_TEXT(delete_project_file(path, [](std::chrono::milliseconds) {}), "not a project file: " + path);
         EXPECT_TRUE(std::filesystem::exists(path));
+    }
+}
+
+TEST(ProjectFiles, WritesNeverLandOnAProjectFile) {
+    TempDir dir;
+    auto make = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(dir.file(name), std::ios::binary) << bytes;
+        return dir.file(name);
+    };
+    const std::string database = std::string("SQLite format 3") + '\0' + std::string(84, 'x');
+    const std::string wal = std::string("\x37\x7f\x06\x82", 4) + std::string(28, '\0');
+    ::mkfifo(dir.file("pipe.pdf").c_str(), 0600);
+    struct Row {
+        std::string path;
+        bool refused;
+    };
+    const Row rows[] = {
+        // By name, whether or not the file is there.
+        {dir.file("novel.tlw"), true},
+        {dir.file("novel.tlw-wal"), true},
+        {dir.file("novel.tlw-shm"), true},
+        {dir.file("novel.tlw-journal"), true},
+        {dir.file("tlw"), false},
+        {dir.file("novel.tlw.pdf"), false},
+        // By what the file holds, whatever its name.
+        {make("copy.pdf", database), true},
+        {make("log.epub", wal), true},
+        {make("short.pdf", "SQLite format"), false},
+        {make("text.docx", "PK\x03\x04 plain"), false},
+        {make("empty.pdf", ""), false},
+        // Nothing to read without blocking, or nothing there: judged by the name alone.
+        {dir.file("pipe.pdf"), false},
+        {dir.path().string(), false},
+        {dir.file("missing.pdf"), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        if (row.refused) {
+            EXPECT_ERROR_TEXT(check_not_project_file(row.path), "Cannot write over a project file: " + row.path);
+        } else {
+            EXPECT_NO_THROW(check_not_project_file(row.path));
+        }
     }
 }
 

@@ -2,7 +2,8 @@
 // capability's refusals, the file-system scope, the dialog service and the opener.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { freshHome, startApp } from './driver.mjs';
 
@@ -137,6 +138,32 @@ describe('bridge', () => {
     for (const [[cmd, args], expected] of rows) {
       assert.deepEqual(await call(cmd, args), expected, `${cmd} ${JSON.stringify(args)}`);
     }
+  });
+
+  it('writes no file over a project and reads no named pipe', async () => {
+    const docs = join(home.env.HOME, 'Documents/guarded');
+    mkdirSync(docs, { recursive: true });
+    const project = Buffer.concat([Buffer.from('SQLite format 3\0'), Buffer.alloc(84, 1)]);
+    writeFileSync(join(docs, 'copy.epub'), project);
+    execFileSync('mkfifo', [join(docs, 'pipe.txt')]);
+    const refused = (name) => ({ err: `Cannot write over a project file: ${join(docs, name)}` });
+    const rows = [
+      [['plugin:fs|write_file', { path: join(docs, 'Book.tlw'), data: [80, 75] }], refused('Book.tlw')],
+      [['plugin:fs|write_text_file', { path: join(docs, 'copy.epub'), data: 'x' }], refused('copy.epub')],
+      [['plugin:fs|write_file', { path: join(docs, 'copy.epub'), data: [1], options: { append: true } }], refused('copy.epub')],
+      [['plugin:fs|open', { path: join(docs, 'Book.tlw-wal'), options: { write: true, create: true } }], refused('Book.tlw-wal')],
+      [
+        ['plugin:fs|read_text_file', { path: join(docs, 'pipe.txt') }],
+        { err: `failed to open file at path: ${join(docs, 'pipe.txt')}: not a regular file` },
+      ],
+      [['plugin:fs|write_file', { path: join(docs, 'book.epub'), data: [80, 75] }], { ok: null }],
+    ];
+    for (const [[cmd, args], expected] of rows) {
+      assert.deepEqual(await call(cmd, args), expected, `${cmd} ${JSON.stringify(args)}`);
+    }
+    assert.deepEqual(readFileSync(join(docs, 'copy.epub')), project);
+    assert.equal(existsSync(join(docs, 'Book.tlw')) || existsSync(join(docs, 'Book.tlw-wal')), false);
+    assert.deepEqual([...readFileSync(join(docs, 'book.epub'))], [80, 75]);
   });
 
   it('answers dialogs through the dialog service and widens the scope to the choice', async () => {

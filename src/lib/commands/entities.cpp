@@ -1,8 +1,9 @@
 // Entity commands of the story bible: the entities themselves, their aliases and custom field
-// values. Five of them (create, update, delete, add and remove alias) rebuild the entity words after
-// their own change. The change and the rebuild commit together, one disk flush per edit; the rebuild
-// runs in a savepoint of its own, so a failed rebuild (written to the log) rolls back only itself and
-// never fails the command, whose change stands.
+// values. Five of them bring the entity words up to date after their own change: create adds the new
+// entity's words, and update, delete, add and remove alias rebuild them all. The change and the words
+// commit together, one disk flush per edit; the words are written in a savepoint of their own, so a
+// failure there (written to the log) rolls back only itself and never fails the command, whose change
+// stands.
 #include "db/entities.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
@@ -12,18 +13,24 @@
 namespace tlw {
 namespace {
 
-// Runs `change` (answering the command's JSON), then rebuilds the entity words, in one transaction.
-template <class Change>
-json with_entity_words(db::Connection& conn, Change change) {
+// Runs `change` (answering the command's JSON), then `words` (by default a rebuild of the entity
+// words), in one transaction.
+template <class Change, class Words>
+json with_entity_words(db::Connection& conn, Change change, Words words) {
     db::Transaction tx(conn);
     json answer = change();
     try {
-        db::sync_entity_words(conn);
+        words(answer);
     } catch (const Error& e) {
         log::warn("tlw::story", std::string("[entities] entity words not rebuilt: ") + e.what());
     }
     tx.commit();
     return answer;
+}
+
+template <class Change>
+json with_entity_words(db::Connection& conn, Change change) {
+    return with_entity_words(conn, change, [&conn](const json&) { db::sync_entity_words(conn); });
 }
 
 Reply get_entities(const States& s, const Args&) {
@@ -37,10 +44,15 @@ Reply get_entities(const States& s, const Args&) {
 
 Reply create_entity(const States& s, const Args& a) {
     auto project = lock_project(s);
-    return with_entity_words(*project, [&] {
+    // A new entity only adds words: the others' words stand, so only its own are stored (a rebuild
+    // of every entity's words made each creation slower as the story bible grew).
+    return with_entity_words(
+        *project,
+        [&] {
         return json(db::create_entity(*project, a.string("name"), a.string("entityType"), a.string("description"),
                                       a.opt_string("color").value_or("")));
-    });
+        },
+        [&](const json& id) { db::add_entity_words(*project, id.get<std::int64_t>()); });
 }
 
 Reply update_entity(const States& s, const Args& a) {

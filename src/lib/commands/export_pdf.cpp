@@ -1,6 +1,7 @@
 // The plain manuscript PDF: the active book's live chapters set as a manuscript in A4 or the book
 // format and written over `path` through a temporary file beside it, so a failed export leaves the
-// earlier file as it was. The project stays locked until the file is in place.
+// earlier file as it was; a path that names a project file is refused before anything is written.
+// The project stays locked until the file is in place.
 #include "lib/commands/export_pdf.hpp"
 
 #include <vector>
@@ -8,6 +9,7 @@
 #include "base/paths.hpp"
 #include "base/replace_file.hpp"
 #include "db/chapters.hpp"
+#include "db/project_files.hpp"
 #include "format/fonts_embedded.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
@@ -17,6 +19,7 @@ namespace tlw {
 
 Reply export_pdf_with_faces(const States& s, const Args& a, std::span<const pdf::FaceBytes> faces) {
     const std::string& path = checked_path_text(a.string("path"));
+    db::check_not_project_file(path);
     auto project = lock_project(s);
     std::vector<db::Chapter> chapters = db::list_chapters(*project);
     std::vector<pdf::ManuscriptChapter> input;

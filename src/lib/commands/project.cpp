@@ -47,6 +47,9 @@ Reply close_project(const States& s, const Args&) {
 Reply delete_project_file(const States& s, const Args& a) {
     const std::string& path = a.path("path");
     db::check_project_file_name(path);
+    // A project another process has open is refused before this one closes anything; held from here
+    // on, the file cannot be opened elsewhere before it is gone.
+    db::ProjectHold claim = db::hold_project_file_to_delete(path);
     // The path alone tells whether the file is the open project; only then is the connection locked,
     // and the path read again under it, in the lock order (project_frame.hpp).
     if (auto open = copy_project_path(s); open && db::same_project_file(*open, path)) {

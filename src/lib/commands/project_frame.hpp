@@ -1,7 +1,8 @@
 #pragma once
 // The command frame of every command that uses the project database: take AppState's connection
-// lock for the whole command, fail with the poisoned-lock text or "No project open", and let storage
-// errors pass through as their text (db::DbError is a tlw::Error).
+// lock for the whole command, fail with the poisoned-lock text, "No project open" or the refusal of a
+// project whose file was taken away, and let storage errors pass through as their text (db::DbError
+// is a tlw::Error).
 //
 //   Reply get_thing(const States& s, const Args& a) {
 //       auto project = lock_project(s);          // held until the command returns
@@ -19,12 +20,21 @@ namespace tlw {
 
 inline constexpr const char* kNoProjectOpen = "No project open";
 
+/// The refusal when the open project's file was taken away under it.
+inline constexpr const char* kProjectFileMoved =
+    "The project file was deleted, moved or replaced outside Tallowby, so nothing more can be saved to it";
+
 /// The open project's connection, with AppState's connection lock held for this object's life.
 class ProjectLock {
 public:
     explicit ProjectLock(Locked<std::optional<db::Connection>>::Guard guard) : guard_(std::move(guard)) {
         if (!*guard_) {
             throw Error(kNoProjectOpen);
+        }
+        // A file deleted or replaced under the open project would still take every write, into a
+        // file no one can open again: the author is told at the next command instead.
+        if ((*guard_)->file_has_moved()) {
+            throw Error(kProjectFileMoved);
         }
     }
     db::Connection& operator*() const { return **guard_; }
@@ -35,7 +45,8 @@ private:
     Locked<std::optional<db::Connection>>::Guard guard_;
 };
 
-/// Locks the open project; throws Error("poisoned lock: ...") or Error("No project open").
+/// Locks the open project; throws Error("poisoned lock: ..."), Error("No project open") or
+/// Error(kProjectFileMoved).
 ///
 /// Lock order of the open project (AppState): the database connection (`db`) first, then the hold
 /// on its file (`hold`), then its path (`path`). A command that needs more than one takes them in

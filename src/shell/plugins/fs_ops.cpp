@@ -8,6 +8,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/paths.hpp"
+#include "base/replace_file.hpp"
+#include "db/project_files.hpp"
 #include "shell/dirs.hpp"
 #include "shell/plugins/args.hpp"
 
@@ -38,6 +41,10 @@ fs::path scoped(PluginCall& c, const char* key = "path") {
 }
 
 std::string read_all(const fs::path& p) {
+    // A named pipe or a device would hold the main thread, and with it every window, for ever.
+    if (auto reason = non_regular_file(p.string())) {
+        throw Error("failed to open file at path: " + p.string() + ": " + *reason);
+    }
     int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         fail("open file at path:", p, errno);
@@ -74,9 +81,11 @@ void write_all_fd(int fd, const std::uint8_t* data, std::size_t size, const fs::
     }
 }
 
-// A whole-file write lands in a sibling temporary file first and replaces the file by renaming, so
-// a crash never leaves half a file; appending writes in place.
+// A whole-file write lands in a temporary file beside the target and replaces it by renaming, so a
+// crash never leaves half a file; appending writes in place. No write lands on a project file: an
+// export saved under a project's name would destroy it.
 void write_file(const fs::path& p, const std::uint8_t* data, std::size_t size, const json& opts) {
+    db::check_not_project_file(p.string());
     bool append = flag(opts, "append");
     bool create = flag(opts, "create", true);
     if (!create && !fs::exists(p)) {
@@ -91,23 +100,7 @@ void write_file(const fs::path& p, const std::uint8_t* data, std::size_t size, c
         ::close(fd);
         return;
     }
-    fs::path tmp = p;
-    tmp += ".tlw-tmp-" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        fail("open file at path:", p, errno);
-    }
-    write_all_fd(fd, data, size, p);
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        fail("write file at path:", p, err);
-    }
-    if (::rename(tmp.c_str(), p.c_str()) != 0) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        fail("write file at path:", p, err);
-    }
+    replace_file(p.string(), std::span<const std::uint8_t>(data, size));
 }
 
 struct OpenFile : ShellResource {
@@ -268,6 +261,11 @@ json open_file(PluginCall& c) {
     fs::path p = scoped(c);
     const json& o = options(c);
     bool read = flag(o, "read", true), write = flag(o, "write"), append = flag(o, "append");
+    if (write || append || flag(o, "truncate") || flag(o, "create") || flag(o, "createNew")) {
+        db::check_not_project_file(p.string());
+    } else if (auto reason = non_regular_file(p.string())) {
+        throw Error("failed to open file at path: " + p.string() + ": " + *reason);
+    }
     int flags = O_CLOEXEC | ((write || append) ? (read ? O_RDWR : O_WRONLY) : O_RDONLY);
     flags |= append ? O_APPEND : 0;
     flags |= flag(o, "truncate") ? O_TRUNC : 0;

@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fakeBridge } from '../../test/fake-bridge';
 import {
 	CREATE_RUN_ENDED,
@@ -30,7 +30,10 @@ describe('claiming a project creation in the main window', () => {
 		store = new RunGuardStore();
 		store.start();
 		const claim = store.claimCreation();
-		await Promise.resolve();
+		// The shell hands a start back to every window only once this window has sent it.
+		await vi.waitFor(() =>
+			expect(fakeBridge.emitted.map((e) => e.event)).toContain(CREATE_RUN_STARTED)
+		);
 		if (first) {
 			tell(IMPORT_RUN_STARTED, first);
 		}
