@@ -177,6 +177,8 @@ describe('the analysis panel', { skip }, () => {
         await app.closeWindowByLabel(out.at(-1)[0]);
       }
       await app.switchTo(main);
+      // The main window draws again once the other has gone: its menus slide (and close) only then.
+      await app.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
       return out;
     };
     for (const [tool, button, prefix] of [

@@ -16,7 +16,6 @@ const haveYjs = existsSync(join(ydocDir, 'node_modules/yjs'));
 const skip = !built ? 'the front end is not built' : !haveYjs ? 'the fixture packages are not installed' : false;
 
 const { home, q, writeSettings } = projectHome('beacon.tlw');
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const PARAGRAPHS = [
   '"Stay by the lantern," Mara said quietly. The lantern swung, the lantern creaked, and the lantern held.',
@@ -172,14 +171,14 @@ describe('the analysis panel tools', { skip }, () => {
     await app.waitFor("return getComputedStyle(document.body).backgroundColor === 'rgb(28, 26, 24)'");
     await app.call('POST', '/url', { url: 'tlw-app://localhost/project/beacon.tlw' });
     await app.find('.analysis-panel');
-    for (const [tool, button, name] of [
-      ['Cluster Finder', 'Find Clusters', 'clusters'],
-      ['Similar Phrasing', 'Find Similar Phrases', 'similar'],
-      ['Adverb Density', 'Scan Dialogue Tags', 'adverbs'],
+    for (const [tool, button, name, result, text] of [
+      ['Cluster Finder', 'Find Clusters', 'clusters', '.cluster-tool .count', '1 words with clusters'],
+      ['Similar Phrasing', 'Find Similar Phrases', 'similar', '.similar-tool .found', '1 group found'],
+      ['Adverb Density', 'Scan Dialogue Tags', 'adverbs', '.analysis-panel .count-line', '2 instances across 1 chapter'],
     ]) {
       await chooseTool(app, tool);
       await app.clickText('.analysis-panel button', button);
-      await pause(600);
+      await app.findByText(result, text);
       if (name === 'clusters') {
         await app.clickText('.cluster-tool .row', 'lantern');
       }

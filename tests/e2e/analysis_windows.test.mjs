@@ -93,21 +93,11 @@ async function clickAt(app, selector, x, y, index = 0, click = true) {
 }
 
 /**
- * A chart's drawn width once it has held for a quarter second: a window just opened may still be
- * taking its final size, and a point aimed at before that lands elsewhere.
+ * A chart's drawn width now. A window just opened may still be taking its final size, so a case
+ * aims anew from the width at each try until the chart answers the pointer where it aimed.
  */
-async function settledWidth(app, selector, index = 0) {
-  let last = -1;
-  return until(async () => {
-    const width = await app.execute('return parseFloat(document.querySelectorAll(arguments[0])[arguments[1]].style.width)', [selector, index]);
-    if (width === last) {
-      return width;
-    }
-    last = width;
-    await new Promise((r) => setTimeout(r, 250));
-    return null;
-  });
-}
+const chartWidth = (app, selector, index = 0) =>
+  app.execute('return parseFloat(document.querySelectorAll(arguments[0])[arguments[1]].style.width)', [selector, index]);
 
 describe('the analysis windows', { skip }, () => {
   let app;
@@ -266,16 +256,15 @@ describe('the analysis windows', { skip }, () => {
        document.querySelector('.aw-compare input').click(); return true;`,
     );
     await app.waitFor("return document.querySelector('.pacing-window output').textContent === 'Off' && !document.querySelector('.explainer')");
-    const width = await settledWidth(app, '.chart-canvas');
-    const step = (width - 70) / (lengths.length - 1);
     const max = Math.max(1, ...lengths);
-    const x = 50 + index * step;
-    const y = 30 + 380 * (1 - lengths[index] / max);
     // The tooltip holds the raw length and the chapter's title.
     const tip = `${lengths[index]} words — Storm`;
-    await until(async () => {
-      await clickAt(app, '.chart-canvas', x + 6, y - 20, 0, false);
-      return app.execute("return [...document.querySelectorAll('.pacing-window .tip')].some((e) => e.textContent.includes(arguments[0]))", [tip]);
+    const { x, y } = await until(async () => {
+      const step = ((await chartWidth(app, '.chart-canvas')) - 70) / (lengths.length - 1);
+      const aim = { x: 50 + index * step, y: 30 + 380 * (1 - lengths[index] / max) };
+      await clickAt(app, '.chart-canvas', aim.x + 6, aim.y - 20, 0, false);
+      const shown = await app.execute("return [...document.querySelectorAll('.pacing-window .tip')].some((e) => e.textContent.includes(arguments[0]))", [tip]);
+      return shown && aim;
     });
     await shot(app, 'pacing-hover');
     await clickAt(app, '.chart-canvas', x + 6, y - 20);
@@ -305,16 +294,20 @@ describe('the analysis windows', { skip }, () => {
       "const s = document.querySelector('input.smoothing'); s.value = '1'; s.dispatchEvent(new Event('input', { bubbles: true })); return true;",
     );
     await app.waitFor("return document.querySelector('.readability-window output').textContent === 'Off'");
-    const width = await settledWidth(app, '.sentence-chart', 1);
     const grades = storm.sentence_grades;
     const high = Math.max(20, ...grades.map(Math.ceil));
-    const step = (width - 55) / Math.max(grades.length - 1, 1);
-    const x = 40 + k * step;
-    const y = 25 + 120 * (1 - grades[k] / high);
-    // A pointer 31 px away shows nothing; one within 30 px shows the unsmoothed grade.
+    const cursor = () => app.execute("return document.querySelectorAll('.sentence-chart canvas.overlay')[1].style.cursor");
+    // A pointer within 30 px of the point finds it.
+    const { x, y } = await until(async () => {
+      const step = ((await chartWidth(app, '.sentence-chart', 1)) - 55) / Math.max(grades.length - 1, 1);
+      const aim = { x: 40 + k * step, y: 25 + 120 * (1 - grades[k] / high) };
+      await clickAt(app, '.sentence-chart', aim.x + 3, aim.y - 20, 1, false);
+      return (await cursor()) === 'pointer' && aim;
+    });
+    // One 31 px away finds nothing.
     await clickAt(app, '.sentence-chart', x, y - 31, 1);
     await shot(app, 'readability-sentences');
-    assert.equal(await app.execute("return document.querySelectorAll('.sentence-chart canvas.overlay')[1].style.cursor"), 'default');
+    assert.equal(await cursor(), 'default');
     await clickAt(app, '.sentence-chart', x + 3, y - 20, 1);
     await expectJump(label);
   });

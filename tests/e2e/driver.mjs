@@ -229,6 +229,41 @@ export class Session {
     }, timeoutMs);
   }
 
+  /**
+   * Waits until the elements matching `selectors` are on screen and at rest, as a drag needs them:
+   * no animation running (endless ones aside), `condition` (an expression) true, and each box where
+   * it was a frame before. Each look in the page lasts a few seconds at most, so that a long wait
+   * (a compile on a loaded machine) never meets the driver's script timeout.
+   */
+  async atRest(selectors, condition = 'true', timeoutMs = 60_000) {
+    await until(
+      () =>
+        this.executeAsync(
+          `const [selectors, done] = arguments;
+           const boxes = () => selectors.map((s) => JSON.stringify(document.querySelector(s)?.getBoundingClientRect() ?? null)).join();
+           const ready = () => selectors.every((s) => (document.querySelector(s)?.getBoundingClientRect().width ?? 0) > 0) &&
+             document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity) &&
+             (${condition});
+           const end = performance.now() + 5000;
+           let last = null;
+           const check = () => {
+             const now = boxes();
+             if (ready() && now === last) {
+               done(true);
+             } else if (performance.now() > end) {
+               done(false);
+             } else {
+               last = now;
+               requestAnimationFrame(check);
+             }
+           };
+           requestAnimationFrame(check);`,
+          [selectors],
+        ),
+      timeoutMs,
+    );
+  }
+
   /** Polls `script` (a function body) in the page until it returns a truthy value, and returns it. */
   async waitFor(script, timeoutMs = 10_000) {
     const start = Date.now();
@@ -436,10 +471,14 @@ export class Session {
     }, timeoutMs);
   }
 
-  /** Waits until no CSS transition runs in the page (a panel done sliding), then for a painted frame. */
+  /**
+   * Waits until nothing moves in the page (a panel done sliding, a list done reordering: CSS
+   * transitions and the animations of scripts; endless ones such as a spinner do not count), then
+   * for a painted frame.
+   */
   async settled(timeoutMs = 10_000) {
     await this.waitFor(
-      "return document.getAnimations().every((a) => !(a instanceof CSSTransition) || a.playState !== 'running')",
+      "return document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity)",
       timeoutMs,
     );
     await this.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');

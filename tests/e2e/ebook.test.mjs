@@ -5,25 +5,12 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { DARK_THEME as DARK, ENTER, projectHome, skipWithoutFrontend as skip, sqlite, startApp } from './driver.mjs';
+import { DARK_THEME as DARK, ENTER, projectHome, skipWithoutFrontend as skip, sqlite, startApp, until as waitUntil } from './driver.mjs';
 
 const { home, project, settingsFile, writeSettings } = projectHome('lighthouse.tlw');
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const base = 'tlw-app://localhost/project/lighthouse.tlw';
-
-async function until(fn, timeoutMs = 30_000) {
-  const start = Date.now();
-  for (;;) {
-    const v = await fn();
-    if (v) {
-      return v;
-    }
-    if (Date.now() - start > timeoutMs) {
-      throw new Error(`timed out: ${fn}`);
-    }
-    await pause(100);
-  }
-}
+// The builder's previews take their time on a loaded machine.
+const until = (fn, timeoutMs = 30_000) => waitUntil(fn, timeoutMs);
 
 const shot = (app, name) => app.shot(name);
 
@@ -212,8 +199,9 @@ describe('e-book preview and export', { skip }, () => {
       await app.clickText('label.choice', level);
       await app.clickText('button', 'Export EPUB');
       await until(() => existsSync(out), 60_000);
-      await until(async () => (await toastText(app)).includes('EPUB exported to'));
-      await pause(200);
+      // The toast follows the write, so the file is whole once this level's toast shows (the
+      // previous level's may still be up).
+      await until(async () => (await toastText(app)).includes(`EPUB exported to lighthouse-${level}.epub`));
       const bytes = readFileSync(out);
       assert.equal(bytes.subarray(0, 4).toString('latin1'), 'PK\u0003\u0004', level);
       assert.ok(bytes.includes(Buffer.from('mimetypeapplication/epub+zip')), level);

@@ -3,14 +3,13 @@
 // the writing reports reach the project file; the saved chapter's plain text is what was typed.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { ENTER, projectHome, shotsDir as shots, skipWithoutFrontend as skip, startApp, until } from './driver.mjs';
 
 const SHIFT = '\uE008';
 
-const { home, project, settingsFile, q, writeSettings } = projectHome('harbour.tlw');
+const { home, settingsFile, q, write, writeSettings } = projectHome('harbour.tlw');
 
 async function openProject(app) {
   await app.call('POST', '/url', { url: 'tlw-app://localhost/project/harbour.tlw' });
@@ -209,8 +208,7 @@ describe('the editor workspace', { skip }, () => {
 
   it('shows a chapter whose stored bytes cannot be read, and never saves over it', async () => {
     const [, second] = chapterIds();
-    const broken = spawnSync('sqlite3', [project, `UPDATE chapters SET content = X'0102FA07' WHERE id = ${second}`]);
-    assert.equal(broken.status, 0, String(broken.stderr));
+    write(`UPDATE chapters SET content = X'0102FA07' WHERE id = ${second}`);
     await app.clickText('.chapters-sidebar button.select', 'Chapter 2');
     const message = await app.findByText('.load-error', 'This chapter cannot be opened');
     assert.ok(message);

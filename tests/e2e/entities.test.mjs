@@ -15,7 +15,6 @@ const here = dirname(fileURLToPath(import.meta.url));
 const fixture = (name) => Array.from(readFileSync(join(here, '../fixtures/ydoc/out', `${name}.bin`)));
 
 const { home, q, writeSettings } = projectHome('harbour.tlw');
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const panel = '.right-panel .entities-panel';
 const text = (app, selector) => app.execute(`return document.querySelector(${JSON.stringify(selector)})?.textContent ?? null`);
@@ -56,7 +55,20 @@ function placeCursor(app, pos) {
 /** The panel's row of an entity, waiting for it. */
 const row = (app, name) => app.findByText(`${panel} .ep-row`, name);
 
+/** The panel's list with every entity shown, going back from an open entity. */
+async function toList(app) {
+  if (await app.execute(`return !!document.querySelector('${panel} .ep-back')`)) {
+    await app.clickText(`${panel} .ep-back`, 'List');
+  }
+  const filter = `${panel} input[placeholder="Filter entities..."]`;
+  await app.find(filter);
+  if ((await app.execute(`return document.querySelector('${filter}').value.trim()`)) !== '') {
+    await app.type(filter, ' ');
+  }
+}
+
 async function openEntity(app, name) {
+  await toList(app);
   await app.clickText(`${panel} .ep-row .name`, name);
   await app.waitFor(`return document.querySelector('${panel} .entity-view input[aria-label="Name"]')?.value === ${JSON.stringify(name)}`);
 }
@@ -65,15 +77,7 @@ async function chooseTab(app, label) {
   await app.click(`${panel} .entity-view [role="tab"][title="${label}"]`);
 }
 
-async function shot(app, name) {
-  if (shots) {
-    mkdirSync(shots, { recursive: true });
-    // Two frames, so that the window shows what the page now holds.
-    await app.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
-    await pause(150);
-    await app.screenshot(join(shots, `${name}.png`));
-  }
-}
+const shot = (app, name) => app.shot(name);
 
 describe('the entities panel', { skip }, () => {
   let app;
@@ -145,13 +149,32 @@ describe('the entities panel', { skip }, () => {
   it('renames an entity when the name box loses focus', async () => {
     await openEntity(app, 'Mara');
     await app.type(`${panel} input[aria-label="Name"]`, `Mara Vell${ENTER}`);
-    await until(() => q("SELECT name FROM entities WHERE id = " + entityId('Mara Vell')).length === 1);
+    await until(() => entityId('Mara Vell') !== undefined);
     await app.clickText(`${panel} .ep-back`, 'List');
     await row(app, 'Mara Vell');
   });
 
+  /**
+   * The id of the character "Mara Vell", whom the cases above create and rename; made through the
+   * commands (and the page loaded again to list her) when they did not.
+   */
+  async function maraVell() {
+    let id = entityId('Mara Vell');
+    if (id === undefined) {
+      const mara = entityId('Mara');
+      if (mara === undefined) {
+        id = await app.invoke('create_entity', { name: 'Mara Vell', entityType: 'character', description: '', color: null });
+      } else {
+        await app.invoke('update_entity', { id: mara, name: 'Mara Vell', entityType: 'character', description: '', color: '#2d6a5e' });
+        id = mara;
+      }
+      await openProject(app);
+    }
+    return id;
+  }
+
   it('clears the custom values when the type changes, after asking', async () => {
-    const id = entityId('Mara Vell');
+    const id = await maraVell();
     const form = JSON.stringify([{ id: 'f1', label: 'Eye colour', type: 'text', options: [] }]);
     await app.bridge('(t, v) => t.invoke("set_project_setting", { key: "entity_form_character", value: v })', [form]);
     await openEntity(app, 'Mara Vell');
@@ -173,7 +196,9 @@ describe('the entities panel', { skip }, () => {
   });
 
   it('saves subtitle and age on every keystroke', async () => {
-    const id = entityId('Mara Vell');
+    const id = await maraVell();
+    await openEntity(app, 'Mara Vell');
+    await chooseTab(app, 'Entity Info');
     await app.type(`${panel} .entity-info input[placeholder="e.g. eldest son, court mage…"]`, 'keeper of the wall');
     await app.type(`${panel} .entity-info input[placeholder="e.g. 30, ancient, around 50…"]`, '31');
     await until(() => {
@@ -184,8 +209,8 @@ describe('the entities panel', { skip }, () => {
   });
 
   it('hides and shows an entity with the eye button', async () => {
-    await app.clickText(`${panel} .ep-back`, 'List');
-    const id = entityId('Mara Vell');
+    const id = await maraVell();
+    await toList(app);
     await app.click(`${panel} li[data-entity-id="${id}"] button[title="Hide highlights"]`);
     await until(() => q(`SELECT visible FROM entities WHERE id = ${id}`)[0].visible === 0);
     await app.find(`${panel} li[data-entity-id="${id}"] button[title="Show highlights"]`);
@@ -195,6 +220,7 @@ describe('the entities panel', { skip }, () => {
   });
 
   it('reopens the same tab and entity after a reload, and none after returning to the list', async () => {
+    await maraVell();
     await openEntity(app, 'Mara Vell');
     await chooseTab(app, 'Kanban Cards');
     await until(() => q("SELECT value FROM project_settings WHERE key = 'entity_view_tab'")[0]?.value === 'notes');
@@ -205,12 +231,13 @@ describe('the entities panel', { skip }, () => {
     await until(() => q("SELECT value FROM project_settings WHERE key = 'entity_open_id'")[0]?.value === '');
     await openProject(app);
     await row(app, 'Mara Vell');
-    await pause(300);
+    // The panel reads the entity to reopen as it mounts: by now it would show.
+    await app.idle();
     assert.equal(await app.execute(`return document.querySelector('${panel} .entity-view')`), null);
   });
 
   it('pins a remembered selection and shows its live, stored and unavailable text', async () => {
-    const id = entityId('Mara Vell');
+    const id = await maraVell();
     await openEntity(app, 'Mara Vell');
     await chooseTab(app, 'Excerpts');
     await app.findByText(`${panel} .entity-excerpts`, 'No pinned excerpts yet');
@@ -248,7 +275,8 @@ describe('the entities panel', { skip }, () => {
   });
 
   it('adds, edits, reorders and deletes kanban cards', async () => {
-    const id = entityId('Mara Vell');
+    const id = await maraVell();
+    await openEntity(app, 'Mara Vell');
     const cards = () => q(`SELECT text FROM entity_free_notes WHERE entity_id = ${id} ORDER BY sort_order, id`).map((r) => r.text);
     await chooseTab(app, 'Kanban Cards');
     await app.findByText(`${panel} .entity-kanban`, 'No kanban cards yet. Write one above.');
@@ -270,7 +298,8 @@ describe('the entities panel', { skip }, () => {
   });
 
   it('adds photos through the file chooser, one failing, and moves the primary star', async () => {
-    const id = entityId('Mara Vell');
+    const id = await maraVell();
+    await openEntity(app, 'Mara Vell');
     // The image store keeps any bytes, so the file that fails is one the web view cannot read: a
     // folder named like a picture.
     const files = ['one.png', 'folder.png', 'three.png'].map((n) => join(home.root, n));
@@ -312,19 +341,27 @@ describe('the entities panel', { skip }, () => {
   });
 
   it('shows bytes that are no image as a plain tile, and removes a photo', async () => {
-    const id = entityId('Mara Vell');
+    const id = await maraVell();
+    await openEntity(app, 'Mara Vell');
+    await chooseTab(app, 'Photos');
+    await app.find(`${panel} .photo-gallery`);
+    await app.waitFor(`return !document.querySelector('${panel} .photo-gallery .loading')`);
+    const stored = q(`SELECT COUNT(*) AS n FROM entity_photos WHERE entity_id = ${id}`)[0].n;
+    await app.waitFor(`return document.querySelectorAll('${panel} .tile[data-photo-id]').length === ${stored}`);
     const corrupt = join(home.root, 'corrupt.png');
     writeFileSync(corrupt, 'these bytes are no picture');
     await app.type(`${panel} .photo-gallery input[type="file"]`, corrupt, { append: true });
-    await app.waitFor(`return document.querySelectorAll('${panel} .tile[data-photo-id]').length === 3`);
+    await app.waitFor(`return document.querySelectorAll('${panel} .tile[data-photo-id]').length === ${stored + 1}`);
     await app.find(`${panel} .tile .broken`);
     const [bad] = q(`SELECT id FROM entity_photos WHERE entity_id = ${id} ORDER BY sort_order DESC LIMIT 1`);
     await app.execute(`document.querySelector('${panel} .tile[data-photo-id="${bad.id}"] button[title="Remove photo"]').click(); return true;`);
-    await app.waitFor(`return document.querySelectorAll('${panel} .tile[data-photo-id]').length === 2`);
-    assert.equal(q(`SELECT COUNT(*) AS n FROM entity_photos WHERE entity_id = ${id}`)[0].n, 2);
+    await app.waitFor(`return document.querySelectorAll('${panel} .tile[data-photo-id]').length === ${stored}`);
+    assert.equal(q(`SELECT COUNT(*) AS n FROM entity_photos WHERE entity_id = ${id}`)[0].n, stored);
   });
 
   it('deletes an entity after asking', async () => {
+    await maraVell();
+    await openEntity(app, 'Mara Vell');
     await chooseTab(app, 'Entity Info');
     await app.clickText(`${panel} .delete button`, 'Delete Entity');
     await app.findByText(`${panel} .ep-confirm`, 'Delete "Mara Vell"?');

@@ -4,7 +4,7 @@
 // and a reference jumping into its chapter. The project file is read with sqlite3 after each step.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { projectHome, shotsDir as shots, startApp, until } from './driver.mjs';
@@ -16,7 +16,6 @@ const haveYjs = existsSync(join(ydocDir, 'node_modules/yjs'));
 const skip = !built ? 'the front end is not built' : !haveYjs ? 'the fixture packages are not installed' : false;
 
 const { home, q, writeSettings } = projectHome('quay.tlw');
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const panel = '.right-panel .entities-panel';
 
 const CHAPTERS = [
@@ -37,14 +36,7 @@ const CHAPTERS = [
   ],
 ];
 
-async function shot(app, name) {
-  if (shots) {
-    mkdirSync(shots, { recursive: true });
-    await app.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
-    await pause(400);
-    await app.screenshot(join(shots, `${name}.png`));
-  }
-}
+const shot = (app, name) => app.shot(name);
 
 const invoke = (app, cmd, args) => app.invoke(cmd, args);
 

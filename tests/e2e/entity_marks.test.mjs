@@ -4,24 +4,14 @@
 // file is read with sqlite3 after each step.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { join } from 'node:path';
 import { projectHome, shotsDir as shots, skipWithoutFrontend as skip, startApp, until } from './driver.mjs';
 
 const CONTROL = '\uE009';
 
 const { home, q, writeSettings } = projectHome('harbour.tlw');
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const panel = '.right-panel .entities-panel';
 
-async function shot(app, name) {
-  if (shots) {
-    mkdirSync(shots, { recursive: true });
-    await app.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
-    await pause(650);
-    await app.screenshot(join(shots, `${name}.png`));
-  }
-}
+const shot = (app, name) => app.shot(name);
 
 const marks = (app) =>
   app.execute(`return [...document.querySelectorAll('.prose-editor .entity-mark')].map((e) => e.textContent)`);

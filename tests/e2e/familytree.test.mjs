@@ -7,7 +7,6 @@ import assert from 'node:assert/strict';
 import { ENTER, projectHome, shotsDir as shots, skipWithoutFrontend as skip, startApp, until } from './driver.mjs';
 
 const { home, q, writeSettings } = projectHome('trees.tlw');
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const PAGE = 'tlw-app://localhost/project/trees.tlw/flowcharts';
 
 const shot = (app, name) => app.shot(name);
@@ -119,9 +118,11 @@ describe('the family tree view', { skip }, () => {
     await app.click('.ft-left button[aria-label="Close"]');
     await app.settled();
     const [a, b] = await cardIds(app);
+    await app.trackTimers();
     await app.drag(handle(a, 'top'), handle(b, 'top'));
     await until(async () => (await toasts(app)).includes('A card’s top can only connect to a parent’s bottom.'));
-    await pause(700);
+    // A line added against the rule would have been saved once the page is idle.
+    await app.idle();
     assert.deepEqual(treeData('Tree 3').edges, []);
     assert.equal(await app.execute("return document.querySelectorAll('.svelte-flow__edge').length"), 0);
 
@@ -195,13 +196,14 @@ describe('the family tree view', { skip }, () => {
     await invoke(app, 'update_family_tree_data', { id: t.id, data: JSON.stringify(stored) });
     await app.click('.fc-header button[title="Switch tree"]');
     await app.find('.ft-left.open');
+    await app.trackTimers();
     await app.clickText('.ft-left .ft-row .name', 'Tree 2');
     await app.findByText('.fc-header .picker span', 'Tree 2');
     await app.waitFor("return document.querySelectorAll('.ft-card').length === 2");
     assert.deepEqual((await cardIds(app)).sort(), ['tn_a', 'tn_t']);
     // Lines are drawn once the canvas has measured the cards they join, a frame or more after them.
     await app.waitFor("return document.querySelectorAll('.svelte-flow__edge').length === 1");
-    await pause(800);
+    await app.idle();
     // Opening stores nothing: the text is replaced only at the next save.
     assert.equal(tree('Tree 2').data, JSON.stringify(stored));
   });

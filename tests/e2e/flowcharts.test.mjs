@@ -9,8 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { ENTER, projectHome, shotsDir as shots, skipWithoutFrontend as skip, startApp, until } from './driver.mjs';
 
-const { home, project, q, writeSettings } = projectHome('charts.tlw');
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+const { home, q, write, writeSettings } = projectHome('charts.tlw');
 const PAGE = 'tlw-app://localhost/project/charts.tlw/flowcharts';
 
 const shot = (app, name) => app.shot(name);
@@ -51,8 +50,6 @@ const pointOnLine = (app, id, t) =>
     [id, t],
   );
 
-/** Changes the project file behind the application's back. */
-const write = (sql) => execFileSync('sqlite3', [project, sql]);
 const chart = (name) => q(`SELECT id, data, updated_at FROM flowcharts WHERE name = '${name}'`)[0];
 
 describe('the flow charts page', { skip }, () => {
@@ -128,13 +125,16 @@ describe('the flow charts page', { skip }, () => {
     await app.click('.picker');
     await app.find('.fc-list.open');
     await app.settled(); // the panel slides open
+    await app.trackTimers();
     await app.click('.fc-list button[title="New chart"]');
     await app.findByText('.picker span', 'Chart 2');
-    const one = chart('Chart 1').updated_at;
-    await pause(1100);
+    await app.idle();
+    // A time no save can write (times are stored to the second), so that any save shows.
+    const one = '2000-01-01 00:00:00';
+    write(`UPDATE flowcharts SET updated_at = '${one}' WHERE name = 'Chart 1'`);
     await app.clickText('.fc-list .name', 'Chart 1');
     await app.findByText('.picker span', 'Chart 1');
-    await pause(900);
+    await app.idle();
     assert.equal(chart('Chart 1').updated_at, one);
     await app.call('POST', '/url', { url: PAGE });
     await app.findByText('.picker span', 'Chart 1');
@@ -202,6 +202,7 @@ describe('the flow charts page', { skip }, () => {
     await app.findByText('.fl-label', 'years later');
     await until(() => edgesOf('Chart 2').find((e) => e.id === 'e2').data?.label === 'years later');
 
+    await app.trackTimers();
     await app.clickText('.fl-label', 'years later');
     await app.find('.modal-box input[placeholder="Type a label..."]');
     await app.click('.modal-box button[title="Source to target"]');
@@ -211,7 +212,7 @@ describe('the flow charts page', { skip }, () => {
     await app.keys(ESCAPE);
     await app.waitFor("return !document.querySelector('.modal-box')");
     await app.findByText('.fl-label', 'years later');
-    await pause(900);
+    await app.idle();
     const e2 = edgesOf('Chart 2').find((e) => e.id === 'e2');
     assert.deepEqual(e2.data, { label: 'years later', labelPosition: 0.5 });
     assert.equal('markerEnd' in e2, false);

@@ -12,7 +12,6 @@ import { join } from 'node:path';
 import { DARK_THEME, ENTER, projectHome, skipWithoutFrontend as skip, startApp, until } from './driver.mjs';
 
 const { home, settingsFile, q, writeSettings } = projectHome('lantern.tlw');
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const base = 'tlw-app://localhost/project/lantern.tlw';
 
 const DARK = { ...DARK_THEME, '--tlw-bg-hover': '#3d3832', '--tlw-accent-light': '#2a3a35' };
@@ -245,9 +244,10 @@ describe('format settings editors', { skip }, () => {
     await app.click(`element:${top}`);
     await app.keys(`22.2${ENTER}`);
     await until(() => Math.abs(stored('print_layout_json').margin_top_in - 22.2 / 25.4) < 1e-9);
+    await app.trackTimers();
     await app.click(`element:${top}`);
     await app.keys(`abc${ENTER}`);
-    await pause(600);
+    await app.idle();
     assert.equal(await js(app, `return document.querySelector('input[aria-label="Top margin"]').value`), '22.2');
     assert.ok(Math.abs(stored('print_layout_json').margin_top_in - 22.2 / 25.4) < 1e-9);
   });

@@ -4,7 +4,7 @@ import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { freshHome, skipWithoutFrontend as skip, startApp } from './driver.mjs';
+import { freshHome, skipWithoutFrontend as skip, startApp, until } from './driver.mjs';
 
 const ORIGIN = 'tlw-app://localhost';
 // Without a front-end build the executable embeds the shell's stand-in page instead.
@@ -58,11 +58,10 @@ describe('home with the default look', { skip }, () => {
       "(tlw) => tlw.openWindow('chapters-' + Date.now(), { url: '/chapters', title: 'Chapter Analysis', width: 1200, height: 800 })",
     );
     assert.ok(!opened.err, opened.err);
-    let handles = [];
-    for (let i = 0; i < 100 && handles.length < 2; i++) {
-      handles = await app.windowHandles();
-      await new Promise((r) => setTimeout(r, 50));
-    }
+    const handles = await until(async () => {
+      const all = await app.windowHandles();
+      return all.length >= 2 && all;
+    });
     assert.equal(handles.length, 2);
     const texts = [];
     for (const h of handles) {

@@ -84,7 +84,10 @@ describe('home page and project frame', { skip }, () => {
     await app.waitFor("return document.querySelectorAll('.chapters-sidebar li.chapter-row').length === 3");
     const third = await chapterRow('Chapter 3');
     const first = await chapterRow('Chapter 1');
-    await app.drag(`li[data-chapter-id="${third}"] .handle`, `li[data-chapter-id="${first}"] .handle`, { offsetY: -8 });
+    // The new rows done sliding in before the mouse goes down.
+    const [from, to] = [`li[data-chapter-id="${third}"] .handle`, `li[data-chapter-id="${first}"] .handle`];
+    await app.atRest([from, to]);
+    await app.drag(from, to, { offsetY: -8 });
     await app.waitFor(
       "return [...document.querySelectorAll('.chapters-sidebar .title')].map((e) => e.textContent).join() === 'Chapter 3,Chapter 1,Chapter 2'",
     );

@@ -5,11 +5,10 @@
 // famous_books_user.db with sqlite3. Screenshots land in TLW_E2E_SHOTS (or the run's temporary folder).
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { chapterBytes } from '../fixtures/ydoc/chapter-bytes.mjs';
-import { ENTER, freshHome, skipWithoutFrontend as skip, sqlite, startApp } from './driver.mjs';
+import { ENTER, freshHome, skipWithoutFrontend as skip, sqlite, sqliteWrite, startApp, until } from './driver.mjs';
 
 const KEYS = ['chapter', 'pacing', 'readability', 'paragraphs', 'adverbs', 'weakwords', 'frequency'];
 const DARK = {
@@ -45,7 +44,7 @@ describe('comparative library pages', { skip }, () => {
     app.execute(`return [...document.querySelectorAll(${JSON.stringify(selector)})].map((e) => e.textContent.trim().replace(/\\s+/g, ' '));`);
   const rows = () => sqlite(userDb, 'SELECT title, source, word_count, analyses_json FROM famous_books ORDER BY id');
   const shot = async (name) => {
-    await app.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 150)));');
+    await app.settled();
     await app.screenshot(join(shots, `${name}.png`));
   };
   const dark = (on) =>
@@ -80,13 +79,7 @@ describe('comparative library pages', { skip }, () => {
     await app.clickText('button', '+ Add A Book I Own');
     await app.find('[role="dialog"] .choice');
     await app.clickText('[role="dialog"] .choice .name', displayTitle);
-    let handle;
-    await app.waitFor('return true');
-    for (let i = 0; i < 100 && !handle; i++) {
-      handle = (await app.windowHandles()).find((h) => !before.has(h));
-      if (!handle) await new Promise((r) => setTimeout(r, 50));
-    }
-    assert.ok(handle, 'the analyse window opened');
+    const handle = await until(async () => (await app.windowHandles()).find((h) => !before.has(h)));
     await app.switchTo(handle);
     await app.waitFor("return document.querySelectorAll('details.raw').length === 7 || document.querySelector('.run-error')", 20_000);
     return handle;
@@ -112,8 +105,7 @@ describe('comparative library pages', { skip }, () => {
       assert.ok(!r.err, r.err);
     }
     const broken = await createProject('Broken');
-    const r = spawnSync('sqlite3', [broken, "UPDATE chapters SET content = x'ff00ff00deadbeef'"], { encoding: 'utf8' });
-    assert.equal(r.status, 0, r.stderr);
+    sqliteWrite(broken, "UPDATE chapters SET content = x'ff00ff00deadbeef'");
   });
   after(() => app?.close());
 
@@ -155,8 +147,7 @@ describe('comparative library pages', { skip }, () => {
 
     await app.type('input[placeholder="Author (optional)"]', 'A. Writer');
     await app.clickText('.top-bar button', 'Save to my library');
-    await app.waitFor('return true');
-    for (let i = 0; i < 100 && (await messages()).length < 1; i++) await new Promise((r) => setTimeout(r, 50));
+    await until(async () => (await messages()).length >= 1);
     assert.deepEqual(await messages(), ['Saved "Harbour" to your comparison library.']);
     let saved = rows();
     assert.equal(saved.length, 1);
@@ -171,7 +162,7 @@ describe('comparative library pages', { skip }, () => {
 
     await analyse('Harbour');
     await app.clickText('.top-bar button', 'Save to my library');
-    for (let i = 0; i < 100 && (await messages()).length < 2; i++) await new Promise((r) => setTimeout(r, 50));
+    await until(async () => (await messages()).length >= 2);
     saved = rows();
     assert.equal(saved.length, 1, 'saving the same manuscript again keeps one row');
     assert.equal(saved[0].title, 'Harbour');
@@ -181,7 +172,7 @@ describe('comparative library pages', { skip }, () => {
   it('stores the error of every analysis for a manuscript whose chapter cannot be read', async () => {
     await analyse('Broken');
     await app.clickText('.top-bar button', 'Save to my library');
-    for (let i = 0; i < 100 && rows().length < 2; i++) await new Promise((r) => setTimeout(r, 50));
+    await until(() => rows().length >= 2);
     const stored = JSON.parse(rows()[1].analyses_json);
     assert.deepEqual(Object.keys(stored), KEYS);
     for (const key of KEYS) {

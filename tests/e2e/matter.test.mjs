@@ -15,7 +15,6 @@ const CONTROL = '\uE009';
 
 const { home, settingsFile, q, writeSettings } = projectHome('quay.tlw');
 const markupFile = join(home.env.TMPDIR, 'tlw_typst_debug.typ');
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const base = 'tlw-app://localhost/project/quay.tlw';
 
 const shot = (app, name) => app.shot(name);
@@ -48,6 +47,31 @@ async function chord(app, key) {
     ],
   });
   await app.call('DELETE', '/actions');
+}
+
+/**
+ * The formatting page with no dialog open, as a case starts: loaded again only when a case before
+ * left it elsewhere (each load compiles the book anew).
+ */
+async function formatPage(app) {
+  const here = await js(app, `return location.pathname.endsWith('/format') && !document.querySelector('[role="dialog"]')`);
+  if (!here) {
+    await go(app, '/format');
+  }
+  await app.find('ul[aria-label="Front matter pages"] li.page-entry');
+}
+
+/**
+ * A page a case works on, added through the back end when no case before made it, then the
+ * formatting page showing it.
+ */
+async function ensurePage(app, title, pageRole, position) {
+  if (!page(title)) {
+    await app.invoke('add_format_page', { pageRole, title, position });
+    await go(app, '/format');
+  }
+  await formatPage(app);
+  await app.findByText('li.page-entry .title', title);
 }
 
 async function addPage(app, zone, label) {
@@ -109,6 +133,7 @@ describe('matter pages', { skip }, () => {
   });
 
   it('adds pages at the end of their zone, renames, cancels a rename and removes', async () => {
+    await formatPage(app);
     await addPage(app, 'back', 'Free Form');
     await until(() => page('Free Form'));
     await addPage(app, 'back', 'Image');
@@ -135,7 +160,8 @@ describe('matter pages', { skip }, () => {
     await app.click(`${entry(back.id)} button[aria-label="Rename"]`);
     await app.find('input[aria-label="Page title"]');
     await app.keys(`Nothing${ESCAPE}`);
-    await pause(300);
+    await app.waitFor("return !document.querySelector('input[aria-label=\"Page title\"]')");
+    await app.commandsDone();
     assert.equal(q(`SELECT title FROM format_pages WHERE id = ${back.id}`)[0].title, 'Free Form');
     await app.click(`${entry(back.id)} button[aria-label="Rename"]`);
     await app.find('input[aria-label="Page title"]');
@@ -150,25 +176,30 @@ describe('matter pages', { skip }, () => {
   });
 
   it('drags a page within its zone and stores the zone’s order', async () => {
+    await formatPage(app);
     const toc = page('Table of Contents');
     const title = page('Title Page');
-    await app.drag(`${entry(toc.id)} .handle`, `${entry(title.id)} .handle`, { offsetY: -10, steps: 30 });
-    await until(() => pages().filter((p) => p.position === 'front')[0].title === 'Table of Contents');
-    assert.deepEqual(
-      pages().map((p) => [p.position, p.sort_order, p.title]),
-      [
-        ['back', 0, 'Afterword'],
-        ['back', 1, 'Image'],
-        ['front', 0, 'Table of Contents'],
-        ['front', 1, 'Title Page'],
-        ['front', 2, 'Copyright'],
-        ['front', 3, 'Dedication'],
-      ],
+    const zone = (position) => pages().filter((p) => p.position === position);
+    const front = zone('front').map((p) => p.title);
+    const back = zone('back').map((p) => [p.sort_order, p.title]);
+    assert.equal(front[0], 'Title Page');
+    // The list as the last compile left it (each page of the zone on its hand), nothing moving.
+    await app.atRest(
+      [`${entry(toc.id)} .handle`, `${entry(title.id)} .handle`],
+      `!document.querySelector('.busy[role="status"]') &&
+       document.querySelectorAll('ul[aria-label="Front matter pages"] .side').length === ${front.length}`,
     );
+    await app.drag(`${entry(toc.id)} .handle`, `${entry(title.id)} .handle`, { offsetY: -10, steps: 30 });
+    // The zone numbered anew from 0 with the page moved first; the other zone untouched. Each row
+    // is written by itself, so the whole order is waited for, not its first row.
+    const want = JSON.stringify(['Table of Contents', ...front.filter((t) => t !== 'Table of Contents')].map((t, i) => [i, t]));
+    await until(() => JSON.stringify(zone('front').map((p) => [p.sort_order, p.title])) === want);
+    assert.deepEqual(zone('back').map((p) => [p.sort_order, p.title]), back);
     await until(async () => (await titles('Front matter pages'))[0] === 'Table of Contents');
   });
 
   it('excludes a page from the selected profile with its pill, and includes it again', async () => {
+    await formatPage(app);
     const copyright = page('Copyright');
     const profile = q('SELECT id, name FROM format_profiles ORDER BY sort_order, id')[0];
     const pill = `${entry(copyright.id)} .pill[title$="${profile.name}"]`;
@@ -179,6 +210,8 @@ describe('matter pages', { skip }, () => {
     // The next compile leaves the page out, so it falls on no hand.
     await until(async () => (await js(app, `return document.querySelector('${entry(copyright.id)} .side')`)) === null);
     await shot(app, 'matter-excluded-light');
+    // The list drawn again by the compile the exclusion started, before the pill is clicked again.
+    await app.atRest([pill], `!document.querySelector('.busy[role="status"]')`);
     await app.click(pill);
     await until(() => q(`SELECT * FROM format_page_exclusions WHERE page_id = ${copyright.id}`).length === 0);
   });
@@ -206,6 +239,7 @@ describe('matter pages', { skip }, () => {
     ]);
     await app.clickText('[role="dialog"] button', 'Cancel');
 
+    await ensurePage(app, 'Dedication', 'free-form', 'front');
     const dedication = page('Dedication');
     await app.click(`${entry(dedication.id)} button[aria-label="Edit content"]`);
     await app.find('[role="dialog"][aria-label="Dedication"] .ProseMirror');
@@ -242,6 +276,7 @@ describe('matter pages', { skip }, () => {
   });
 
   it('writes the table of contents settings, a blank title stored as "Contents"', async () => {
+    await formatPage(app);
     const toc = page('Table of Contents');
     await app.click(`${entry(toc.id)} button[aria-label="Edit content"]`);
     await app.find('[role="dialog"][aria-label="Table of Contents"]');
@@ -271,6 +306,7 @@ describe('matter pages', { skip }, () => {
   });
 
   it('checks an image page’s resolution and stores a single page without gutter overlap', async () => {
+    await ensurePage(app, 'Image', 'map', 'back');
     const image = page('Image');
     await app.click(`${entry(image.id)} button[aria-label="Edit content"]`);
     await app.find('[role="dialog"][aria-label="Image Page"]');
@@ -299,6 +335,7 @@ describe('matter pages', { skip }, () => {
   });
 
   it('tags pages on an e-book profile, moving a page from one tag to another', async () => {
+    await formatPage(app);
     await selectProfile(app, 'Ebook');
     await app.find('[aria-label="Ebook tags"]');
     const copyright = page('Copyright');
@@ -319,6 +356,8 @@ describe('matter pages', { skip }, () => {
   });
 
   it('looks right in dark', async () => {
+    await ensurePage(app, 'Dedication', 'free-form', 'front');
+    await ensurePage(app, 'Image', 'map', 'back');
     writeFileSync(settingsFile, JSON.stringify({ ...JSON.parse(readFileSync(settingsFile, 'utf8')), themeOverrides: DARK }));
     await go(app, '/format');
     await app.find('[aria-label="Ebook tags"]');

@@ -17,7 +17,6 @@ const haveYjs = existsSync(join(ydocDir, 'node_modules/yjs'));
 const skip = !built ? 'the front end is not built' : !haveYjs ? 'the fixture packages are not installed' : false;
 
 const { home, q, writeSettings } = projectHome('harbour.tlw');
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 let Y;
 let schema;
@@ -46,6 +45,16 @@ function storedMarkers(chapterId) {
   walk(doc.getXmlFragment('prosemirror'));
   doc.destroy();
   return out;
+}
+
+/** A stored chapter document as markup, tracked changes included (their marks as elements). */
+function storedMarkup(chapterId) {
+  const [row] = q(`SELECT hex(content) AS hex FROM chapters WHERE id = ${chapterId}`);
+  const doc = new Y.Doc();
+  Y.applyUpdate(doc, Buffer.from(row.hex, 'hex'));
+  const markup = doc.getXmlFragment('prosemirror').toString();
+  doc.destroy();
+  return markup;
 }
 
 /** A chapter document of paragraphs; an item is text or a marker object. */
@@ -95,7 +104,11 @@ async function selectText(app, text) {
     [text],
   );
   assert.ok(rect, `"${text}" is in the editor`);
-  await pause(100);
+  // The editor takes a selection made in the page from the next selectionchange event.
+  await app.waitFor(
+    `const { state } = document.querySelector('.prose-editor').editor;
+     return state.doc.textBetween(state.selection.from, state.selection.to) === arguments[0];`.replace('arguments[0]', JSON.stringify(text)),
+  );
   return rect;
 }
 
@@ -154,7 +167,10 @@ async function focusEnd(app) {
      const r = document.createRange(); r.selectNodeContents(el); r.collapse(false);
      const s = getSelection(); s.removeAllRanges(); s.addRange(r); return true;`,
   );
-  await pause(100);
+  await app.waitFor(
+    `const { state } = document.querySelector('.prose-editor').editor;
+     return state.selection.empty && state.selection.from === state.selection.constructor.atEnd(state.doc).from;`,
+  );
 }
 
 const shot = (app, name) => app.shot(name);
@@ -230,6 +246,33 @@ describe('notes, versions and branches in the editor', { skip }, () => {
     assert.deepEqual(storedMarkers(first), [{ note: sea, len: 3 }]);
   });
 
+  /**
+   * The second chapter, with two notes, a state marker and an older version, shown in the editor.
+   * The case before makes them; they are made here through the commands when it did not.
+   */
+  async function versionedChapter() {
+    let second = liveChapters()[1];
+    if (second === undefined) {
+      const entity = await invoke(app, 'create_entity', { name: 'Mara', entityType: 'character', description: '', color: null });
+      second = await invoke(app, 'add_chapter', { title: 'Chapter 2' });
+      const c1 = await invoke(app, 'add_comment', { chapterId: second, noteText: 'her boat' });
+      const c2 = await invoke(app, 'add_comment', { chapterId: second, noteText: 'the tide' });
+      const s1 = await invoke(app, 'add_state_marker', { entityId: entity, chapterId: second });
+      const content = chapterBytes([
+        ['Mara rowed ', { note: c1, len: 8 }, 'her boat out ', { state: s1 }, 'past the breakwater.'],
+        [{ note: c2, len: 8 }, 'the tide turned at dusk.'],
+      ]);
+      await invoke(app, 'update_chapter_content', { id: second, content });
+    }
+    if (q(`SELECT id FROM chapters WHERE version_of = ${second}`).length === 0) {
+      await invoke(app, 'create_chapter_version', { chapterId: second });
+    }
+    await openProject(app);
+    await app.clickText('.chapters-sidebar button.select', 'Chapter 2');
+    await until(async () => (await editorText(app)).includes('Mara rowed'));
+    return second;
+  }
+
   it('creates a version whose stored copy carries the copied notes and state marker ids', async () => {
     // A second chapter with two notes and a state marker, written through the commands.
     const entity = await invoke(app, 'create_entity', { name: 'Mara', entityType: 'character', description: '', color: null });
@@ -266,7 +309,7 @@ describe('notes, versions and branches in the editor', { skip }, () => {
   });
 
   it('makes the older version live: text, notes and branch change places', async () => {
-    const second = liveChapters()[1];
+    const second = await versionedChapter();
     const [version] = q(`SELECT id FROM chapters WHERE version_of = ${second}`).map((r) => r.id);
     // The live text changes and gets a branch; the version keeps the text as it was.
     await focusEnd(app);
@@ -300,6 +343,7 @@ describe('notes, versions and branches in the editor', { skip }, () => {
   });
 
   it('tracks edits on a branch, refuses edits of hidden tracked text, pushes one change and discards the rest', async () => {
+    await openProject(app);
     await app.clickText('.chapters-sidebar button.select', 'Chapter 1');
     await until(async () => (await editorText(app)).includes('lighthouse'));
     const before = await invoke(app, 'get_chapter_word_count', { id: first });
@@ -318,8 +362,10 @@ describe('notes, versions and branches in the editor', { skip }, () => {
     await until(async () => (await app.execute("return document.querySelectorAll('.branch-panel .change').length")) === 2);
     await until(() => q(`SELECT value FROM project_settings WHERE key = 'branch:${first}'`).length === 1);
     // Saved with the insertion pending: the stored count is that of the text before the branch.
-    await until(async () => (await invoke(app, 'test_chapter_text', { id: first })).includes('grey'));
-    await pause(800);
+    await until(() => {
+      const markup = storedMarkup(first);
+      return markup.includes('Night fell fast.') && /<deletion[^>]*>grey <\/deletion>/.test(markup);
+    });
     assert.equal(await invoke(app, 'get_chapter_word_count', { id: first }), before);
     await shot(app, 'branch-panel');
 
@@ -328,7 +374,6 @@ describe('notes, versions and branches in the editor', { skip }, () => {
     await until(async () => (await app.execute("return document.querySelector('.editor-page').dataset.showChanges")) === 'false');
     assert.match(q(`SELECT value FROM project_settings WHERE key = 'branch:${first}'`)[0].value, /"show":false/);
     await app.findByText('.branch-badge', 'Viewing main · branch “Untitled branch” hidden');
-    await pause(1200);
     await shot(app, 'branch-hidden');
     const textBefore = await editorText(app);
     await selectText(app, 'grey');
@@ -339,9 +384,17 @@ describe('notes, versions and branches in the editor', { skip }, () => {
     // Shown again: push the insertion, discard the rest; the branch ends.
     await app.click('.editor-toolbar .branch-button');
     await app.clickText('.right-panel .pt-tab', 'Branch');
+    // The green flash is drawn for a moment only: a watcher set before the push sees it come.
+    await app.execute(
+      `window.__greenFlash = false;
+       new MutationObserver(() => {
+         window.__greenFlash ||= document.querySelector('.jump-flash-box.green') !== null;
+       }).observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ['class'] });
+       return true;`,
+    );
     await app.click('.branch-panel .change.insertion button[title="Push to main"]');
     await until(async () => (await app.execute("return document.querySelectorAll('.branch-panel .change').length")) === 1);
-    assert.ok(await app.execute("return document.querySelectorAll('.jump-flash-box.green').length > 0"));
+    await app.waitFor('return window.__greenFlash');
     await app.clickText('.branch-panel button', 'Discard all');
     await until(() => q(`SELECT value FROM project_settings WHERE key = 'branch:${first}'`)[0]?.value === '');
     await until(async () => !(await app.execute("return [...document.querySelectorAll('.right-panel .pt-tab')].some((t) => t.textContent.includes('Branch'))")));

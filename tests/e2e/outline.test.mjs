@@ -5,18 +5,12 @@
 // Screenshots in the light and the dark theme land in TLW_E2E_SHOTS when it is set.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { chapterBytes } from '../fixtures/ydoc/chapter-bytes.mjs';
 import { ENTER, projectHome, shotsDir as shots, skipWithoutFrontend as skip, startApp, until } from './driver.mjs';
 
-const { home, project, q, writeSettings } = projectHome('harbour.tlw');
-
-function write(sql) {
-  const r = spawnSync('sqlite3', [project, sql], { encoding: 'utf8' });
-  assert.equal(r.status, 0, r.stderr);
-}
+const { home, q, write, writeSettings } = projectHome('harbour.tlw');
 
 const paragraph = (text) => ({ type: 'paragraph', content: [{ type: 'text', text }] });
 const words = (n, word = 'rain') => Array(n).fill(word).join(' ');

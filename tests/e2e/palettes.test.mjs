@@ -70,9 +70,11 @@ describe('palette screens', { skip }, () => {
   async function scrolledRows(scroller, n) {
     const sel = JSON.stringify(scroller);
     assert.ok((await count(`${scroller} .group-row`)) < n, 'a long list starts with its first rows');
+    // A batch of rows at a time: slow on a loaded machine.
     await app.waitFor(
       `const el = document.querySelector(${sel}); el.scrollTop = el.scrollHeight;
        return el.querySelectorAll('.group-row').length === ${n};`,
+      30_000,
     );
     await app.execute(`document.querySelector(${sel}).scrollTop = 0;`);
   }

@@ -4,7 +4,6 @@
 // Screenshots of each page in the light and the dark theme land in TLW_E2E_SHOTS when it is set.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -13,14 +12,7 @@ import { ENTER, projectHome, shotsDir as shots, skipWithoutFrontend as skip, sta
 const here = dirname(fileURLToPath(import.meta.url));
 const fixtures = join(here, '../fixtures/ydoc/out');
 
-const { home, project, q, writeSettings } = projectHome('harbour.tlw');
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-
-/** Writes to the project file behind the application's back, as a damaged or older file would be. */
-function write(sql) {
-  const r = spawnSync('sqlite3', [project, sql], { encoding: 'utf8' });
-  assert.equal(r.status, 0, r.stderr);
-}
+const { home, q, write, writeSettings } = projectHome('harbour.tlw');
 
 describe('the planning pages', { skip }, () => {
   let app;
@@ -56,12 +48,34 @@ describe('the planning pages', { skip }, () => {
         throw e;
       }
       await app.call('DELETE', '/actions');
-      await pause(500);
+      await boardAtRest(src, dst);
       await app.drag(src, dst, { offsetY: -12, steps: 40 });
     }
   };
-  /** Shows a board and waits for its load (ids of chapters, entities and columns overlap). */
+  /**
+   * Waits until both elements are on screen and the board is at rest: no load under way, no drag
+   * still ending, nothing moving, and the two boxes where they were a frame before.
+   */
+  const boardAtRest = (src, dst) =>
+    app.atRest([src, dst], "!document.querySelector('.board-wrap.hidden') && !document.getElementById('dnd-action-dragged-el')");
+  /** The kanban page, loaded afresh. */
+  const openKanban = async () => {
+    await go('/');
+    await app.find('.chapters-sidebar');
+    await go('/kanban');
+    await app.find('.board-wrap:not(.hidden) .kb-column');
+  };
+  /** The time flow page, loaded afresh with its seven cards. */
+  const openTimeflow = async () => {
+    await go('/timeflow');
+    await app.waitFor("return document.querySelectorAll('.tf-card').length === 7");
+  };
+  /**
+   * Shows a board and waits for its load (ids of chapters, entities and columns overlap). The page
+   * takes a board choice once its first board has loaded.
+   */
   const showBoard = async (label) => {
+    await app.find('.board-wrap:not(.hidden) .kb-column');
     await app.clickText('.toggle button', label);
     await app.waitFor(
       `return document.querySelector('.toggle button.active')?.textContent.trim() === '${label}' && !!document.querySelector('.board-wrap:not(.hidden) .kb-column');`,
@@ -89,8 +103,8 @@ describe('the planning pages', { skip }, () => {
 
   describe('time flow', () => {
     it('shows one card per section in chapter order', async () => {
-      await go('/timeflow');
-      await app.waitFor("return document.querySelectorAll('.tf-card').length === 7");
+      await call('reset_time_section_order');
+      await openTimeflow();
       const [a, b, c] = chapters;
       assert.deepEqual(await cardIds(), [`${a}-0`, `${b}-0`, `${b}-1`, `${b}-2`, `${c}-0`, `${c}-1`, `${c}-2`]);
       const labels = await app.execute("return [...document.querySelectorAll('.tf-card .label')].map((l) => l.textContent.trim());");
@@ -100,6 +114,7 @@ describe('the planning pages', { skip }, () => {
 
     it('saves a dragged order as story orders 0 to n−1, and shows it again on reopening', async () => {
       const [a, b, c] = chapters;
+      await openTimeflow();
       const before = JSON.stringify(await cardIds());
       await app.drag('.timeflow .cards li:nth-child(6)', '.timeflow .cards li:nth-child(2)', { offsetY: -10, steps: 40 });
       await until(async () => JSON.stringify(await cardIds()) !== before);
@@ -125,13 +140,19 @@ describe('the planning pages', { skip }, () => {
     });
 
     it('resets to chapter order, removing the saved rows', async () => {
+      const [a, b, c] = chapters;
+      // A saved story order with the last section first.
+      const sections = [`${c}-2`, `${a}-0`, `${b}-0`, `${b}-1`, `${b}-2`, `${c}-0`, `${c}-1`];
+      await call('save_time_section_order', { entries: sections.map((s, i) => [...s.split('-').map(Number), '', i]) });
+      await openTimeflow();
+      assert.equal((await cardIds())[0], `${c}-2`);
       await app.clickText('button', 'Reset to Chapter Order');
-      const [a] = chapters;
       await until(async () => (await cardIds())[0] === `${a}-0`);
       assert.equal(q('SELECT COUNT(*) AS n FROM time_section_order')[0].n, 0);
     });
 
     it('reloads when the active book is switched', async () => {
+      await openTimeflow();
       await call('create_book', { title: 'Sequel' });
       await app.execute("window.dispatchEvent(new CustomEvent('tlw-books-updated')); return true;");
       await app.click('button.book-switcher');
@@ -201,10 +222,7 @@ describe('the planning pages', { skip }, () => {
       it(`${name} board: a card dragged to position 2 of another column is stored there, every column numbered`, async () => {
         // A fresh page for each board: the boards share ids, and the drag library keeps a hidden
         // copy of a dragged item until its list is drawn again.
-        await go('/');
-        await app.find('.chapters-sidebar');
-        await go('/kanban');
-        await app.find('.kb-column');
+        await openKanban();
         await showBoard(name[0].toUpperCase() + name.slice(1));
         const { a, b, cards } = notes[name];
         await app.waitFor(`return document.querySelectorAll('.kb-column[data-col-id="${b}"] .kb-card').length === 3`);
@@ -214,16 +232,15 @@ describe('the planning pages', { skip }, () => {
         const item = (col, id) => `.kb-column[data-col-id="${col}"] li:not([data-is-dnd-original-dragged-item]) .kb-card[data-card-id="${id}"]`;
         const src = `${item(a, cards[1])} .text`;
         const dst = item(b, cards[5]);
-        // Both cards on screen and the board settled (no load under way) before the mouse goes down.
-        const ready = `const s = document.querySelector(arguments[0])?.getBoundingClientRect();
-          const d = document.querySelector(arguments[1])?.getBoundingClientRect();
-          return !!s && !!d && s.width > 0 && d.width > 0 && !document.querySelector('.board-wrap.hidden');`;
-        await until(async () => (await app.execute(ready, [src, dst])) && (await pause(300), await app.execute(ready, [src, dst])));
+        // Both cards on screen and the board settled before the mouse goes down.
+        await boardAtRest(src, dst);
         await dragCard(src, dst);
         const [table, container] = tables[name];
         const stored = (col) => q(`SELECT id, sort_order FROM ${table} WHERE ${container} = ${col} ORDER BY sort_order`);
         const want = [cards[3], cards[4], cards[1], cards[5]];
-        await until(() => JSON.stringify(stored(b).map((r) => r.id)) === JSON.stringify(want)).catch(() => null);
+        // Each row of an order is written by itself: wait for all of it, places included.
+        const placed = JSON.stringify(want.map((id, i) => ({ id, sort_order: i })));
+        await until(() => JSON.stringify(stored(b)) === placed).catch(() => null);
         assert.deepEqual({ b: stored(b).map((r) => r.id), shown: Object.fromEntries(await board())[b] }, { b: want, shown: want });
         await until(() => stored(a).length === 2 && stored(a)[1].sort_order === 1);
         assert.deepEqual(stored(b).map((r) => r.sort_order), [0, 1, 2, 3]);
@@ -238,6 +255,7 @@ describe('the planning pages', { skip }, () => {
     }
 
     it('dragging a chapter column changes the chapter order', async () => {
+      await openKanban();
       await showBoard('Chapters');
       const [a, , c] = chapters;
       await app.waitFor(`return document.querySelectorAll('.kb-column').length === 3`);
@@ -248,6 +266,8 @@ describe('the planning pages', { skip }, () => {
 
     it('stores a chosen status, and a removed custom status leaves its cards as orphans', async () => {
       const card = notes.chapters.cards[0];
+      await openKanban();
+      await showBoard('Chapters');
       const pill = `.kb-card[data-card-id="${card}"] .status-pill`;
       await app.click(pill);
       await app.clickText('.status-menu button', 'Done');
@@ -301,6 +321,7 @@ describe('the planning pages', { skip }, () => {
     });
 
     it('opens on the older board setting when there is no view state', async () => {
+      await openKanban();
       await go('/');
       await app.find('.chapters-sidebar');
       // The kanban page stored its view state on leaving; an older project has only the board.
@@ -313,7 +334,7 @@ describe('the planning pages', { skip }, () => {
     });
 
     it('writes cards and columns through the dialogs and inline edits', async () => {
-      await go('/kanban');
+      await openKanban();
       await showBoard('Freeform');
       await app.waitFor("return document.querySelectorAll('.kb-column').length === 3");
       // A blank title creates nothing.
@@ -365,6 +386,7 @@ describe('the planning pages', { skip }, () => {
     });
 
     it('adds an entity and edits it in the entity dialog', async () => {
+      await openKanban();
       await showBoard('Entities');
       const before = q('SELECT COUNT(*) AS n FROM entities')[0].n;
       await app.clickText('.add-column', 'Add Entity');
@@ -392,8 +414,7 @@ describe('the planning pages', { skip }, () => {
       await app.waitFor("return document.querySelectorAll('.tf-card').length === 7");
       await shot('timeflow-dark');
       for (const name of ['chapters', 'entities', 'freeform']) {
-        await go('/kanban');
-        await app.find('.kb-column');
+        await openKanban();
         await showBoard(name[0].toUpperCase() + name.slice(1));
         await app.shot(`kanban-${name}-dark`);
       }

@@ -3,12 +3,11 @@
 // in the calendar with its hourly summary, and screenshots in the light and dark themes.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { DARK_THEME as DARK, projectHome, shotsDir as shots, skipWithoutFrontend as skip, sqlite, startApp } from './driver.mjs';
+import { DARK_THEME as DARK, projectHome, shotsDir as shots, skipWithoutFrontend as skip, sqlite, startApp, until } from './driver.mjs';
 
-const { home, folder, project, settingsFile, writeSettings } = projectHome('ledger.tlw');
+const { home, folder, project, settingsFile, write, writeSettings } = projectHome('ledger.tlw');
 const STATS = 'tlw-app://localhost/project/ledger.tlw/stats';
 
 const pad = (n) => String(n).padStart(2, '0');
@@ -18,11 +17,6 @@ const daysAgo = (n) => {
   return new Date(d.getFullYear(), d.getMonth(), d.getDate() - n, 12);
 };
 const [today, yesterday] = [local(daysAgo(0)), local(daysAgo(1))];
-
-function write(sql) {
-  const r = spawnSync('sqlite3', [project, sql], { encoding: 'utf8' });
-  assert.equal(r.status, 0, r.stderr);
-}
 
 describe('writing statistics', { skip }, () => {
   let app;
@@ -78,10 +72,7 @@ describe('writing statistics', { skip }, () => {
     await app.findByText('.card-tlw .label', 'Typed Today');
     assert.deepEqual((await cards()).slice(0, 2), ['Typed Today 100', 'Day Streak 4']);
     const stored = () => sqlite(project, "SELECT value FROM project_settings WHERE key = 'stats_metric'")[0]?.value;
-    for (let i = 0; i < 100 && stored() !== 'typed'; i++) {
-      await new Promise((r) => setTimeout(r, 50));
-    }
-    assert.equal(stored(), 'typed');
+    await until(() => stored() === 'typed');
     await app.call('POST', '/url', { url: 'tlw-app://localhost/project/ledger.tlw/kanban' });
     await app.find('.layout-shell');
     await openStats();
@@ -123,10 +114,10 @@ describe('writing statistics', { skip }, () => {
     assert.match(heading, new RegExp(`${y.getDate()}, ${y.getFullYear()}$`));
     if (shots) {
       mkdirSync(shots, { recursive: true });
-      await new Promise((r) => setTimeout(r, 300));
+      await app.settled();
       await app.screenshot(join(shots, 'stats-light.png'));
       await app.execute("document.querySelector('.frame-content').scrollTop = 10000; return true;");
-      await new Promise((r) => setTimeout(r, 300));
+      await app.settled();
       await app.screenshot(join(shots, 'stats-light-charts.png'));
     }
   });
@@ -148,10 +139,10 @@ describe('writing statistics', { skip }, () => {
       assert.deepEqual(pixel, [0x2e, 0x2a, 0x26]);
     }
     if (shots) {
-      await new Promise((r) => setTimeout(r, 300));
+      await app.settled();
       await app.screenshot(join(shots, 'stats-dark.png'));
       await app.execute("document.querySelector('.frame-content').scrollTop = 10000; return true;");
-      await new Promise((r) => setTimeout(r, 300));
+      await app.settled();
       await app.screenshot(join(shots, 'stats-dark-charts.png'));
     }
   });

@@ -28,7 +28,6 @@ const skip = !built
 const ESCAPE = '\uE00C';
 
 const { home, settingsFile, q, writeSettings } = projectHome('harbour.tlw');
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 let Y;
 let schema;
@@ -368,7 +367,8 @@ describe('word tools in the editor', { skip }, () => {
     assert.equal(await app.execute("return document.querySelector('.palette-panel .search-box input').value"), '');
     await app.waitFor("return document.activeElement === document.querySelector('.palette-panel .search-box input')");
     await pointer(app, { x: 6, y: 6 }, 0);
-    await pause(200);
+    // The click has been handled when the pointer action ends; a close would show by the next frames.
+    await app.settled();
     assert.ok(await app.execute("return document.querySelector('.palette-panel') !== null"));
     await app.click('.palette-panel .group-row');
     await app.find('.palette-panel .group-view');
@@ -376,7 +376,7 @@ describe('word tools in the editor', { skip }, () => {
       await app.click('.palette-panel .section-toggle');
     }
     await app.find('.palette-panel .group-view .word');
-    await pause(500);
+    await app.settled();
     const box = await app.execute(
       `const w = [...document.querySelectorAll('.palette-panel .group-view .word')].find((e) => e.textContent.trim().includes(' ')) ?? document.querySelector('.palette-panel .group-view .word');
        const r = document.createRange(); r.selectNodeContents(w); const b = r.getBoundingClientRect();
