@@ -298,7 +298,9 @@ TEST_F(EngineTest, AnEndlessCompileIsStoppedAtTheDeadline) {
     Engine engine(options());
     auto kept = compile(engine, "Kept");
     engine.set_deadline(std::chrono::milliseconds(1500));
-    EXPECT_ERROR_TEXT(compile(engine, "#for i in range(1000000000000) { }"),
+    // Endless but flat in memory (each inner range is a million values, made again and dropped),
+    // so the deadline, not the memory limit, is what stops it.
+    EXPECT_ERROR_TEXT(compile(engine, "#for i in range(1000000) { for j in range(1000000) { } }"),
                       "Typst compilation failed: \"the typesetting engine did not finish within 1.5 s and was "
                       "stopped\"");
     // The fresh engine's first compile may take longer than the short deadline on a busy machine.
