@@ -46,7 +46,8 @@ describe('switching projects in the main window', { skip }, () => {
     await app.execute(
       `[...document.querySelectorAll('.project-card')].find((c) => c.textContent.includes('${name}.tlw')).querySelector('a.open').click(); return true;`,
     );
-    await app.waitFor(`return document.querySelector('.project-title')?.textContent === '${name}'`, 20_000);
+    // The frame shows the book's title, which is the name typed at creation ("Alpha" for alpha.tlw).
+    await app.waitFor(`return document.querySelector('.project-title')?.textContent.toLowerCase() === '${name}'`, 20_000);
   }
 
   async function section(label) {
