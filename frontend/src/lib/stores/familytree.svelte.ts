@@ -207,7 +207,7 @@ export class FamilyTreeStore {
 			const d = readTree(tree.data, new Set(this.characters.map((c) => c.id)));
 			this.nodes = d.nodes as unknown as Node[];
 			this.edges = d.edges as unknown as Edge[];
-			this.viewport = clearOfLeftPanel(d.viewport, d.nodes, this.leftOpen);
+			this.viewport = clearOfLeftPanel(d.viewport, this.nodes, this.leftOpen);
 			this.loadedFor = id;
 		} catch (err) {
 			console.error('[familytree] load failed', err);

@@ -13,6 +13,7 @@ import { fixtureNames, readFixture } from '../../../test/ydoc-fixtures';
 import { clearChapterCache } from './chapter';
 import { buildContent, type EbookChapterSource, type EbookPageRow } from './request';
 import { numberLabel } from './settings';
+import { XML_FORBIDDEN } from './xhtml';
 
 const SOURCE = path.resolve(process.cwd(), '..');
 const BUILD = process.env.TLW_BINARY_DIR ?? path.join(SOURCE, 'build');
@@ -108,7 +109,8 @@ function pandocText(text: string): string {
 	return s.replace(/\s+/g, '');
 }
 
-const readerText = (text: string) => text.replace(/\s+/g, '');
+// The book leaves out what XML cannot hold (a NUL, U+FFFF), as its content documents must.
+const readerText = (text: string) => text.replace(XML_FORBIDDEN, '').replace(/\s+/g, '');
 
 let dir = '';
 let epubcheck = '';

@@ -57,7 +57,7 @@ const XML_NAMES = new Set(['amp', 'lt', 'gt', 'quot', 'apos']);
 // Characters an XML document cannot hold at all: a chapter that carries one (pasted or imported)
 // would otherwise make a content document that no reader parses.
 // eslint-disable-next-line no-control-regex -- these control characters are what it looks for
-const XML_FORBIDDEN = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/g;
+export const XML_FORBIDDEN = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/g;
 
 /**
  * An HTML fragment as XHTML: void tags self-closed, bare ampersands and HTML-only names escaped,
