@@ -389,6 +389,9 @@ describe('the planning pages', { skip }, () => {
       await openKanban();
       await showBoard('Entities');
       const before = q('SELECT COUNT(*) AS n FROM entities')[0].n;
+      // The board goes back to its stored scroll once its columns have drawn: a click aimed before
+      // then lands beside the button.
+      await app.atRest(['.add-column'], "!document.querySelector('.board-wrap.hidden')");
       await app.clickText('.add-column', 'Add Entity');
       await app.findByText('.modal-box h2', 'Edit Entity');
       const id = await until(() => q(`SELECT id FROM entities WHERE name = 'Entity ${before + 1}'`)[0]?.id);
