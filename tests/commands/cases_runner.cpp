@@ -11,6 +11,10 @@
 //   @process NAME    send the following requests to the tlw-cmd named NAME ("main" at the start),
 //                    started on the same directory at its first request and running beside the others
 //   @kill            end the current tlw-cmd with SIGKILL; its next request starts a fresh one
+//
+// With TLW_CASES_ANSWERS=DIR set, every answer is also written to DIR/NAME.answers (NAME: the cases
+// file's name) as "LINE ANSWER", the temporary directory written back as $TMP, so that the answers
+// of two builds can be compared.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -219,6 +223,10 @@ int main(int argc, char** argv) {
     int failures = 0;
     std::string last_answer;
     std::string last_request;
+    std::ofstream answers;
+    if (const char* dir = std::getenv("TLW_CASES_ANSWERS")) {
+        answers.open(std::filesystem::path(dir) / (std::filesystem::path(argv[2]).stem().string() + ".answers"));
+    }
     auto fail = [&](size_t i, const std::string& what) {
         ++failures;
         std::cerr << argv[2] << ":" << (i + 1) << ": " << what << "\n";
@@ -231,6 +239,9 @@ int main(int argc, char** argv) {
         if (line.rfind("> ", 0) == 0) {
             last_request = replace_all(line.substr(2), "$TMP", tmp);
             last_answer = runner->ask(last_request);
+            if (answers.is_open()) {
+                answers << (i + 1) << " " << replace_all(last_answer, tmp, "$TMP") << "\n";
+            }
         } else if (line.rfind("<~ ", 0) == 0) {
             std::string pattern = replace_all(line.substr(3), "$TMP", tmp);
             if (!regex_matches(last_answer, pattern)) {
