@@ -83,9 +83,13 @@ export function groupOf(category, key) {
 	return null;
 }
 
-/** The catalogue, checked. */
+/** The catalogue at `path`, checked. */
 export function loadCatalogue(path = CATALOGUE_PATH) {
-	const catalogue = JSON.parse(readFileSync(path, 'utf8'));
+	return checkCatalogue(JSON.parse(readFileSync(path, 'utf8')));
+}
+
+/** The catalogue itself when every line holds; otherwise throws, naming the first fault. */
+export function checkCatalogue(catalogue) {
 	const lists = catalogue.lists ?? {};
 	const names = new Set();
 	for (const category of catalogue.categories) {
