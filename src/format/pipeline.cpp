@@ -50,6 +50,8 @@ TypesetPass run_pass(db::Connection& conn, const db::FormatProfile& profile, con
     input.images = pass.markup.images;
     input.labels = pass.markup.labels;
     input.paragraphs = pass.markup.paragraph_count;
+    input.parts = pass.markup.parts;
+    input.definitions_end = pass.markup.definitions_end;
     pass.document = compile_document(engine.engine, input, engine.temp_dir);
     time.compile_ms = ms_since(compile_start);
     time.engine_ms = pass.document->engine_ms;
