@@ -10,6 +10,7 @@
 #include "db/chapters.hpp"
 #include "db/settings.hpp"
 #include "format/compile.hpp"
+#include "format/engine.hpp"
 #include "format/settings_map.hpp"
 #include "ydoc/blocks.hpp"
 
@@ -55,6 +56,7 @@ TypesetPass run_pass(db::Connection& conn, const db::FormatProfile& profile, con
     pass.document = compile_document(engine.engine, input, engine.temp_dir);
     time.compile_ms = ms_since(compile_start);
     time.engine_ms = pass.document->engine_ms;
+    time.engine_rss = engine.engine.last_rss();
     timing.typst_compile_ms += time.compile_ms;
     times.push_back(time);
     return pass;
