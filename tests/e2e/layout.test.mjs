@@ -1,8 +1,8 @@
 // Layouts that have broken silently before, measured in the real window at its default size, in the
-// light and dark themes, at Normal and at Extra Large text: the sidebar's chapter names, the words
-// of Word Frequency (alone and beside a comparison work) and a family tree whose cards start at the
-// left edge while the tree list is open. Each look is also saved as a screenshot when
-// TLW_E2E_SHOTS is set, to be looked at.
+// light and dark themes, at Normal and at Extra Large text: the toolbar's manuscript title, the
+// sidebar's chapter names, the words of Word Frequency (alone and beside a comparison work) and a
+// family tree whose cards start at the left edge while the tree list is open. Each look is also
+// saved as a screenshot when TLW_E2E_SHOTS is set, to be looked at.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
@@ -126,6 +126,8 @@ describe('layouts at Normal and Extra Large text in both themes', { skip }, () =
         }
       };
       note('chapter names cut', await cutTexts(app, '.chapters-sidebar .title'));
+      // Loaded straight into the project, as here, the toolbar still learns the text size in time.
+      note('manuscript title cut', await cutTexts(app, '.toolbar .project-title'));
 
       await app.clickText('.right-panel .pt-tab', 'Analysis');
       await app.find('.analysis-panel');
