@@ -5,7 +5,7 @@
 // run's temporary folder) for a look by eye.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { DARK_THEME, ENTER, freshHome, skipWithoutFrontend as skip, sqlite, startApp } from './driver.mjs';
@@ -243,17 +243,34 @@ describe('home page and project frame', { skip }, () => {
     assert.deepEqual(await names(), ['cafe-noir.tlw', 'alpha.tlw']);
   });
 
-  it('deletes a project once "DELETE" is typed', async () => {
-    await app.execute(
-      "[...document.querySelectorAll('.project-card')].find((c) => c.textContent.includes('alpha.tlw')).querySelector('button[title=\"Delete\"]').click(); return true;",
-    );
-    await app.findByText('.modal-box', 'This will permanently delete "alpha"');
-    await app.type('#delete-confirm', 'delete ');
-    assert.equal(await app.execute("return [...document.querySelectorAll('.modal-box button')].find((b) => b.textContent === 'Delete project').disabled"), true);
-    await app.type('#delete-confirm', 'DELETE');
+  it('deletes a project once "DELETE" is typed, and says why while another window holds it', async () => {
+    const alpha = join(folder, 'alpha.tlw');
+    // flock(1) -n answers 1 while any process holds the file: the window closed before the restart
+    // may still be letting go of it.
+    const held = () => spawnSync('flock', ['-n', alpha, 'true']).status;
+    await until(held, 0, 30_000);
+    // Another process holds it, as another window of the application would (-o: the lock stays
+    // with flock itself, so killing its group lets go).
+    const holder = spawn('flock', ['-o', alpha, 'sleep', '600'], { stdio: 'ignore', detached: true });
+    try {
+      await until(held, 1);
+      await app.execute(
+        "[...document.querySelectorAll('.project-card')].find((c) => c.textContent.includes('alpha.tlw')).querySelector('button[title=\"Delete\"]').click(); return true;",
+      );
+      await app.findByText('.modal-box', 'This will permanently delete "alpha"');
+      await app.type('#delete-confirm', 'delete ');
+      assert.equal(await app.execute("return [...document.querySelectorAll('.modal-box button')].find((b) => b.textContent === 'Delete project').disabled"), true);
+      await app.type('#delete-confirm', 'DELETE');
+      await app.clickText('.modal-box button', 'Delete project');
+      await app.findByText('.modal-box .error', 'This project is open in another window of Tallowby');
+      assert.equal(existsSync(alpha), true);
+    } finally {
+      process.kill(-holder.pid);
+    }
+    await until(held, 0, 30_000);
     await app.clickText('.modal-box button', 'Delete project');
     await app.waitFor("return document.querySelectorAll('.project-card').length === 1 && !document.querySelector('.modal-box')");
-    assert.equal(existsSync(join(folder, 'alpha.tlw')), false);
+    assert.equal(existsSync(alpha), false);
     assert.equal(existsSync(project), true);
   });
 

@@ -68,6 +68,8 @@ export class HomeStore {
 	version = $state('');
 	/** Why the last "Create" made nothing; shown under the form. */
 	createError = $state('');
+	/** Why the last deletion was refused, shown in the delete dialog ('' when none). */
+	deleteError = $state('');
 	private refreshes = 0;
 	/** True while a card is being dragged; a refresh asked for meanwhile runs after the drop. */
 	private dragging = false;
@@ -217,10 +219,13 @@ export class HomeStore {
 		if (currentProject()?.path === card.filepath) {
 			await leaveProject();
 		}
+		this.deleteError = '';
 		try {
 			await deleteProject(card.filepath);
 		} catch (err) {
 			console.error('[home] delete failed:', err);
+			// The home page shows no toasts: the reason stands in the dialog, which stays open.
+			this.deleteError = commandErrorText(err, 'Could not delete the manuscript');
 			return false;
 		}
 		await this.refresh();
