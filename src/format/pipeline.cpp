@@ -10,6 +10,7 @@
 #include "db/chapters.hpp"
 #include "db/settings.hpp"
 #include "format/compile.hpp"
+#include "format/engine.hpp"
 #include "format/settings_catalogue.hpp"
 #include "ydoc/blocks.hpp"
 
@@ -51,9 +52,12 @@ TypesetPass run_pass(db::Connection& conn, const db::FormatProfile& profile, con
     input.images = pass.markup.images;
     input.labels = pass.markup.labels;
     input.paragraphs = pass.markup.paragraph_count;
+    input.parts = pass.markup.parts;
+    input.definitions_end = pass.markup.definitions_end;
     pass.document = compile_document(engine.engine, input, engine.temp_dir);
     time.compile_ms = ms_since(compile_start);
     time.engine_ms = pass.document->engine_ms;
+    time.engine_rss = engine.engine.last_rss();
     timing.typst_compile_ms += time.compile_ms;
     times.push_back(time);
     return pass;
@@ -71,37 +75,6 @@ LineCountStarts every_chapter_counted(const BookSource& source) {
 }
 
 }  // namespace
-
-json to_json(const PageDepth& depth) { return json{{"page", depth.page}, {"lines", depth.lines}}; }
-
-json to_json(const DepthReport& report) {
-    json pages = json::array();
-    for (const auto& p : report.pages) pages.push_back(to_json(p));
-    return json{{"fix_widows", report.fix_widows},
-                {"widow_max_lines", report.widow_max_lines},
-                {"widows", report.widows},
-                {"pages", std::move(pages)}};
-}
-
-json to_json(const CompileTiming& t) {
-    return json{{"db_load_ms", t.db_load_ms},
-                {"ydoc_extract_ms", t.ydoc_extract_ms},
-                {"markup_build_ms", t.markup_build_ms},
-                {"typst_compile_ms", t.typst_compile_ms},
-                {"total_ms", t.total_ms},
-                {"page_count", t.page_count},
-                {"chapter_count", t.chapter_count},
-                {"markup_len", t.markup_len}};
-}
-
-json to_json(const CompileResult& r) {
-    json sections = json::object();
-    for (const auto& [label, page] : r.section_pages) sections[label] = page;
-    return json{{"page_count", r.page_count},
-                {"timing", to_json(r.timing)},
-                {"section_pages", std::move(sections)},
-                {"depth", to_json(r.depth)}};
-}
 
 WidowSettings widow_settings(const db::FormatProfile& profile) {
     // Only a whole number without a fraction part counts: 2.0 and -1 fall back like a missing key.
