@@ -68,13 +68,13 @@ void register_test_commands(tlw::CommandRegistry& registry) {
         if (spec.name != "export_pdf") {
             continue;
         }
-        registry.add_with_spec("test_export_pdf_broken_face", spec, [](const tlw::States& s, const tlw::Args& a) {
+        registry.add_with_spec("test_export_pdf_broken_face", spec, [](const tlw::States& s, tlw::Args& a) {
             std::vector<tlw::pdf::FaceBytes> faces;
             for (const auto& face : tlw::format::embedded_serif_faces()) {
                 faces.push_back({face.name, face.bytes});
             }
             faces[1].bytes = faces[1].bytes.first(64);
-            return tlw::export_pdf_with_faces(s, a, faces);
+            return tlw::export_pdf_with_faces(s, tlw::args::ExportPdf::from(a.values()), faces);
         });
     }
     tlw::CommandSpec preview;
