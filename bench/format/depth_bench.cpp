@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -90,6 +91,18 @@ int main(int argc, char** argv) {
     s.format->engine->start();
     get_or_init_fonts(s.format->fonts);
 
+    // The profile's paragraph settings as stored: the shared book gets them back at the end, so
+    // that the benchmarks run after this one find fitting as seeded.
+    std::string stored;
+    {
+        auto conn = tlw::lock_project(s);
+        stored = tlw::db::get_format_profile(*conn, kProfile)->paragraph_json;
+    }
+    struct Restore {
+        std::function<void()> run;
+        ~Restore() { run(); }
+    } restore{[&] { set_paragraph_json(s, stored); }};
+
     // Fitting off, twice (the first warms the engine); the second's figures are the reference.
     set_paragraph_json(s, R"({"fix_widows": false})");
     call(registry, s, "compile_preview", json{{"profileId", kProfile}});
@@ -152,8 +165,10 @@ int main(int argc, char** argv) {
                     tlw::to_json_text(to_json(book.result.depth)["pages"]).c_str(), engine.starts() - 1);
         for (std::size_t i = 0; i < book.passes.size(); ++i) {
             const PassTiming& p = book.passes[i];
-            std::printf("  pass %zu: %.0f ms = markup %.0f + compile %.0f (engine %.0f, transfer %.0f)\n", i,
-                        p.markup_ms + p.compile_ms, p.markup_ms, p.compile_ms, p.engine_ms, p.compile_ms - p.engine_ms);
+            std::printf(
+                "  pass %zu: %.0f ms = markup %.0f + compile %.0f (engine %.0f, transfer %.0f), engine %llu MB\n", i,
+                p.markup_ms + p.compile_ms, p.markup_ms, p.compile_ms, p.engine_ms, p.compile_ms - p.engine_ms,
+                static_cast<unsigned long long>(p.engine_rss >> 20));
         }
         std::printf("  PDF %.0f ms\n", book.pdf_ms);
         return total;
