@@ -9,8 +9,7 @@ namespace {
 
 Reply get_synonyms(const States& s, const args::GetSynonyms& a) {
     const synonyms::SynonymResult result = synonyms::get_synonyms(s.synonym->wordnet, a.word, a.context);
-    return json{
-        {"word", result.word}, {"synonyms", result.synonyms}, {"found", result.found}, {"reranked", result.reranked}};
+    return synonyms::to_json(result);
 }
 
 }  // namespace
