@@ -3,9 +3,9 @@
 // command table its commands belong to. Each file defines its function (model: sprints.cpp) and
 // register_all_commands (register.cpp) calls each one once.
 //
-// A new command: its function and its `r.add` line in the file of its topic, and its name in
-// tests/commands/built_commands.txt; a test compares that list with what is registered, so a missing
-// line on either side fails there instead of answering "Command NAME not found" at run time.
+// A new command: its line in lib/command_table.json, and its function and its `r.add` line in the
+// file of its topic; a test compares the table with what is registered, so a missing line on
+// either side fails there instead of answering "Command NAME not found" at run time.
 // A new command file: its function declared here and called in register.cpp.
 #include "lib/dispatcher.hpp"
 
