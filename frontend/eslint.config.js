@@ -38,6 +38,13 @@ export default ts.config(
 		}
 	},
 	{
-		ignores: ['build/', '.svelte-kit/', 'node_modules/', 'src/lib/api/commands.ts', 'static/']
+		ignores: [
+			'build/',
+			'.svelte-kit/',
+			'node_modules/',
+			'src/lib/api/commands.ts',
+			'src/lib/format/settings-fields.ts',
+			'static/'
+		]
 	}
 );

@@ -13,4 +13,5 @@ done
 "$root/scripts/gen-fixtures.sh"
 cd "$root/frontend"
 node scripts/gen-commands.mjs
+node scripts/gen-settings.mjs
 TLW_BUILT_SPECS=1 TLW_BINARY_DIR="$build" exec npx vitest run

@@ -30,7 +30,7 @@ struct Book {
 
 Book& book() {
     static Book* b = [] {
-        auto* out = new Book{db::open_project_file(format::bench::book_project())};
+        auto* out = new Book{db::open_project_file(format::bench::book_project()), {}, {}, {}, 0, 0};
         out->profile = db::list_format_profiles(out->conn).at(0);
         for (auto& page : db::list_format_pages(out->conn)) {
             if (page.position == "front") out->front.push_back(page);

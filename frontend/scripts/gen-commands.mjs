@@ -1,7 +1,9 @@
 #!/usr/bin/env node
 // Writes src/lib/api/commands.ts from the command table (src/lib/command_table.json at the
 // repository root): one typed function per command, named in lower camel case, taking one
-// parameter per argument key in table order. Defaults and conversions the pages rely on live in
+// parameter per argument key in table order. An argument entry with a third element, its default
+// ([key, type, default]), gives the parameter that default when the caller leaves it out (a null
+// that the caller passes is sent as null). Conversions the pages rely on live in
 // src/lib/api/wrappers.ts, which builds on these functions.
 //
 // Usage: node scripts/gen-commands.mjs [--check]   (--check fails when the file is out of date)
@@ -76,18 +78,23 @@ export function generate(table) {
 		if (WITHOUT_FUNCTION.has(cmd.name)) continue;
 		const fn = RENAMED[cmd.name] ?? camel(cmd.name);
 		const args = cmd.args;
-		// Parameters after the last required one may be left out; optional ones are sent as null.
+		const hasDefault = (arg) => arg.length > 2;
+		// Parameters after the last required one may be left out; optional ones without a default
+		// are sent as null.
 		let lastRequired = -1;
-		args.forEach(([, t], i) => {
-			if (!t.startsWith('?')) lastRequired = i;
+		args.forEach((arg, i) => {
+			if (!arg[1].startsWith('?') && !hasDefault(arg)) lastRequired = i;
 		});
-		const params = args.map(([key, t], i) => {
+		const params = args.map((arg, i) => {
+			const [key, t] = arg;
+			if (hasDefault(arg)) return `${key}: ${tsType(t, records)} = ${JSON.stringify(arg[2])}`;
 			const opt = t.startsWith('?');
 			return `${key}${opt && i > lastRequired ? '?' : ''}: ${tsType(t, records)}${opt && i <= lastRequired ? ' | undefined' : ''}`;
 		});
-		const fields = args.map(([key, t]) => {
+		const fields = args.map((arg) => {
+			const [key, t] = arg;
 			if (t === 'bytes') return `${key}: bytesArg(${key})`;
-			if (t.startsWith('?')) return `${key}: ${key} ?? null`;
+			if (t.startsWith('?') && !hasDefault(arg)) return `${key}: ${key} ?? null`;
 			return key;
 		});
 		const ret = resultType(cmd.result, records);

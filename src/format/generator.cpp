@@ -13,12 +13,13 @@ namespace tlw::format {
 
 namespace detail {
 
-Derived derive_values(const db::FormatProfile& profile, const SettingsMap& typography, const SettingsMap& paragraph,
-                      const SettingsMap& print_layout) {
+Derived derive_values(const db::FormatProfile& profile, const ProfileSettings& settings) {
+    const ParagraphSettings& paragraph = settings.paragraph;
+    const PrintLayoutSettings& print_layout = settings.print_layout;
     Derived d;
-    d.body_font = text_or(typography, "font", profile.font_body);
-    d.size = number_or(typography, "size_pt", profile.font_size_pt);
-    d.line_spacing = number_or(typography, "line_spacing", profile.line_spacing);
+    d.body_font = settings.typography.font;
+    d.size = settings.typography.size_pt;
+    d.line_spacing = settings.typography.line_spacing;
     // The order of operations fixes the digits written: pitch = line spacing × size,
     // spacing = n × pitch − size.
     d.pitch = d.line_spacing * d.size;
@@ -26,23 +27,21 @@ Derived derive_values(const db::FormatProfile& profile, const SettingsMap& typog
     d.bottom_edge = -0.25 * d.size;
     d.leading = d.pitch - d.size;
 
-    const std::string style = text_or(paragraph, "paragraph_style", "indented");
+    const std::string& style = paragraph.paragraph_style;
     const bool indented = style == "indented" || style == "both";
     const bool spaced = style == "spaced" || style == "both";
-    d.indent_em = indented ? number_or(paragraph, "indent_em", 1.5) : 0;
-    d.gap_em = spaced ? number_or(paragraph, "spacing_em", 0.5) : d.line_spacing - 1;
+    d.indent_em = indented ? paragraph.indent_em : 0;
+    d.gap_em = spaced ? paragraph.spacing_em : d.line_spacing - 1;
     double n = std::round((d.gap_em * d.size + d.size) / d.pitch);
     if (!(n >= 1)) n = 1;  // also a zero pitch
     d.paragraph_spacing = n * d.pitch - d.size;
 
-    d.justify = flag_or(print_layout, "justify", true);
-    d.hyphens = flag_or(print_layout, "hyphens", true);
-    d.bleed_in = flag_or(print_layout, "bleed_enabled", false) ? number_or(print_layout, "bleed_in", 0.125) : 0;
+    d.justify = print_layout.justify;
+    d.hyphens = print_layout.hyphens;
+    d.bleed_in = print_layout.bleed_enabled ? print_layout.bleed_in : 0;
     d.page_width_in = profile.trim_width_in + d.bleed_in;
     d.page_height_in = profile.trim_height_in + 2 * d.bleed_in;
-    const double outside = number_or(print_layout, "margin_outside_in", profile.margin_outside_in);
-    const double inside = number_or(print_layout, "margin_inside_in", profile.margin_inside_in);
-    d.text_width_in = d.page_width_in - (outside + d.bleed_in) - inside;
+    d.text_width_in = d.page_width_in - (print_layout.margin_outside_in + d.bleed_in) - print_layout.margin_inside_in;
     return d;
 }
 
@@ -100,16 +99,9 @@ std::optional<std::string> slot_content(const json& slots, const char* name) {
     return text;
 }
 
-// The `slots` member of the header and footer settings, or null.
-const json& slots_of(const SettingsMap& header_footer) {
-    static const json kNone = nullptr;
-    auto it = header_footer.find("slots");
-    return it != header_footer.end() ? *it : kNone;
-}
-
-detail::HeaderFooterFlags header_footer_flags(const SettingsMap& header_footer) {
+detail::HeaderFooterFlags header_footer_flags(const HeaderFooterSettings& header_footer) {
     detail::HeaderFooterFlags f;
-    const json& slots = slots_of(header_footer);
+    const json& slots = header_footer.slots;
     for (const char* name : kHeaderSlots) {
         auto content = slot_content(slots, name);
         f.has_header = f.has_header || content.has_value();
@@ -125,34 +117,35 @@ detail::HeaderFooterFlags header_footer_flags(const SettingsMap& header_footer) 
 
 // The header or footer block around the band's bar; `closing` ends it.
 void write_band_block(Context& ctx, std::string_view band, std::string_view closing) {
+    const HeaderFooterSettings& hf = ctx.settings.header_footer;
     ctx.body += "#set page(" + std::string(band) + ": context {\n";
-    const bool guard = flag_or(ctx.header_footer, "suppress_on_chapter_start", true);
+    const bool guard = hf.suppress_on_chapter_start;
     if (guard) {
         ctx.body +=
             "  let ch-pages = query(heading.where(level: 1)).map(h => h.location().page())\n"
             "  if not ch-pages.contains(here().page()) {\n";
     }
     const HfBarStyle style{
-        .separator = flag_or(ctx.header_footer, band == "header" ? "header_separator" : "footer_separator", false),
-        .separator_thickness_pt = number_or(ctx.header_footer, "separator_thickness_pt", 0.5),
-        .margin_left_in = number_or(ctx.header_footer, "margin_left_in", 0),
-        .margin_right_in = number_or(ctx.header_footer, "margin_right_in", 0),
+        .separator = band == "header" ? hf.header_separator : hf.footer_separator,
+        .separator_thickness_pt = hf.separator_thickness_pt,
+        .margin_left_in = hf.margin_left_in,
+        .margin_right_in = hf.margin_right_in,
     };
-    emit_hf_bar(ctx.body, slots_of(ctx.header_footer), band, style);
+    emit_hf_bar(ctx.body, hf.slots, band, style);
     if (guard) ctx.body += "  }\n";
     ctx.body += closing;
 }
 
 void write_page_setup(Context& ctx) {
-    const auto& p = ctx.profile;
-    double top = number_or(ctx.print_layout, "margin_top_in", p.margin_top_in);
-    double bottom = number_or(ctx.print_layout, "margin_bottom_in", p.margin_bottom_in);
-    double outside = number_or(ctx.print_layout, "margin_outside_in", p.margin_outside_in);
-    const double inside = number_or(ctx.print_layout, "margin_inside_in", p.margin_inside_in);
-    if (!ctx.hf.has_header && flag_or(ctx.header_footer, "extend_no_header", false)) {
+    const PrintLayoutSettings& layout = ctx.settings.print_layout;
+    double top = layout.margin_top_in;
+    double bottom = layout.margin_bottom_in;
+    double outside = layout.margin_outside_in;
+    const double inside = layout.margin_inside_in;
+    if (!ctx.hf.has_header && ctx.settings.header_footer.extend_no_header) {
         top = std::max(top * 0.6, 0.375);
     }
-    if (!ctx.hf.has_footer && flag_or(ctx.header_footer, "extend_no_footer", false)) {
+    if (!ctx.hf.has_footer && ctx.settings.header_footer.extend_no_footer) {
         bottom = std::max(bottom * 0.6, 0.375);
     }
     top += ctx.d.bleed_in;
@@ -165,18 +158,19 @@ void write_page_setup(Context& ctx) {
 }
 
 void write_cost_setting(Context& ctx) {
-    const std::string aggressiveness = text_or(ctx.paragraph, "hyphen_aggressiveness", "normal");
+    const ParagraphSettings& paragraph = ctx.settings.paragraph;
+    const std::string& aggressiveness = paragraph.hyphen_aggressiveness;
     double hyphenation = aggressiveness == "low" ? 320 : aggressiveness == "high" ? 35 : 100;
     // An unset limit leaves the base cost alone: a fresh profile hyphenates at the engine's own
     // cost of 100%, whatever the settings page shows as its default choice.
-    switch (integer_or(ctx.paragraph, "max_consecutive_hyphens", 0)) {
+    switch (paragraph.max_consecutive_hyphens) {
         case 2: hyphenation *= 1.8; break;
         case 3: hyphenation *= 1.35; break;
         case 4: hyphenation *= 1.15; break;
         default: break;
     }
     double runt = 160;
-    switch (integer_or(ctx.paragraph, "last_line_min_chars", 5)) {
+    switch (paragraph.last_line_min_chars) {
         case 0: runt = 0; break;
         case 3: runt = 100; break;
         case 8: runt = 260; break;
@@ -198,8 +192,8 @@ void write_matter_pages(Context& ctx, const std::vector<db::FormatPage>& pages) 
 
 // Switches the running heads off for a matter section.
 void write_matter_switch_off(Context& ctx) {
-    const bool no_header = flag_or(ctx.header_footer, "suppress_header_on_pages", true);
-    const bool no_footer = flag_or(ctx.header_footer, "suppress_footer_on_pages", true);
+    const bool no_header = ctx.settings.header_footer.suppress_header_on_pages;
+    const bool no_footer = ctx.settings.header_footer.suppress_footer_on_pages;
     if (ctx.hf.has_header && no_header) ctx.body += "#set page(header: none)\n";
     if (no_footer && (ctx.hf.has_footer || ctx.hf.has_page_number)) ctx.body += "#set page(footer: none)\n";
     ctx.body += "\n";
@@ -216,10 +210,10 @@ void write_front_matter(Context& ctx, const std::vector<db::FormatPage>& pages, 
 void write_main_matter_start(Context& ctx, const std::string& numbering) {
     ctx.body += "#set page(numbering: " + numbering + ")\n";
     if (ctx.hf.has_page_number) ctx.body += "#counter(page).update(1)\n";
-    if (ctx.hf.has_header && flag_or(ctx.header_footer, "suppress_header_on_pages", true)) {
+    if (ctx.hf.has_header && ctx.settings.header_footer.suppress_header_on_pages) {
         write_band_block(ctx, "header", "})\n");
     }
-    if (flag_or(ctx.header_footer, "suppress_footer_on_pages", true)) {
+    if (ctx.settings.header_footer.suppress_footer_on_pages) {
         if (ctx.hf.has_footer) {
             write_band_block(ctx, "footer", "})\n");
         } else if (ctx.hf.has_page_number) {
@@ -244,16 +238,19 @@ GeneratedMarkup build_typst_markup(const db::FormatProfile& profile, const std::
                                    const std::vector<db::FormatPage>& back_pages, const BookTexts& book,
                                    db::Connection& conn, bool preview, const TrackingMap& tracking,
                                    const LineCountStarts& count_lines_from) {
-    Context ctx{profile, conn, preview, tracking, count_lines_from};
-    ctx.chapter_headings = parse_category_json(profile.chapter_headings_json);
-    ctx.paragraph = parse_category_json(profile.paragraph_json);
-    ctx.headings = parse_category_json(profile.headings_json);
-    ctx.breaks = parse_category_json(profile.breaks_json);
-    ctx.print_layout = parse_category_json(profile.print_layout_json);
-    ctx.typography = parse_category_json(profile.typography_json);
-    ctx.header_footer = parse_category_json(profile.header_footer_json);
-    ctx.d = detail::derive_values(profile, ctx.typography, ctx.paragraph, ctx.print_layout);
-    ctx.hf = header_footer_flags(ctx.header_footer);
+    return build_typst_markup(profile, read_profile_settings(profile), front_pages, chapters, back_pages, book, conn,
+                              preview, tracking, count_lines_from);
+}
+
+GeneratedMarkup build_typst_markup(const db::FormatProfile& profile, const ProfileSettings& settings,
+                                   const std::vector<db::FormatPage>& front_pages,
+                                   const std::vector<ChapterInput>& chapters,
+                                   const std::vector<db::FormatPage>& back_pages, const BookTexts& book,
+                                   db::Connection& conn, bool preview, const TrackingMap& tracking,
+                                   const LineCountStarts& count_lines_from) {
+    Context ctx{profile, settings, conn, preview, tracking, count_lines_from};
+    ctx.d = detail::derive_values(profile, settings);
+    ctx.hf = header_footer_flags(settings.header_footer);
     const std::string matter_numbering = ctx.hf.has_page_number ? "\"i\"" : "none";
     const std::string main_numbering = ctx.hf.has_page_number ? "\"1\"" : "none";
 
@@ -288,10 +285,10 @@ GeneratedMarkup build_typst_markup(const db::FormatProfile& profile, const std::
 
     GeneratedMarkup& out = ctx.result;
     std::string head = detail::snap_definitions(ctx.d);
-    if (flag_or(ctx.paragraph, "drop_cap_enabled", false)) {
+    if (settings.paragraph.drop_cap_enabled) {
         head += "#import \"@preview/droplet:0.3.1\": dropcap\n\n";
     }
-    head += detail::heading_rules(ctx.d, ctx.headings);
+    head += detail::heading_rules(ctx.d, settings.headings);
     out.markup.reserve(head.size() + ctx.body.size());
     out.markup += head;
     out.markup += ctx.body;

@@ -27,6 +27,9 @@
 
 namespace tlw::format {
 
+// The profile's settings as typed records (format/settings_catalogue.hpp, written at build time).
+struct ProfileSettings;
+
 /// One chapter as the pipeline prepares it from its row and its document.
 struct ChapterInput {
     std::int64_t id = 0;
@@ -66,7 +69,16 @@ struct BookTexts {
     std::string series_number;  // empty when unset
 };
 
-/// The Typst document of the book. `preview` selects preview-sized images.
+/// The Typst document of the book with the profile's settings as read once by
+/// `read_profile_settings` (a compile that generates several times reads them once). `preview`
+/// selects preview-sized images.
+GeneratedMarkup build_typst_markup(const db::FormatProfile& profile, const ProfileSettings& settings,
+                                   const std::vector<db::FormatPage>& front_pages,
+                                   const std::vector<ChapterInput>& chapters,
+                                   const std::vector<db::FormatPage>& back_pages, const BookTexts& book,
+                                   db::Connection& conn, bool preview, const TrackingMap& tracking,
+                                   const LineCountStarts& count_lines_from = {});
+/// The same, reading the profile's settings first.
 GeneratedMarkup build_typst_markup(const db::FormatProfile& profile, const std::vector<db::FormatPage>& front_pages,
                                    const std::vector<ChapterInput>& chapters,
                                    const std::vector<db::FormatPage>& back_pages, const BookTexts& book,

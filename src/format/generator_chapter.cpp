@@ -55,10 +55,10 @@ bool is_blank(const std::vector<ydoc::FmtSpan>& spans) {
 }
 
 void write_opener(Context& ctx, const ChapterInput& chapter, const std::string& title, ChapterImage& img) {
-    const SettingsMap& h = ctx.chapter_headings;
+    const ChapterHeadingsSettings& h = ctx.settings.chapter_headings;
     const double size = ctx.d.size;
-    const std::string image_align = typst_alignment(text_or(h, "image_align", "center"));
-    const double width_pct = number_or(h, "image_width_pct", 50);
+    const std::string image_align = typst_alignment(h.image_align);
+    const double width_pct = h.image_width_pct;
     std::string o;
 
     auto place_chapter_image = [&](std::string_view position) {
@@ -74,19 +74,18 @@ void write_opener(Context& ctx, const ChapterInput& chapter, const std::string& 
         o += "#block(width: 100%, clip: false)[\n  #align(" + image_align + ")[#image(\"" + img.image->path +
              "\", width: " + fmt_num(std::clamp(width_pct, 1.0, 200.0)) + "%)]\n";
         o += "  #place(top + center)[\n";
-        if (flag_or(h, "image_light_text", false)) o += "    #set text(fill: white)\n";
+        if (h.image_light_text) o += "    #set text(fill: white)\n";
     }
-    const double sink = number_or(h, "sink_em", 6);
-    if (sink > 0) o += "#v(" + fmt_num(sink * size) + "pt)\n";
-    const std::string thickness = fmt_num(number_or(h, "rule_thickness_pt", 0.5));
-    if (flag_or(h, "rule_above", false)) {
+    if (h.sink_em > 0) o += "#v(" + fmt_num(h.sink_em * size) + "pt)\n";
+    const std::string thickness = fmt_num(h.rule_thickness_pt);
+    if (h.rule_above) {
         o += "#line(length: 100%, stroke: " + thickness + "pt)\n#v(" + fmt_num(0.5 * size) + "pt)\n";
     }
     place_chapter_image("above_number");
     if (!chapter.exclude_from_numbering) ++ctx.chapter_number;
-    const bool title_enabled = flag_or(h, "title_enabled", true);
-    const std::string format = text_or(h, "number_format", "numeric");
-    if (flag_or(h, "number_enabled", false) && format != "none") {
+    const bool title_enabled = h.title_enabled;
+    const std::string& format = h.number_format;
+    if (h.number_enabled && format != "none") {
         std::optional<std::string> markup;
         if (!chapter.exclude_from_numbering) {
             markup = number_markup(format, ctx.chapter_number);
@@ -94,23 +93,23 @@ void write_opener(Context& ctx, const ChapterInput& chapter, const std::string& 
             markup = title;
         }
         if (markup) {
-            emit_heading_element(o, h, "number", *markup);
-            o += "#v(" + fmt_num(number_or(h, "space_number_title_em", 1.5) * size) + "pt)\n";
+            emit_heading_element(o, h.number, *markup);
+            o += "#v(" + fmt_num(h.space_number_title_em * size) + "pt)\n";
         }
     }
     place_chapter_image("between_number_title");
-    if (title_enabled) emit_heading_element(o, h, "title", title);
+    if (title_enabled) emit_heading_element(o, h.title, title);
     place_chapter_image("between_title_subtitle");
-    if (flag_or(h, "subtitle_enabled", true) && !chapter.subtitle.empty()) {
-        o += "#v(" + fmt_num(number_or(h, "space_title_subtitle_em", 0.8) * size) + "pt)\n";
-        emit_heading_element(o, h, "subtitle", escape_typst(chapter.subtitle));
+    if (h.subtitle_enabled && !chapter.subtitle.empty()) {
+        o += "#v(" + fmt_num(h.space_title_subtitle_em * size) + "pt)\n";
+        emit_heading_element(o, h.subtitle, escape_typst(chapter.subtitle));
     }
     place_chapter_image("below_heading");
-    if (flag_or(h, "rule_below", false)) {
+    if (h.rule_below) {
         o += "#v(" + fmt_num(0.5 * size) + "pt)\n#line(length: 100%, stroke: " + thickness + "pt)\n";
     }
     if (cover) o += "  ]\n]\n";
-    o += "#v(" + fmt_num(number_or(h, "space_after_heading_em", 3) * size) + "pt)\n";
+    o += "#v(" + fmt_num(h.space_after_heading_em * size) + "pt)\n";
 
     ctx.body += "#tlw-snap-open[\n";
     ctx.body += o;
@@ -121,32 +120,33 @@ void write_opener(Context& ctx, const ChapterInput& chapter, const std::string& 
 constexpr const char* kDinkus = "\\* \\* \\*";
 
 void write_scene_break(Context& ctx) {
-    const SettingsMap& b = ctx.breaks;
-    const std::string style = text_or(b, "style", "dinkus");
+    const BreaksSettings& b = ctx.settings.breaks;
+    const std::string& style = b.style;
     std::string mark;
     if (style == "asterism") {
         mark = "\u2042";
     } else if (style == "rule") {
         mark = "#line(length: 25%, stroke: 0.6pt)";
     } else if (style == "custom") {
-        mark = escape_typst(text_or(b, "custom_text", "* * *"));
+        mark = escape_typst(b.custom_text);
     } else if (style == "image") {
         mark = kDinkus;
-        if (auto id = get_integer(b, "image_id")) {
-            auto image = ingest_image("tlw-image://" + std::to_string(*id), ctx.result.images, ctx.conn, ctx.preview);
+        if (b.image_id) {
+            auto image =
+                ingest_image("tlw-image://" + std::to_string(*b.image_id), ctx.result.images, ctx.conn, ctx.preview);
             if (image) {
-                const double w = std::clamp(number_or(b, "image_width_pct", 25), 1.0, 100.0);
+                const double w = std::clamp(b.image_width_pct, 1.0, 100.0);
                 mark = "#image(\"" + image->path + "\", width: " + fmt_num(w) + "%)";
             }
         }
     } else if (style != "none" && style != "blank") {
         mark = kDinkus;
     }
-    const double above = number_or(b, "space_above_em", 1.2);
-    const double below = number_or(b, "space_below_em", 1.2);
+    const double above = b.space_above_em;
+    const double below = b.space_below_em;
     const double sum = above + below;
     const double weight = sum > 0 ? above / sum : 0.5;
-    ctx.body += std::string("#tlw-snap-band(sticky: ") + (flag_or(b, "keep_with_content", true) ? "true" : "false") +
+    ctx.body += std::string("#tlw-snap-band(sticky: ") + (b.keep_with_content ? "true" : "false") +
                 ", pad: " + fmt_num(sum * ctx.d.size) + "pt, top-weight: " + fmt_num(weight) + ")[\n";
     ctx.body += "  #set par(first-line-indent: 0em, justify: false)\n";
     if (!mark.empty()) ctx.body += "  #align(center)[" + mark + "]\n";
@@ -167,10 +167,10 @@ void write_body(Context& ctx, const ChapterInput& chapter) {
     ctx.body += "#set par(leading: " + fmt_num(d.leading) + "pt, first-line-indent: " + fmt_num(d.indent_em) +
                 "em, justify: " + (d.justify ? "true" : "false") + ", spacing: " + fmt_num(d.paragraph_spacing) +
                 "pt)\n";
-    const std::string apply_when = text_or(ctx.paragraph, "apply_when", "chapter");
+    const ParagraphSettings& paragraph = ctx.settings.paragraph;
+    const std::string& apply_when = paragraph.apply_when;
     const bool opening_after_breaks = apply_when == "breaks" || apply_when == "both";
-    const bool opening_treatment =
-        flag_or(ctx.paragraph, "drop_cap_enabled", false) || flag_or(ctx.paragraph, "small_caps_enabled", false);
+    const bool opening_treatment = paragraph.drop_cap_enabled || paragraph.small_caps_enabled;
     // Counting that starts at the chapter's first paragraph starts with the body.
     const std::uint64_t first_number = ctx.result.paragraph_count;
     bool counting = ctx.count_lines_from.count(first_number) > 0;
@@ -223,9 +223,9 @@ void write_body(Context& ctx, const ChapterInput& chapter) {
 }  // namespace
 
 void write_chapter(Context& ctx, const ChapterInput& chapter, std::size_t index) {
-    const SettingsMap& h = ctx.chapter_headings;
+    const ChapterHeadingsSettings& h = ctx.settings.chapter_headings;
     if (index > 0) {
-        const std::string start_on = text_or(h, "start_on", "");
+        const std::string& start_on = h.start_on;
         if (start_on == "recto") {
             ctx.body += "#pagebreak(to: \"odd\")\n\n";
         } else if (start_on == "verso") {
@@ -238,12 +238,11 @@ void write_chapter(Context& ctx, const ChapterInput& chapter, std::size_t index)
     const std::string title = escape_typst(chapter.title);
 
     ChapterImage img;
-    if (flag_or(h, "image_enabled", false)) {
-        std::optional<std::int64_t> id =
-            flag_or(h, "image_individual", true) ? chapter.chapter_image_id : get_integer(h, "image_default_id");
+    if (h.image_enabled) {
+        std::optional<std::int64_t> id = h.image_individual ? chapter.chapter_image_id : h.image_default_id;
         if (id) img.reference = "tlw-image://" + std::to_string(*id);
     }
-    img.position = text_or(h, "image_position", "below_heading");
+    img.position = h.image_position;
     if (img.reference && (img.position == "dedicated_page" || img.position == "cover_heading")) {
         img.image = ingest_image(*img.reference, ctx.result.images, ctx.conn, ctx.preview);
         if (!img.image) img.reference.reset();

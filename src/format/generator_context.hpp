@@ -1,12 +1,12 @@
 #pragma once
-// What the parts of the document generator share during one call: the settings maps, the values
+// What the parts of the document generator share during one call: the settings, the values
 // derived from them once, the result being built and the running counters. Internal to the
 // generator's files.
 #include <cstdint>
 #include <string>
 
 #include "format/generator.hpp"
-#include "format/settings_map.hpp"
+#include "format/settings_catalogue.hpp"
 
 namespace tlw::format::detail {
 
@@ -39,18 +39,11 @@ struct HeaderFooterFlags {
 
 struct Context {
     const db::FormatProfile& profile;
+    const ProfileSettings& settings;
     db::Connection& conn;
     bool preview;
     const TrackingMap& tracking;
     const LineCountStarts& count_lines_from;
-
-    SettingsMap chapter_headings = json::object();
-    SettingsMap paragraph = json::object();
-    SettingsMap headings = json::object();
-    SettingsMap breaks = json::object();
-    SettingsMap print_layout = json::object();
-    SettingsMap typography = json::object();
-    SettingsMap header_footer = json::object();
 
     Derived d{};
     HeaderFooterFlags hf{};
@@ -60,9 +53,8 @@ struct Context {
     std::int64_t chapter_number = 0;
 };
 
-/// Reads the categories and derives the shared values.
-Derived derive_values(const db::FormatProfile& profile, const SettingsMap& typography, const SettingsMap& paragraph,
-                      const SettingsMap& print_layout);
+/// Derives the shared values from the profile and its settings.
+Derived derive_values(const db::FormatProfile& profile, const ProfileSettings& settings);
 
 /// "#[#metadata(none) <{label}>]\n", recorded in the labels.
 void write_section_label(Context& ctx, const std::string& label);
@@ -70,7 +62,7 @@ void write_section_label(Context& ctx, const std::string& label);
 /// The snap definitions, the first text of the document.
 std::string snap_definitions(const Derived& d);
 /// The heading rules, the third text of the document.
-std::string heading_rules(const Derived& d, const SettingsMap& headings);
+std::string heading_rules(const Derived& d, const HeadingsSettings& headings);
 /// One chapter (opener and body), the `index`-th of the book from 0.
 void write_chapter(Context& ctx, const ChapterInput& chapter, std::size_t index);
 /// The opening paragraph `blocks[index]` with its drop cap or small-caps lead-in, and the

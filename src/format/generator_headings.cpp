@@ -6,36 +6,32 @@
 
 namespace tlw::format::detail {
 
-std::string heading_rules(const Derived& d, const SettingsMap& headings) {
+std::string heading_rules(const Derived& d, const HeadingsSettings& headings) {
     const std::string s = fmt_num(d.paragraph_spacing);
     std::string out =
         "#show heading: set block(above: " + s + "pt, below: " + s + "pt)\n#show heading.where(level: 1): it => {}\n\n";
-    static constexpr struct {
+    const struct {
         int level;
-        const char* prefix;
-        double size_pt;
-    } kLevels[] = {{2, "h2", 16}, {3, "h3", 13}, {4, "h4", 11}};
-    for (const auto& [level, prefix, default_size] : kLevels) {
-        const std::string p(prefix);
-        if (!flag_or(headings, p + "_enabled", true)) continue;
-        const std::string font = text_or(headings, p + "_font", "");
-        const double size_pt = number_or(headings, p + "_size_pt", default_size);
-        const std::string align = text_or(headings, p + "_align", "left");
-        const std::string style = text_or(headings, p + "_style", "bold");
-        const double tracking = number_or(headings, p + "_tracking_em", 0);
-        const double above = number_or(headings, p + "_space_above_em", 1.5);
-        const double below = number_or(headings, p + "_space_below_em", 0.8);
+        const HeadingLevelSettings& settings;
+    } levels[] = {{2, headings.h2}, {3, headings.h3}, {4, headings.h4}};
+    for (const auto& [level, h] : levels) {
+        if (!h.enabled) continue;
+        const std::string& font = h.font;
+        const std::string& style = h.style;
+        const double tracking = h.tracking_em;
+        const double above = h.space_above_em;
+        const double below = h.space_below_em;
         const double sum = above + below;
         const double weight = sum > 0 ? above / sum : 0.5;
         const std::string rule_gap = fmt_num(0.3 * d.size);
 
         out += "#show heading.where(level: " + std::to_string(level) + "): it => {\n";
         out += "  tlw-snap-band(pad: " + fmt_num(sum * d.size) + "pt, top-weight: " + fmt_num(weight) + ")[\n";
-        if (flag_or(headings, p + "_rule_above", false)) {
+        if (h.rule_above) {
             out += "  #line(length: 100%, stroke: 0.5pt)\n  #v(" + rule_gap + "pt)\n";
         }
         out += "  #{\n";
-        out += "    set text(size: " + fmt_num(size_pt) + "pt)\n";
+        out += "    set text(size: " + fmt_num(h.size_pt) + "pt)\n";
         out += "    set text(top-edge: 0.75em, bottom-edge: -0.25em)\n";
         if (!font.empty()) out += "    set text(font: \"" + escape_typst_in_string(font) + "\")\n";
         if (style == "italic") out += "    set text(style: \"italic\")\n";
@@ -44,9 +40,9 @@ std::string heading_rules(const Derived& d, const SettingsMap& headings) {
         const char* body = style == "smallcaps"   ? "smallcaps(it.body)"
                            : style == "uppercase" ? "upper(it.body)"
                                                   : "it.body";
-        out += "    align(" + typst_alignment(align) + ", " + body + ")\n";
+        out += "    align(" + typst_alignment(h.align) + ", " + body + ")\n";
         out += "  }\n";
-        if (flag_or(headings, p + "_rule_below", false)) {
+        if (h.rule_below) {
             out += "  #v(" + rule_gap + "pt)\n  #line(length: 100%, stroke: 0.5pt)\n";
         }
         out += "  ]\n";

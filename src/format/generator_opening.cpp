@@ -96,13 +96,13 @@ bool is_blank_paragraph(const ydoc::ChapterBlock& block) {
 }  // namespace
 
 std::size_t write_opening_paragraph(Context& ctx, const std::vector<ydoc::ChapterBlock>& blocks, std::size_t index) {
-    const SettingsMap& p = ctx.paragraph;
+    const ParagraphSettings& p = ctx.settings.paragraph;
     const auto& spans = blocks[index].spans;
-    const bool enabled = flag_or(p, "drop_cap_enabled", false);
-    const std::int64_t lines = integer_or(p, "drop_cap_lines", 2);
+    const bool enabled = p.drop_cap_enabled;
+    const std::int64_t lines = p.drop_cap_lines;
     const bool active = enabled && lines != 0;
-    const bool joining = enabled && flag_or(p, "drop_cap_continue", false);
-    const bool ignore_indent = flag_or(p, "drop_cap_ignore_indent", false);
+    const bool joining = enabled && p.drop_cap_continue;
+    const bool ignore_indent = p.drop_cap_ignore_indent;
     const std::u32string chars = paragraph_chars(spans);
 
     // Step 1: the paragraphs that join the cap's body.
@@ -135,7 +135,7 @@ std::size_t write_opening_paragraph(Context& ctx, const std::vector<ydoc::Chapte
     std::u32string cap;
     std::size_t split = 0;
     if (active && !chars.empty()) {
-        const std::string mode = text_or(p, "drop_cap_quote_mode", "letter_only");
+        const std::string& mode = p.drop_cap_quote_mode;
         if (!is_quote_mark(chars[0]) || mode == "first_char") {
             cap = chars.substr(0, 1);
         } else if (mode == "both_together") {
@@ -155,8 +155,8 @@ std::size_t write_opening_paragraph(Context& ctx, const std::vector<ydoc::Chapte
     // Steps 3 and 4: the rest, with its lead-in.
     std::vector<FmtSpan> rest = split > 0 ? split_spans_at(spans, split).second : spans;
     std::string body;
-    const std::int64_t lead_words = integer_or(p, "small_caps_words", 5);
-    if (flag_or(p, "small_caps_enabled", false) && !rest.empty() && lead_words != 0) {
+    const std::int64_t lead_words = p.small_caps_words;
+    if (p.small_caps_enabled && !rest.empty() && lead_words != 0) {
         const std::u32string rest_chars = paragraph_chars(rest);
         auto [lead, remainder] = split_spans_at(rest, lead_in_end(rest_chars, lead_words));
         body = small_caps_markup(lead);
@@ -173,12 +173,12 @@ std::size_t write_opening_paragraph(Context& ctx, const std::vector<ydoc::Chapte
 
     // Step 5: the drop cap with the joined paragraphs.
     std::string options = "height: " + std::to_string(lines) + ", gap: 4pt";
-    if (const std::string font = text_or(p, "drop_cap_font", ""); !font.empty()) {
+    if (const std::string& font = p.drop_cap_font; !font.empty()) {
         options += ", font: \"" + escape_typst_in_string(font) + "\"";
     }
     // A colour that is not "#" and six hex digits still goes in as a string, never as code: the
     // engine reports it as a colour it cannot read.
-    if (const std::string colour = text_or(p, "drop_cap_color", "#000000"); !colour.empty() && colour != "#000000") {
+    if (const std::string& colour = p.drop_cap_color; !colour.empty() && colour != "#000000") {
         options += ", fill: rgb(" + typst_string(colour) + ")";
     }
     for (const auto* block : joined) {

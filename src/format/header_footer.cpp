@@ -8,16 +8,10 @@
 namespace tlw::format {
 
 HfSlot get_slot(const json& slots, std::string_view name) {
-    HfSlot slot;
-    if (!slots.is_object()) return slot;
+    if (!slots.is_object()) return {};
     auto it = slots.find(name);
-    if (it == slots.end() || !it->is_object()) return slot;
-    slot.content = text_or(*it, "content", slot.content);
-    slot.custom = text_or(*it, "custom", slot.custom);
-    slot.font = text_or(*it, "font", slot.font);
-    slot.size_pt = number_or(*it, "size_pt", slot.size_pt);
-    slot.style = text_or(*it, "style", slot.style);
-    return slot;
+    if (it == slots.end() || !it->is_object()) return {};
+    return read_slot_settings(*it);
 }
 
 namespace {

@@ -8,18 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "format/settings_map.hpp"
+#include "format/settings_catalogue.hpp"
 
 namespace tlw::format {
 
-/// One slot as read from the `slots` object.
-struct HfSlot {
-    std::string content = "none";
-    std::string custom;
-    std::string font;  // empty: the surrounding font
-    double size_pt = 9;
-    std::string style = "normal";
-};
+/// One slot as read from the `slots` object; an empty font is the surrounding font.
+using HfSlot = SlotSettings;
 
 /// The slot named `name` of the `slots` object; every field falls back to its default alone.
 HfSlot get_slot(const json& slots, std::string_view name);

@@ -9,12 +9,16 @@ namespace tlw::format {
 
 void emit_heading_element(std::string& out, const SettingsMap& settings, std::string_view prefix,
                           std::string_view content) {
-    const std::string p(prefix);
-    const std::string align = text_or(settings, p + "_align", "center");
-    const double size = number_or(settings, p + "_size_pt", 16);
-    const std::string font = text_or(settings, p + "_font", "");
-    const std::string style = text_or(settings, p + "_style", "regular");
-    const double tracking = number_or(settings, p + "_tracking_em", 0);
+    const ChapterHeadingsSettings h = read_chapter_headings_settings(settings);
+    emit_heading_element(out, prefix == "number" ? h.number : prefix == "subtitle" ? h.subtitle : h.title, content);
+}
+
+void emit_heading_element(std::string& out, const HeadingElementSettings& element, std::string_view content) {
+    const std::string& align = element.align;
+    const double size = element.size_pt;
+    const std::string& font = element.font;
+    const std::string& style = element.style;
+    const double tracking = element.tracking_em;
 
     out += "#align(" + typst_alignment(align) + ")[\n";
     out += "  #{\n";

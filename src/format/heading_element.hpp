@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "format/settings_map.hpp"
+#include "format/settings_catalogue.hpp"
 
 namespace tlw::format {
 
@@ -14,6 +14,9 @@ namespace tlw::format {
 inline constexpr std::string_view kSmallCapsScale = "0.74";
 
 /// Appends the element as an aligned code block; `content` is markup already escaped by the caller.
+void emit_heading_element(std::string& out, const HeadingElementSettings& element, std::string_view content);
+/// The same for the element under `prefix` ("number", "title" or "subtitle") of a
+/// `chapter_headings_json` object.
 void emit_heading_element(std::string& out, const SettingsMap& settings, std::string_view prefix,
                           std::string_view content);
 

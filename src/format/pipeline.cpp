@@ -10,7 +10,7 @@
 #include "db/chapters.hpp"
 #include "db/settings.hpp"
 #include "format/compile.hpp"
-#include "format/settings_map.hpp"
+#include "format/settings_catalogue.hpp"
 #include "ydoc/blocks.hpp"
 
 namespace tlw::format {
@@ -32,14 +32,15 @@ std::string text_or_empty(Read read) {
 
 // One pass through the generator and the engine, its times added to the timing. Every chapter's
 // body lines are counted, so that the pass is measured without drawing a page.
-TypesetPass run_pass(db::Connection& conn, const db::FormatProfile& profile, const BookSource& source, bool preview,
-                     const TrackingMap& tracking, const LineCountStarts& count_lines_from, EngineContext& engine,
-                     CompileTiming& timing, std::vector<PassTiming>& times) {
+TypesetPass run_pass(db::Connection& conn, const db::FormatProfile& profile, const ProfileSettings& settings,
+                     const BookSource& source, bool preview, const TrackingMap& tracking,
+                     const LineCountStarts& count_lines_from, EngineContext& engine, CompileTiming& timing,
+                     std::vector<PassTiming>& times) {
     TypesetPass pass;
     PassTiming time;
     auto markup_start = Clock::now();
-    pass.markup = build_typst_markup(profile, source.front_pages, source.chapters, source.back_pages, source.texts,
-                                     conn, preview, tracking, count_lines_from);
+    pass.markup = build_typst_markup(profile, settings, source.front_pages, source.chapters, source.back_pages,
+                                     source.texts, conn, preview, tracking, count_lines_from);
     time.markup_ms = ms_since(markup_start);
     timing.markup_build_ms += time.markup_ms;
 
@@ -103,13 +104,9 @@ json to_json(const CompileResult& r) {
 }
 
 WidowSettings widow_settings(const db::FormatProfile& profile) {
-    SettingsMap paragraph = parse_category_json(profile.paragraph_json);
-    WidowSettings out;
-    out.fix_widows = flag_or(paragraph, "fix_widows", true);
-    auto it = paragraph.find("widow_max_lines");
     // Only a whole number without a fraction part counts: 2.0 and -1 fall back like a missing key.
-    if (it != paragraph.end() && it->is_number_unsigned()) out.widow_max_lines = it->get<std::uint64_t>();
-    return out;
+    const ParagraphSettings paragraph = read_paragraph_settings(parse_category_json(profile.paragraph_json));
+    return WidowSettings{.fix_widows = paragraph.fix_widows, .widow_max_lines = paragraph.widow_max_lines};
 }
 
 SectionPages resolve_section_pages(const CompiledDocument& doc, const std::vector<std::string>& labels) {
@@ -230,11 +227,14 @@ TypesetBook typeset_book(db::Connection& conn, const db::FormatProfile& profile,
     TypesetBook out;
     TrackingMap tracking;
     const LineCountStarts counted = every_chapter_counted(source);
-    TypesetPass pass = run_pass(conn, profile, source, preview, tracking, counted, engine, timing, out.passes);
+    // Read once for every pass of the compile.
+    const ProfileSettings settings = read_profile_settings(profile);
+    TypesetPass pass =
+        run_pass(conn, profile, settings, source, preview, tracking, counted, engine, timing, out.passes);
 
     if (source.widows.fix_widows) {
         out.fitting_passes = fit_widows(pass, tracking, source.widows.widow_max_lines, [&](const TrackingMap& t) {
-            return run_pass(conn, profile, source, preview, t, counted, engine, timing, out.passes);
+            return run_pass(conn, profile, settings, source, preview, t, counted, engine, timing, out.passes);
         });
     }
 

@@ -36,6 +36,12 @@ std::optional<std::int64_t> get_integer(const SettingsMap& map, std::string_view
     return std::nullopt;
 }
 
+std::optional<std::uint64_t> get_unsigned(const SettingsMap& map, std::string_view key) {
+    const json* v = find(map, key);
+    if (!v || !v->is_number_unsigned()) return std::nullopt;
+    return v->get<std::uint64_t>();
+}
+
 std::optional<bool> get_flag(const SettingsMap& map, std::string_view key) {
     const json* v = find(map, key);
     if (!v || !v->is_boolean()) return std::nullopt;

@@ -22,6 +22,8 @@ SettingsMap parse_category_json(std::string_view text);
 std::optional<double> get_number(const SettingsMap& map, std::string_view key);
 /// A JSON integer; a number with a fraction counts as absent.
 std::optional<std::int64_t> get_integer(const SettingsMap& map, std::string_view key);
+/// A JSON integer of 0 or more; a number with a fraction counts as absent.
+std::optional<std::uint64_t> get_unsigned(const SettingsMap& map, std::string_view key);
 /// A JSON boolean.
 std::optional<bool> get_flag(const SettingsMap& map, std::string_view key);
 /// A JSON string, unchanged.
@@ -32,6 +34,9 @@ inline double number_or(const SettingsMap& m, std::string_view key, double fallb
 }
 inline std::int64_t integer_or(const SettingsMap& m, std::string_view key, std::int64_t fallback) {
     return get_integer(m, key).value_or(fallback);
+}
+inline std::uint64_t unsigned_or(const SettingsMap& m, std::string_view key, std::uint64_t fallback) {
+    return get_unsigned(m, key).value_or(fallback);
 }
 inline bool flag_or(const SettingsMap& m, std::string_view key, bool fallback) {
     return get_flag(m, key).value_or(fallback);

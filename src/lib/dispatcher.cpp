@@ -261,6 +261,12 @@ Outcome dispatch(const CommandRegistry& registry, const States& states, std::str
     return out;
 }
 
+void check_record_command(std::string_view name, std::string_view record_command) {
+    if (name != record_command) {
+        panic("command " + std::string(name) + " registered with the arguments of " + std::string(record_command));
+    }
+}
+
 void CommandRegistry::add(std::string_view name, CommandFn fn) {
     const CommandSpec* spec = find_command_spec(name);
     if (!spec) {

@@ -4,6 +4,7 @@
 // states the command takes, calls the command function and answers once, with JSON or an error text.
 // Nothing the page sends can crash it: decoding failures and command errors become answers, and a
 // panic inside a command is reported and answered as an error.
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -18,11 +19,16 @@
 
 namespace tlw {
 
-/// The decoded arguments of one call, read by key through typed accessors. Asking for a key the
-/// command does not have, or with the wrong type, is a bug and panics.
+/// The decoded arguments of one call, in the table's order. A command registered with its typed
+/// record (lib/command_args.hpp) receives the record made from these values; the others read them
+/// by key through the typed accessors, where asking for a key the command does not have, or with
+/// the wrong type, is a bug and panics.
 class Args {
 public:
     Args(const CommandSpec& spec, std::vector<json> values) : spec_(&spec), values_(std::move(values)) {}
+
+    /// The decoded values, one per argument in table order, for a typed record to take over.
+    std::vector<json>& values() { return values_; }
 
     std::int64_t integer(std::string_view key) const;
     std::optional<std::int64_t> opt_integer(std::string_view key) const;
@@ -63,7 +69,19 @@ struct Reply {
     static Reply raw_bytes(std::vector<std::uint8_t> bytes);
 };
 
-using CommandFn = std::function<Reply(const States&, const Args&)>;
+/// A command function over the decoded arguments (a function taking `const Args&` fits as well).
+using CommandFn = std::function<Reply(const States&, Args&)>;
+
+/// A typed argument record generated from the command table: the command it belongs to and how it
+/// takes over the decoded values.
+template <class A>
+concept ArgRecord = requires(std::vector<json>& values) {
+    { A::from(values) } -> std::same_as<A>;
+    { A::command } -> std::convertible_to<std::string_view>;
+};
+
+/// Panics when a typed command function is registered under another command's name.
+void check_record_command(std::string_view name, std::string_view record_command);
 
 /// The request payload: normally a JSON value, or a raw byte body.
 struct Payload {
@@ -86,6 +104,12 @@ class CommandRegistry {
 public:
     /// Adds a command of the table; panics when the name is not in the table or already added.
     void add(std::string_view name, CommandFn fn);
+    /// Adds a command whose function takes its typed argument record: `const args::AddAlias& a`.
+    template <ArgRecord A>
+    void add(std::string_view name, Reply (*fn)(const States&, const A&)) {
+        check_record_command(name, A::command);
+        add(name, CommandFn([fn](const States& s, Args& a) { return fn(s, A::from(a.values())); }));
+    }
     /// Adds a command under a name of its own that decodes like a table command (test builds).
     void add_with_spec(std::string name, const CommandSpec& spec, CommandFn fn);
     struct Entry {

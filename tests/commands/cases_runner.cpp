@@ -11,6 +11,11 @@
 //   @process NAME    send the following requests to the tlw-cmd named NAME ("main" at the start),
 //                    started on the same directory at its first request and running beside the others
 //   @kill            end the current tlw-cmd with SIGKILL; its next request starts a fresh one
+//
+// With TLW_CASES_ANSWERS=DIR set, every answer is also written to a file of DIR named after the
+// cases file (its path with "/" as "_"), one "LINE: answer" a request, the temporary directory
+// written back as $TMP: two builds' answers compare with `diff -r`, whatever the expected lines
+// let pass.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -216,6 +221,10 @@ int main(int argc, char** argv) {
         runner = slot.get();
     };
     use("main");
+    std::ofstream answers;
+    if (const char* dir = std::getenv("TLW_CASES_ANSWERS"); dir && *dir) {
+        answers.open(std::string(dir) + "/" + replace_all(argv[2], "/", "_"));
+    }
     int failures = 0;
     std::string last_answer;
     std::string last_request;
@@ -231,6 +240,9 @@ int main(int argc, char** argv) {
         if (line.rfind("> ", 0) == 0) {
             last_request = replace_all(line.substr(2), "$TMP", tmp);
             last_answer = runner->ask(last_request);
+            if (answers.is_open()) {
+                answers << (i + 1) << ": " << replace_all(last_answer, tmp, "$TMP") << "\n";
+            }
         } else if (line.rfind("<~ ", 0) == 0) {
             std::string pattern = replace_all(line.substr(3), "$TMP", tmp);
             if (!regex_matches(last_answer, pattern)) {

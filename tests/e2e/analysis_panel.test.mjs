@@ -29,17 +29,7 @@ const invoke = (app, cmd, args) => app.invoke(cmd, args);
 
 const setting = (key) => q(`SELECT value FROM project_settings WHERE key = '${key}'`)[0]?.value;
 
-async function chooseTool(app, label) {
-  await app.click('.analysis-panel .ps-btn');
-  await app.findByText('.analysis-panel .ps-option', label);
-  // (WebKitWebDriver reports the options of the sliding menu as not interactable: a page click.)
-  await app.execute(
-    "[...document.querySelectorAll('.analysis-panel .ps-option')].find((e) => e.textContent.includes(arguments[0])).click(); return true;",
-    [label],
-  );
-  await app.waitFor(`return document.querySelector('.analysis-panel .ps-btn')?.textContent.includes(${JSON.stringify(label)})`);
-  await app.waitFor("return !document.querySelector('.analysis-panel .ps-dropdown')");
-}
+const chooseTool = (app, label) => app.choosePanelOption('.analysis-panel', label);
 
 async function openProject(app) {
   await app.call('POST', '/url', { url: 'tlw-app://localhost/project/lantern.tlw' });

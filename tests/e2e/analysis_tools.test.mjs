@@ -28,16 +28,7 @@ const shot = (app, name) => app.shot(name);
 
 const invoke = (app, cmd, args) => app.invoke(cmd, args);
 
-async function chooseTool(app, label) {
-  await app.click('.analysis-panel .ps-btn');
-  await app.findByText('.analysis-panel .ps-option', label);
-  await app.execute(
-    "[...document.querySelectorAll('.analysis-panel .ps-option')].find((e) => e.textContent.includes(arguments[0])).click(); return true;",
-    [label],
-  );
-  await app.waitFor(`return document.querySelector('.analysis-panel .ps-btn')?.textContent.includes(${JSON.stringify(label)})`);
-  await app.waitFor("return !document.querySelector('.analysis-panel .ps-dropdown')");
-}
+const chooseTool = (app, label) => app.choosePanelOption('.analysis-panel', label);
 
 /** Moves the editor's selection away, so that a jump is seen to select. */
 const collapse = (app) =>

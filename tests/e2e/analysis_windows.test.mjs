@@ -49,16 +49,7 @@ const shot = (app, name) => app.shot(name);
 
 const invoke = (app, cmd, args) => app.invoke(cmd, args);
 
-async function chooseTool(app, label) {
-  await app.click('.analysis-panel .ps-btn');
-  await app.findByText('.analysis-panel .ps-option', label);
-  await app.execute(
-    "[...document.querySelectorAll('.analysis-panel .ps-option')].find((e) => e.textContent.includes(arguments[0])).click(); return true;",
-    [label],
-  );
-  await app.waitFor(`return document.querySelector('.analysis-panel .ps-btn')?.textContent.includes(${JSON.stringify(label)})`);
-  await app.waitFor("return !document.querySelector('.analysis-panel .ps-dropdown')");
-}
+const chooseTool = (app, label) => app.choosePanelOption('.analysis-panel', label);
 
 async function openProject(app) {
   await app.call('POST', '/url', { url: 'tlw-app://localhost/project/harbour.tlw' });

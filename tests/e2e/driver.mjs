@@ -317,6 +317,27 @@ export class Session {
     await this.clickWhenReady(() => this.findByText(selector, text));
   }
 
+  /**
+   * Picks `label` in the panel menu inside `scope` and waits until the menu has closed on it. The
+   * wait is for the button's state, not for the closing slide's end, which a window that is not
+   * being drawn never reaches; options are taken only from a menu that is open, not from one still
+   * sliding away. (WebKitWebDriver reports the options of a sliding menu as not interactable: the
+   * option gets a page click.)
+   */
+  async choosePanelOption(scope, label) {
+    await this.click(`${scope} .ps-btn`);
+    const options = `${scope} .ps-dropdown:not([inert]) .ps-option`;
+    await this.findByText(options, label);
+    await this.execute(
+      '[...document.querySelectorAll(arguments[0])].find((e) => e.textContent.includes(arguments[1])).click(); return true;',
+      [options, label],
+    );
+    await this.waitFor(
+      `const b = document.querySelector(${JSON.stringify(`${scope} .ps-btn`)});
+       return b?.getAttribute('aria-expanded') === 'false' && b.textContent.includes(${JSON.stringify(label)});`,
+    );
+  }
+
   async clickWhenReady(locate, timeoutMs = 10_000) {
     const start = Date.now();
     for (;;) {

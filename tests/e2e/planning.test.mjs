@@ -369,8 +369,7 @@ describe('the planning pages', { skip }, () => {
       await app.clickText('.modal-box button', 'Confirm delete');
       await until(() => q(`SELECT COUNT(*) AS n FROM kanban_cards WHERE id = ${card.id}`)[0].n === 0);
       await app.waitFor(`return document.querySelectorAll('${column} .kb-card').length === 0`);
-      // Rename inline, then delete in two steps. The closing dialog hands the focus back when it has
-      // gone, which would take it from the rename field, so wait for it to go first.
+      // Rename inline, then delete in two steps; the dialog covers the board until it has gone.
       await app.waitFor("return !document.querySelector('.modal-box')");
       await app.click(`${column} button[title="Rename"]`);
       await app.waitFor("return document.activeElement?.classList.contains('rename')");

@@ -42,17 +42,7 @@ const selection = (app) =>
     const { from } = ed.state.selection;
     return [getSelection().toString(), Array.from(ed.state.doc.textBetween(0, from, '\\n\\n')).length];`);
 
-async function chooseTool(app, label) {
-  await app.click('.search-panel .ps-btn');
-  await app.findByText('.search-panel .ps-option', label);
-  // (WebKitWebDriver reports the options of the sliding menu as not interactable: a page click.)
-  await app.execute(
-    "[...document.querySelectorAll('.search-panel .ps-option')].find((e) => e.textContent.includes(arguments[0])).click(); return true;",
-    [label],
-  );
-  await app.waitFor(`return document.querySelector('.search-panel .ps-btn')?.textContent.includes(${JSON.stringify(label)})`);
-  await app.waitFor("return !document.querySelector('.search-panel .ps-dropdown')");
-}
+const chooseTool = (app, label) => app.choosePanelOption('.search-panel', label);
 
 const selectOption = (app, index, value) =>
   app.execute(

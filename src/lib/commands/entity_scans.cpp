@@ -7,6 +7,7 @@
 #include "db/chapter_texts.hpp"
 #include "db/entities.hpp"
 #include "db/words.hpp"
+#include "lib/command_args.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
@@ -25,10 +26,10 @@ const db::Entity* find_entity(const std::vector<db::Entity>& entities, std::int6
     return found == entities.end() ? nullptr : &*found;
 }
 
-Reply find_references(const States& s, const Args& a) {
+Reply find_references(const States& s, const args::FindReferences& a) {
     auto project = lock_project(s);
     const std::vector<db::Entity> entities = db::list_entities(*project);
-    const db::Entity* entity = find_entity(entities, a.integer("entityId"));
+    const db::Entity* entity = find_entity(entities, a.entity_id);
     if (!entity) throw Error("Entity not found");
     const scanner::TermMatcher matcher(scanner::reference_terms(*entity));
     auto texts = s.app->texts.lock();
@@ -57,7 +58,7 @@ Reply find_references(const States& s, const Args& a) {
     return out;
 }
 
-Reply detect_entities(const States& s, const Args& a) {
+Reply detect_entities(const States& s, const args::DetectEntities& a) {
     auto project = lock_project(s);
     const std::vector<db::Entity> entities = db::list_entities(*project);
     const scanner::KnownSet known = scanner::build_known_set(entities, db::list_ignored_words(*project));
@@ -70,28 +71,28 @@ Reply detect_entities(const States& s, const Args& a) {
         tally.add_chapter(chapter.id, chapter.title, chars, matcher.mentions(chars));
     }
     json out = json::array();
-    for (const auto& c : tally.result(a.opt_uinteger("minCount").value_or(3))) out.push_back(scanner::to_json(c));
+    for (const auto& c : tally.result(a.min_count)) out.push_back(scanner::to_json(c));
     return out;
 }
 
-Reply check_word(const States& s, const Args& a) {
+Reply check_word(const States& s, const args::CheckWord& a) {
     auto project = lock_project(s);
     const std::vector<db::Entity> entities = db::list_entities(*project);
     const scanner::KnownSet known = scanner::build_known_set(entities, db::list_ignored_words(*project));
-    return json(scanner::is_unknown_candidate(a.string("word"), known));
+    return json(scanner::is_unknown_candidate(a.word, known));
 }
 
-Reply relationship_search(const States& s, const Args& a) {
+Reply relationship_search(const States& s, const args::RelationshipSearch& a) {
     auto project = lock_project(s);
     const std::vector<db::Entity> entities = db::list_entities(*project);
-    const db::Entity* entity_a = find_entity(entities, a.integer("entityAId"));
+    const db::Entity* entity_a = find_entity(entities, a.entity_a_id);
     if (!entity_a) throw Error("Entity A not found");
-    const db::Entity* entity_b = find_entity(entities, a.integer("entityBId"));
+    const db::Entity* entity_b = find_entity(entities, a.entity_b_id);
     if (!entity_b) throw Error("Entity B not found");
     const scanner::TermMatcher matcher_a(scanner::build_terms_filtered({*entity_a}, false));
     const scanner::TermMatcher matcher_b(scanner::build_terms_filtered({*entity_b}, false));
-    const std::string& search_type = a.string("searchType");
-    const std::uint64_t max_distance = a.uinteger("maxDistance");
+    const std::string& search_type = a.search_type;
+    const std::uint64_t max_distance = a.max_distance;
     auto texts = s.app->texts.lock();
 
     std::vector<scanner::RelationshipResult> hits;

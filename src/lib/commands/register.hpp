@@ -3,9 +3,10 @@
 // command table its commands belong to. Each file defines its function (model: sprints.cpp) and
 // register_all_commands (register.cpp) calls each one once.
 //
-// A new command: its line in lib/command_table.json, and its function and its `r.add` line in the
-// file of its topic; a test compares the table with what is registered, so a missing line on
-// either side fails there instead of answering "Command NAME not found" at run time.
+// A new command: its line in command_table.json, its function taking the generated argument record
+// (`const args::AddAlias& a`, lib/command_args.hpp) and its `r.add` line in the file of its topic;
+// a test compares the table with what is registered, so a missing line on either side fails there
+// instead of answering "Command NAME not found" at run time.
 // A new command file: its function declared here and called in register.cpp.
 #include "lib/dispatcher.hpp"
 

@@ -6,6 +6,7 @@
 #include "db/chapter_texts.hpp"
 #include "db/chapters.hpp"
 #include "db/entities.hpp"
+#include "lib/command_args.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
@@ -15,15 +16,15 @@
 namespace tlw {
 namespace {
 
-Reply scan_text(const States& s, const Args& a) {
+Reply scan_text(const States& s, const args::ScanText& a) {
     auto project = lock_project(s);
     const auto terms = scanner::build_terms_filtered(db::list_entities(*project), true);
     json out = json::array();
-    for (const scanner::Match& m : scanner::scan_plain(a.string("text"), terms)) out.push_back(scanner::to_json(m));
+    for (const scanner::Match& m : scanner::scan_plain(a.text, terms)) out.push_back(scanner::to_json(m));
     return out;
 }
 
-Reply scan_all_chapters(const States& s, const Args&) {
+Reply scan_all_chapters(const States& s, const args::ScanAllChapters&) {
     auto project = lock_project(s);
     const std::vector<db::Entity> entities = db::list_entities(*project);
     const scanner::TermMatcher matcher(scanner::build_terms_filtered(entities, true));
@@ -50,7 +51,7 @@ Reply scan_all_chapters(const States& s, const Args&) {
     return out;
 }
 
-Reply debug_search_terms(const States& s, const Args&) {
+Reply debug_search_terms(const States& s, const args::DebugSearchTerms&) {
     auto project = lock_project(s);
     json out = json::array();
     for (const scanner::SearchTerm& t : scanner::build_terms_filtered(db::list_entities(*project), false)) {
@@ -59,14 +60,13 @@ Reply debug_search_terms(const States& s, const Args&) {
     return out;
 }
 
-Reply debug_stripped_text(const States& s, const Args& a) {
+Reply debug_stripped_text(const States& s, const args::DebugStrippedText& a) {
     auto project = lock_project(s);
-    const auto chapter = db::get_chapter(*project, a.integer("chapterId"));
+    const auto chapter = db::get_chapter(*project, a.chapter_id);
     if (!chapter) throw Error("Chapter not found");
     auto texts = s.app->texts.lock();
     const auto text = scanner::chapter_plain_text(*chapter, *texts);
-    return json(
-        scanner::stripped_text_report(text_utils::to_chars(text->text), a.uinteger("start"), a.uinteger("length")));
+    return json(scanner::stripped_text_report(text_utils::to_chars(text->text), a.start, a.length));
 }
 
 }  // namespace

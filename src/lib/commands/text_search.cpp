@@ -4,6 +4,7 @@
 // project's cache of decoded texts.
 #include "scanner/text_search.hpp"
 #include "db/chapter_texts.hpp"
+#include "lib/command_args.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
@@ -11,14 +12,13 @@
 namespace tlw {
 namespace {
 
-Reply text_search(const States& s, const Args& a) {
+Reply text_search(const States& s, const args::TextSearch& a) {
     auto project = lock_project(s);
-    const std::string query = a.string("query");
+    const std::string& query = a.query;
     scanner::TextSearchResponse response;
     if (query.empty()) return scanner::to_json(response);
-    auto regex = scanner::build_search_regex(query, a.boolean("caseSensitive"), a.boolean("wholeWord"),
-                                             a.boolean("useRegex"), a.boolean("fuzzy"));
-    const bool merge = a.opt_boolean("mergeNearby").value_or(true);
+    auto regex = scanner::build_search_regex(query, a.case_sensitive, a.whole_word, a.use_regex, a.fuzzy);
+    const bool merge = a.merge_nearby;
     auto texts = s.app->texts.lock();
     const std::vector<db::ChapterText> chapters = db::live_chapter_texts(*project, *texts);
     // The time limit is the matching's own: decoding chapters the cache did not hold yet is not counted.
@@ -29,13 +29,12 @@ Reply text_search(const States& s, const Args& a) {
     return scanner::to_json(response);
 }
 
-Reply dialogue_search(const States& s, const Args& a) {
+Reply dialogue_search(const States& s, const args::DialogueSearch& a) {
     auto project = lock_project(s);
-    const std::string query = a.string("query");
+    const std::string& query = a.query;
     json out = json::array();
     if (query.empty()) return out;
-    auto regex = scanner::build_search_regex(query, a.boolean("caseSensitive"), a.boolean("wholeWord"),
-                                             a.boolean("useRegex"), a.boolean("fuzzy"));
+    auto regex = scanner::build_search_regex(query, a.case_sensitive, a.whole_word, a.use_regex, a.fuzzy);
     std::vector<scanner::DialogueResult> results;
     auto texts = s.app->texts.lock();
     const std::vector<db::ChapterText> chapters = db::live_chapter_texts(*project, *texts);

@@ -1,5 +1,6 @@
 // The command module: every page reaches the back end through these functions. The generated
-// functions come first; the hand-written ones of the same name (defaults and conversions) win.
+// functions (with the table's defaults) come first; the hand-written ones of the same name
+// (conversions) win.
 export * from './commands';
 export {
 	openProject,
@@ -17,17 +18,6 @@ export {
 	updateChapterPlanningNoteStatus,
 	updateEntityFreeNoteStatus,
 	updateKanbanCardStatus,
-	addComment,
-	addEntityPhoto,
-	detectEntities,
-	findSimilarPhrases,
-	wordFrequency,
-	getDailyStats,
-	resolveEntityStateAt,
-	dialogueSearch,
-	textSearch,
-	updateChapterMetadata,
-	updateFormatPage,
 	createProject,
 	nameFirstBook,
 	uploadImageFile

@@ -1,6 +1,6 @@
-// Command functions that add a default or a conversion to the generated ones, and the helpers
-// that build custom-scheme addresses and displayable covers. Optional arguments that default to
-// null need no wrapper: the generated functions already send a left-out optional value as null.
+// Command functions that add a conversion to the generated ones, and the helpers that create a
+// project and store a picked image. Defaults need no wrapper: the command table declares them and
+// the generated functions apply them.
 import * as raw from './commands';
 import { rawReplyBytes, type ByteInput } from './bytes';
 import type * as R from './records';
@@ -59,10 +59,11 @@ export function logWritingActivity(
 	return raw.logWritingActivity(chapterId || null, chapterWords, manuscriptWords, wordsDelta);
 }
 
+/** An empty or left-out colour is sent as null. */
 export function createEntity(
 	name: string,
 	entityType: string,
-	description = '',
+	description?: string,
 	color?: string | null
 ): Promise<number> {
 	return raw.createEntity(name, entityType, description, color || null);
@@ -106,110 +107,6 @@ export function updateEntityFreeNoteStatus(id: number, status?: string | null): 
 
 export function updateKanbanCardStatus(id: number, status?: string | null): Promise<null> {
 	return raw.updateKanbanCardStatus(id, status || '');
-}
-
-export function addComment(chapterId: number, noteText = ''): Promise<number> {
-	return raw.addComment(chapterId, noteText);
-}
-
-export function addEntityPhoto(
-	entityId: number,
-	imageId: number,
-	caption: string | null = ''
-): Promise<number> {
-	return raw.addEntityPhoto(entityId, imageId, caption);
-}
-
-export function detectEntities(minCount: number | null = 3): Promise<R.EntityCandidate[]> {
-	return raw.detectEntities(minCount);
-}
-
-export function findSimilarPhrases(
-	minWords: number | null = 5,
-	minSimilarity: number | null = 0.6
-): Promise<R.SimilarGroup[]> {
-	return raw.findSimilarPhrases(minWords, minSimilarity);
-}
-
-export function wordFrequency(
-	minLength: number | null = 4,
-	minCount: number | null = 2,
-	windowSize: number | null = null
-): Promise<R.WordFrequency[]> {
-	return raw.wordFrequency(minLength, minCount, windowSize);
-}
-
-export function getDailyStats(days = 365): Promise<R.DailyStats[]> {
-	return raw.getDailyStats(days);
-}
-
-export function resolveEntityStateAt(
-	entityId: number,
-	targetChapterId: number,
-	targetSectionIndex = 0
-): Promise<R.ResolvedEntityState> {
-	return raw.resolveEntityStateAt(entityId, targetChapterId, targetSectionIndex);
-}
-
-export function dialogueSearch(
-	query: string,
-	caseSensitive = false,
-	wholeWord = false,
-	useRegex = false,
-	fuzzy = false
-): Promise<R.DialogueResult[]> {
-	return raw.dialogueSearch(query, caseSensitive, wholeWord, useRegex, fuzzy);
-}
-
-export function textSearch(
-	query: string,
-	caseSensitive = false,
-	wholeWord = false,
-	useRegex = false,
-	fuzzy = false,
-	mergeNearby: boolean | null = true
-): Promise<R.TextSearchResponse> {
-	return raw.textSearch(query, caseSensitive, wholeWord, useRegex, fuzzy, mergeNearby);
-}
-
-export function updateChapterMetadata(
-	id: number,
-	title: string,
-	subtitle: string,
-	chapterImageId: number | null | undefined,
-	excludeFromNumbering = false,
-	useTitleAsNumber = false
-): Promise<null> {
-	return raw.updateChapterMetadata(
-		id,
-		title,
-		subtitle,
-		chapterImageId,
-		excludeFromNumbering,
-		useTitleAsNumber
-	);
-}
-
-export function updateFormatPage(
-	id: number,
-	pageRole: string,
-	title: string,
-	content: string,
-	position: string,
-	includeIn: string,
-	verticalAlign = 'top',
-	ebookMetadataTag = ''
-): Promise<null> {
-	return raw.updateFormatPage(
-		id,
-		pageRole,
-		title,
-		content,
-		position,
-		includeIn,
-		verticalAlign,
-		ebookMetadataTag
-	);
 }
 
 /**

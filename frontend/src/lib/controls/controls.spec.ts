@@ -99,6 +99,26 @@ describe('PanelSelect', () => {
 		await fireEvent.click(screen.getByRole('button', { name: 'Close menu' }));
 		expect(button.getAttribute('aria-expanded')).toBe('false');
 	});
+
+	it('gives the page its clicks back at once while the closed menu still slides away', async () => {
+		const { container } = render(PanelSelect, { items: FLAT, value: 'people' });
+		await fireEvent.click(screen.getByRole('button', { name: 'Select view' }));
+		// From here a slide never ends, as in a window that is not being drawn.
+		vi.spyOn(Element.prototype, 'animate').mockImplementation(
+			() =>
+				({
+					cancel() {},
+					finish() {},
+					currentTime: 0,
+					playState: 'running',
+					onfinish: null,
+					finished: new Promise(() => {})
+				}) as unknown as Animation
+		);
+		await fireEvent.click(screen.getByRole('option', { name: /Places/ }));
+		expect(container.querySelector('.ps-backdrop')).toBeNull();
+		expect(container.querySelector<HTMLElement>('.ps-dropdown')?.inert).toBe(true);
+	});
 });
 
 describe('ColourReports', () => {

@@ -69,40 +69,46 @@ describe('chapter schema', () => {
 		expect(summary(chapterSchema())).toEqual(expected);
 	});
 
-	it('reads every fixture, pending changes and all, back to the same tree', () => {
-		const schema = chapterSchema();
-		const checked: string[] = [];
-		for (const name of fixtureNames()) {
+	// content_types holds Yjs content no editor writes (a hook, embeds): a case for the readers.
+	const editorFixtures = () => fixtureNames().filter((n) => n !== 'content_types');
+
+	// A case per document, so that no one case holds the whole set's work.
+	it.each(fixtureNames())(
+		'reads fixture %s, pending changes and all, back to the same tree',
+		(name) => {
 			const fixture = readFixture(name);
 			// The tests' reading of a document as the back end reads it agrees with the fixture script.
 			const { doc, fragment } = createChapterDoc(fixture.bytes);
-			expect(readerText(fragment), name).toBe(fixture.text);
+			expect(readerText(fragment)).toBe(fixture.text);
 			doc.destroy();
-			// content_types holds Yjs content no editor writes (a hook, embeds): a case for the readers.
-			if (name === 'content_types') {
-				continue;
+			if (editorFixtures().includes(name)) {
+				expect(roundTrip(chapterSchema(), fixture.bytes)).toEqual(normalisedTree(fixture.tree));
 			}
-			expect(roundTrip(schema, fixture.bytes), name).toEqual(normalisedTree(fixture.tree));
-			checked.push(name);
 		}
-		expect(checked.filter((n) => hasPendingChanges(readFixture(n).tree))).toEqual(
+	);
+
+	it('reads back documents with pending changes and with every kind of block', () => {
+		const names = editorFixtures();
+		expect(names.filter((n) => hasPendingChanges(readFixture(n).tree))).toEqual(
 			expect.arrayContaining(['tracked_changes', 'inserted_first_block', 'schema_everything'])
 		);
-		expect(checked).toEqual(
+		expect(names).toEqual(
 			expect.arrayContaining(['every_flag', 'state_id_forms', 'sections_basic'])
 		);
 	});
 
-	it('reads every manuscript chapter back to the same tree', () => {
-		const schema = chapterSchema();
-		for (const chapter of manuscriptChapters()) {
+	// Each chapter is an editing history of its own; the whole novel in one case outlasts any one
+	// case's time limit on a loaded machine.
+	it.each(manuscriptChapters())(
+		'reads manuscript chapter $name back to the same tree',
+		(chapter) => {
 			const { doc, fragment } = createChapterDoc(chapter.bytes);
-			expect(roundTrip(schema, chapter.bytes), chapter.name).toEqual(
+			expect(roundTrip(chapterSchema(), chapter.bytes)).toEqual(
 				normalisedTree(fragmentTree(fragment))
 			);
 			doc.destroy();
 		}
-	}, 60_000);
+	);
 
 	it('opens a chapter in an editor bound to the "prosemirror" fragment', () => {
 		const { doc, fragment } = createChapterDoc(readFixture('sections_basic').bytes);

@@ -29,13 +29,12 @@ describe('the editor plain text', () => {
 			expect(plain.text, name).toBe(fixture.text);
 			expect(plain.map.length, name).toBe(Array.from(fixture.text).length);
 			// Each mapped character is that character of the document (separators map to a block).
-			const chars = Array.from(plain.text);
-			chars.forEach((ch, i) => {
-				if (ch !== '\n') {
-					const pos = plain.map[i];
-					expect(doc.textBetween(pos, pos + ch.length), `${name} @${i}`).toBe(ch);
-				}
+			// One assertion per fixture: an assertion per character costs more than the whole check.
+			const wrong = Array.from(plain.text).flatMap((ch, i) => {
+				const pos = plain.map[i];
+				return ch === '\n' || doc.textBetween(pos, pos + ch.length) === ch ? [] : [`@${i} ${ch}`];
 			});
+			expect(wrong, name).toEqual([]);
 			checked.push(name);
 		}
 		expect(checked).toEqual(

@@ -1,8 +1,16 @@
 // The keys of a format profile's eight settings categories: for each key the values the editors
-// offer with their labels and the default an editor starts from. The typesetting generator reads
-// the same keys on the back end; the e-book builder and its style sheet import them from here.
-// Trim sizes, the print services that offer them, and the recommended margins per trim live here
-// too, since the Target Format and Print Layout editors share them.
+// offer with their labels and the default an editor starts from, built from the settings
+// catalogue (src/format/settings_catalogue.json, through the generated settings-fields.ts), which
+// the typesetting reads too; the e-book builder and its style sheet import them from here. Trim
+// sizes, the print services that offer them, and the recommended margins per trim live here too,
+// since the Target Format and Print Layout editors share them.
+import {
+	SETTINGS_CATEGORIES,
+	SLOT_FIELDS,
+	SLOT_NAMES as CATALOGUE_SLOT_NAMES,
+	VALUE_LISTS,
+	type SettingField
+} from './settings-fields';
 
 export interface Choice<T extends string | number | boolean = string | number | boolean> {
 	value: T;
@@ -13,253 +21,89 @@ export interface Choice<T extends string | number | boolean = string | number | 
 /** A settings category as stored: an object of JSON values. */
 export type CategoryObject = Record<string, unknown>;
 
-const labelled = <T extends string | number>(values: T[], unit: string): Choice<T>[] =>
-	values.map((value) => ({ value, label: `${value} ${unit}` }));
+/** The catalogue entry of `key` in `category` (a slot field for the category "slot"). */
+export function settingField(category: string, key: string): SettingField {
+	const field = category === 'slot' ? SLOT_FIELDS[key] : SETTINGS_CATEGORIES[category]?.fields[key];
+	if (!field) {
+		throw new Error(`no setting ${category}.${key}`);
+	}
+	return field;
+}
 
-export const ALIGNS: Choice<string>[] = [
-	{ value: 'left', label: 'Left' },
-	{ value: 'center', label: 'Center' },
-	{ value: 'right', label: 'Right' }
-];
+/** The values the editors offer for a key, with their labels. */
+const choices = <T extends string | number | boolean>(category: string, key: string) =>
+	(settingField(category, key).values ?? []) as Choice<T>[];
 
-export const TEXT_STYLES: Choice<string>[] = [
-	{ value: 'regular', label: 'Regular' },
-	{ value: 'bold', label: 'Bold' },
-	{ value: 'italic', label: 'Italic' },
-	{ value: 'smallcaps', label: 'Small Caps' },
-	{ value: 'uppercase', label: 'Uppercase' }
-];
+/** A category's defaults in stored order. */
+const defaults = (fields: Record<string, SettingField>): CategoryObject =>
+	Object.fromEntries(Object.entries(fields).map(([key, f]) => [key, f.default]));
+
+const categoryDefaults = (category: string) => defaults(SETTINGS_CATEGORIES[category].fields);
+
+export const ALIGNS = VALUE_LISTS.align as Choice<string>[];
+
+export const TEXT_STYLES = VALUE_LISTS.text_style as Choice<string>[];
 
 // Chapter headings ------------------------------------------------------------------------------
 
-export const NUMBER_FORMATS: Choice<string>[] = [
-	{ value: 'none', label: 'No number' },
-	{ value: 'numeric', label: '1' },
-	{ value: 'chapter_numeric', label: 'Chapter 1' },
-	{ value: 'word', label: 'One' },
-	{ value: 'chapter_word', label: 'Chapter One' },
-	{ value: 'roman', label: 'I' },
-	{ value: 'chapter_roman', label: 'Chapter I' }
-];
+export const NUMBER_FORMATS = choices<string>('chapter_headings', 'number_format');
 
 /** The three elements of a chapter heading, each with its key prefix, label and size list. */
-export const HEADING_ELEMENTS = [
-	{
-		prefix: 'number',
-		label: 'Chapter Number',
-		sizes: labelled([9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 32, 36, 42], 'pt')
-	},
-	{
-		prefix: 'title',
-		label: 'Chapter Title',
-		sizes: labelled([12, 14, 16, 18, 20, 24, 28, 32, 36, 42, 48, 54], 'pt')
-	},
-	{
-		prefix: 'subtitle',
-		label: 'Chapter Subtitle',
-		sizes: labelled([9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 32], 'pt')
-	}
-] as const;
+export const HEADING_ELEMENTS = (['number', 'title', 'subtitle'] as const).map((prefix) => ({
+	prefix,
+	label: settingField('chapter_headings', `${prefix}_enabled`).label as string,
+	sizes: choices<number>('chapter_headings', `${prefix}_size_pt`)
+}));
 
-export const START_ON: Choice<string>[] = [
-	{ value: 'any', label: 'Any page' },
-	{ value: 'recto', label: 'Right page (recto) only' },
-	{ value: 'verso', label: 'Left page (verso) only' }
-];
+export const START_ON = choices<string>('chapter_headings', 'start_on');
 
-export const IMAGE_SOURCES: Choice<boolean>[] = [
-	{ value: true, label: 'Use individual chapter images' },
-	{ value: false, label: 'Use a single image for all chapters' }
-];
+export const IMAGE_SOURCES = choices<boolean>('chapter_headings', 'image_individual');
 
-export const IMAGE_POSITIONS: Choice<string>[] = [
-	{ value: 'above_number', label: 'Above chapter number' },
-	{ value: 'between_number_title', label: 'Between number and title' },
-	{ value: 'between_title_subtitle', label: 'Between title and subtitle' },
-	{ value: 'below_heading', label: 'Below heading block' },
-	{ value: 'cover_heading', label: 'Cover entire heading area' },
-	{ value: 'dedicated_page', label: 'Dedicated image page' }
-];
+export const IMAGE_POSITIONS = choices<string>('chapter_headings', 'image_position');
 
-export const CHAPTER_HEADINGS_DEFAULTS: Readonly<CategoryObject> = {
-	number_enabled: false,
-	number_format: 'numeric',
-	number_font: '',
-	number_size_pt: 14,
-	number_align: 'center',
-	number_style: 'uppercase',
-	number_tracking_em: 0,
-	title_enabled: true,
-	title_font: '',
-	title_size_pt: 18,
-	title_align: 'center',
-	title_style: 'regular',
-	title_tracking_em: 0,
-	subtitle_enabled: true,
-	subtitle_font: '',
-	subtitle_size_pt: 12,
-	subtitle_align: 'center',
-	subtitle_style: 'italic',
-	subtitle_tracking_em: 0,
-	sink_em: 6,
-	space_number_title_em: 1.5,
-	space_title_subtitle_em: 0.8,
-	space_after_heading_em: 3,
-	start_on: 'any',
-	rule_above: false,
-	rule_below: false,
-	rule_thickness_pt: 0.5,
-	image_enabled: false,
-	image_individual: true,
-	image_default_id: null,
-	image_position: 'below_heading',
-	image_width_pct: 50,
-	image_align: 'center',
-	image_light_text: false,
-	image_dedicated_page: false
-};
+export const CHAPTER_HEADINGS_DEFAULTS: Readonly<CategoryObject> =
+	categoryDefaults('chapter_headings');
 
 // Paragraph ---------------------------------------------------------------------------------------
 
-export const DROP_CAP_LINES = labelled([2, 3, 4, 5], 'lines');
+export const DROP_CAP_LINES = choices<number>('paragraph', 'drop_cap_lines');
 
-export const QUOTE_MODES: Choice<string>[] = [
-	{
-		value: 'first_char',
-		label: 'First character only',
-		hint: "Always the very first character — even if it's a quote mark"
-	},
-	{
-		value: 'both_together',
-		label: 'Include through first letter',
-		hint: 'Quote mark + first letter enlarged together as a unit'
-	},
-	{
-		value: 'letter_only',
-		label: 'First letter only',
-		hint: 'Skip punctuation — only the first letter drops, quote stays in body text'
-	},
-	{
-		value: 'disable_on_dialogue',
-		label: 'No drop cap on dialogue',
-		hint: 'Skip the drop cap entirely when a paragraph opens with a quote'
-	}
-];
+export const QUOTE_MODES = choices<string>('paragraph', 'drop_cap_quote_mode');
 
-export const SMALL_CAPS_WORDS: Choice<number>[] = [
-	{ value: 3, label: 'First 3 words' },
-	{ value: 5, label: 'First 5 words' },
-	{ value: 8, label: 'First 8 words' },
-	{ value: -1, label: 'To end of first line' }
-];
+export const SMALL_CAPS_WORDS = choices<number>('paragraph', 'small_caps_words');
 
-export const APPLY_WHEN: Choice<string>[] = [
-	{ value: 'chapter', label: 'Chapter starts only' },
-	{ value: 'breaks', label: 'After scene breaks only' },
-	{ value: 'both', label: 'Chapter starts and after scene breaks' }
-];
+export const APPLY_WHEN = choices<string>('paragraph', 'apply_when');
 
-export const PARAGRAPH_STYLES: Choice<string>[] = [
-	{ value: 'indented', label: 'Indented first line' },
-	{ value: 'spaced', label: 'Block spacing (no indent)' },
-	{ value: 'both', label: 'Both indent and spacing' }
-];
+export const PARAGRAPH_STYLES = choices<string>('paragraph', 'paragraph_style');
 
-export const WIDOW_MAX_LINES = labelled([2, 3, 5, 8, 12], 'lines');
+export const WIDOW_MAX_LINES = choices<number>('paragraph', 'widow_max_lines');
 
-export const HYPHEN_LADDERS: Choice<number>[] = [
-	{ value: 2, label: 'Strongly' },
-	{ value: 3, label: 'Moderately' },
-	{ value: 4, label: 'Slightly' },
-	{ value: 99, label: 'Not at all' }
-];
+export const HYPHEN_LADDERS = choices<number>('paragraph', 'max_consecutive_hyphens');
 
-export const SHORT_LAST_LINES: Choice<number>[] = [
-	{ value: 0, label: 'Allow' },
-	{ value: 3, label: 'Mild' },
-	{ value: 5, label: 'Standard' },
-	{ value: 8, label: 'Strong' }
-];
+export const SHORT_LAST_LINES = choices<number>('paragraph', 'last_line_min_chars');
 
-export const HYPHEN_AGGRESSIVENESS: Choice<string>[] = [
-	{ value: 'low', label: 'Low: fewer hyphens, more uneven spacing' },
-	{ value: 'normal', label: 'Normal: balanced' },
-	{ value: 'high', label: 'High: more hyphens, tighter justification' }
-];
+export const HYPHEN_AGGRESSIVENESS = choices<string>('paragraph', 'hyphen_aggressiveness');
 
-export const PARAGRAPH_DEFAULTS: Readonly<CategoryObject> = {
-	drop_cap_enabled: false,
-	drop_cap_lines: 2,
-	drop_cap_font: '',
-	drop_cap_color: '#000000',
-	drop_cap_quote_mode: 'letter_only',
-	drop_cap_fill_pct: 100,
-	drop_cap_continue: false,
-	drop_cap_ignore_indent: false,
-	small_caps_enabled: false,
-	small_caps_words: 5,
-	apply_when: 'chapter',
-	paragraph_style: 'indented',
-	indent_em: 1.5,
-	spacing_em: 0.5,
-	fix_widows: true,
-	widow_max_lines: 3,
-	max_consecutive_hyphens: 3,
-	last_line_min_chars: 5,
-	hyphen_aggressiveness: 'normal'
-};
+export const PARAGRAPH_DEFAULTS: Readonly<CategoryObject> = categoryDefaults('paragraph');
 
 // Headings ----------------------------------------------------------------------------------------
 
-export const HEADING_LEVELS = [
-	{ level: 'h2', label: 'Heading 2', hint: 'Major section dividers within a chapter' },
-	{ level: 'h3', label: 'Heading 3', hint: 'Sub-sections' },
-	{ level: 'h4', label: 'Heading 4', hint: 'Minor divisions' }
-] as const;
+export const HEADING_LEVELS = (['h2', 'h3', 'h4'] as const).map((level) => {
+	const f = settingField('headings', `${level}_enabled`);
+	return { level, label: f.label as string, hint: f.hint as string };
+});
 
-export const SUBHEADING_SIZES = labelled([9, 10, 11, 12, 13, 14, 16, 18, 20, 24], 'pt');
+export const SUBHEADING_SIZES = choices<number>('headings', 'h2_size_pt');
 
-const LEVEL_SIZE: Record<string, number> = { h2: 16, h3: 13, h4: 11 };
-const LEVEL_STYLE: Record<string, string> = { h2: 'bold', h3: 'bold', h4: 'italic' };
-
-export const HEADINGS_DEFAULTS: Readonly<CategoryObject> = Object.fromEntries([
-	['no_indent_after', true],
-	...HEADING_LEVELS.flatMap(({ level }) => [
-		[`${level}_enabled`, true],
-		[`${level}_font`, ''],
-		[`${level}_size_pt`, LEVEL_SIZE[level]],
-		[`${level}_align`, 'left'],
-		[`${level}_style`, LEVEL_STYLE[level]],
-		[`${level}_tracking_em`, 0],
-		[`${level}_space_above_em`, 1.5],
-		[`${level}_space_below_em`, 0.8],
-		[`${level}_keep_with_next`, true],
-		[`${level}_rule_above`, false],
-		[`${level}_rule_below`, false]
-	])
-]);
+export const HEADINGS_DEFAULTS: Readonly<CategoryObject> = categoryDefaults('headings');
 
 // Breaks ------------------------------------------------------------------------------------------
 
-export const BREAK_STYLES: (Choice<string> & { preview: string | null })[] = [
-	{ value: 'none', label: 'None', preview: '(nothing)' },
-	{ value: 'blank', label: 'Blank line only', preview: '' },
-	{ value: 'dinkus', label: 'Dinkus', preview: '* * *' },
-	{ value: 'asterism', label: 'Asterism', preview: '⁂' },
-	{ value: 'rule', label: 'Horizontal rule', preview: '—————' },
-	{ value: 'custom', label: 'Custom text', preview: null },
-	{ value: 'image', label: 'Image (PNG/SVG)', preview: null }
-];
+export const BREAK_STYLES = choices<string>('breaks', 'style') as (Choice<string> & {
+	preview: string | null;
+})[];
 
-export const BREAKS_DEFAULTS: Readonly<CategoryObject> = {
-	style: 'dinkus',
-	custom_text: '* * *',
-	space_above_em: 1.2,
-	space_below_em: 1.2,
-	keep_with_content: true,
-	image_id: null,
-	image_width_pct: 25
-};
+export const BREAKS_DEFAULTS: Readonly<CategoryObject> = categoryDefaults('breaks');
 
 /** True for the image types a break image may have (png, svg, jpeg; letter case ignored). */
 export function breakImageAccepted(mimeType: string): boolean {
@@ -277,18 +121,16 @@ export interface Margins {
 
 /** The print layout defaults: the margins start from the profile's scalar columns. */
 export function printLayoutDefaults(profile: Partial<Record<string, unknown>>): CategoryObject {
-	const num = (key: string, fallback: number) =>
-		typeof profile[key] === 'number' && Number.isFinite(profile[key]) ? profile[key] : fallback;
-	return {
-		margin_top_in: num('margin_top_in', 0.875),
-		margin_bottom_in: num('margin_bottom_in', 0.875),
-		margin_outside_in: num('margin_outside_in', 0.625),
-		margin_inside_in: num('margin_inside_in', 0.875),
-		justify: true,
-		hyphens: true,
-		bleed_enabled: false,
-		bleed_in: 0.125
-	};
+	const fromProfile = (column: string, fallback: unknown) =>
+		typeof profile[column] === 'number' && Number.isFinite(profile[column])
+			? profile[column]
+			: fallback;
+	return Object.fromEntries(
+		Object.entries(SETTINGS_CATEGORIES.print_layout.fields).map(([key, f]) => [
+			key,
+			f.profile ? fromProfile(f.profile, f.default) : f.default
+		])
+	);
 }
 
 const RECOMMENDED_MARGINS: { width: number; height: number; margins: Margins }[] = [
@@ -329,48 +171,30 @@ export function recommendedMargins(width: number, height: number): Margins {
 
 // Typography --------------------------------------------------------------------------------------
 
-export const FONT_SIZES = labelled([9, 10, 11, 12, 13, 14, 15, 16, 17, 18], 'pt');
+export const FONT_SIZES = choices<number>('typography', 'size_pt');
 
-export const LINE_SPACINGS: Choice<number>[] = [
-	{ value: 1.15, label: 'Single' },
-	{ value: 1.25, label: '1.25' },
-	{ value: 1.5, label: '1.5' },
-	{ value: 1.75, label: '1.75' },
-	{ value: 2, label: 'Double' }
-];
+export const LINE_SPACINGS = choices<number>('typography', 'line_spacing');
 
-export const TYPOGRAPHY_CONSTANTS = { font: 'Liberation Serif', size_pt: 11, line_spacing: 1.4 };
+export const TYPOGRAPHY_CONSTANTS = categoryDefaults('typography') as {
+	font: string;
+	size_pt: number;
+	line_spacing: number;
+};
 
 // Header and footer -------------------------------------------------------------------------------
 
-export const SLOT_CONTENTS: Choice<string>[] = [
-	{ value: 'none', label: 'Empty' },
-	{ value: 'page_number', label: 'Page Number' },
-	{ value: 'book_title', label: 'Book Title' },
-	{ value: 'chapter_title', label: 'Chapter Title' },
-	{ value: 'author_name', label: 'Author Name' },
-	{ value: 'series_name', label: 'Series Name' },
-	{ value: 'book_number', label: 'Book Number' },
-	{ value: 'custom', label: 'Custom Text' }
-];
+export const SLOT_CONTENTS = choices<string>('slot', 'content');
 
-export const SLOT_SIZES = labelled([7, 8, 9, 10, 11, 12], 'pt');
+export const SLOT_SIZES = choices<number>('slot', 'size_pt');
 
-export const SLOT_STYLES: Choice<string>[] = [
-	{ value: 'normal', label: 'Normal' },
-	{ value: 'italic', label: 'Italic' },
-	{ value: 'smallcaps', label: 'Small Caps' },
-	{ value: 'uppercase', label: 'Uppercase' }
-];
+export const SLOT_STYLES = choices<string>('slot', 'style');
 
 export const SLOT_SIDES = ['verso', 'recto'] as const;
 export const SLOT_BANDS = ['header', 'footer'] as const;
 export const SLOT_POSITIONS = ['left', 'center', 'right'] as const;
 
 /** The twelve slot names: side, band and position joined with underscores. */
-export const SLOT_NAMES: string[] = SLOT_SIDES.flatMap((side) =>
-	SLOT_BANDS.flatMap((band) => SLOT_POSITIONS.map((pos) => `${side}_${band}_${pos}`))
-);
+export const SLOT_NAMES: string[] = CATALOGUE_SLOT_NAMES;
 
 export interface Slot {
 	content: string;
@@ -381,26 +205,11 @@ export interface Slot {
 	[field: string]: unknown;
 }
 
-export const SLOT_DEFAULT: Readonly<Slot> = {
-	content: 'none',
-	custom: '',
-	font: '',
-	size_pt: 9,
-	style: 'normal'
-};
+export const SLOT_DEFAULT = defaults(SLOT_FIELDS) as Readonly<Slot>;
 
 export const HEADER_FOOTER_DEFAULTS: Readonly<CategoryObject> = {
-	slots: Object.fromEntries(SLOT_NAMES.map((name) => [name, { ...SLOT_DEFAULT }])),
-	suppress_on_chapter_start: true,
-	suppress_header_on_pages: true,
-	suppress_footer_on_pages: true,
-	header_separator: false,
-	footer_separator: false,
-	separator_thickness_pt: 0.5,
-	margin_left_in: 0,
-	margin_right_in: 0,
-	extend_no_header: false,
-	extend_no_footer: false
+	...categoryDefaults('header_footer'),
+	slots: Object.fromEntries(SLOT_NAMES.map((name) => [name, { ...SLOT_DEFAULT }]))
 };
 
 // Target format -----------------------------------------------------------------------------------

@@ -159,11 +159,15 @@ export class KanbanStore {
 		}, SCROLL_SAVE_DELAY_MS);
 	}
 
-	/** Loads the board; `keepOffset` (after a card change) skips the loading text. */
-	async load(keepOffset?: number): Promise<void> {
+	/**
+	 * Loads the board. `keepPlace` (after a card change) skips the loading text and leaves the board
+	 * where it is when the new columns arrive: going back to an offset read before the command would
+	 * undo a scroll made meanwhile, and move the board under the pointer.
+	 */
+	async load(keepPlace = false): Promise<void> {
 		const run = ++this.loadRun;
 		const board = this.board;
-		if (keepOffset === undefined) {
+		if (!keepPlace) {
 			this.loading = true;
 		}
 		this.settling = true;
@@ -183,7 +187,7 @@ export class KanbanStore {
 		}
 		this.loading = false;
 		const focus = board === 'entities' ? this.focusEntity : null;
-		const offset = keepOffset ?? this.scroll[board];
+		const offset = keepPlace ? (this.view?.offset() ?? 0) : this.scroll[board];
 		await this.view?.prepare(focus !== null ? { columnId: focus } : { offset });
 		await this.view?.settled();
 		if (run !== this.loadRun) {
@@ -196,7 +200,7 @@ export class KanbanStore {
 		if (focus !== null) {
 			this.view?.centre(focus);
 			this.focusEntity = null;
-		} else {
+		} else if (!keepPlace) {
 			this.view?.scrollTo(offset);
 		}
 	}
@@ -227,7 +231,7 @@ export class KanbanStore {
 			return;
 		}
 		this.editing = null;
-		await this.load(this.view?.offset() ?? 0);
+		await this.load(true);
 	}
 
 	async saveCard(card: BoardCard): Promise<void> {
@@ -251,7 +255,7 @@ export class KanbanStore {
 			return;
 		}
 		this.editing = null;
-		await this.load(this.view?.offset() ?? 0);
+		await this.load(true);
 	}
 
 	async setStatus(cardId: number, status: string): Promise<void> {

@@ -1,0 +1,102 @@
+// The typed settings records written from the settings catalogue: where each field starts, which
+// stored values replace it by the reading rule of its kind, and the profile columns that stand in
+// for the body type and margins.
+#include "format/settings_catalogue.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tlw::format {
+namespace {
+
+TEST(SettingsRecords, AnEmptyCategoryGivesTheTypesettingDefaults) {
+    db::FormatProfile profile;
+    profile.font_body = "Body Face";
+    profile.font_size_pt = 12.5;
+    profile.line_spacing = 1.25;
+    profile.margin_top_in = 1.1;
+    profile.margin_inside_in = 0.9;
+    for (const char* text : {"", "{}", "not json", "[1, 2]"}) {
+        profile.chapter_headings_json = profile.paragraph_json = profile.headings_json = profile.typography_json =
+            profile.print_layout_json = profile.header_footer_json = text;
+        const ProfileSettings s = read_profile_settings(profile);
+        SCOPED_TRACE(text);
+        // The typesetting's own fallbacks where they differ from what the editors start from.
+        EXPECT_EQ(s.chapter_headings.number.size_pt, 16);
+        EXPECT_EQ(s.chapter_headings.number.style, "regular");
+        EXPECT_EQ(s.chapter_headings.subtitle.style, "regular");
+        EXPECT_EQ(s.headings.h4.style, "bold");
+        EXPECT_EQ(s.paragraph.max_consecutive_hyphens, 0);
+        // Per-level defaults of a group.
+        EXPECT_EQ(s.headings.h2.size_pt, 16);
+        EXPECT_EQ(s.headings.h3.size_pt, 13);
+        EXPECT_EQ(s.headings.h4.size_pt, 11);
+        EXPECT_EQ(s.chapter_headings.sink_em, 6);
+        EXPECT_EQ(s.paragraph.widow_max_lines, 3u);
+        EXPECT_FALSE(s.breaks.image_id.has_value());
+        EXPECT_TRUE(s.header_footer.slots.is_null());
+        // The profile's columns stand in for the body type and the margins.
+        EXPECT_EQ(s.typography.font, "Body Face");
+        EXPECT_EQ(s.typography.size_pt, 12.5);
+        EXPECT_EQ(s.typography.line_spacing, 1.25);
+        EXPECT_EQ(s.print_layout.margin_top_in, 1.1);
+        EXPECT_EQ(s.print_layout.margin_inside_in, 0.9);
+        EXPECT_EQ(s.print_layout.margin_bottom_in, profile.margin_bottom_in);
+    }
+}
+
+TEST(SettingsRecords, EachKindTakesOnlyValuesOfItsKind) {
+    struct Row {
+        const char* json;
+        std::int64_t lines;              // integer: drop_cap_lines
+        std::uint64_t widow_max_lines;   // unsigned
+        double sink_em;                  // number: sink_em
+        std::optional<std::int64_t> id;  // image: image_default_id
+        std::string number_format;       // string
+        bool title_enabled;              // bool
+    };
+    const Row rows[] = {
+        {R"({"drop_cap_lines": 4, "widow_max_lines": 0, "sink_em": 2.5, "image_default_id": 7,
+             "number_format": "roman", "title_enabled": false})",
+         4, 0, 2.5, 7, "roman", false},
+        // A fraction is not an integer; a negative integer is not unsigned; numbers take integers.
+        {R"({"drop_cap_lines": 3.5, "widow_max_lines": -1, "sink_em": 0, "image_default_id": 2.0})", 2, 3, 0,
+         std::nullopt, "numeric", true},
+        {R"({"drop_cap_lines": -2, "widow_max_lines": 2.0, "sink_em": -3})", -2, 3, -3, std::nullopt, "numeric", true},
+        // Values of another kind keep the default, one field at a time.
+        {R"({"drop_cap_lines": "4", "widow_max_lines": null, "sink_em": "6", "image_default_id": null,
+             "number_format": 1, "title_enabled": "false"})",
+         2, 3, 6, std::nullopt, "numeric", true},
+    };
+    for (const auto& row : rows) {
+        const SettingsMap m = parse_category_json(row.json);
+        const ParagraphSettings p = read_paragraph_settings(m);
+        const ChapterHeadingsSettings h = read_chapter_headings_settings(m);
+        SCOPED_TRACE(row.json);
+        EXPECT_EQ(p.drop_cap_lines, row.lines);
+        EXPECT_EQ(p.widow_max_lines, row.widow_max_lines);
+        EXPECT_EQ(h.sink_em, row.sink_em);
+        EXPECT_EQ(h.image_default_id, row.id);
+        EXPECT_EQ(h.number_format, row.number_format);
+        EXPECT_EQ(h.title_enabled, row.title_enabled);
+    }
+}
+
+TEST(SettingsRecords, GroupedKeysLandInTheirElement) {
+    const SettingsMap m = parse_category_json(
+        R"({"number_size_pt": 12, "title_font": "Serif", "subtitle_style": "smallcaps", "h3_rule_below": true,
+            "h3_size_pt": 20, "slots": {"recto_footer_center": {"content": "page_number"}}})");
+    const ChapterHeadingsSettings h = read_chapter_headings_settings(m);
+    EXPECT_EQ(h.number.size_pt, 12);
+    EXPECT_EQ(h.title.size_pt, 16);
+    EXPECT_EQ(h.title.font, "Serif");
+    EXPECT_EQ(h.subtitle.style, "smallcaps");
+    const HeadingsSettings hs = read_headings_settings(m);
+    EXPECT_TRUE(hs.h3.rule_below);
+    EXPECT_EQ(hs.h3.size_pt, 20);
+    EXPECT_FALSE(hs.h2.rule_below);
+    const HeaderFooterSettings hf = read_header_footer_settings(m);
+    EXPECT_EQ(read_slot_settings(hf.slots.at("recto_footer_center")).content, "page_number");
+}
+
+}  // namespace
+}  // namespace tlw::format
