@@ -29,10 +29,18 @@ const PRELUDE = '#import "/__tlw_prelude.typ" as datetime\n#set document(date: n
 const PRELUDE_BYTES = Buffer.byteLength(PRELUDE);
 const PRELUDE_SOURCE = '#let today(..args) = panic("unable to get the current date")\n';
 
+// A part of the markup moved into a source of its own (a chapter's body) begins with these imports:
+// the prelude, and the names the markup defines before its first page, which the part may use. On
+// the first line, so that line and column stay those of the part.
+const DEFS_PATH = path.join(ROOT, '__tlw_defs.typ');
+const PART_PREFIX = '#import "/__tlw_prelude.typ" as datetime;#import "/__tlw_defs.typ": *;';
+const PART_PREFIX_BYTES = Buffer.byteLength(PART_PREFIX);
+
 const fontBlobs = [];
 let compiler = null;
 let lastDoc = null;
 const mapped = new Set(); // in-memory files of the compile before
+const sources = new Map(); // sources of the compile before beside the main file: path -> bytes
 
 // A Typst string literal.
 function typstString(s) {
@@ -72,20 +80,80 @@ function byteOffset(text, line, character) {
 }
 
 // The diagnostics of a failed compile: message, severity, and the byte offset in the markup when the
-// diagnostic points into the main file (null otherwise). The private root is taken out of messages,
-// so a missing file is named by its virtual path.
-function diagnosticsOf(nodeError, mainText) {
+// diagnostic points into it (null otherwise). `files` maps each source of the compile to its text
+// and to where its bytes stand in the markup. The private root is taken out of messages, so a
+// missing file is named by its virtual path.
+function diagnosticsOf(nodeError, files) {
   if (!nodeError) return [];
   return compiler.fetchDiagnostics(nodeError).map((d) => {
     let offset = null;
-    const inMain = d.path === MAIN && !d.package;
-    if (inMain && d.range && d.range.start) {
-      offset = Math.max(0, byteOffset(mainText, d.range.start.line, d.range.start.character) - PRELUDE_BYTES);
+    const file = !d.package && files.get(d.path);
+    if (file && d.range && d.range.start) {
+      const at = byteOffset(file.text, d.range.start.line, d.range.start.character);
+      offset = file.toMarkup(at);
     }
     const message = String(d.message).split(ROOT + '/').join('').split(ROOT).join('');
     const error = d.severity === 1 || d.severity === 'error';
-    return { message, error, offset };
+    return { message, error, offset, fromDefinitions: d.path === DEFS_PATH };
   });
+}
+
+// Puts each part [start, end) of the markup (byte offsets, in order, not overlapping) into a source
+// of its own, included where it stood, and the leading `definitions` bytes into the module the parts
+// import. The engine then parses, evaluates and lays out again only the parts whose text changed,
+// and the main file keeps the same shape from one compile to the next. Answers the main file's text
+// and how each source's byte offsets map back into the markup.
+function splitSources(markup, parts, definitions) {
+  const bytes = Buffer.from(markup);
+  const files = new Map();
+  const wanted = new Map();
+  const pieces = [Buffer.from(PRELUDE)];
+  // Main-file byte ranges [from, to) that came from the markup at `at`.
+  const runs = [];
+  let mainBytes = PRELUDE_BYTES;
+  let pos = 0;
+  const keep = (from, to) => {
+    runs.push({ from: mainBytes, to: mainBytes + (to - from), at: from });
+    pieces.push(bytes.subarray(from, to));
+    mainBytes += to - from;
+  };
+  const defsEnd = Math.min(Math.max(0, definitions || 0), bytes.length);
+  if (parts.length > 0) {
+    const text = PRELUDE + bytes.subarray(0, defsEnd).toString();
+    wanted.set(DEFS_PATH, Buffer.from(text));
+    files.set(DEFS_PATH, { text, toMarkup: (b) => Math.max(0, b - PRELUDE_BYTES) });
+  }
+  parts.forEach(([start, end], k) => {
+    if (!(start >= pos && end >= start && end <= bytes.length)) throw new Error('the markup parts are out of order');
+    keep(pos, start);
+    const file = path.join(ROOT, `__tlw_part_${k}.typ`);
+    const text = PART_PREFIX + bytes.subarray(start, end).toString();
+    wanted.set(file, Buffer.from(text));
+    files.set(file, { text, toMarkup: (b) => start + Math.max(0, b - PART_PREFIX_BYTES) });
+    // In braces: a bare include statement would take the line break after it along.
+    const include = Buffer.from(`#{include "/__tlw_part_${k}.typ"}`);
+    pieces.push(include);
+    mainBytes += include.length;
+    pos = end;
+  });
+  keep(pos, bytes.length);
+  // A source whose text is the same is left alone, so the engine keeps what it made of it.
+  for (const [file, text] of wanted) {
+    const old = sources.get(file);
+    if (!old || !old.equals(text)) compiler.mapShadow(file, text);
+    sources.set(file, text);
+  }
+  for (const file of [...sources.keys()]) {
+    if (!wanted.has(file)) {
+      compiler.unmapShadow(file);
+      sources.delete(file);
+    }
+  }
+  const mainToMarkup = (b) => {
+    for (const r of runs) if (b >= r.from && b <= r.to) return r.at + (b - r.from);
+    return null;
+  };
+  return { main: Buffer.concat(pieces).toString(), files, mainToMarkup };
 }
 
 // The whole document's SVG split into one standalone SVG per page: the shared head (styles and
@@ -161,8 +229,9 @@ const handlers = {
     return {};
   },
 
-  // {markup, labels, paragraphs, files, svg}: compiles with exactly the in-memory files named; `ms`
-  // takes in the introspection query. Without `svg` the pages stay unrendered until `render`.
+  // {markup, labels, paragraphs, files, svg, parts, definitions}: compiles with exactly the in-memory
+  // files named, the markup's parts in sources of their own (splitSources); `ms` takes in the
+  // introspection query. Without `svg` the pages stay unrendered until `render`.
   compile(req) {
     const keep = new Set(req.files || []);
     for (const p of mapped) {
@@ -171,14 +240,21 @@ const handlers = {
         mapped.delete(p);
       }
     }
-    const text = PRELUDE + req.markup + introspectionBlock(req.labels || [], req.paragraphs || 0);
+    const split = splitSources(req.markup, req.parts || [], req.definitions || 0);
+    const text = split.main + introspectionBlock(req.labels || [], req.paragraphs || 0);
+    split.files.set(MAIN, { text, toMarkup: split.mainToMarkup });
     compiler.mapShadow(MAIN, Buffer.from(text));
     const started = Date.now();
     const result = compiler.compile({ mainFilePath: MAIN });
     const ms = Date.now() - started;
     if (result.hasError()) {
       lastDoc = null;
-      const diagnostics = diagnosticsOf(result.takeDiagnostics(), text).filter((d) => d.error);
+      let diagnostics = diagnosticsOf(result.takeDiagnostics(), split.files).filter((d) => d.error);
+      // The definitions module is a copy of the main file's beginning: its errors are the main
+      // file's too, and are given once.
+      const own = diagnostics.filter((d) => !d.fromDefinitions);
+      if (own.length > 0) diagnostics = own;
+      diagnostics = diagnostics.map(({ message, error, offset }) => ({ message, error, offset }));
       compiler.evictCache(10);
       return { ok: false, ms, diagnostics, rss: rss() };
     }

@@ -17,7 +17,10 @@ flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-po
 
 # Leaks of the libraries we call (GLib's and fontconfig's caches live until exit) are theirs.
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
-export ASAN_OPTIONS="detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=1"
+# The cases that fix the clock start tlw-cmd (and the backup test) with faketime's library preloaded,
+# which puts it before the sanitizer's runtime: AddressSanitizer would refuse to start. Its check of
+# that order is turned off; what it reports is unchanged.
+export ASAN_OPTIONS="detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=1:verify_asan_link_order=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 # Unoptimised, with line tables only: the cheapest build whose reports still name files and lines.

@@ -1,5 +1,7 @@
 #include "book_builder.hpp"
 
+#include "../scanner/corpus_projects.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +57,8 @@ std::vector<std::uint8_t> photo(std::uint32_t seed) {
 }  // namespace
 
 std::string book_project() {
+    const char* novel = std::getenv("TLW_BENCH_NOVEL");
+    if (novel && *novel) return tlw::bench::corpus_project(novel);
     const char* base = std::getenv("TMPDIR");
     const fs::path dir = fs::path(base && *base ? base : "/tmp") / "tlw-format-bench";
     fs::create_directories(dir);

@@ -7,7 +7,8 @@
 
 namespace tlw::format::bench {
 
-/// The path of the book's project file, built on first use.
+/// The path of the book's project file, built on first use; with TLW_BENCH_NOVEL set, the project
+/// of that corpus novel instead ("emma": 55 chapters, about 160,000 words).
 std::string book_project();
 
 }  // namespace tlw::format::bench

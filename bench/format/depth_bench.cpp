@@ -152,8 +152,10 @@ int main(int argc, char** argv) {
                     tlw::to_json_text(to_json(book.result.depth)["pages"]).c_str(), engine.starts() - 1);
         for (std::size_t i = 0; i < book.passes.size(); ++i) {
             const PassTiming& p = book.passes[i];
-            std::printf("  pass %zu: %.0f ms = markup %.0f + compile %.0f (engine %.0f, transfer %.0f)\n", i,
-                        p.markup_ms + p.compile_ms, p.markup_ms, p.compile_ms, p.engine_ms, p.compile_ms - p.engine_ms);
+            std::printf(
+                "  pass %zu: %.0f ms = markup %.0f + compile %.0f (engine %.0f, transfer %.0f), engine %llu MB\n", i,
+                p.markup_ms + p.compile_ms, p.markup_ms, p.compile_ms, p.engine_ms, p.compile_ms - p.engine_ms,
+                static_cast<unsigned long long>(p.engine_rss >> 20));
         }
         std::printf("  PDF %.0f ms\n", book.pdf_ms);
         return total;

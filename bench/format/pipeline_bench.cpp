@@ -11,7 +11,8 @@
 //     compile alone.
 // Rounds interleave ours and the bare script so that both meet the same load; min/median/max of
 // the ratios are printed with the load. Then every page through the scheme once, and where the
-// compile's time goes.
+// compile's time goes. TLW_BENCH_PDF_OUT names a file for the first export's PDF; TLW_BENCH_NOVEL
+// runs on a corpus novel instead (book_builder.hpp).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -264,6 +265,13 @@ int main(int argc, char** argv) {
         double theirs = bare_compile(bare, true);
         auto rss = bare.ask("rss");
         const double bare_mb = rss.empty() ? 0 : rss[0] / (1024.0 * 1024.0);
+        // The typeset book, to compare the output of two versions (pdftotext, page count).
+        const char* pdf_out = std::getenv("TLW_BENCH_PDF_OUT");
+        if (round == 0 && pdf_out && *pdf_out) {
+            const auto& bytes = pdf.get_binary();
+            std::ofstream(pdf_out, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
         export_cold.add(ours / theirs);
         memory.add(ours_mb / bare_mb);
         std::printf("  export cold: ours %.0f ms (%zu KB), bare compile + PDF %.0f ms, ratio %.2f\n", ours,

@@ -121,6 +121,8 @@ std::shared_ptr<CompiledDocument> compile_document(Engine& engine, const Compile
     request.files = input.images;
     request.labels = input.labels;
     request.paragraphs = input.paragraphs;
+    request.parts = input.parts;
+    request.definitions_end = input.definitions_end;
     request.svg = input.render;
     double world_ms = ms_since(t1);
 

@@ -24,6 +24,8 @@ struct CompileInput {
     std::vector<std::string> labels;                          // section labels to locate
     std::uint64_t paragraphs = 0;                             // paragraph labels to locate
     bool render = false;  // also render every page as SVG (to measure pages against the engine's drawing)
+    std::vector<std::pair<std::size_t, std::size_t>> parts{};  // compiled as sources of their own
+    std::size_t definitions_end = 0;                           // what the parts may use
 };
 
 /// The file the last compile's markup is written to: "tlw_typst_debug.typ" in `temp_dir`.

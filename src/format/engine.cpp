@@ -565,7 +565,8 @@ EngineCompileResult Engine::compile(const EngineCompile& request) {
         }
         json header{{"cmd", "compile"},         {"markup", request.markup},
                     {"labels", request.labels}, {"paragraphs", request.paragraphs},
-                    {"files", files},           {"svg", request.svg}};
+                    {"files", files},           {"svg", request.svg},
+                    {"parts", request.parts},   {"definitions", request.definitions_end}};
         pid_t pid = p.pid;
         json answer = round_trip(p, header, nullptr, nullptr, deadline, [&] {
             if (options_.on_compile_sent) options_.on_compile_sent(pid);

@@ -47,7 +47,11 @@ struct EngineCompile {
     std::map<std::string, std::vector<std::uint8_t>> files;  // in-memory files, "/tlw-img-…" → bytes
     std::vector<std::string> labels;                         // section labels to locate
     std::uint64_t paragraphs = 0;                            // paragraph labels "tlw-par-0" … to locate
-    bool svg = true;                                         // render and split the pages
+    // Byte ranges of the markup compiled as sources of their own, included where they stand; each
+    // may use the names defined in the markup's first `definitions_end` bytes.
+    std::vector<std::pair<std::size_t, std::size_t>> parts{};
+    std::size_t definitions_end = 0;
+    bool svg = true;  // render and split the pages
 };
 
 /// The pages of a compile rendered afterwards.

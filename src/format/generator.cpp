@@ -267,6 +267,7 @@ GeneratedMarkup build_typst_markup(const db::FormatProfile& profile, const Profi
     ctx.body += "#let tlw-author-name = [" + escape_typst(book.author_name) + "]\n";
     ctx.body += "#let tlw-series-name = [" + escape_typst(book.series_name) + "]\n";
     ctx.body += "#let tlw-series-number = [" + escape_typst(book.series_number) + "]\n\n";
+    const std::size_t definitions_end = ctx.body.size();
     write_page_setup(ctx);
     if (ctx.hf.has_header) write_band_block(ctx, "header", "})\n\n");
     if (ctx.hf.has_footer) {
@@ -292,6 +293,11 @@ GeneratedMarkup build_typst_markup(const db::FormatProfile& profile, const Profi
     out.markup.reserve(head.size() + ctx.body.size());
     out.markup += head;
     out.markup += ctx.body;
+    out.definitions_end = head.size() + definitions_end;
+    for (auto& [first, second] : out.parts) {
+        first += head.size();
+        second += head.size();
+    }
     return std::move(ctx.result);
 }
 

@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "db/connection.hpp"
@@ -51,6 +52,12 @@ struct GeneratedMarkup {
     ImageFiles images;
     /// Paragraph numbers handed out.
     std::uint64_t paragraph_count = 0;
+    /// Byte ranges [first, second) of the markup that stand on their own given the names the
+    /// markup defines in its first `definitions_end` bytes: each chapter's body, in order. The
+    /// engine compiles each from a source of its own, so that a pass that changes a few chapters
+    /// lets it keep the work it did on the others.
+    std::vector<std::pair<std::size_t, std::size_t>> parts{};
+    std::size_t definitions_end = 0;
 };
 
 /// Letter-spacing adjustments (em) by paragraph number, chosen by widow fitting.

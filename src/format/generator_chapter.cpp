@@ -160,6 +160,7 @@ void write_line_counting(Context& ctx) { ctx.body += "#set par.line(numbering: _
 
 void write_body(Context& ctx, const ChapterInput& chapter) {
     const Derived& d = ctx.d;
+    const std::size_t part_start = ctx.body.size();
     ctx.body += "#[\n";
     ctx.body += "#set text(font: \"" + escape_typst_in_string(d.body_font) + "\", size: " + fmt_num(d.size) +
                 "pt, top-edge: " + fmt_num(d.top_edge) + "pt, bottom-edge: " + fmt_num(d.bottom_edge) +
@@ -217,7 +218,9 @@ void write_body(Context& ctx, const ChapterInput& chapter) {
         no_indent = false;
         opening = false;
     }
-    ctx.body += "]\n";
+    ctx.body += "]";
+    ctx.result.parts.emplace_back(part_start, ctx.body.size());
+    ctx.body += "\n";
 }
 
 }  // namespace

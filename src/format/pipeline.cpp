@@ -10,6 +10,7 @@
 #include "db/chapters.hpp"
 #include "db/settings.hpp"
 #include "format/compile.hpp"
+#include "format/engine.hpp"
 #include "format/settings_catalogue.hpp"
 #include "ydoc/blocks.hpp"
 
@@ -51,9 +52,12 @@ TypesetPass run_pass(db::Connection& conn, const db::FormatProfile& profile, con
     input.images = pass.markup.images;
     input.labels = pass.markup.labels;
     input.paragraphs = pass.markup.paragraph_count;
+    input.parts = pass.markup.parts;
+    input.definitions_end = pass.markup.definitions_end;
     pass.document = compile_document(engine.engine, input, engine.temp_dir);
     time.compile_ms = ms_since(compile_start);
     time.engine_ms = pass.document->engine_ms;
+    time.engine_rss = engine.engine.last_rss();
     timing.typst_compile_ms += time.compile_ms;
     times.push_back(time);
     return pass;

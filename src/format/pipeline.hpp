@@ -99,6 +99,7 @@ struct PassTiming {
     double markup_ms = 0;
     double compile_ms = 0;
     double engine_ms = 0;
+    std::uint64_t engine_rss = 0;  // the engine's resident memory after it, in bytes
 };
 
 /// A typeset book: the final document, its answer (all but `total_ms`), and the figures of the

@@ -390,6 +390,63 @@ void write_pdf(Engine& engine, const CompiledDocument& doc, const std::filesyste
         .write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
 }
 
+// Chapters compiled from sources of their own typeset as the one source does, byte for byte, also
+// on a later compile that changes one chapter and leaves the others' sources as they were; a
+// chapter may use what the markup defines before its first page.
+TEST_F(EngineTest, ChaptersInSourcesOfTheirOwnTypesetAsInOneSource) {
+    testing::Book book;
+    testing::make_full_book(book);
+    for (auto& chapter : book.chapters) chapter.blocks.push_back(ydoc::ChapterBlock{});  // a scene break
+    auto typeset = [&](Engine& engine, const GeneratedMarkup& out, bool parts) {
+        CompileInput input{out.markup, out.images, out.labels, out.paragraph_count};
+        if (parts) {
+            input.parts = out.parts;
+            input.definitions_end = out.definitions_end;
+        }
+        auto doc = compile_document(engine, input, dir.path());
+        return std::make_pair(doc, finish_document(engine, *doc)->pdf);
+    };
+    Engine whole(options());
+    Engine split(options());
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        if (step == 1) book.tracking[book.chapters.size() > 1 ? 3 : 0] = -0.02;
+        const GeneratedMarkup out = book.build();
+        ASSERT_EQ(out.parts.size(), book.chapters.size());
+        EXPECT_EQ(out.markup.compare(out.parts[0].first, 3, "#[\n"), 0);
+        auto [one_doc, one_pdf] = typeset(whole, out, false);
+        auto [parts_doc, parts_pdf] = typeset(split, out, true);
+        EXPECT_EQ(parts_doc->page_count, one_doc->page_count);
+        EXPECT_EQ(parts_doc->label_pages, one_doc->label_pages);
+        EXPECT_EQ(parts_doc->paragraph_pages, one_doc->paragraph_pages);
+        EXPECT_EQ(parts_doc->counted_lines.size(), one_doc->counted_lines.size());
+        EXPECT_TRUE(*parts_pdf == *one_pdf) << "the PDFs differ";
+    }
+}
+
+// An error inside a part of the markup is placed in the markup as a whole, and a part sees the
+// names defined before it.
+TEST_F(EngineTest, ErrorsInAPartPointIntoTheMarkup) {
+    Engine engine(options());
+    CompileInput input;
+    input.markup = "#let x = [X]\nab\n#[c #x #zz]\nd";
+    input.definitions_end = 13;
+    input.parts = {{16, 27}};
+    EXPECT_ERROR_TEXT(
+        compile_document(engine, input, dir.path()),
+        "Typst compilation failed: \"unknown variable: zz\" at line 3:9 | context: ...#let x = [X]\\nab\\n"
+        "#[c #x #zz]\\nd...");
+    // The spaces around a part stay as they were.
+    input.markup = "#let x = [X]\nab\n#[c #x]\nd";
+    auto text = [&](std::vector<std::pair<std::size_t, std::size_t>> parts) {
+        input.parts = std::move(parts);
+        write_pdf(engine, *compile_document(engine, input, dir.path()), dir.path() / "part.pdf");
+        return shell_output("pdftotext '" + (dir.path() / "part.pdf").string() + "' -");
+    };
+    EXPECT_NE(text({}).find("ab c X d"), std::string::npos);
+    EXPECT_EQ(text({{16, 23}}), text({}));
+}
+
 // The run reader is tied to the engine's SVG markup (hence the pinned engine package): on a page
 // with ligatures, small capitals, a smaller run sharing a baseline and wrapped justified lines, it
 // finds one line per baseline and the same horizontal extents as poppler finds in the PDF.
