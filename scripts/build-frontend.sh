@@ -26,14 +26,17 @@ fi
 "$root/scripts/gen-sounds.sh" "$fe/static/sounds"
 
 # Everything the build reads: the sources (less the modules it generates), the static files, the
-# configuration, the generator scripts, the command table, the settings catalogue and these
-# scripts. Contents, not times, so a fresh checkout of the same tree counts as built.
+# configuration, the generator scripts, the command table, the records schema, the settings
+# catalogue and these scripts. Contents, not times, so a fresh checkout of the same tree counts as
+# built.
 inputs_sum() {
   {
-    find src static scripts -type f ! -path src/lib/api/commands.ts ! -path src/lib/format/settings-fields.ts -print0
+    find src static scripts -type f ! -path src/lib/api/commands.ts ! -path src/lib/api/records.ts \
+      ! -path src/lib/format/settings-fields.ts -print0
     printf '%s\0' package.json package-lock.json svelte.config.js vite.config.ts tsconfig.json \
-      "$root/src/lib/command_table.json" "$root/src/format/settings_catalogue.json" \
-      "$root/scripts/bridge/settings-catalogue.mjs" "$root/scripts/build-frontend.sh" "$root/scripts/gen-sounds.sh"
+      "$root/src/lib/command_table.json" "$root/src/lib/records.json" "$root/scripts/bridge/records.mjs" \
+      "$root/src/format/settings_catalogue.json" "$root/scripts/bridge/settings-catalogue.mjs" \
+      "$root/scripts/build-frontend.sh" "$root/scripts/gen-sounds.sh"
   } | LC_ALL=C sort -z | xargs -0 sha256sum | sha256sum | cut -d' ' -f1
 }
 built_stamp=node_modules/.tlw-build-inputs.sha256

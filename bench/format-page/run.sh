@@ -10,6 +10,6 @@ cmake --build "$build" -j4 --target format_book_project >/dev/null
 # A folder of its own, so that a copy another benchmark holds open is never the one copied.
 place="${TMPDIR:-/tmp}/tlw-format-page-bench"
 mkdir -p "$place"
-TLW_FORMAT_BOOK=$(TMPDIR="$place" TLW_SOURCE_DIR="$root" "$build/bench/format/format_book_project")
+TLW_FORMAT_BOOK=$(TMPDIR="$place" TLW_SOURCE_DIR="$root" "$build/bench/format/format_book_project" | tail -n 1)
 export TLW_FORMAT_BOOK
 exec xvfb-run -a -s "-screen 0 1600x1000x24" node "$root/bench/format-page/bench-format-page.mjs"

@@ -13,6 +13,7 @@
 #include "db/active_book.hpp"
 #include "db/chapters.hpp"
 #include "db/format_defaults.hpp"
+#include "db/format_profiles.hpp"
 #include "db/project_files.hpp"
 #include "db/settings.hpp"
 #include "images/images.hpp"
@@ -58,7 +59,14 @@ std::vector<std::uint8_t> photo(std::uint32_t seed) {
 
 std::string book_project() {
     const char* novel = std::getenv("TLW_BENCH_NOVEL");
-    if (novel && *novel) return tlw::bench::corpus_project(novel);
+    if (novel && *novel) {
+        // The corpus projects are made without the format profiles, which the formatting page seeds
+        // on its first visit: they are seeded here the same way.
+        const std::string path = tlw::bench::corpus_project(novel);
+        db::Connection conn = db::open_project_file(path);
+        if (db::list_format_profiles(conn).empty()) db::seed_default_profiles(conn, db::active_book_id(conn));
+        return path;
+    }
     const char* base = std::getenv("TMPDIR");
     const fs::path dir = fs::path(base && *base ? base : "/tmp") / "tlw-format-bench";
     fs::create_directories(dir);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -89,6 +90,18 @@ int main(int argc, char** argv) {
     call(registry, s, "open_project", json{{"filepath", project}});
     s.format->engine->start();
     get_or_init_fonts(s.format->fonts);
+
+    // The profile's paragraph settings as stored: the shared book gets them back at the end, so
+    // that the benchmarks run after this one find fitting as seeded.
+    std::string stored;
+    {
+        auto conn = tlw::lock_project(s);
+        stored = tlw::db::get_format_profile(*conn, kProfile)->paragraph_json;
+    }
+    struct Restore {
+        std::function<void()> run;
+        ~Restore() { run(); }
+    } restore{[&] { set_paragraph_json(s, stored); }};
 
     // Fitting off, twice (the first warms the engine); the second's figures are the reference.
     set_paragraph_json(s, R"({"fix_widows": false})");

@@ -4,12 +4,15 @@
 // parameter per argument key in table order. An argument entry with a third element, its default
 // ([key, type, default]), gives the parameter that default when the caller leaves it out (a null
 // that the caller passes is sent as null). Conversions the pages rely on live in
-// src/lib/api/wrappers.ts, which builds on these functions.
+// src/lib/api/wrappers.ts, which builds on these functions. Writes src/lib/api/records.ts, the
+// types of the records the commands answer and take, from the records schema beside the table
+// (src/lib/records.json).
 //
-// Usage: node scripts/gen-commands.mjs [--check]   (--check fails when the file is out of date)
+// Usage: node scripts/gen-commands.mjs [--check]   (--check fails when a file is out of date)
 import { readFileSync, writeFileSync, existsSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { loadSchema, tsRecords } from '../../scripts/bridge/records.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const frontend = join(here, '..');
@@ -122,26 +125,32 @@ export function generate(table) {
 	return { text: `${header}\n${fns.join('\n')}`, records: [...records].sort() };
 }
 
-function missingRecords(records) {
-	const src = existsSync(recordsPath) ? readFileSync(recordsPath, 'utf8') : '';
-	return records.filter((r) => !new RegExp(`export (type|interface) ${r}\\b`).test(src));
+/** Writes a generated file when its text changed; with --check, fails instead. */
+function writeGenerated(path, text, label) {
+	const old = existsSync(path) ? readFileSync(path, 'utf8') : null;
+	if (old === text) return;
+	if (process.argv.includes('--check')) {
+		console.error(`gen-commands: ${label} is out of date`);
+		process.exit(1);
+	}
+	writeFileSync(path, text);
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
 	const table = JSON.parse(readFileSync(tablePath, 'utf8'));
-	const { text, records } = generate(table);
-	const missing = missingRecords(records);
-	if (missing.length) {
-		console.error(`gen-commands: records.ts lacks the record types ${missing.join(', ')}`);
+	let schema;
+	try {
+		schema = loadSchema();
+	} catch (e) {
+		console.error(`gen-commands: src/lib/records.json: ${e.message}`);
 		process.exit(1);
 	}
-	const old = existsSync(outPath) ? readFileSync(outPath, 'utf8') : null;
-	if (process.argv.includes('--check')) {
-		if (old !== text) {
-			console.error('gen-commands: src/lib/api/commands.ts is out of date');
-			process.exit(1);
-		}
-	} else if (old !== text) {
-		writeFileSync(outPath, text);
+	const { text, records } = generate(table);
+	const missing = records.filter((r) => !(r in schema.records));
+	if (missing.length) {
+		console.error(`gen-commands: src/lib/records.json lacks the records ${missing.join(', ')}`);
+		process.exit(1);
 	}
+	writeGenerated(recordsPath, tsRecords(schema), 'src/lib/api/records.ts');
+	writeGenerated(outPath, text, 'src/lib/api/commands.ts');
 }

@@ -97,17 +97,6 @@ std::string shorten_snippet(const std::string& inner) {
     return text_utils::to_utf8(std::u32string_view(chars).substr(0, 47)) + "...";
 }
 
-json instance_json(const AdverbInstance& a) {
-    return json{{"adverb", a.adverb},
-                {"speech_verb", a.speech_verb},
-                {"dialogue_snippet", a.dialogue_snippet},
-                {"context", a.context},
-                {"chapter_id", a.chapter_id},
-                {"chapter_title", a.chapter_title},
-                {"char_position", a.char_position},
-                {"redundant", a.redundant}};
-}
-
 }  // namespace
 
 std::span<const std::string_view> speech_verbs() {
@@ -128,19 +117,6 @@ std::span<const std::string_view> non_manner_words() {
 std::span<const RedundancyRow> redundancy_table() {
     static const std::vector<RedundancyRow> rows = parse_redundancy();
     return rows;
-}
-
-json to_json(const AdverbAnalysis& a) {
-    json top = json::array();
-    for (const AdverbFrequency& f : a.top_adverbs) top.push_back(json{{"word", f.word}, {"count", f.count}});
-    json instances = json::array();
-    for (const AdverbInstance& i : a.instances) instances.push_back(instance_json(i));
-    return json{{"total_dialogue_spans", a.total_dialogue_spans},
-                {"attributions_with_adverbs", a.attributions_with_adverbs},
-                {"total_instances", a.total_instances},
-                {"redundant_count", a.redundant_count},
-                {"top_adverbs", std::move(top)},
-                {"instances", std::move(instances)}};
 }
 
 AdverbAnalysis adverb_analysis(const std::vector<db::ChapterText>& chapters) {

@@ -155,6 +155,7 @@ struct HeatmapChapter {
     std::int64_t id = 0;
     std::string title;
 };
+json to_json(const HeatmapChapter& r);
 
 struct HeatmapEntity {
     std::int64_t id = 0;
@@ -162,6 +163,7 @@ struct HeatmapEntity {
     std::string color;
     std::string entity_type;
 };
+json to_json(const HeatmapEntity& r);
 
 struct HeatmapData {
     std::vector<HeatmapChapter> chapters;
@@ -263,12 +265,14 @@ struct WeakWordMatch {
     std::string matched_text;  // first word's start to last word's end, as written
     std::string context;       // radius 60
 };
+json to_json(const WeakWordMatch& r);
 
 struct WeakWordResult {
     std::string word;
     std::uint64_t total_count = 0;
     std::vector<WeakWordMatch> matches;  // chapter order, then text order
 };
+json to_json(const WeakWordResult& r);
 
 struct WeakWordAnalysis {
     std::uint64_t total_manuscript_words = 0;
@@ -290,6 +294,7 @@ struct AdverbFrequency {
     std::string word;  // lower case
     std::uint64_t count = 0;
 };
+json to_json(const AdverbFrequency& r);
 
 struct AdverbInstance {
     std::string adverb;       // as written
@@ -301,6 +306,7 @@ struct AdverbInstance {
     std::uint64_t char_position = 0;
     bool redundant = false;
 };
+json to_json(const AdverbInstance& r);
 
 struct AdverbAnalysis {
     std::uint64_t total_dialogue_spans = 0;
@@ -333,6 +339,7 @@ struct SimilarOccurrence {
     std::uint64_t char_position = 0;
     double similarity = 0.0;  // against the representative; 1.0 for it
 };
+json to_json(const SimilarOccurrence& r);
 
 struct SimilarGroup {
     std::string representative;

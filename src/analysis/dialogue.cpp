@@ -9,8 +9,6 @@
 
 namespace tlw::analysis {
 
-json to_json(const DialogueRange& r) { return json{{"char_start", r.char_start}, {"char_end", r.char_end}}; }
-
 std::vector<DialogueRange> dialogue_ranges(std::string_view text) {
     std::vector<DialogueRange> out;
     for (const text_utils::DialogueSpan& d : text_utils::extract_dialogue(text)) out.push_back({d.start, d.end});

@@ -12,27 +12,6 @@
 
 namespace tlw::analysis {
 
-json to_json(const HeatmapData& h) {
-    json chapters = json::array();
-    for (const HeatmapChapter& c : h.chapters) chapters.push_back(json{{"id", c.id}, {"title", c.title}});
-    json entities = json::array();
-    for (const HeatmapEntity& e : h.entities) {
-        entities.push_back(json{{"id", e.id}, {"name", e.name}, {"color", e.color}, {"entity_type", e.entity_type}});
-    }
-    json sentence_grid = json::array();
-    for (const auto& row : h.sentence_grid) {
-        json cells = json::array();
-        for (std::uint8_t cell : row) cells.push_back(static_cast<unsigned>(cell));
-        sentence_grid.push_back(std::move(cells));
-    }
-    return json{{"chapters", std::move(chapters)},
-                {"entities", std::move(entities)},
-                {"chapter_grid", h.chapter_grid},
-                {"sentence_grid", std::move(sentence_grid)},
-                {"sentence_chapter_breaks", h.sentence_chapter_breaks},
-                {"total_sentences", h.total_sentences}};
-}
-
 HeatmapData heatmap(const std::vector<db::Entity>& entities, const std::vector<std::int64_t>& ids,
                     const std::vector<db::ChapterText>& chapters) {
     HeatmapData out;

@@ -134,30 +134,6 @@ double grade(double words, double sentences, double syllables) {
     return 0.39 * words / sentences + 11.8 * syllables / words - 15.59;
 }
 
-json to_json(const ReadabilityChapter& r) {
-    return json{{"chapter_id", r.chapter_id},
-                {"chapter_title", r.chapter_title},
-                {"grade_level", r.grade_level},
-                {"total_words", r.total_words},
-                {"total_sentences", r.total_sentences},
-                {"total_syllables", r.total_syllables},
-                {"avg_words_per_sentence", r.avg_words_per_sentence},
-                {"avg_syllables_per_word", r.avg_syllables_per_word},
-                {"sentence_grades", r.sentence_grades},
-                {"sentence_starts", r.sentence_starts},
-                {"sentence_texts", r.sentence_texts}};
-}
-
-json to_json(const ReadabilityAnalysis& r) {
-    json chapters = json::array();
-    for (const ReadabilityChapter& c : r.chapters) chapters.push_back(to_json(c));
-    return json{{"manuscript_grade", r.manuscript_grade},
-                {"manuscript_words", r.manuscript_words},
-                {"manuscript_sentences", r.manuscript_sentences},
-                {"manuscript_syllables", r.manuscript_syllables},
-                {"chapters", std::move(chapters)}};
-}
-
 ReadabilityChapter readability(std::string_view text) {
     ReadabilityChapter r;
     std::string piece;

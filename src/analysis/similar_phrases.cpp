@@ -23,21 +23,6 @@
 
 namespace tlw::analysis {
 
-json to_json(const SimilarGroup& g) {
-    json occurrences = json::array();
-    for (const SimilarOccurrence& o : g.occurrences) {
-        occurrences.push_back(json{{"sentence", o.sentence},
-                                   {"chapter_id", o.chapter_id},
-                                   {"chapter_title", o.chapter_title},
-                                   {"char_position", o.char_position},
-                                   {"similarity", o.similarity}});
-    }
-    return json{{"representative", g.representative},
-                {"count", g.count},
-                {"avg_similarity", g.avg_similarity},
-                {"occurrences", std::move(occurrences)}};
-}
-
 std::vector<std::string> normalize_sentence(std::string_view text) {
     const std::u32string lowered = text_utils::lower_full_mapped(text_utils::to_chars(text)).chars;
     std::vector<std::string> out;

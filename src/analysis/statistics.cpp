@@ -27,22 +27,6 @@ std::string first_chars(std::string_view text, std::size_t limit) {
     return std::string(text.substr(0, std::min(at, text.size())));
 }
 
-json to_json(const ChapterStats& s) {
-    return json{{"chapter_id", s.chapter_id},
-                {"chapter_title", s.chapter_title},
-                {"total_words", s.total_words},
-                {"dialogue_words", s.dialogue_words},
-                {"narrative_words", s.narrative_words},
-                {"sentence_count", s.sentence_count},
-                {"paragraph_count", s.paragraph_count},
-                {"avg_sentence_length", s.avg_sentence_length},
-                {"avg_paragraph_length", s.avg_paragraph_length},
-                {"longest_sentence", s.longest_sentence},
-                {"shortest_sentence", s.shortest_sentence},
-                {"unique_words", s.unique_words},
-                {"vocabulary_density", s.vocabulary_density}};
-}
-
 std::uint64_t block_count(std::span<const std::uint8_t> document) {
     std::size_t n = 0;
     try {
@@ -112,14 +96,6 @@ ChapterStats chapter_stats(std::string_view text, std::uint64_t blocks) {
     return s;
 }
 
-json to_json(const PacingChapter& p) {
-    return json{{"chapter_id", p.chapter_id},
-                {"chapter_title", p.chapter_title},
-                {"sentence_lengths", p.sentence_lengths},
-                {"sentence_starts", p.sentence_starts},
-                {"sentence_texts", p.sentence_texts}};
-}
-
 PacingChapter pacing(std::string_view text) {
     PacingChapter p;
     for (const text_utils::Sentence& s : text_utils::extract_sentences(text)) {
@@ -128,22 +104,6 @@ PacingChapter pacing(std::string_view text) {
         p.sentence_texts.push_back(first_chars(s.text, 60));
     }
     return p;
-}
-
-json to_json(const ParagraphInfo& p) {
-    return json{{"word_count", p.word_count},
-                {"char_start", p.char_start},
-                {"preview", p.preview},
-                {"monotonous", p.monotonous}};
-}
-
-json to_json(const ParagraphChapter& p) {
-    json paragraphs = json::array();
-    for (const ParagraphInfo& info : p.paragraphs) paragraphs.push_back(to_json(info));
-    return json{{"chapter_id", p.chapter_id},          {"chapter_title", p.chapter_title},
-                {"paragraphs", std::move(paragraphs)}, {"total_paragraphs", p.total_paragraphs},
-                {"avg_length", p.avg_length},          {"std_dev", p.std_dev},
-                {"variation_pct", p.variation_pct}};
 }
 
 namespace {

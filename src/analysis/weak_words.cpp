@@ -44,28 +44,7 @@ constexpr std::array<std::string_view, 33> kWeakWords{"very",
                                                       "for the most part",
                                                       "as a matter of fact"};
 
-json match_json(const WeakWordMatch& m) {
-    return json{{"word", m.word},
-                {"chapter_id", m.chapter_id},
-                {"chapter_title", m.chapter_title},
-                {"char_position", m.char_position},
-                {"matched_text", m.matched_text},
-                {"context", m.context}};
-}
-
 }  // namespace
-
-json to_json(const WeakWordAnalysis& w) {
-    json results = json::array();
-    for (const WeakWordResult& r : w.results) {
-        json matches = json::array();
-        for (const WeakWordMatch& m : r.matches) matches.push_back(match_json(m));
-        results.push_back(json{{"word", r.word}, {"total_count", r.total_count}, {"matches", std::move(matches)}});
-    }
-    return json{{"total_manuscript_words", w.total_manuscript_words},
-                {"total_weak_matches", w.total_weak_matches},
-                {"results", std::move(results)}};
-}
 
 std::span<const std::string_view> weak_words() { return kWeakWords; }
 

@@ -25,16 +25,6 @@ constexpr const char* kChapterDependents[] = {
 
 }  // namespace
 
-json to_json(const Book& b) {
-    json j = json::object();
-    j["id"] = b.id;
-    j["title"] = b.title;
-    j["sort_order"] = b.sort_order;
-    j["chapter_count"] = b.chapter_count;
-    j["created_at"] = b.created_at;
-    return j;
-}
-
 std::vector<Book> list_books(Connection& conn) {
     Statement st(conn, std::string(kBookSelect) + " ORDER BY b.sort_order ASC, b.id ASC");
     std::vector<Book> out;

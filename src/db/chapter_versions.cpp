@@ -241,30 +241,4 @@ void rename_chapter_version(Connection& conn, std::int64_t version_id, std::stri
     execute(conn, "UPDATE chapters SET version_label = ?1 WHERE id = ?2", label, version_id);
 }
 
-json to_json(const ChapterVersion& version) {
-    return json{{"id", version.id},
-                {"label", version.label},
-                {"is_live", version.is_live},
-                {"word_count", version.word_count},
-                {"updated_at", version.updated_at},
-                {"has_branch", version.has_branch}};
-}
-
-json to_json(const IdRemap& remap) { return json{{"old_id", remap.old_id}, {"new_id", remap.new_id}}; }
-
-json to_json(const VersionSnapshot& snapshot) {
-    json comments = json::array();
-    for (const auto& r : snapshot.comments) {
-        comments.push_back(to_json(r));
-    }
-    json markers = json::array();
-    for (const auto& r : snapshot.state_markers) {
-        markers.push_back(to_json(r));
-    }
-    return json{{"version_id", snapshot.version_id},
-                {"content", bytes_value(snapshot.content)},
-                {"comments", std::move(comments)},
-                {"state_markers", std::move(markers)}};
-}
-
 }  // namespace tlw::db

@@ -50,27 +50,6 @@ constexpr const char* kBinOfBook =
 
 }  // namespace
 
-json to_json(const Chapter& c) {
-    json j = json::object();
-    j["id"] = c.id;
-    j["title"] = c.title;
-    j["content"] = bytes_value(c.content);
-    j["sort_order"] = c.sort_order;
-    j["deleted"] = c.deleted;
-    j["subtitle"] = c.subtitle;
-    j["chapter_image_id"] = c.chapter_image_id ? json(*c.chapter_image_id) : json(nullptr);
-    j["status"] = c.status;
-    j["synopsis"] = c.synopsis;
-    j["word_count_target"] = c.word_count_target ? json(*c.word_count_target) : json(nullptr);
-    j["exclude_from_numbering"] = c.exclude_from_numbering;
-    j["use_title_as_number"] = c.use_title_as_number;
-    j["created_at"] = c.created_at;
-    j["updated_at"] = c.updated_at;
-    j["has_branch"] = c.has_branch;
-    j["version_count"] = c.version_count;
-    return j;
-}
-
 Chapter map_chapter_row(const Statement& st) {
     Chapter c;
     c.id = st.int64(0);

@@ -25,12 +25,4 @@ void update_comment(Connection& conn, std::int64_t id, std::string_view note_tex
 
 void delete_comment(Connection& conn, std::int64_t id) { execute(conn, "DELETE FROM comments WHERE id = ?1", id); }
 
-json to_json(const Comment& comment) {
-    return json{{"id", comment.id},
-                {"chapter_id", comment.chapter_id},
-                {"note_text", comment.note_text},
-                {"created_at", comment.created_at},
-                {"updated_at", comment.updated_at}};
-}
-
 }  // namespace tlw::db

@@ -23,13 +23,6 @@ std::optional<std::string> cover_setting(Connection& conn) {
 
 }  // namespace
 
-json to_json(const BookCoverData& cover) {
-    json out = json::object();
-    out["data"] = bytes_value(cover.data);
-    out["mime_type"] = cover.mime_type;
-    return out;
-}
-
 std::optional<BookCoverData> read_cover_blob(Connection& conn) {
     auto setting = cover_setting(conn);
     if (!setting) {

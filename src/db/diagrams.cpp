@@ -7,19 +7,6 @@ std::string table_of(DiagramKind kind) { return kind == DiagramKind::Flowchart ?
 
 }  // namespace
 
-json to_json(const Diagram& d) {
-    return json{{"id", d.id},
-                {"name", d.name},
-                {"data", d.data},
-                {"sort_order", d.sort_order},
-                {"created_at", d.created_at},
-                {"updated_at", d.updated_at}};
-}
-
-json to_json(const DiagramSummary& d) {
-    return json{{"id", d.id}, {"name", d.name}, {"sort_order", d.sort_order}, {"updated_at", d.updated_at}};
-}
-
 std::vector<DiagramSummary> list_diagrams(Connection& conn, DiagramKind kind) {
     Statement st(conn,
                  "SELECT id, name, sort_order, updated_at FROM " + table_of(kind) + " ORDER BY sort_order ASC, id ASC");

@@ -19,23 +19,6 @@ std::size_t white_space_length(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-json to_json(const Entity& e) {
-    return json{{"id", e.id},
-                {"name", e.name},
-                {"entity_type", e.entity_type},
-                {"description", e.description},
-                {"color", e.color},
-                {"visible", e.visible},
-                {"aliases", e.aliases},
-                {"subtitle", e.subtitle},
-                {"age", e.age},
-                {"primary_photo_id", e.primary_photo_id ? json(*e.primary_photo_id) : json(nullptr)},
-                {"sort_order", e.sort_order},
-                {"created_at", e.created_at},
-                {"updated_at", e.updated_at},
-                {"custom_fields", e.custom_fields}};
-}
-
 std::string_view default_color(std::string_view entity_type) {
     if (entity_type == "character") {
         return "#2d6a5e";

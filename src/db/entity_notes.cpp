@@ -3,34 +3,6 @@
 #include "db/positions.hpp"
 
 namespace tlw::db {
-namespace {
-
-json bytes_json(const std::vector<std::uint8_t>& bytes) {
-    json out = json::array();
-    for (std::uint8_t b : bytes) {
-        out.push_back(b);
-    }
-    return out;
-}
-
-}  // namespace
-
-json to_json(const EntityNote& n) {
-    return json{{"id", n.id},
-                {"entity_id", n.entity_id},
-                {"chapter_id", n.chapter_id ? json(*n.chapter_id) : json(nullptr)},
-                {"y_start", bytes_json(n.y_start)},
-                {"y_end", bytes_json(n.y_end)},
-                {"sort_order", n.sort_order},
-                {"created_at", n.created_at}};
-}
-
-json to_json(const EntityFreeNote& n) {
-    return json{{"id", n.id},        {"entity_id", n.entity_id},   {"title", n.title},
-                {"text", n.text},    {"sort_order", n.sort_order}, {"created_at", n.created_at},
-                {"status", n.status}};
-}
-
 std::int64_t add_entity_note(Connection& conn, std::int64_t entity_id, std::optional<std::int64_t> chapter_id,
                              const std::vector<std::uint8_t>& y_start, const std::vector<std::uint8_t>& y_end) {
     execute(conn, "INSERT INTO entity_notes (entity_id, chapter_id, y_start, y_end) VALUES (?1, ?2, ?3, ?4)", entity_id,

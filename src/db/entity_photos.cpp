@@ -20,14 +20,6 @@ std::optional<std::int64_t> primary_image(Connection& conn, std::int64_t entity_
 
 }  // namespace
 
-json to_json(const EntityPhoto& p) {
-    return json{{"id", p.id},
-                {"entity_id", p.entity_id},
-                {"image_id", p.image_id},
-                {"caption", p.caption},
-                {"sort_order", p.sort_order}};
-}
-
 std::vector<EntityPhoto> list_entity_photos(Connection& conn, std::int64_t entity_id) {
     Statement st(conn,
                  "SELECT id, entity_id, image_id, caption, sort_order FROM entity_photos WHERE entity_id = ?1 "

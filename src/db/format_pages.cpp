@@ -9,21 +9,6 @@ FormatPage read_format_page(const Statement& st) {
                       st.int64(5), st.text(6), st.text(7), st.text(8), st.text(9)};
 }
 
-json to_json(const FormatPage& p) {
-    return json{{"id", p.id},
-                {"page_role", p.page_role},
-                {"title", p.title},
-                {"content", p.content},
-                {"position", p.position},
-                {"sort_order", p.sort_order},
-                {"include_in", p.include_in},
-                {"vertical_align", p.vertical_align},
-                {"ebook_metadata_tag", p.ebook_metadata_tag},
-                {"created_at", p.created_at}};
-}
-
-json to_json(const PageExclusion& e) { return json{{"page_id", e.page_id}, {"profile_id", e.profile_id}}; }
-
 std::vector<FormatPage> list_format_pages(Connection& conn) {
     std::int64_t book_id = active_book_id(conn);
     Statement st(conn, std::string("SELECT ") + kFormatPageColumns +

@@ -74,31 +74,6 @@ FormatProfile read_profile(const Statement& st) {
                          st.text(18),  st.text(19), st.text(20), st.text(21)};
 }
 
-json to_json(const FormatProfile& p) {
-    return json{{"id", p.id},
-                {"name", p.name},
-                {"target_type", p.target_type},
-                {"trim_width_in", p.trim_width_in},
-                {"trim_height_in", p.trim_height_in},
-                {"margin_top_in", p.margin_top_in},
-                {"margin_bottom_in", p.margin_bottom_in},
-                {"margin_outside_in", p.margin_outside_in},
-                {"margin_inside_in", p.margin_inside_in},
-                {"font_body", p.font_body},
-                {"font_size_pt", p.font_size_pt},
-                {"line_spacing", p.line_spacing},
-                {"sort_order", p.sort_order},
-                {"chapter_headings_json", p.chapter_headings_json},
-                {"paragraph_json", p.paragraph_json},
-                {"headings_json", p.headings_json},
-                {"breaks_json", p.breaks_json},
-                {"print_layout_json", p.print_layout_json},
-                {"typography_json", p.typography_json},
-                {"header_footer_json", p.header_footer_json},
-                {"trim_json", p.trim_json},
-                {"created_at", p.created_at}};
-}
-
 std::vector<FormatProfile> list_format_profiles(Connection& conn) {
     std::int64_t book_id = active_book_id(conn);
     Statement st(conn, select_profiles("WHERE book_id = ?1 ORDER BY sort_order ASC"));

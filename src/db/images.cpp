@@ -14,13 +14,6 @@ void bind_blob_in_place(Statement& st, int index, const std::vector<std::uint8_t
 
 }  // namespace
 
-json to_json(const ImageBlobData& blob) {
-    json out = json::object();
-    out["data"] = bytes_value(blob.data);
-    out["mime"] = blob.mime;
-    return out;
-}
-
 std::optional<std::int64_t> find_image_by_hash(Connection& conn, const std::string& hash) {
     Statement st(conn, "SELECT id FROM image_blobs WHERE hash = ?1");
     st.bind(1, hash);

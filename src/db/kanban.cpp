@@ -4,20 +4,6 @@
 
 namespace tlw::db {
 
-json to_json(const KanbanColumn& c) {
-    return json{{"id", c.id}, {"title", c.title}, {"sort_order", c.sort_order}, {"created_at", c.created_at}};
-}
-
-json to_json(const KanbanCard& c) {
-    return json{{"id", c.id},
-                {"column_id", c.column_id},
-                {"title", c.title},
-                {"description", c.description},
-                {"sort_order", c.sort_order},
-                {"created_at", c.created_at},
-                {"status", c.status}};
-}
-
 std::vector<KanbanColumn> get_kanban_columns(Connection& conn) {
     Statement st(conn, "SELECT id, title, sort_order, created_at FROM kanban_columns ORDER BY sort_order ASC, id ASC");
     std::vector<KanbanColumn> out;

@@ -73,14 +73,4 @@ void move_chapter_planning_note(Connection& conn, std::int64_t id, std::int64_t 
             position, id);
 }
 
-json to_json(const ChapterPlanningNote& note) {
-    return json{{"id", note.id},
-                {"chapter_id", note.chapter_id},
-                {"title", note.title},
-                {"description", note.description},
-                {"sort_order", note.sort_order},
-                {"created_at", note.created_at},
-                {"status", note.status}};
-}
-
 }  // namespace tlw::db

@@ -39,13 +39,6 @@ std::string slashes(std::string text) {
 
 }  // namespace
 
-json to_json(const ProjectCardInfo& info) {
-    json out = json::object();
-    out["title"] = info.title ? json(*info.title) : json(nullptr);
-    out["book_count"] = info.book_count;
-    return out;
-}
-
 std::string file_stem_or(const std::string& path, std::string_view fallback) {
     std::filesystem::path p(path);
     std::string name = p.filename().string();

@@ -15,8 +15,6 @@ Sprint read_sprint(const Statement& st) {
                   st.int64(6), st.int64(7), st.int64(8),     st.text(9),      st.text(10), st.text(11)};
 }
 
-json optional_value(const std::optional<std::int64_t>& v) { return v ? json(*v) : json(nullptr); }
-
 }  // namespace
 
 std::int64_t unix_now_ms() {
@@ -94,21 +92,6 @@ std::optional<Sprint> get_active_sprint(Connection& conn) {
         return std::nullopt;
     }
     return read_sprint(st);
-}
-
-json to_json(const Sprint& s) {
-    return json{{"id", s.id},
-                {"created_at", s.created_at},
-                {"started_at", optional_value(s.started_at)},
-                {"completed_at", optional_value(s.completed_at)},
-                {"target_minutes", s.target_minutes},
-                {"target_words", optional_value(s.target_words)},
-                {"actual_seconds", s.actual_seconds},
-                {"paused_seconds", s.paused_seconds},
-                {"words_written", s.words_written},
-                {"pace_samples", s.pace_samples},
-                {"chapter_breakdown", s.chapter_breakdown},
-                {"status", s.status}};
 }
 
 }  // namespace tlw::db

@@ -7,9 +7,6 @@
 namespace tlw::db {
 namespace {
 
-json optional_json(const std::optional<std::int64_t>& v) { return v ? json(*v) : json(nullptr); }
-json optional_json(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }
-
 constexpr const char* kMarkerColumns = "m.id, m.entity_id, m.chapter_id, m.note, m.created_at";
 
 StateMarker read_marker(const Statement& st) {
@@ -25,32 +22,6 @@ std::vector<std::string> read_keys(Statement& st) {
 }
 
 }  // namespace
-
-json to_json(const StateMarkerValue& v) {
-    return json{{"id", v.id},
-                {"marker_id", v.marker_id},
-                {"value_type", v.value_type},
-                {"fact_key", v.fact_key},
-                {"fact_value", v.fact_value},
-                {"ref_entity_id", optional_json(v.ref_entity_id)},
-                {"ref_entity_name", optional_json(v.ref_entity_name)},
-                {"ref_active", v.ref_active}};
-}
-
-json to_json(const StateMarker& m) {
-    json values = json::array();
-    for (const auto& v : m.values) {
-        values.push_back(to_json(v));
-    }
-    return json{{"id", m.id},     {"entity_id", m.entity_id},   {"chapter_id", m.chapter_id},
-                {"note", m.note}, {"created_at", m.created_at}, {"values", std::move(values)}};
-}
-
-json to_json(const IncomingEntityRef& r) {
-    return json::array({r.entity_id, r.entity_name, r.active, r.chapter_id, r.marker_id});
-}
-
-json to_json(const MarkerEntity& p) { return json::array({p.marker_id, p.entity_id}); }
 
 std::int64_t add_state_marker(Connection& conn, std::int64_t entity_id, std::int64_t chapter_id) {
     execute(conn, "INSERT INTO state_markers (entity_id, chapter_id) VALUES (?1, ?2)", entity_id, chapter_id);

@@ -6,14 +6,6 @@
 
 namespace tlw::db {
 
-json to_json(const ResolvedEntityState& state) {
-    json facts = json::array();
-    for (const auto& f : state.facts) {
-        facts.push_back(json{{"key", f.key}, {"value", f.value}});
-    }
-    return json{{"facts", std::move(facts)}};
-}
-
 std::int64_t default_order_value(std::int64_t sort_order, std::int64_t section_index) {
     const auto wrapped = static_cast<std::uint64_t>(sort_order) * 1000u + static_cast<std::uint64_t>(section_index);
     return static_cast<std::int64_t>(wrapped);

@@ -33,6 +33,7 @@ struct ResolvedFact {
     std::string key;
     std::string value;
 };
+json to_json(const ResolvedFact& r);
 
 struct ResolvedEntityState {
     std::vector<ResolvedFact> facts;  // by key (byte order)

@@ -154,31 +154,4 @@ std::vector<std::pair<std::string, std::int64_t>> get_manuscript_word_history(Co
     return out;
 }
 
-json to_json(const DailyStats& day) {
-    return json{{"date", day.date},
-                {"words_added", day.words_added},
-                {"words_deleted", day.words_deleted},
-                {"net_words", day.net_words},
-                {"active_minutes", day.active_minutes},
-                {"chapters_touched", day.chapters_touched},
-                {"words_typed", day.words_typed}};
-}
-
-json to_json(const HourlyStats& hour) {
-    return json{{"hour", hour.hour},
-                {"words_added", hour.words_added},
-                {"words_deleted", hour.words_deleted},
-                {"net_words", hour.net_words},
-                {"events", hour.events}};
-}
-
-json to_json(const WritingActivity& activity) {
-    return json{{"id", activity.id},
-                {"timestamp", activity.timestamp},
-                {"chapter_id", activity.chapter_id ? json(*activity.chapter_id) : json(nullptr)},
-                {"chapter_words", activity.chapter_words},
-                {"manuscript_words", activity.manuscript_words},
-                {"words_delta", activity.words_delta}};
-}
-
 }  // namespace tlw::db

@@ -12,14 +12,6 @@ void delete_book_rows(Connection& conn, std::int64_t book) {
 
 }  // namespace
 
-json to_json(const TimeSectionOrder& r) {
-    return json{{"id", r.id},
-                {"chapter_id", r.chapter_id},
-                {"section_index", r.section_index},
-                {"label", r.label},
-                {"story_order", r.story_order}};
-}
-
 std::vector<TimeSectionOrder> get_time_section_order(Connection& conn) {
     const std::int64_t book = active_book_id(conn);
     Statement st(conn,

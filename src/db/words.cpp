@@ -14,14 +14,6 @@ std::vector<std::string> first_column(Connection& conn, const char* sql) {
 
 }  // namespace
 
-json to_json(const CustomWord& word) {
-    json out = json::object();
-    out["id"] = word.id;
-    out["word"] = word.word;
-    out["source"] = word.source;
-    return out;
-}
-
 std::vector<std::string> list_custom_words(Connection& conn) {
     return first_column(conn, "SELECT word FROM custom_words ORDER BY word ASC");
 }

@@ -13,8 +13,4 @@ void update_writing_settings(Connection& conn, std::int64_t daily_goal, std::int
             session_gap_minutes);
 }
 
-json to_json(const WritingSettings& settings) {
-    return json{{"daily_goal", settings.daily_goal}, {"session_gap_minutes", settings.session_gap_minutes}};
-}
-
 }  // namespace tlw::db

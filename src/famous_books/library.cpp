@@ -145,18 +145,6 @@ void delete_book(db::Connection& conn, std::int64_t row) {
     db::execute(conn, "DELETE FROM famous_books WHERE id = ?1", row);
 }
 
-json to_json(const LibraryBook& b) {
-    json out = json::object();
-    out["id"] = b.id;
-    out["origin"] = b.origin;
-    out["title"] = b.title;
-    out["author"] = b.author;
-    out["source"] = b.source;
-    out["wordCount"] = b.word_count;
-    out["importedAt"] = b.imported_at;
-    return out;
-}
-
 json to_json(const LibraryBookDetail& d) {
     json out = to_json(d.book);
     out["analysesJson"] = d.analyses_json;

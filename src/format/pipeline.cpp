@@ -76,37 +76,6 @@ LineCountStarts every_chapter_counted(const BookSource& source) {
 
 }  // namespace
 
-json to_json(const PageDepth& depth) { return json{{"page", depth.page}, {"lines", depth.lines}}; }
-
-json to_json(const DepthReport& report) {
-    json pages = json::array();
-    for (const auto& p : report.pages) pages.push_back(to_json(p));
-    return json{{"fix_widows", report.fix_widows},
-                {"widow_max_lines", report.widow_max_lines},
-                {"widows", report.widows},
-                {"pages", std::move(pages)}};
-}
-
-json to_json(const CompileTiming& t) {
-    return json{{"db_load_ms", t.db_load_ms},
-                {"ydoc_extract_ms", t.ydoc_extract_ms},
-                {"markup_build_ms", t.markup_build_ms},
-                {"typst_compile_ms", t.typst_compile_ms},
-                {"total_ms", t.total_ms},
-                {"page_count", t.page_count},
-                {"chapter_count", t.chapter_count},
-                {"markup_len", t.markup_len}};
-}
-
-json to_json(const CompileResult& r) {
-    json sections = json::object();
-    for (const auto& [label, page] : r.section_pages) sections[label] = page;
-    return json{{"page_count", r.page_count},
-                {"timing", to_json(r.timing)},
-                {"section_pages", std::move(sections)},
-                {"depth", to_json(r.depth)}};
-}
-
 WidowSettings widow_settings(const db::FormatProfile& profile) {
     // Only a whole number without a fraction part counts: 2.0 and -1 fall back like a missing key.
     const ParagraphSettings paragraph = read_paragraph_settings(parse_category_json(profile.paragraph_json));

@@ -24,8 +24,6 @@ const char* const kGroupSelect =
 
 namespace {
 
-json optional_json(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }
-
 WordSection read_section(const db::Statement& row) {
     return WordSection{row.int64(0), row.int64(1), row.text(2), row.int64(3)};
 }
@@ -64,55 +62,6 @@ std::int64_t next_palette_order(db::Connection& conn) {
 }
 
 }  // namespace
-
-json to_json(const Palette& p) {
-    return json{{"id", p.id},
-                {"name", p.name},
-                {"description", optional_json(p.description)},
-                {"is_system", p.is_system},
-                {"is_active", p.is_active},
-                {"sort_order", p.sort_order},
-                {"group_count", p.group_count},
-                {"entry_count", p.entry_count},
-                {"created_at", p.created_at}};
-}
-
-json to_json(const WordGroup& g) {
-    return json{{"id", g.id},
-                {"palette_id", g.palette_id},
-                {"name", g.name},
-                {"description", optional_json(g.description)},
-                {"sort_order", g.sort_order},
-                {"entry_count", g.entry_count}};
-}
-
-json to_json(const WordSection& s) {
-    return json{{"id", s.id}, {"group_id", s.group_id}, {"name", s.name}, {"sort_order", s.sort_order}};
-}
-
-json to_json(const WordEntry& e) {
-    return json{{"id", e.id},
-                {"group_id", e.group_id},
-                {"section_id", e.section_id ? json(*e.section_id) : json(nullptr)},
-                {"word", e.word},
-                {"sort_order", e.sort_order}};
-}
-
-json to_json(const WordGroupDetail& d) {
-    json sections = json::array();
-    for (const auto& s : d.sections) sections.push_back(to_json(s));
-    json entries = json::array();
-    for (const auto& e : d.entries) entries.push_back(to_json(e));
-    return json{{"group", to_json(d.group)}, {"sections", std::move(sections)}, {"entries", std::move(entries)}};
-}
-
-json to_json(const SearchHit& h) {
-    return json{{"group_id", h.group_id},
-                {"group_name", h.group_name},
-                {"section_name", optional_json(h.section_name)},
-                {"word", h.word},
-                {"entry_id", h.entry_id}};
-}
 
 Palette read_palette(const db::Statement& row) {
     Palette p;

@@ -100,23 +100,6 @@ bool is_unknown_candidate(std::string_view word, const KnownSet& known) {
     return !known.contains(lower) && !known.contains(normalize_candidate(lower));
 }
 
-json to_json(const EntityCandidate& c) {
-    json locations = json::array();
-    for (const CandidateLocation& l : c.locations) {
-        json one = json::object();
-        one["chapter_id"] = l.chapter_id;
-        one["chapter_title"] = l.chapter_title;
-        one["context"] = l.context;
-        one["char_position"] = l.char_position;
-        locations.push_back(std::move(one));
-    }
-    json out = json::object();
-    out["text"] = c.text;
-    out["count"] = c.count;
-    out["locations"] = std::move(locations);
-    return out;
-}
-
 std::string candidate_context(std::u32string_view chars, std::size_t start, std::size_t end) {
     const std::size_t n = chars.size();
     start = std::min(start, n);

@@ -52,6 +52,7 @@ struct CandidateLocation {
     std::string context;            // about twenty words each side of the run (`candidate_context`)
     std::size_t char_position = 0;  // the first character of the capitalised run
 };
+json to_json(const CandidateLocation& r);
 
 struct EntityCandidate {
     std::string text;

@@ -9,27 +9,6 @@
 
 namespace tlw::scanner {
 
-json to_json(const EntityReference& r) {
-    json highlights = json::array();
-    for (const SnippetHighlight& h : r.highlights) {
-        json one = json::object();
-        one["offset"] = h.offset;
-        one["length"] = h.length;
-        one["matched_text"] = h.matched_text;
-        highlights.push_back(std::move(one));
-    }
-    json out = json::object();
-    out["chapter_id"] = r.chapter_id;
-    out["chapter_title"] = r.chapter_title;
-    out["matched_text"] = r.matched_text;
-    out["context"] = r.context;
-    out["highlights"] = std::move(highlights);
-    out["position"] = r.position;
-    out["occurrence"] = r.occurrence;
-    out["anchor"] = r.anchor;
-    return out;
-}
-
 std::vector<SearchTerm> reference_terms(const db::Entity& e) {
     std::vector<SearchTerm> out;
     out.push_back(SearchTerm{e.name, e.entity_type, e.color, e.name, e.id});

@@ -21,6 +21,7 @@
 #include "base/json_io.hpp"
 #include "db/entities.hpp"
 #include "scanner/scanner.hpp"
+#include "scanner/window.hpp"
 
 namespace tlw::scanner {
 
@@ -29,6 +30,7 @@ struct SnippetHighlight {
     std::size_t length = 0;
     std::string matched_text;
 };
+json to_json(const SnippetHighlight& r);
 
 struct EntityReference {
     std::int64_t chapter_id = 0;
@@ -42,9 +44,6 @@ struct EntityReference {
 };
 
 json to_json(const EntityReference& reference);
-
-/// How many characters before a group's first mention its anchor holds.
-inline constexpr std::size_t kAnchorReach = 25;
 
 /// The entity's terms for its references: its name, then each alias as stored, in order.
 std::vector<SearchTerm> reference_terms(const db::Entity& entity);

@@ -29,19 +29,6 @@ std::vector<std::u32string> lowered_terms(const std::vector<SearchTerm>& terms) 
 
 }  // namespace
 
-json to_json(const Match& m) {
-    json out = json::object();
-    out["entity_id"] = m.entity_id;
-    out["entity_name"] = m.entity_name;
-    out["entity_type"] = m.entity_type;
-    out["color"] = m.color;
-    out["matched_text"] = m.matched_text;
-    out["start"] = m.start;
-    out["end"] = m.end;
-    out["context"] = m.context;
-    return out;
-}
-
 std::string chapter_plain_text(const db::Chapter& chapter) {
     return ydoc::extract_text_with_breaks(ydoc::load_doc(chapter.content));
 }

@@ -36,28 +36,6 @@ std::string slice(std::u32string_view chars, std::size_t begin, std::size_t end)
 
 }  // namespace
 
-json to_json(const TextSearchResult& r) {
-    return json{{"chapter_id", r.chapter_id},
-                {"chapter_title", r.chapter_title},
-                {"matched_text", r.matched_text},
-                {"context", r.context},
-                {"anchor", r.anchor},
-                {"char_position", r.char_position},
-                {"match_count", r.match_count}};
-}
-
-json to_json(const TextSearchResponse& r) {
-    json results = json::array();
-    for (const TextSearchResult& result : r.results) results.push_back(to_json(result));
-    return json{{"total_matches", r.total_matches}, {"results", std::move(results)}};
-}
-
-json to_json(const DialogueResult& r) {
-    return json{{"chapter_id", r.chapter_id}, {"chapter_title", r.chapter_title},
-                {"dialogue", r.dialogue},     {"matched_text", r.matched_text},
-                {"context", r.context},       {"char_position", r.char_position}};
-}
-
 std::string fuzzy_pattern(std::string_view word) {
     const std::u32string chars = text_utils::to_chars(word);
     std::vector<std::string> escaped;

@@ -28,6 +28,7 @@
 
 #include "base/json_io.hpp"
 #include "scanner/regex.hpp"
+#include "scanner/window.hpp"
 
 namespace tlw::scanner {
 
@@ -42,8 +43,6 @@ inline constexpr std::chrono::seconds kSearchTimeLimit{10};
 /// The most snippets one text search answers (a pattern that matches everywhere would otherwise
 /// answer one per character); later matches are still counted in the totals.
 inline constexpr std::size_t kMaxResults = 10'000;
-/// How many characters before a group's first match its anchor holds.
-inline constexpr std::size_t kAnchorReach = 25;
 /// How far a dialogue result's context reaches before and after its quotation.
 inline constexpr std::size_t kDialogueContextBefore = 80;
 inline constexpr std::size_t kDialogueContextAfter = 40;

@@ -16,6 +16,10 @@
 
 namespace tlw::scanner {
 
+/// How many characters before a group's first mention or match its anchor holds (the references
+/// and the text search both cut their anchors so).
+inline constexpr std::size_t kAnchorReach = 25;
+
 struct WindowReach {
     std::size_t before = 0;
     std::size_t after = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/json_io.hpp"
 #include "base/locked.hpp"
 #include "wordnet/wordnet.hpp"
 
@@ -21,6 +22,7 @@ struct SynonymResult {
     bool found = false;
     bool reranked = false;
 };
+json to_json(const SynonymResult& r);
 
 /// The most synonyms an answer lists.
 inline constexpr std::size_t kMaxSynonyms = 80;

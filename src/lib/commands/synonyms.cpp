@@ -9,8 +9,7 @@ namespace {
 Reply get_synonyms(const States& s, const Args& a) {
     const synonyms::SynonymResult result =
         synonyms::get_synonyms(s.synonym->wordnet, a.string("word"), a.opt_string("context"));
-    return json{
-        {"word", result.word}, {"synonyms", result.synonyms}, {"found", result.found}, {"reranked", result.reranked}};
+    return synonyms::to_json(result);
 }
 
 }  // namespace

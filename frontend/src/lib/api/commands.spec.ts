@@ -270,7 +270,17 @@ describe('defaults and conversions', () => {
 	it('openProject resolves with nothing; exportEpub gives a byte array', async () => {
 		fakeBridge.handler = (cmd) => (cmd === 'export_epub' ? new Uint8Array([80, 75]).buffer : null);
 		await expect(api.openProject('/p/a.tlw')).resolves.toBeUndefined();
-		const epub = await api.exportEpub({ title: 'x' });
+		const epub = await api.exportEpub({
+			title: 'x',
+			author: '',
+			language: 'en',
+			description: '',
+			chapters: [],
+			front_pages: [],
+			back_pages: [],
+			css: '',
+			compression_level: 'normal'
+		});
 		expect(epub).toBeInstanceOf(Uint8Array);
 		expect([...epub]).toEqual([80, 75]);
 	});

@@ -1,13 +1,23 @@
 import { describe, expect, it, vi } from 'vitest';
 import { loadComparison, navigateMain, runAnalysis } from './window-data';
 import { storedPacing } from '$lib/library/stored-analyses';
+import type { LibraryBookDetail } from '$lib/api/records';
 
-const book = (analysesJson: string) => ({ id: 'x', title: 'Shore', author: 'A. N.', analysesJson });
+const book = (analysesJson: string): LibraryBookDetail => ({
+	id: 'x',
+	origin: 'bundled',
+	title: 'Shore',
+	author: 'A. N.',
+	source: '',
+	wordCount: 0,
+	importedAt: '',
+	analysesJson
+});
 const PACING = JSON.stringify({ pacing: [{ sentence_lengths: [3, 4] }] });
 
 function api(
 	setting: string | null | Error,
-	found: Record<string, unknown> | null | Error = book(PACING)
+	found: LibraryBookDetail | null | Error = book(PACING)
 ) {
 	return {
 		getProjectSetting: vi.fn(async () => {

@@ -2,11 +2,12 @@
 // finds the comparison book named by the project's `comparative_book_id` and takes its stored
 // analysis, and it sends the main window's editor to a passage. The back-end calls are handed in,
 // so the sequence is tested without a shell.
+import type { LibraryBookDetail } from '$lib/api/records';
 import { comparativeBookId, parseStoredAnalyses } from '$lib/library/stored-analyses';
 
 export interface WindowApi {
 	getProjectSetting(key: string): Promise<string | null>;
-	getLibraryBook(id: string): Promise<Record<string, unknown> | null>;
+	getLibraryBook(id: string): Promise<LibraryBookDetail | null>;
 }
 
 export interface Comparison<T> {

@@ -140,9 +140,9 @@ describe('calendar', () => {
 describe('charts', () => {
 	it('leaves hours whose changes cancel out without a bar', () => {
 		const hours = [
-			{ hour: 0, net_words: 100, words_added: 100, events: 2 },
+			{ hour: 0, net_words: 100, words_added: 100, words_deleted: 0, events: 2 },
 			{ hour: 9, net_words: 0, words_added: 50, words_deleted: 50, events: 3 },
-			{ hour: 13, net_words: -50, words_deleted: 50, events: 1 }
+			{ hour: 13, net_words: -50, words_added: 0, words_deleted: 50, events: 1 }
 		].map((h) => hourRow(h));
 		const chart = hourlyBars(hours, 660);
 		expect(chart.barWidth).toBe(23);
