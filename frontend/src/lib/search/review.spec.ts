@@ -92,6 +92,8 @@ describe('replace all remaining', () => {
 		expect(where(out.state)).toEqual(['1@0', '2@5']);
 		expect(counts(out.state)).toEqual({ index: 2, replaced: 2, skipped: 1, done: true });
 		expect(out.error).toBeUndefined();
+		// The review it started from is the panel's until the answer comes: left as it was.
+		expect(where(s)).toEqual(['1@0', '1@10', '1@20', '2@5']);
 	});
 
 	it('stops at its bound and stays on the next unskipped match', async () => {

@@ -124,31 +124,55 @@ export async function replaceAll(
 	replacement: string,
 	limit = REPLACE_ALL_STEPS
 ): Promise<{ state: ReviewState; error?: unknown }> {
-	let s = state;
-	if (s.done) {
-		return { state: s };
+	if (state.done) {
+		return { state };
 	}
-	for (let steps = 0; steps < limit && s.index < s.matches.length; steps++) {
-		const m = s.matches[s.index];
+	// One working copy for the whole run, changed in place: building a new list at every step
+	// made a run over a few thousand matches spend seconds on bookkeeping alone.
+	const matches = state.matches.map((m) => ({ ...m }));
+	const added = charLength(replacement);
+	let skipped = new Set(state.skipped);
+	let replaced = state.replaced;
+	let index = state.index;
+	const now = (): ReviewState => ({ ...state, matches, index, skipped, replaced });
+	const skipTo = (from: number) => {
+		const next = nextUnskipped(now(), from);
+		index = next === -1 ? matches.length : next;
+	};
+	for (let steps = 0; steps < limit && index < matches.length; steps++) {
+		const m = matches[index];
 		const key = matchKey(m);
-		if (s.skipped.has(key)) {
-			const next = nextUnskipped(s, s.index);
-			s = { ...s, index: next === -1 ? s.matches.length : next };
+		if (skipped.has(key)) {
+			skipTo(index);
 			continue;
 		}
 		let ok: boolean;
 		try {
-			ok = await replace(m);
+			ok = await replace({ ...m });
 		} catch (error) {
-			return { state: s, error };
+			return { state: now(), error };
 		}
 		if (ok) {
-			s = removeReplaced(s, replacement);
+			// As removeReplaced: the later matches of its chapter move, its skipped keys go.
+			matches.splice(index, 1);
+			const shift = added - charLength(m.matched_text);
+			if (shift !== 0) {
+				for (const other of matches) {
+					if (other.chapter_id === m.chapter_id && other.char_position > m.char_position) {
+						other.char_position += shift;
+					}
+				}
+			}
+			const prefix = `${m.chapter_id}:`;
+			if (skipped.size > 0) {
+				skipped = new Set([...skipped].filter((k) => !k.startsWith(prefix)));
+			}
+			replaced++;
 		} else {
-			s = { ...s, skipped: new Set(s.skipped).add(key), index: s.index + 1 };
+			skipped.add(key);
+			index++;
 		}
-		const next = nextUnskipped(s, s.index);
-		s = { ...s, index: next === -1 ? s.matches.length : next };
+		skipTo(index);
 	}
-	return { state: settle(s, s.index) };
+	return { state: settle(now(), index) };
 }
