@@ -4,7 +4,6 @@
 
 #include "base/errors.hpp"
 #include "base/panic.hpp"
-#include "base/paths.hpp"
 #include "lib/record_decoders.hpp"
 
 namespace tlw {
@@ -267,7 +266,7 @@ void check_record_command(std::string_view name, std::string_view record_command
     }
 }
 
-void CommandRegistry::add(std::string_view name, CommandFn fn) {
+void CommandRegistry::add_fn(std::string_view name, CommandFn fn) {
     const CommandSpec* spec = find_command_spec(name);
     if (!spec) {
         panic("command " + std::string(name) + " is not in the command table");
@@ -300,64 +299,6 @@ std::vector<std::string> CommandRegistry::names() const {
 
 // ---- Args ----
 
-const json& Args::slot(std::string_view key, ArgKind kind) const {
-    for (std::size_t i = 0; i < spec_->args.size(); ++i) {
-        if (spec_->args[i].key == key) {
-            if (spec_->args[i].kind != kind) {
-                panic("argument " + std::string(key) + " of " + spec_->name + " read with the wrong type");
-            }
-            return values_[i];
-        }
-    }
-    panic("command " + spec_->name + " has no argument " + std::string(key));
-}
-
-namespace {
-template <class T>
-std::optional<T> opt_get(const json& v) {
-    if (v.is_null()) {
-        return std::nullopt;
-    }
-    return v.get<T>();
-}
-}  // namespace
-
-std::int64_t Args::integer(std::string_view key) const { return slot(key, ArgKind::Integer).get<std::int64_t>(); }
-std::optional<std::int64_t> Args::opt_integer(std::string_view key) const {
-    return opt_get<std::int64_t>(slot(key, ArgKind::Integer));
-}
-std::uint64_t Args::uinteger(std::string_view key) const { return slot(key, ArgKind::Unsigned).get<std::uint64_t>(); }
-std::optional<std::uint64_t> Args::opt_uinteger(std::string_view key) const {
-    return opt_get<std::uint64_t>(slot(key, ArgKind::Unsigned));
-}
-double Args::number(std::string_view key) const { return slot(key, ArgKind::Number).get<double>(); }
-std::optional<double> Args::opt_number(std::string_view key) const {
-    return opt_get<double>(slot(key, ArgKind::Number));
-}
-bool Args::boolean(std::string_view key) const { return slot(key, ArgKind::Boolean).get<bool>(); }
-std::optional<bool> Args::opt_boolean(std::string_view key) const { return opt_get<bool>(slot(key, ArgKind::Boolean)); }
-const std::string& Args::string(std::string_view key) const {
-    return slot(key, ArgKind::String).get_ref<const std::string&>();
-}
-std::optional<std::string> Args::opt_string(std::string_view key) const {
-    return opt_get<std::string>(slot(key, ArgKind::String));
-}
-const std::string& Args::path(std::string_view key) const { return checked_path_text(string(key)); }
-const std::vector<std::uint8_t>& Args::bytes(std::string_view key) const {
-    return slot(key, ArgKind::Bytes).get_binary();
-}
-std::vector<std::int64_t> Args::integers(std::string_view key) const {
-    return slot(key, ArgKind::IntegerList).get<std::vector<std::int64_t>>();
-}
-std::optional<std::vector<std::int64_t>> Args::opt_integers(std::string_view key) const {
-    return opt_get<std::vector<std::int64_t>>(slot(key, ArgKind::IntegerList));
-}
-std::vector<std::string> Args::strings(std::string_view key) const {
-    return slot(key, ArgKind::StringList).get<std::vector<std::string>>();
-}
-std::optional<std::vector<std::string>> Args::opt_strings(std::string_view key) const {
-    return opt_get<std::vector<std::string>>(slot(key, ArgKind::StringList));
-}
 const json& Args::value(std::string_view key) const {
     for (std::size_t i = 0; i < spec_->args.size(); ++i) {
         if (spec_->args[i].key == key) {

@@ -19,39 +19,20 @@
 
 namespace tlw {
 
-/// The decoded arguments of one call, in the table's order. A command registered with its typed
-/// record (lib/command_args.hpp) receives the record made from these values; the others read them
-/// by key through the typed accessors, where asking for a key the command does not have, or with
-/// the wrong type, is a bug and panics.
+/// The decoded arguments of one call, one value per argument in table order. A table command
+/// receives the typed record made from them (lib/command_args.hpp); a command with a spec of its
+/// own (test builds) reads them as plain JSON by key.
 class Args {
 public:
     Args(const CommandSpec& spec, std::vector<json> values) : spec_(&spec), values_(std::move(values)) {}
 
-    /// The decoded values, one per argument in table order, for a typed record to take over.
+    /// The decoded values, for a typed record to take over.
     std::vector<json>& values() { return values_; }
-
-    std::int64_t integer(std::string_view key) const;
-    std::optional<std::int64_t> opt_integer(std::string_view key) const;
-    std::uint64_t uinteger(std::string_view key) const;
-    std::optional<std::uint64_t> opt_uinteger(std::string_view key) const;
-    double number(std::string_view key) const;
-    std::optional<double> opt_number(std::string_view key) const;
-    bool boolean(std::string_view key) const;
-    std::optional<bool> opt_boolean(std::string_view key) const;
-    const std::string& string(std::string_view key) const;
-    std::optional<std::string> opt_string(std::string_view key) const;
-    /// A text argument that names a file: refused with the "invalid path" text when it holds a NUL.
-    const std::string& path(std::string_view key) const;
-    const std::vector<std::uint8_t>& bytes(std::string_view key) const;
-    std::vector<std::int64_t> integers(std::string_view key) const;
-    std::optional<std::vector<std::int64_t>> opt_integers(std::string_view key) const;
-    std::vector<std::string> strings(std::string_view key) const;
-    std::optional<std::vector<std::string>> opt_strings(std::string_view key) const;
-    /// Any JSON value, a record or fixed rows, as plain JSON (null when an optional one is absent).
+    /// One decoded value as JSON (null when an optional one is absent); panics for a key the
+    /// command does not have.
     const json& value(std::string_view key) const;
 
 private:
-    const json& slot(std::string_view key, ArgKind kind) const;
     const CommandSpec* spec_;
     std::vector<json> values_;
 };
@@ -102,13 +83,13 @@ struct Outcome {
 /// Command functions by name. Only built commands are added; an unknown name answers not found.
 class CommandRegistry {
 public:
-    /// Adds a command of the table; panics when the name is not in the table or already added.
-    void add(std::string_view name, CommandFn fn);
-    /// Adds a command whose function takes its typed argument record: `const args::AddAlias& a`.
+    /// Adds a command of the table, whose function takes its typed argument record
+    /// (`const args::AddAlias& a`); panics when the name is not in the table, is already added or
+    /// is not the record's command.
     template <ArgRecord A>
     void add(std::string_view name, Reply (*fn)(const States&, const A&)) {
         check_record_command(name, A::command);
-        add(name, CommandFn([fn](const States& s, Args& a) { return fn(s, A::from(a.values())); }));
+        add_fn(name, CommandFn([fn](const States& s, Args& a) { return fn(s, A::from(a.values())); }));
     }
     /// Adds a command under a name of its own that decodes like a table command (test builds).
     void add_with_spec(std::string name, const CommandSpec& spec, CommandFn fn);
@@ -120,6 +101,7 @@ public:
     std::vector<std::string> names() const;
 
 private:
+    void add_fn(std::string_view name, CommandFn fn);
     std::map<std::string, Entry, std::less<>> entries_;
     std::vector<std::unique_ptr<CommandSpec>> own_specs_;
 };

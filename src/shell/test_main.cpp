@@ -210,9 +210,10 @@ void register_test_commands(Shell& shell, TestRecord& record) {
         return Reply::raw_bytes({0, 1, 2, 250, 255});
     });
     r.add_with_spec("test_bytes_length", spec_with({{"bytes", ArgKind::Bytes}}),
-                    [](const States&, const Args& a) { return Reply(json(a.bytes("bytes").size())); });
+                    [](const States&, const Args& a) { return Reply(json(a.value("bytes").get_binary().size())); });
     r.add_with_spec("test_make_bytes", spec_with({{"n", ArgKind::Integer}}), [](const States&, const Args& a) {
-        std::vector<std::uint8_t> out(static_cast<std::size_t>(std::max<std::int64_t>(0, a.integer("n"))));
+        std::vector<std::uint8_t> out(
+            static_cast<std::size_t>(std::max<std::int64_t>(0, a.value("n").get<std::int64_t>())));
         for (std::size_t i = 0; i < out.size(); ++i) {
             out[i] = static_cast<std::uint8_t>(i);
         }
@@ -240,7 +241,7 @@ void register_test_commands(Shell& shell, TestRecord& record) {
     });
     r.add_with_spec("test_chapter_text", spec_with({{"id", ArgKind::Integer}}), [](const States& s, const Args& a) {
         auto project = lock_project(s);
-        auto chapter = db::get_chapter(project.connection(), a.integer("id"));
+        auto chapter = db::get_chapter(project.connection(), a.value("id").get<std::int64_t>());
         if (!chapter) {
             throw Error("no such chapter");
         }
@@ -248,7 +249,7 @@ void register_test_commands(Shell& shell, TestRecord& record) {
     });
     r.add_with_spec("test_close_window", spec_with({{"label", ArgKind::String}}),
                     [&shell](const States&, const Args& a) {
-        on_main_thread([&shell, label = a.string("label")] {
+        on_main_thread([&shell, label = a.value("label").get<std::string>()] {
             auto it = shell.windows.find(label);
             if (it != shell.windows.end()) {
                 gtk_window_close(GTK_WINDOW(it->second->gtk));

@@ -1,66 +1,15 @@
-// The command table against the project's own list of names, areas and keys, and the registered
-// commands against the list of the commands that are built, so none of them can drift.
+// The command table's areas, states and types, and the registered commands against the table, so
+// that a command cannot be served without being declared or declared without being served.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
+#include <set>
+#include <string>
 
 #include "lib/command_table.hpp"
 #include "lib/dispatcher.hpp"
 
 namespace {
-
-struct Listed {
-    std::string area;
-    std::vector<std::string> keys;
-};
-
-// A list of tests/commands/: "[area]" headings, then one "name key key ..." line per command.
-std::map<std::string, Listed> read_list(const std::string& file) {
-    std::ifstream in(std::string(std::getenv("TLW_SOURCE_DIR")) + "/tests/commands/" + file);
-    EXPECT_TRUE(in) << file;
-    std::map<std::string, Listed> out;
-    std::string area;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        if (line.front() == '[' && line.back() == ']') {
-            area = line.substr(1, line.size() - 2);
-            continue;
-        }
-        std::istringstream words(line);
-        std::string name, key;
-        words >> name;
-        auto& listed = out[name];
-        listed.area = area;
-        while (words >> key) {
-            listed.keys.push_back(key);
-        }
-    }
-    return out;
-}
-
-TEST(CommandTable, MatchesTheListOfNamesAreasAndKeys) {
-    auto list = read_list("command_list.txt");
-    const auto& table = tlw::command_table();
-    ASSERT_EQ(list.size(), 238u);
-    ASSERT_EQ(table.size(), 238u);
-    for (const auto& spec : table) {
-        SCOPED_TRACE(spec.name);
-        auto it = list.find(spec.name);
-        ASSERT_NE(it, list.end());
-        std::vector<std::string> keys;
-        for (const auto& a : spec.args) {
-            keys.push_back(a.key);
-        }
-        EXPECT_EQ(spec.area, it->second.area);
-        EXPECT_EQ(keys, it->second.keys);
-    }
-}
 
 TEST(CommandTable, CountsPerAreaAndState) {
     std::map<std::string, int> per_area;
@@ -114,23 +63,20 @@ TEST(CommandTable, BuiltCommandsRegisterOnce) {
     }
 }
 
-// A command function whose registration line was forgotten, or a registered command missing from
-// the list, fails here by name.
-TEST(CommandTable, RegisteredCommandsAreTheBuiltList) {
-    auto built = read_list("built_commands.txt");
-    ASSERT_FALSE(built.empty());
+// The table, embedded from src/lib/command_table.json by the build, is the list of the commands
+// served: a command of the table whose registration line was forgotten, or a registered command
+// the table does not declare, fails here by name.
+TEST(CommandTable, RegisteredCommandsAreTheTable) {
     tlw::CommandRegistry registry;
     tlw::register_all_commands(registry);
-    auto registered = registry.names();
-    for (const auto& [name, listed] : built) {
-        EXPECT_TRUE(std::find(registered.begin(), registered.end(), name) != registered.end())
-            << name << " is in built_commands.txt but not registered (src/lib/commands/)";
-        const auto* spec = tlw::find_command_spec(name);
-        ASSERT_NE(spec, nullptr) << name << " is in built_commands.txt but not in the command table";
-        EXPECT_EQ(listed.area, spec->area) << name;
+    const auto registered = registry.names();
+    const std::set<std::string> served(registered.begin(), registered.end());
+    for (const auto& spec : tlw::command_table()) {
+        EXPECT_TRUE(served.contains(spec.name))
+            << spec.name << " is in the command table but not registered (src/lib/commands/)";
     }
     for (const auto& name : registered) {
-        EXPECT_TRUE(built.contains(name)) << name << " is registered but not in built_commands.txt";
+        EXPECT_NE(tlw::find_command_spec(name), nullptr) << name << " is registered but not in the command table";
     }
 }
 

@@ -55,8 +55,8 @@ void register_test_commands(tlw::CommandRegistry& registry) {
     limits.args = {{"deadlineMs", tlw::ArgKind::Integer, false, "integer", {}},
                    {"memoryLimit", tlw::ArgKind::Unsigned, false, "unsigned", {}}};
     registry.add_with_spec("test_engine_limits", limits, [](const tlw::States& s, const tlw::Args& a) {
-        s.format->engine->set_deadline(std::chrono::milliseconds(a.integer("deadlineMs")));
-        s.format->engine->set_memory_limit(a.uinteger("memoryLimit"));
+        s.format->engine->set_deadline(std::chrono::milliseconds(a.value("deadlineMs").get<std::int64_t>()));
+        s.format->engine->set_memory_limit(a.value("memoryLimit").get<std::uint64_t>());
         return tlw::Reply(json(nullptr));
     });
     tlw::CommandSpec pid;
@@ -68,13 +68,13 @@ void register_test_commands(tlw::CommandRegistry& registry) {
         if (spec.name != "export_pdf") {
             continue;
         }
-        registry.add_with_spec("test_export_pdf_broken_face", spec, [](const tlw::States& s, const tlw::Args& a) {
+        registry.add_with_spec("test_export_pdf_broken_face", spec, [](const tlw::States& s, tlw::Args& a) {
             std::vector<tlw::pdf::FaceBytes> faces;
             for (const auto& face : tlw::format::embedded_serif_faces()) {
                 faces.push_back({face.name, face.bytes});
             }
             faces[1].bytes = faces[1].bytes.first(64);
-            return tlw::export_pdf_with_faces(s, a, faces);
+            return tlw::export_pdf_with_faces(s, tlw::args::ExportPdf::from(a.values()), faces);
         });
     }
     tlw::CommandSpec preview;
@@ -83,7 +83,7 @@ void register_test_commands(tlw::CommandRegistry& registry) {
     registry.add_with_spec("test_preview_page", preview, [](const tlw::States& s, const tlw::Args& a) {
         tlw::SchemeRequest request;
         request.method = "GET";
-        request.uri = "tlw://localhost" + a.string("path");
+        request.uri = "tlw://localhost" + a.value("path").get<std::string>();
         tlw::SchemeResponse r = tlw::serve_preview_page(s, request);
         std::string body(r.body.begin(), r.body.end());
         if (r.content_type == "image/svg+xml") {

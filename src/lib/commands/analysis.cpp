@@ -6,6 +6,7 @@
 #include "db/chapter_texts.hpp"
 #include "db/chapters.hpp"
 #include "db/entities.hpp"
+#include "lib/command_args.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
@@ -14,7 +15,7 @@
 namespace tlw {
 namespace {
 
-Reply chapter_analysis(const States& s, const Args&) {
+Reply chapter_analysis(const States& s, const args::ChapterAnalysis&) {
     auto project = lock_project(s);
     // The block count needs the documents themselves, so this one reads the full chapter rows.
     const std::vector<db::Chapter> chapters = db::list_chapters(*project);
@@ -30,7 +31,7 @@ Reply chapter_analysis(const States& s, const Args&) {
     return out;
 }
 
-Reply pacing_analysis(const States& s, const Args&) {
+Reply pacing_analysis(const States& s, const args::PacingAnalysis&) {
     auto project = lock_project(s);
     auto texts = s.app->texts.lock();
     json out = json::array();
@@ -43,7 +44,7 @@ Reply pacing_analysis(const States& s, const Args&) {
     return out;
 }
 
-Reply paragraph_length_analysis(const States& s, const Args&) {
+Reply paragraph_length_analysis(const States& s, const args::ParagraphLengthAnalysis&) {
     auto project = lock_project(s);
     auto texts = s.app->texts.lock();
     json chapters = json::array();
@@ -73,21 +74,21 @@ json ranges_json(const std::vector<analysis::DialogueRange>& ranges) {
     return out;
 }
 
-Reply get_chapter_dialogue(const States& s, const Args& a) {
+Reply get_chapter_dialogue(const States& s, const args::GetChapterDialogue& a) {
     auto project = lock_project(s);
-    return ranges_json(analysis::dialogue_ranges(live_chapter_text(project, s, a.integer("chapterId"))));
+    return ranges_json(analysis::dialogue_ranges(live_chapter_text(project, s, a.chapter_id)));
 }
 
-Reply extract_dialogue_in_text(const States&, const Args& a) {
-    return ranges_json(analysis::dialogue_ranges(a.string("text")));
+Reply extract_dialogue_in_text(const States&, const args::ExtractDialogueInText& a) {
+    return ranges_json(analysis::dialogue_ranges(a.text));
 }
 
-Reply debug_dialogue_spans(const States& s, const Args& a) {
+Reply debug_dialogue_spans(const States& s, const args::DebugDialogueSpans& a) {
     auto project = lock_project(s);
-    return analysis::dialogue_report(live_chapter_text(project, s, a.integer("chapterId")), a.uinteger("aroundPos"));
+    return analysis::dialogue_report(live_chapter_text(project, s, a.chapter_id), a.around_pos);
 }
 
-Reply readability_analysis(const States& s, const Args&) {
+Reply readability_analysis(const States& s, const args::ReadabilityAnalysis&) {
     auto project = lock_project(s);
     auto texts = s.app->texts.lock();
     analysis::ReadabilityAnalysis book;
@@ -100,12 +101,12 @@ Reply readability_analysis(const States& s, const Args&) {
     return analysis::to_json(book);
 }
 
-Reply generate_heatmap(const States& s, const Args& a) {
+Reply generate_heatmap(const States& s, const args::GenerateHeatmap& a) {
     auto project = lock_project(s);
     const std::vector<db::Entity> entities = db::list_entities(*project);
     auto texts = s.app->texts.lock();
     const auto chapters = db::live_chapter_texts(*project, *texts);
-    return analysis::to_json(analysis::heatmap(entities, a.integers("entityIds"), chapters));
+    return analysis::to_json(analysis::heatmap(entities, a.entity_ids, chapters));
 }
 
 // The chapters of the active book with their texts, for the analyses that read the whole manuscript.
@@ -116,11 +117,11 @@ Reply whole_book(const States& s, Analyse analyse) {
     return analyse(db::live_chapter_texts(*project, *texts));
 }
 
-Reply word_frequency(const States& s, const Args& a) {
+Reply word_frequency(const States& s, const args::WordFrequency& a) {
     analysis::WordFrequencyOptions options;
-    options.min_length = a.opt_uinteger("minLength").value_or(4);
-    options.min_count = a.opt_uinteger("minCount").value_or(2);
-    options.window_size = a.opt_uinteger("windowSize");
+    options.min_length = a.min_length;
+    options.min_count = a.min_count;
+    options.window_size = a.window_size;
     return whole_book(s, [&](const std::vector<db::ChapterText>& chapters) {
         json out = json::array();
         for (analysis::WordFrequency& w : analysis::word_frequency(chapters, options)) {
@@ -130,21 +131,21 @@ Reply word_frequency(const States& s, const Args& a) {
     });
 }
 
-Reply weak_word_analysis(const States& s, const Args&) {
+Reply weak_word_analysis(const States& s, const args::WeakWordAnalysis&) {
     return whole_book(s, [](const std::vector<db::ChapterText>& chapters) {
         return analysis::to_json(analysis::weak_word_analysis(chapters));
     });
 }
 
-Reply adverb_analysis(const States& s, const Args&) {
+Reply adverb_analysis(const States& s, const args::AdverbAnalysis&) {
     return whole_book(s, [](const std::vector<db::ChapterText>& chapters) {
         return analysis::to_json(analysis::adverb_analysis(chapters));
     });
 }
 
-Reply find_similar_phrases(const States& s, const Args& a) {
-    const std::uint64_t min_words = a.opt_uinteger("minWords").value_or(5);
-    const double min_similarity = a.opt_number("minSimilarity").value_or(0.6);
+Reply find_similar_phrases(const States& s, const args::FindSimilarPhrases& a) {
+    const std::uint64_t min_words = a.min_words;
+    const double min_similarity = a.min_similarity;
     return whole_book(s, [&](const std::vector<db::ChapterText>& chapters) {
         json out = json::array();
         for (const analysis::SimilarGroup& g : analysis::find_similar_phrases(chapters, min_words, min_similarity)) {

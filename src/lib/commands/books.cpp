@@ -2,6 +2,7 @@
 // reorder and delete books.
 #include "db/books.hpp"
 #include "db/text.hpp"
+#include "lib/command_args.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
@@ -18,7 +19,7 @@ std::string_view checked_title(const std::string& title) {
     return trimmed;
 }
 
-Reply list_books(const States& s, const Args&) {
+Reply list_books(const States& s, const args::ListBooks&) {
     auto project = lock_project(s);
     json out = json::array();
     for (const auto& book : db::list_books(*project)) {
@@ -27,14 +28,14 @@ Reply list_books(const States& s, const Args&) {
     return out;
 }
 
-Reply get_active_book(const States& s, const Args&) {
+Reply get_active_book(const States& s, const args::GetActiveBook&) {
     auto project = lock_project(s);
     return db::to_json(db::get_active_book(*project));
 }
 
 // Only a missing book is "No book with id N"; a storage failure answers its own text.
-Reply set_active_book(const States& s, const Args& a) {
-    std::int64_t id = a.integer("bookId");
+Reply set_active_book(const States& s, const args::SetActiveBook& a) {
+    std::int64_t id = a.book_id;
     auto project = lock_project(s);
     if (!db::set_active_book(*project, id)) {
         throw Error("No book with id " + std::to_string(id));
@@ -42,28 +43,28 @@ Reply set_active_book(const States& s, const Args& a) {
     return json(nullptr);
 }
 
-Reply create_book(const States& s, const Args& a) {
-    std::string_view title = checked_title(a.string("title"));
+Reply create_book(const States& s, const args::CreateBook& a) {
+    std::string_view title = checked_title(a.title);
     auto project = lock_project(s);
     return json(db::create_book(*project, title));
 }
 
-Reply rename_book(const States& s, const Args& a) {
-    std::string_view title = checked_title(a.string("title"));
+Reply rename_book(const States& s, const args::RenameBook& a) {
+    std::string_view title = checked_title(a.title);
     auto project = lock_project(s);
-    db::rename_book(*project, a.integer("bookId"), title);
+    db::rename_book(*project, a.book_id, title);
     return json(nullptr);
 }
 
-Reply reorder_books(const States& s, const Args& a) {
+Reply reorder_books(const States& s, const args::ReorderBooks& a) {
     auto project = lock_project(s);
-    db::reorder_books(*project, a.integers("ids"));
+    db::reorder_books(*project, a.ids);
     return json(nullptr);
 }
 
-Reply delete_book(const States& s, const Args& a) {
+Reply delete_book(const States& s, const args::DeleteBook& a) {
     auto project = lock_project(s);
-    db::delete_book(*project, a.integer("bookId"));
+    db::delete_book(*project, a.book_id);
     return json(nullptr);
 }
 

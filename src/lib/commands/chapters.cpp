@@ -3,6 +3,7 @@
 // then starts a timed backup when one is due.
 #include "db/chapters.hpp"
 #include "db/backup.hpp"
+#include "lib/command_args.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
@@ -18,77 +19,75 @@ json chapter_list(const std::vector<db::Chapter>& chapters) {
     return out;
 }
 
-Reply get_chapters(const States& s, const Args&) {
+Reply get_chapters(const States& s, const args::GetChapters&) {
     auto project = lock_project(s);
     return chapter_list(db::list_chapters(*project));
 }
 
-Reply get_chapters_meta(const States& s, const Args&) {
+Reply get_chapters_meta(const States& s, const args::GetChaptersMeta&) {
     auto project = lock_project(s);
     return chapter_list(db::list_chapters_meta(*project));
 }
 
-Reply get_chapter(const States& s, const Args& a) {
+Reply get_chapter(const States& s, const args::GetChapter& a) {
     auto project = lock_project(s);
-    auto chapter = db::get_chapter(*project, a.integer("id"));
+    auto chapter = db::get_chapter(*project, a.id);
     return chapter ? db::to_json(*chapter) : json(nullptr);
 }
 
-Reply get_deleted_chapters(const States& s, const Args&) {
+Reply get_deleted_chapters(const States& s, const args::GetDeletedChapters&) {
     auto project = lock_project(s);
     return chapter_list(db::list_deleted_chapters(*project));
 }
 
-Reply add_chapter(const States& s, const Args& a) {
+Reply add_chapter(const States& s, const args::AddChapter& a) {
     auto project = lock_project(s);
-    return json(db::add_chapter(*project, a.string("title")));
+    return json(db::add_chapter(*project, a.title));
 }
 
-Reply rename_chapter(const States& s, const Args& a) {
+Reply rename_chapter(const States& s, const args::RenameChapter& a) {
     auto project = lock_project(s);
-    db::rename_chapter(*project, a.integer("id"), a.string("title"));
+    db::rename_chapter(*project, a.id, a.title);
     return json(nullptr);
 }
 
-Reply delete_chapter(const States& s, const Args& a) {
+Reply delete_chapter(const States& s, const args::DeleteChapter& a) {
     auto project = lock_project(s);
-    db::set_chapter_deleted(*project, a.integer("id"), true);
+    db::set_chapter_deleted(*project, a.id, true);
     return json(nullptr);
 }
 
-Reply restore_chapter(const States& s, const Args& a) {
+Reply restore_chapter(const States& s, const args::RestoreChapter& a) {
     auto project = lock_project(s);
-    db::set_chapter_deleted(*project, a.integer("id"), false);
+    db::set_chapter_deleted(*project, a.id, false);
     return json(nullptr);
 }
 
-Reply reorder_chapters(const States& s, const Args& a) {
+Reply reorder_chapters(const States& s, const args::ReorderChapters& a) {
     auto project = lock_project(s);
-    db::reorder_chapters(*project, a.integers("ids"));
+    db::reorder_chapters(*project, a.ids);
     return json(nullptr);
 }
 
-Reply update_chapter_metadata(const States& s, const Args& a) {
+Reply update_chapter_metadata(const States& s, const args::UpdateChapterMetadata& a) {
     auto project = lock_project(s);
     db::update_chapter_metadata(
-        *project, a.integer("id"),
-        db::ChapterMetadata{a.string("title"), a.string("subtitle"), a.opt_integer("chapterImageId"),
-                            a.boolean("excludeFromNumbering"), a.boolean("useTitleAsNumber")});
+        *project, a.id,
+        db::ChapterMetadata{a.title, a.subtitle, a.chapter_image_id, a.exclude_from_numbering, a.use_title_as_number});
     return json(nullptr);
 }
 
-Reply update_chapter_outline(const States& s, const Args& a) {
+Reply update_chapter_outline(const States& s, const args::UpdateChapterOutline& a) {
     auto project = lock_project(s);
-    db::update_chapter_outline(*project, a.integer("id"), a.string("status"), a.string("synopsis"),
-                               a.opt_integer("wordCountTarget"));
+    db::update_chapter_outline(*project, a.id, a.status, a.synopsis, a.word_count_target);
     return json(nullptr);
 }
 
 // The only place a backup starts: after a stored save, when the interval has passed. The path lock
 // is taken under the connection lock (the same order as opening) and only to copy the path.
-Reply update_chapter_content(const States& s, const Args& a) {
+Reply update_chapter_content(const States& s, const args::UpdateChapterContent& a) {
     auto project = lock_project(s);
-    db::update_chapter_content(*project, a.integer("id"), a.bytes("content"));
+    db::update_chapter_content(*project, a.id, a.content);
     db::maybe_start_backup(*project, [&s] { return copy_project_path(s); });
     return json(nullptr);
 }

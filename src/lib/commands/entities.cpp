@@ -5,6 +5,7 @@
 // failure there (written to the log) rolls back only itself and never fails the command, whose change
 // stands.
 #include "db/entities.hpp"
+#include "lib/command_args.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
@@ -33,7 +34,7 @@ json with_entity_words(db::Connection& conn, Change change) {
     return with_entity_words(conn, change, [&conn](const json&) { db::sync_entity_words(conn); });
 }
 
-Reply get_entities(const States& s, const Args&) {
+Reply get_entities(const States& s, const args::GetEntities&) {
     auto project = lock_project(s);
     json out = json::array();
     for (const auto& entity : db::list_entities(*project)) {
@@ -42,85 +43,80 @@ Reply get_entities(const States& s, const Args&) {
     return out;
 }
 
-Reply create_entity(const States& s, const Args& a) {
+Reply create_entity(const States& s, const args::CreateEntity& a) {
     auto project = lock_project(s);
     // A new entity only adds words: the others' words stand, so only its own are stored (a rebuild
     // of every entity's words made each creation slower as the story bible grew).
     return with_entity_words(
-        *project,
-        [&] {
-        return json(db::create_entity(*project, a.string("name"), a.string("entityType"), a.string("description"),
-                                      a.opt_string("color").value_or("")));
-        },
+        *project, [&] { return json(db::create_entity(*project, a.name, a.entity_type, a.description, a.color)); },
         [&](const json& id) { db::add_entity_words(*project, id.get<std::int64_t>()); });
 }
 
-Reply update_entity(const States& s, const Args& a) {
+Reply update_entity(const States& s, const args::UpdateEntity& a) {
     auto project = lock_project(s);
     return with_entity_words(*project, [&] {
-        db::update_entity(*project, a.integer("id"), a.string("name"), a.string("entityType"), a.string("description"),
-                          a.string("color"));
+        db::update_entity(*project, a.id, a.name, a.entity_type, a.description, a.color);
         return json(nullptr);
     });
 }
 
-Reply delete_entity(const States& s, const Args& a) {
+Reply delete_entity(const States& s, const args::DeleteEntity& a) {
     auto project = lock_project(s);
     return with_entity_words(*project, [&] {
-        db::delete_entity(*project, a.integer("id"));
+        db::delete_entity(*project, a.id);
         return json(nullptr);
     });
 }
 
-Reply set_entity_visible(const States& s, const Args& a) {
+Reply set_entity_visible(const States& s, const args::SetEntityVisible& a) {
     auto project = lock_project(s);
-    db::set_entity_visible(*project, a.integer("id"), a.boolean("visible"));
+    db::set_entity_visible(*project, a.id, a.visible);
     return json(nullptr);
 }
 
-Reply set_entity_subtitle(const States& s, const Args& a) {
+Reply set_entity_subtitle(const States& s, const args::SetEntitySubtitle& a) {
     auto project = lock_project(s);
-    db::set_entity_subtitle(*project, a.integer("id"), a.string("subtitle"));
+    db::set_entity_subtitle(*project, a.id, a.subtitle);
     return json(nullptr);
 }
 
-Reply set_entity_age(const States& s, const Args& a) {
+Reply set_entity_age(const States& s, const args::SetEntityAge& a) {
     auto project = lock_project(s);
-    db::set_entity_age(*project, a.integer("id"), a.string("age"));
+    db::set_entity_age(*project, a.id, a.age);
     return json(nullptr);
 }
 
-Reply reorder_entities(const States& s, const Args& a) {
+Reply reorder_entities(const States& s, const args::ReorderEntities& a) {
     auto project = lock_project(s);
-    db::reorder_entities(*project, a.integers("ids"));
+    db::reorder_entities(*project, a.ids);
     return json(nullptr);
 }
 
-Reply add_alias(const States& s, const Args& a) {
+Reply add_alias(const States& s, const args::AddAlias& a) {
     auto project = lock_project(s);
     return with_entity_words(*project, [&] {
-        db::add_alias(*project, a.integer("entityId"), a.string("alias"));
+        db::add_alias(*project, a.entity_id, a.alias);
         return json(nullptr);
     });
 }
 
-Reply remove_alias(const States& s, const Args& a) {
+Reply remove_alias(const States& s, const args::RemoveAlias& a) {
     auto project = lock_project(s);
     return with_entity_words(*project, [&] {
-        db::remove_alias(*project, a.integer("entityId"), a.string("alias"));
+        db::remove_alias(*project, a.entity_id, a.alias);
         return json(nullptr);
     });
 }
 
-Reply update_entity_custom_fields(const States& s, const Args& a) {
+Reply update_entity_custom_fields(const States& s, const args::UpdateEntityCustomFields& a) {
     auto project = lock_project(s);
-    db::update_entity_custom_fields(*project, a.integer("id"), a.string("fieldsJson"));
+    db::update_entity_custom_fields(*project, a.id, a.fields_json);
     return json(nullptr);
 }
 
-Reply prune_entity_custom_field(const States& s, const Args& a) {
+Reply prune_entity_custom_field(const States& s, const args::PruneEntityCustomField& a) {
     auto project = lock_project(s);
-    return json(db::prune_entity_custom_field(*project, a.string("fieldId")));
+    return json(db::prune_entity_custom_field(*project, a.field_id));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // notes (the entity's cards).
 #include "db/entity_notes.hpp"
 #include "db/active_book.hpp"
+#include "lib/command_args.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
@@ -9,67 +10,66 @@
 namespace tlw {
 namespace {
 
-Reply add_entity_note(const States& s, const Args& a) {
+Reply add_entity_note(const States& s, const args::AddEntityNote& a) {
     auto project = lock_project(s);
-    return json(db::add_entity_note(*project, a.integer("entityId"), a.opt_integer("chapterId"), a.bytes("yStart"),
-                                    a.bytes("yEnd")));
+    return json(db::add_entity_note(*project, a.entity_id, a.chapter_id, a.y_start, a.y_end));
 }
 
-Reply get_entity_notes(const States& s, const Args& a) {
+Reply get_entity_notes(const States& s, const args::GetEntityNotes& a) {
     auto project = lock_project(s);
     const std::int64_t book = db::active_book_id(*project);
-    return rows_to_json(db::list_entity_notes(*project, a.integer("entityId"), book));
+    return rows_to_json(db::list_entity_notes(*project, a.entity_id, book));
 }
 
-Reply delete_entity_note(const States& s, const Args& a) {
+Reply delete_entity_note(const States& s, const args::DeleteEntityNote& a) {
     auto project = lock_project(s);
-    db::delete_entity_note(*project, a.integer("id"));
+    db::delete_entity_note(*project, a.id);
     return json(nullptr);
 }
 
-Reply reorder_entity_notes(const States& s, const Args& a) {
+Reply reorder_entity_notes(const States& s, const args::ReorderEntityNotes& a) {
     auto project = lock_project(s);
-    db::reorder_entity_notes(*project, a.integers("ids"));
+    db::reorder_entity_notes(*project, a.ids);
     return json(nullptr);
 }
 
-Reply add_entity_free_note(const States& s, const Args& a) {
+Reply add_entity_free_note(const States& s, const args::AddEntityFreeNote& a) {
     auto project = lock_project(s);
-    return json(db::add_entity_free_note(*project, a.integer("entityId"), a.string("title"), a.string("text")));
+    return json(db::add_entity_free_note(*project, a.entity_id, a.title, a.text));
 }
 
-Reply get_entity_free_notes(const States& s, const Args& a) {
+Reply get_entity_free_notes(const States& s, const args::GetEntityFreeNotes& a) {
     auto project = lock_project(s);
-    return rows_to_json(db::list_entity_free_notes(*project, a.integer("entityId")));
+    return rows_to_json(db::list_entity_free_notes(*project, a.entity_id));
 }
 
-Reply update_entity_free_note(const States& s, const Args& a) {
+Reply update_entity_free_note(const States& s, const args::UpdateEntityFreeNote& a) {
     auto project = lock_project(s);
-    db::update_entity_free_note(*project, a.integer("id"), a.string("title"), a.string("text"));
+    db::update_entity_free_note(*project, a.id, a.title, a.text);
     return json(nullptr);
 }
 
-Reply update_entity_free_note_status(const States& s, const Args& a) {
+Reply update_entity_free_note_status(const States& s, const args::UpdateEntityFreeNoteStatus& a) {
     auto project = lock_project(s);
-    db::update_entity_free_note_status(*project, a.integer("id"), a.string("status"));
+    db::update_entity_free_note_status(*project, a.id, a.status);
     return json(nullptr);
 }
 
-Reply move_entity_free_note(const States& s, const Args& a) {
+Reply move_entity_free_note(const States& s, const args::MoveEntityFreeNote& a) {
     auto project = lock_project(s);
-    db::move_entity_free_note(*project, a.integer("id"), a.integer("newEntityId"));
+    db::move_entity_free_note(*project, a.id, a.new_entity_id);
     return json(nullptr);
 }
 
-Reply reorder_entity_free_notes(const States& s, const Args& a) {
+Reply reorder_entity_free_notes(const States& s, const args::ReorderEntityFreeNotes& a) {
     auto project = lock_project(s);
-    db::reorder_entity_free_notes(*project, a.integers("ids"));
+    db::reorder_entity_free_notes(*project, a.ids);
     return json(nullptr);
 }
 
-Reply delete_entity_free_note(const States& s, const Args& a) {
+Reply delete_entity_free_note(const States& s, const args::DeleteEntityFreeNote& a) {
     auto project = lock_project(s);
-    db::delete_entity_free_note(*project, a.integer("id"));
+    db::delete_entity_free_note(*project, a.id);
     return json(nullptr);
 }
 

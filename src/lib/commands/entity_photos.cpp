@@ -1,5 +1,6 @@
 // Entity photo commands of the story bible: an entity's photos in order and its primary photo.
 #include "db/entity_photos.hpp"
+#include "lib/command_args.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
@@ -7,42 +8,41 @@
 namespace tlw {
 namespace {
 
-Reply list_entity_photos(const States& s, const Args& a) {
+Reply list_entity_photos(const States& s, const args::ListEntityPhotos& a) {
     auto project = lock_project(s);
     json out = json::array();
-    for (const auto& photo : db::list_entity_photos(*project, a.integer("entityId"))) {
+    for (const auto& photo : db::list_entity_photos(*project, a.entity_id)) {
         out.push_back(db::to_json(photo));
     }
     return out;
 }
 
-Reply add_entity_photo(const States& s, const Args& a) {
+Reply add_entity_photo(const States& s, const args::AddEntityPhoto& a) {
     auto project = lock_project(s);
-    return json(db::add_entity_photo(*project, a.integer("entityId"), a.integer("imageId"),
-                                     a.opt_string("caption").value_or("")));
+    return json(db::add_entity_photo(*project, a.entity_id, a.image_id, a.caption));
 }
 
-Reply remove_entity_photo(const States& s, const Args& a) {
+Reply remove_entity_photo(const States& s, const args::RemoveEntityPhoto& a) {
     auto project = lock_project(s);
-    db::remove_entity_photo(*project, a.integer("id"));
+    db::remove_entity_photo(*project, a.id);
     return json(nullptr);
 }
 
-Reply reorder_entity_photos(const States& s, const Args& a) {
+Reply reorder_entity_photos(const States& s, const args::ReorderEntityPhotos& a) {
     auto project = lock_project(s);
-    db::reorder_entity_photos(*project, a.integers("ids"));
+    db::reorder_entity_photos(*project, a.ids);
     return json(nullptr);
 }
 
-Reply set_entity_primary_photo(const States& s, const Args& a) {
+Reply set_entity_primary_photo(const States& s, const args::SetEntityPrimaryPhoto& a) {
     auto project = lock_project(s);
-    db::set_entity_primary_photo(*project, a.integer("id"), a.opt_integer("imageId"));
+    db::set_entity_primary_photo(*project, a.id, a.image_id);
     return json(nullptr);
 }
 
-Reply update_entity_photo_caption(const States& s, const Args& a) {
+Reply update_entity_photo_caption(const States& s, const args::UpdateEntityPhotoCaption& a) {
     auto project = lock_project(s);
-    db::update_entity_photo_caption(*project, a.integer("id"), a.string("caption"));
+    db::update_entity_photo_caption(*project, a.id, a.caption);
     return json(nullptr);
 }
 

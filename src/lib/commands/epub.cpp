@@ -3,6 +3,7 @@
 // (every fault of the file is one issue of the answer).
 #include "epub/epub.hpp"
 #include "epub_validate/epub_validate.hpp"
+#include "lib/command_args.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
@@ -11,16 +12,16 @@
 namespace tlw {
 namespace {
 
-Reply export_epub(const States& s, const Args& a) {
+Reply export_epub(const States& s, const args::ExportEpub& a) {
     // The dispatcher has checked the request already; this reads its canonical form.
-    epub::EpubExportRequest request = decode_epub_export_request(a.value("request"));
+    epub::EpubExportRequest request = decode_epub_export_request(a.request);
     auto project = lock_project(s);
     return Reply::raw_bytes(epub::export_epub(*project, request));
 }
 
-Reply validate_epub_bytes(const States&, const Args& a) {
+Reply validate_epub_bytes(const States&, const args::ValidateEpubBytes& a) {
     json out = json::array();
-    for (const auto& issue : epub_validate::validate(a.bytes("bytes"))) out.push_back(issue);
+    for (const auto& issue : epub_validate::validate(a.bytes)) out.push_back(issue);
     return out;
 }
 

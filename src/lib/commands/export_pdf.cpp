@@ -11,14 +11,15 @@
 #include "db/chapters.hpp"
 #include "db/project_files.hpp"
 #include "format/fonts_embedded.hpp"
+#include "lib/command_args.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
 #include "pdf/manuscript.hpp"
 
 namespace tlw {
 
-Reply export_pdf_with_faces(const States& s, const Args& a, std::span<const pdf::FaceBytes> faces) {
-    const std::string& path = checked_path_text(a.string("path"));
+Reply export_pdf_with_faces(const States& s, const args::ExportPdf& a, std::span<const pdf::FaceBytes> faces) {
+    const std::string& path = checked_path_text(a.path);
     db::check_not_project_file(path);
     auto project = lock_project(s);
     std::vector<db::Chapter> chapters = db::list_chapters(*project);
@@ -27,14 +28,14 @@ Reply export_pdf_with_faces(const States& s, const Args& a, std::span<const pdf:
     for (const auto& c : chapters) {
         input.push_back({c.title, c.content});
     }
-    std::vector<std::uint8_t> bytes = pdf::manuscript_pdf(faces, a.string("title"), input, a.string("format"));
+    std::vector<std::uint8_t> bytes = pdf::manuscript_pdf(faces, a.title, input, a.format);
     replace_file(path, bytes);
     return json(nullptr);
 }
 
 namespace {
 
-Reply export_pdf(const States& s, const Args& a) {
+Reply export_pdf(const States& s, const args::ExportPdf& a) {
     std::vector<pdf::FaceBytes> faces;
     for (const auto& face : format::embedded_serif_faces()) {
         faces.push_back({face.name, face.bytes});

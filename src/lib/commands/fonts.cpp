@@ -3,13 +3,14 @@
 #include "base/errors.hpp"
 #include "format/compile.hpp"
 #include "format/engine.hpp"
+#include "lib/command_args.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
 
 namespace tlw {
 namespace {
 
-Reply list_system_fonts(const States& s, const Args&) {
+Reply list_system_fonts(const States& s, const args::ListSystemFonts&) {
     if (!s.format->engine) {
         throw Error(format::compile_failure_text("the typesetting engine is not set up"));
     }

@@ -11,6 +11,7 @@
 #include "format/compile.hpp"
 #include "format/engine.hpp"
 #include "format/pipeline.hpp"
+#include "lib/command_args.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
@@ -106,13 +107,13 @@ format::CompileResult compile_internal(const States& s, std::int64_t profile_id,
     return result;
 }
 
-Reply compile_preview(const States& s, const Args& a) {
-    return format::to_json(compile_internal(s, a.integer("profileId"), true));
+Reply compile_preview(const States& s, const args::CompilePreview& a) {
+    return format::to_json(compile_internal(s, a.profile_id, true));
 }
 
 // The compile made the PDF already (the preview draws its pages from it): nothing is drawn here.
-Reply export_format_pdf(const States& s, const Args& a) {
-    compile_internal(s, a.integer("profileId"), false);
+Reply export_format_pdf(const States& s, const args::ExportFormatPdf& a) {
+    compile_internal(s, a.profile_id, false);
     auto kept = s.format->document.lock();
     if (!*kept) throw Error("No compiled document.");
     if (!(*kept)->pdf) throw Error("PDF export failed: the document has no PDF");

@@ -1,14 +1,16 @@
 // Manuscript import: a DOCX, ODT or EPUB file read into blocks with proposed chapter breaks. It
 // takes no state and no lock, and only ever reads the one file it is given.
 #include "import/import.hpp"
+#include "base/paths.hpp"
+#include "lib/command_args.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
 
 namespace tlw {
 namespace {
 
-Reply parse_import_file(const States&, const Args& a) {
-    return import::to_json(import::parse_import_file(a.path("path"), a.opt_string("method")));
+Reply parse_import_file(const States&, const args::ParseImportFile& a) {
+    return import::to_json(import::parse_import_file(checked_path_text(a.path), a.method));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "base/errors.hpp"
 #include "famous_books/library.hpp"
+#include "lib/command_args.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/states.hpp"
@@ -27,15 +28,15 @@ auto with_library(const States& s, Kind kind, F&& f) {
     return f(**guard);
 }
 
-famous_books::LibraryId valid_id(const Args& a) {
-    auto id = famous_books::parse_id(a.string("id"));
+famous_books::LibraryId valid_id(const std::string& text) {
+    auto id = famous_books::parse_id(text);
     if (!id) {
         throw Error(kInvalidId);
     }
     return *id;
 }
 
-Reply list_library_books(const States& s, const Args&) {
+Reply list_library_books(const States& s, const args::ListLibraryBooks&) {
     std::vector<famous_books::LibraryBook> books;
     for (Kind kind : {Kind::Seed, Kind::User}) {
         auto part = with_library(s, kind, [&](db::Connection& c) {
@@ -51,8 +52,8 @@ Reply list_library_books(const States& s, const Args&) {
     return out;
 }
 
-Reply get_library_book(const States& s, const Args& a) {
-    auto id = famous_books::parse_id(a.string("id"));
+Reply get_library_book(const States& s, const args::GetLibraryBook& a) {
+    auto id = famous_books::parse_id(a.id);
     if (!id) {
         return json(nullptr);
     }
@@ -61,25 +62,24 @@ Reply get_library_book(const States& s, const Args& a) {
     return book ? famous_books::to_json(*book) : json(nullptr);
 }
 
-Reply save_library_book(const States& s, const Args& a) {
-    Kind kind = a.opt_string("target") == std::optional<std::string>("seed") ? Kind::Seed : Kind::User;
-    famous_books::BookSave save{a.string("title"), a.string("author"), a.string("source"), a.integer("wordCount"),
-                                a.string("analysesJson")};
+Reply save_library_book(const States& s, const args::SaveLibraryBook& a) {
+    Kind kind = a.target == std::optional<std::string>("seed") ? Kind::Seed : Kind::User;
+    famous_books::BookSave save{a.title, a.author, a.source, a.word_count, a.analyses_json};
     std::int64_t row = with_library(s, kind, [&](db::Connection& c) { return famous_books::save_book(c, save); });
     return json(famous_books::format_id(kind, row));
 }
 
-Reply update_library_book(const States& s, const Args& a) {
-    auto id = valid_id(a);
+Reply update_library_book(const States& s, const args::UpdateLibraryBook& a) {
+    auto id = valid_id(a.id);
     with_library(s, id.kind, [&](db::Connection& c) {
-        famous_books::rename_book(c, id.row, a.string("title"), a.string("author"));
+        famous_books::rename_book(c, id.row, a.title, a.author);
         return 0;
     });
     return json(nullptr);
 }
 
-Reply delete_library_book(const States& s, const Args& a) {
-    auto id = valid_id(a);
+Reply delete_library_book(const States& s, const args::DeleteLibraryBook& a) {
+    auto id = valid_id(a.id);
     if (id.kind == Kind::Seed) {
         throw Error(kBundledDelete);
     }

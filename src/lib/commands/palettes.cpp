@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/errors.hpp"
+#include "lib/command_args.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
 #include "palettes/search.hpp"
@@ -32,150 +33,141 @@ json list_json(const std::vector<T>& items) {
     return out;
 }
 
-Reply get_palettes(const States& s, const Args&) {
+Reply get_palettes(const States& s, const args::GetPalettes&) {
     return with_palettes(s, [](db::Connection& c) { return list_json(palettes::get_palettes(c)); });
 }
 
-Reply get_word_groups(const States& s, const Args& a) {
-    return with_palettes(
-        s, [&](db::Connection& c) { return list_json(palettes::get_word_groups(c, a.integer("paletteId"))); });
+Reply get_word_groups(const States& s, const args::GetWordGroups& a) {
+    return with_palettes(s, [&](db::Connection& c) { return list_json(palettes::get_word_groups(c, a.palette_id)); });
 }
 
-Reply get_word_group(const States& s, const Args& a) {
-    return with_palettes(
-        s, [&](db::Connection& c) { return palettes::to_json(palettes::get_word_group(c, a.integer("id"))); });
+Reply get_word_group(const States& s, const args::GetWordGroup& a) {
+    return with_palettes(s, [&](db::Connection& c) { return palettes::to_json(palettes::get_word_group(c, a.id)); });
 }
 
-Reply get_active_groups(const States& s, const Args&) {
+Reply get_active_groups(const States& s, const args::GetActiveGroups&) {
     return with_palettes(s, [](db::Connection& c) { return list_json(palettes::get_active_groups(c)); });
 }
 
-Reply get_all_section_names(const States& s, const Args&) {
+Reply get_all_section_names(const States& s, const args::GetAllSectionNames&) {
     return with_palettes(s, [](db::Connection& c) { return json(palettes::get_all_section_names(c)); });
 }
 
-Reply create_palette(const States& s, const Args& a) {
-    return with_palettes(s, [&](db::Connection& c) {
-        return palettes::to_json(palettes::create_palette(c, a.string("name"), a.opt_string("description")));
-    });
+Reply create_palette(const States& s, const args::CreatePalette& a) {
+    return with_palettes(
+        s, [&](db::Connection& c) { return palettes::to_json(palettes::create_palette(c, a.name, a.description)); });
 }
 
-Reply update_palette(const States& s, const Args& a) {
+Reply update_palette(const States& s, const args::UpdatePalette& a) {
     return with_palettes(s, [&](db::Connection& c) {
-        palettes::update_palette(c, a.integer("id"), a.string("name"), a.opt_string("description"));
+        palettes::update_palette(c, a.id, a.name, a.description);
         return json(nullptr);
     });
 }
 
-Reply delete_palette(const States& s, const Args& a) {
+Reply delete_palette(const States& s, const args::DeletePalette& a) {
     return with_palettes(s, [&](db::Connection& c) {
-        palettes::delete_palette(c, a.integer("id"));
+        palettes::delete_palette(c, a.id);
         return json(nullptr);
     });
 }
 
-Reply toggle_palette(const States& s, const Args& a) {
+Reply toggle_palette(const States& s, const args::TogglePalette& a) {
     return with_palettes(s, [&](db::Connection& c) {
-        palettes::toggle_palette(c, a.integer("id"), a.boolean("active"));
+        palettes::toggle_palette(c, a.id, a.active);
         return json(nullptr);
     });
 }
 
-Reply copy_palette(const States& s, const Args& a) {
+Reply copy_palette(const States& s, const args::CopyPalette& a) {
+    return with_palettes(
+        s, [&](db::Connection& c) { return palettes::to_json(palettes::copy_palette(c, a.id, a.new_name)); });
+}
+
+Reply create_word_group(const States& s, const args::CreateWordGroup& a) {
     return with_palettes(s, [&](db::Connection& c) {
-        return palettes::to_json(palettes::copy_palette(c, a.integer("id"), a.string("newName")));
+        return palettes::to_json(palettes::create_word_group(c, a.palette_id, a.name, a.description));
     });
 }
 
-Reply create_word_group(const States& s, const Args& a) {
+Reply update_word_group(const States& s, const args::UpdateWordGroup& a) {
     return with_palettes(s, [&](db::Connection& c) {
-        return palettes::to_json(
-            palettes::create_word_group(c, a.integer("paletteId"), a.string("name"), a.opt_string("description")));
-    });
-}
-
-Reply update_word_group(const States& s, const Args& a) {
-    return with_palettes(s, [&](db::Connection& c) {
-        palettes::update_word_group(c, a.integer("id"), a.string("name"), a.opt_string("description"));
+        palettes::update_word_group(c, a.id, a.name, a.description);
         return json(nullptr);
     });
 }
 
-Reply delete_word_group(const States& s, const Args& a) {
+Reply delete_word_group(const States& s, const args::DeleteWordGroup& a) {
     return with_palettes(s, [&](db::Connection& c) {
-        palettes::delete_word_group(c, a.integer("id"));
+        palettes::delete_word_group(c, a.id);
         return json(nullptr);
     });
 }
 
-Reply add_section(const States& s, const Args& a) {
-    return with_palettes(s, [&](db::Connection& c) {
-        return palettes::to_json(palettes::add_section(c, a.integer("groupId"), a.string("name")));
-    });
+Reply add_section(const States& s, const args::AddSection& a) {
+    return with_palettes(
+        s, [&](db::Connection& c) { return palettes::to_json(palettes::add_section(c, a.group_id, a.name)); });
 }
 
-Reply rename_section(const States& s, const Args& a) {
+Reply rename_section(const States& s, const args::RenameSection& a) {
     return with_palettes(s, [&](db::Connection& c) {
-        palettes::rename_section(c, a.integer("id"), a.string("name"));
+        palettes::rename_section(c, a.id, a.name);
         return json(nullptr);
     });
 }
 
-Reply delete_section(const States& s, const Args& a) {
+Reply delete_section(const States& s, const args::DeleteSection& a) {
     return with_palettes(s, [&](db::Connection& c) {
-        palettes::delete_section(c, a.integer("id"));
+        palettes::delete_section(c, a.id);
         return json(nullptr);
     });
 }
 
-Reply add_all_sections(const States& s, const Args& a) {
+Reply add_all_sections(const States& s, const args::AddAllSections& a) {
     return with_palettes(s, [&](db::Connection& c) {
-        palettes::add_all_sections(c, a.integer("groupId"), a.strings("names"));
+        palettes::add_all_sections(c, a.group_id, a.names);
         return json(nullptr);
     });
 }
 
-Reply add_word_entry(const States& s, const Args& a) {
+Reply add_word_entry(const States& s, const args::AddWordEntry& a) {
     return with_palettes(s, [&](db::Connection& c) {
-        return palettes::to_json(
-            palettes::add_word_entry(c, a.integer("groupId"), a.opt_integer("sectionId"), a.string("word")));
+        return palettes::to_json(palettes::add_word_entry(c, a.group_id, a.section_id, a.word));
     });
 }
 
-Reply add_word_entries(const States& s, const Args& a) {
+Reply add_word_entries(const States& s, const args::AddWordEntries& a) {
     return with_palettes(s, [&](db::Connection& c) {
-        palettes::add_word_entries(c, a.integer("groupId"), a.opt_integer("sectionId"), a.strings("words"));
+        palettes::add_word_entries(c, a.group_id, a.section_id, a.words);
         return json(nullptr);
     });
 }
 
-Reply update_word_entry(const States& s, const Args& a) {
+Reply update_word_entry(const States& s, const args::UpdateWordEntry& a) {
     // Refused before the lock is taken.
-    const std::string word(text_utils::trim_white(a.string("word")));
+    const std::string word(text_utils::trim_white(a.word));
     if (word.empty()) {
         throw Error(palettes::kWordEmpty);
     }
     return with_palettes(s, [&](db::Connection& c) {
-        palettes::update_word_entry(c, a.integer("id"), word);
+        palettes::update_word_entry(c, a.id, word);
         return json(nullptr);
     });
 }
 
-Reply remove_word_entry(const States& s, const Args& a) {
+Reply remove_word_entry(const States& s, const args::RemoveWordEntry& a) {
     return with_palettes(s, [&](db::Connection& c) {
-        palettes::remove_word_entry(c, a.integer("id"));
+        palettes::remove_word_entry(c, a.id);
         return json(nullptr);
     });
 }
 
-Reply search_word_groups(const States& s, const Args& a) {
-    return with_palettes(
-        s, [&](db::Connection& c) { return list_json(palettes::search_word_groups(c, a.string("query"))); });
+Reply search_word_groups(const States& s, const args::SearchWordGroups& a) {
+    return with_palettes(s, [&](db::Connection& c) { return list_json(palettes::search_word_groups(c, a.query)); });
 }
 
-Reply search_palette_entries(const States& s, const Args& a) {
-    return with_palettes(
-        s, [&](db::Connection& c) { return list_json(palettes::search_palette_entries(c, a.string("query"))); });
+Reply search_palette_entries(const States& s, const args::SearchPaletteEntries& a) {
+    return with_palettes(s, [&](db::Connection& c) { return list_json(palettes::search_palette_entries(c, a.query)); });
 }
 
 }  // namespace

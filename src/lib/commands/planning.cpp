@@ -1,5 +1,6 @@
 // Chapter planning note commands: the cards of the chapter board and the notes panel.
 #include "db/planning_notes.hpp"
+#include "lib/command_args.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
@@ -15,49 +16,48 @@ json notes_json(const std::vector<db::ChapterPlanningNote>& notes) {
     return out;
 }
 
-Reply get_chapter_planning_notes(const States& s, const Args& a) {
+Reply get_chapter_planning_notes(const States& s, const args::GetChapterPlanningNotes& a) {
     auto project = lock_project(s);
-    return notes_json(db::get_chapter_planning_notes(*project, a.integer("chapterId")));
+    return notes_json(db::get_chapter_planning_notes(*project, a.chapter_id));
 }
 
-Reply get_all_chapter_planning_notes(const States& s, const Args&) {
+Reply get_all_chapter_planning_notes(const States& s, const args::GetAllChapterPlanningNotes&) {
     auto project = lock_project(s);
     return notes_json(db::get_all_chapter_planning_notes(*project));
 }
 
-Reply add_chapter_planning_note(const States& s, const Args& a) {
+Reply add_chapter_planning_note(const States& s, const args::AddChapterPlanningNote& a) {
     auto project = lock_project(s);
-    return json(
-        db::add_chapter_planning_note(*project, a.integer("chapterId"), a.string("title"), a.string("description")));
+    return json(db::add_chapter_planning_note(*project, a.chapter_id, a.title, a.description));
 }
 
-Reply update_chapter_planning_note(const States& s, const Args& a) {
+Reply update_chapter_planning_note(const States& s, const args::UpdateChapterPlanningNote& a) {
     auto project = lock_project(s);
-    db::update_chapter_planning_note(*project, a.integer("id"), a.string("title"), a.string("description"));
+    db::update_chapter_planning_note(*project, a.id, a.title, a.description);
     return json(nullptr);
 }
 
-Reply update_chapter_planning_note_status(const States& s, const Args& a) {
+Reply update_chapter_planning_note_status(const States& s, const args::UpdateChapterPlanningNoteStatus& a) {
     auto project = lock_project(s);
-    db::update_chapter_planning_note_status(*project, a.integer("id"), a.string("status"));
+    db::update_chapter_planning_note_status(*project, a.id, a.status);
     return json(nullptr);
 }
 
-Reply delete_chapter_planning_note(const States& s, const Args& a) {
+Reply delete_chapter_planning_note(const States& s, const args::DeleteChapterPlanningNote& a) {
     auto project = lock_project(s);
-    db::delete_chapter_planning_note(*project, a.integer("id"));
+    db::delete_chapter_planning_note(*project, a.id);
     return json(nullptr);
 }
 
-Reply reorder_chapter_planning_notes(const States& s, const Args& a) {
+Reply reorder_chapter_planning_notes(const States& s, const args::ReorderChapterPlanningNotes& a) {
     auto project = lock_project(s);
-    db::reorder_chapter_planning_notes(*project, a.integers("ids"));
+    db::reorder_chapter_planning_notes(*project, a.ids);
     return json(nullptr);
 }
 
-Reply move_chapter_planning_note(const States& s, const Args& a) {
+Reply move_chapter_planning_note(const States& s, const args::MoveChapterPlanningNote& a) {
     auto project = lock_project(s);
-    db::move_chapter_planning_note(*project, a.integer("id"), a.integer("newChapterId"));
+    db::move_chapter_planning_note(*project, a.id, a.new_chapter_id);
     return json(nullptr);
 }
 

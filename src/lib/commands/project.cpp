@@ -4,8 +4,10 @@
 #include <system_error>
 #include <thread>
 
+#include "base/paths.hpp"
 #include "db/project_files.hpp"
 #include "db/project_hold.hpp"
+#include "lib/command_args.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
@@ -13,8 +15,8 @@
 namespace tlw {
 namespace {
 
-Reply open_project(const States& s, const Args& a) {
-    const std::string& path = a.path("filepath");
+Reply open_project(const States& s, const args::OpenProject& a) {
+    const std::string& path = checked_path_text(a.filepath);
     // Only a project file name is ever made a project, only a regular file is opened, and a file that
     // cannot be written is refused before anything is made or locked.
     db::check_project_file_name(path);
@@ -34,7 +36,7 @@ Reply open_project(const States& s, const Args& a) {
     return json(nullptr);
 }
 
-Reply close_project(const States& s, const Args&) {
+Reply close_project(const States& s, const args::CloseProject&) {
     auto held = s.app->db.lock();
     held->reset();
     s.app->texts.lock()->clear();
@@ -44,8 +46,8 @@ Reply close_project(const States& s, const Args&) {
     return json(nullptr);
 }
 
-Reply delete_project_file(const States& s, const Args& a) {
-    const std::string& path = a.path("path");
+Reply delete_project_file(const States& s, const args::DeleteProjectFile& a) {
+    const std::string& path = checked_path_text(a.path);
     db::check_project_file_name(path);
     // A project another process has open is refused before this one closes anything; held from here
     // on, the file cannot be opened elsewhere before it is gone.
@@ -68,7 +70,7 @@ Reply delete_project_file(const States& s, const Args& a) {
     return json(nullptr);
 }
 
-Reply ensure_app_data_dir(const States& s, const Args&) {
+Reply ensure_app_data_dir(const States& s, const args::EnsureAppDataDir&) {
     const auto& dir = s.handle->data_dir;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
@@ -78,15 +80,15 @@ Reply ensure_app_data_dir(const States& s, const Args&) {
     return json(dir.string());
 }
 
-Reply get_project_cover_by_path(const States&, const Args& a) {
-    const std::string& path = a.path("filepath");
+Reply get_project_cover_by_path(const States&, const args::GetProjectCoverByPath& a) {
+    const std::string& path = checked_path_text(a.filepath);
     db::check_project_file_kind(path);
     auto cover = db::project_cover(path);
     return cover ? db::to_json(*cover) : json(nullptr);
 }
 
-Reply get_project_book_title_by_path(const States&, const Args& a) {
-    const std::string& path = a.path("filepath");
+Reply get_project_book_title_by_path(const States&, const args::GetProjectBookTitleByPath& a) {
+    const std::string& path = checked_path_text(a.filepath);
     db::check_project_file_kind(path);
     return db::to_json(db::project_card_info(path));
 }

@@ -4,9 +4,9 @@
 // project whose file was taken away, and let storage errors pass through as their text (db::DbError
 // is a tlw::Error).
 //
-//   Reply get_thing(const States& s, const Args& a) {
+//   Reply get_thing(const States& s, const args::GetThing& a) {
 //       auto project = lock_project(s);          // held until the command returns
-//       return db::to_json(db::get_thing(*project, a.integer("id")));  // the SQL lives in src/db
+//       return db::to_json(db::get_thing(*project, a.id));  // the SQL lives in src/db
 //   }
 #include <optional>
 

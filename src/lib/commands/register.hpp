@@ -4,10 +4,9 @@
 // register_all_commands (register.cpp) calls each one once.
 //
 // A new command: its line in command_table.json, its function taking the generated argument record
-// (`const args::AddAlias& a`, lib/command_args.hpp) and its `r.add` line in the file of its topic,
-// and its name in tests/commands/built_commands.txt; a test compares that list with what is
-// registered, so a missing line on either side fails there instead of answering "Command NAME not
-// found" at run time.
+// (`const args::AddAlias& a`, lib/command_args.hpp) and its `r.add` line in the file of its topic;
+// a test compares the table with what is registered, so a missing line on either side fails there
+// instead of answering "Command NAME not found" at run time.
 // A new command file: its function declared here and called in register.cpp.
 #include "lib/dispatcher.hpp"
 

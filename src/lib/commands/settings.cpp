@@ -1,5 +1,6 @@
 // Commands that read and write the open project's settings directly.
 #include "db/settings.hpp"
+#include "lib/command_args.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
@@ -7,26 +8,26 @@
 namespace tlw {
 namespace {
 
-Reply get_project_setting(const States& s, const Args& a) {
+Reply get_project_setting(const States& s, const args::GetProjectSetting& a) {
     auto project = lock_project(s);
-    auto value = db::get_project_setting(*project, a.string("key"));
+    auto value = db::get_project_setting(*project, a.key);
     return value ? json(*value) : json(nullptr);
 }
 
-Reply set_project_setting(const States& s, const Args& a) {
+Reply set_project_setting(const States& s, const args::SetProjectSetting& a) {
     auto project = lock_project(s);
-    db::set_project_setting(*project, a.string("key"), a.string("value"));
+    db::set_project_setting(*project, a.key, a.value);
     return json(nullptr);
 }
 
-Reply get_backup_interval(const States& s, const Args&) {
+Reply get_backup_interval(const States& s, const args::GetBackupInterval&) {
     auto project = lock_project(s);
     return json(db::get_backup_settings(*project).interval_minutes);
 }
 
-Reply set_backup_interval(const States& s, const Args& a) {
+Reply set_backup_interval(const States& s, const args::SetBackupInterval& a) {
     auto project = lock_project(s);
-    db::set_backup_interval(*project, a.integer("minutes"));
+    db::set_backup_interval(*project, a.minutes);
     return json(nullptr);
 }
 

@@ -8,6 +8,7 @@
 // only get_spell_language and set_spell_language refuse one.
 #include "db/entities.hpp"
 #include "db/words.hpp"
+#include "lib/command_args.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
@@ -46,12 +47,12 @@ spellcheck::KnownWords known_words(db::Connection& conn) {
     return known;
 }
 
-Reply check_spelling(const States& s, const Args& a) {
+Reply check_spelling(const States& s, const args::CheckSpelling& a) {
     auto project = lock_project(s);
     const spellcheck::KnownWords known = known_words(*project);
     std::shared_ptr<spellcheck::SpellInner> inner;
     std::vector<std::string> misspelt;
-    for (const std::string& word : a.strings("words")) {
+    for (const std::string& word : a.words) {
         const auto forms = spellcheck::needs_dictionary(word, known);
         if (!forms) {
             continue;
@@ -67,16 +68,16 @@ Reply check_spelling(const States& s, const Args& a) {
     return texts(misspelt);
 }
 
-Reply get_spell_suggestions(const States& s, const Args& a) {
+Reply get_spell_suggestions(const States& s, const args::GetSpellSuggestions& a) {
     auto inner = checker(s);
     auto language = s.spell->language.lock_through_poison();
-    return texts(spellcheck::suggestions(inner->for_language(*language), a.string("word")));
+    return texts(spellcheck::suggestions(inner->for_language(*language), a.word));
 }
 
-Reply get_spell_language(const States& s, const Args&) { return json(*s.spell->language.lock()); }
+Reply get_spell_language(const States& s, const args::GetSpellLanguage&) { return json(*s.spell->language.lock()); }
 
-Reply set_spell_language(const States& s, const Args& a) {
-    const std::string& language = a.string("language");
+Reply set_spell_language(const States& s, const args::SetSpellLanguage& a) {
+    const std::string& language = a.language;
     if (language != "en_US" && language != "en_GB") {
         throw Error("Unsupported language: " + language + ". Use 'en_US' or 'en_GB'.");
     }
@@ -84,13 +85,13 @@ Reply set_spell_language(const States& s, const Args& a) {
     return json(nullptr);
 }
 
-Reply debug_spell_check(const States& s, const Args& a) {
+Reply debug_spell_check(const States& s, const args::DebugSpellCheck& a) {
     auto inner = checker(s);
     const std::string language = *s.spell->language.lock_through_poison();
-    return json(spellcheck::diagnose(*inner, a.string("word"), language));
+    return json(spellcheck::diagnose(*inner, a.word, language));
 }
 
-Reply get_custom_words(const States& s, const Args&) {
+Reply get_custom_words(const States& s, const args::GetCustomWords&) {
     auto project = lock_project(s);
     json out = json::array();
     for (const auto& word : db::get_custom_words_full(*project)) {
@@ -99,27 +100,27 @@ Reply get_custom_words(const States& s, const Args&) {
     return out;
 }
 
-Reply add_to_dictionary(const States& s, const Args& a) {
+Reply add_to_dictionary(const States& s, const args::AddToDictionary& a) {
     auto project = lock_project(s);
-    db::add_custom_word(*project, a.string("word"));
+    db::add_custom_word(*project, a.word);
     return json(nullptr);
 }
 
-Reply remove_from_dictionary(const States& s, const Args& a) {
+Reply remove_from_dictionary(const States& s, const args::RemoveFromDictionary& a) {
     auto project = lock_project(s);
-    db::remove_custom_word(*project, a.string("word"));
+    db::remove_custom_word(*project, a.word);
     return json(nullptr);
 }
 
-Reply add_ignored_word(const States& s, const Args& a) {
+Reply add_ignored_word(const States& s, const args::AddIgnoredWord& a) {
     auto project = lock_project(s);
-    db::add_ignored_word(*project, a.string("word"));
+    db::add_ignored_word(*project, a.word);
     return json(nullptr);
 }
 
-Reply remove_ignored_word(const States& s, const Args& a) {
+Reply remove_ignored_word(const States& s, const args::RemoveIgnoredWord& a) {
     auto project = lock_project(s);
-    db::remove_ignored_word(*project, a.string("word"));
+    db::remove_ignored_word(*project, a.word);
     return json(nullptr);
 }
 

@@ -2,6 +2,7 @@
 // manuscript's growth, and the daily goal with the session gap.
 #include "db/stats.hpp"
 #include "db/writing_settings.hpp"
+#include "lib/command_args.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
@@ -18,27 +19,27 @@ json list_json(const std::vector<T>& rows) {
     return out;
 }
 
-Reply get_daily_stats(const States& s, const Args& a) {
+Reply get_daily_stats(const States& s, const args::GetDailyStats& a) {
     auto project = lock_project(s);
-    return list_json(db::get_daily_stats(*project, a.integer("days")));
+    return list_json(db::get_daily_stats(*project, a.days));
 }
 
-Reply get_all_daily_stats(const States& s, const Args&) {
+Reply get_all_daily_stats(const States& s, const args::GetAllDailyStats&) {
     auto project = lock_project(s);
     return list_json(db::get_all_daily_stats(*project));
 }
 
-Reply get_hourly_breakdown(const States& s, const Args& a) {
+Reply get_hourly_breakdown(const States& s, const args::GetHourlyBreakdown& a) {
     auto project = lock_project(s);
-    return list_json(db::get_hourly_breakdown(*project, a.string("date")));
+    return list_json(db::get_hourly_breakdown(*project, a.date));
 }
 
-Reply get_writing_activity(const States& s, const Args& a) {
+Reply get_writing_activity(const States& s, const args::GetWritingActivity& a) {
     auto project = lock_project(s);
-    return list_json(db::get_writing_activity(*project, a.string("date")));
+    return list_json(db::get_writing_activity(*project, a.date));
 }
 
-Reply get_manuscript_word_history(const States& s, const Args&) {
+Reply get_manuscript_word_history(const States& s, const args::GetManuscriptWordHistory&) {
     auto project = lock_project(s);
     json out = json::array();
     for (const auto& [date, words] : db::get_manuscript_word_history(*project)) {
@@ -47,14 +48,14 @@ Reply get_manuscript_word_history(const States& s, const Args&) {
     return out;
 }
 
-Reply get_writing_settings(const States& s, const Args&) {
+Reply get_writing_settings(const States& s, const args::GetWritingSettings&) {
     auto project = lock_project(s);
     return db::to_json(db::get_writing_settings(*project));
 }
 
-Reply update_writing_settings(const States& s, const Args& a) {
+Reply update_writing_settings(const States& s, const args::UpdateWritingSettings& a) {
     auto project = lock_project(s);
-    db::update_writing_settings(*project, a.integer("dailyGoal"), a.integer("sessionGapMinutes"));
+    db::update_writing_settings(*project, a.daily_goal, a.session_gap_minutes);
     return json(nullptr);
 }
 

@@ -1,14 +1,14 @@
 // The thesaurus command of the editor's word dialog.
 #include "synonyms/synonyms.hpp"
+#include "lib/command_args.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
 
 namespace tlw {
 namespace {
 
-Reply get_synonyms(const States& s, const Args& a) {
-    const synonyms::SynonymResult result =
-        synonyms::get_synonyms(s.synonym->wordnet, a.string("word"), a.opt_string("context"));
+Reply get_synonyms(const States& s, const args::GetSynonyms& a) {
+    const synonyms::SynonymResult result = synonyms::get_synonyms(s.synonym->wordnet, a.word, a.context);
     return synonyms::to_json(result);
 }
 

@@ -8,6 +8,7 @@
 #include "db/state_markers.hpp"
 #include "db/state_resolution.hpp"
 #include "db/time_section_order.hpp"
+#include "lib/command_args.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
@@ -44,9 +45,9 @@ void visit_live_chapters(db::Connection& conn, const std::set<std::int64_t>* onl
     }
 }
 
-Reply get_chapter_time_sections(const States& s, const Args& a) {
+Reply get_chapter_time_sections(const States& s, const args::GetChapterTimeSections& a) {
     auto project = lock_project(s);
-    auto chapter = db::get_chapter(*project, a.integer("chapterId"));
+    auto chapter = db::get_chapter(*project, a.chapter_id);
     if (!chapter) {
         throw Error("Chapter not found");
     }
@@ -57,7 +58,7 @@ Reply get_chapter_time_sections(const States& s, const Args& a) {
     return out;
 }
 
-Reply get_all_time_sections(const States& s, const Args&) {
+Reply get_all_time_sections(const States& s, const args::GetAllTimeSections&) {
     auto project = lock_project(s);
     // Plain (sorted) JSON objects: this answer's keys come in alphabetical order at both levels.
     nlohmann::json out = nlohmann::json::array();
@@ -70,7 +71,7 @@ Reply get_all_time_sections(const States& s, const Args&) {
     return json(out);
 }
 
-Reply get_time_section_order(const States& s, const Args&) {
+Reply get_time_section_order(const States& s, const args::GetTimeSectionOrder&) {
     auto project = lock_project(s);
     json out = json::array();
     for (const auto& row : db::get_time_section_order(*project)) {
@@ -79,26 +80,25 @@ Reply get_time_section_order(const States& s, const Args&) {
     return out;
 }
 
-Reply save_time_section_order(const States& s, const Args& a) {
+Reply save_time_section_order(const States& s, const args::SaveTimeSectionOrder& a) {
     auto project = lock_project(s);
     std::vector<db::TimeSectionOrderEntry> entries;
-    for (const json& row : a.value("entries")) {
-        entries.push_back(db::TimeSectionOrderEntry{row.at(0).get<std::int64_t>(), row.at(1).get<std::int64_t>(),
-                                                    row.at(2).get<std::string>(), row.at(3).get<std::int64_t>()});
+    for (const auto& [chapter_id, section_index, label, story_order] : a.entries) {
+        entries.push_back(db::TimeSectionOrderEntry{chapter_id, section_index, label, story_order});
     }
     db::save_time_section_order(*project, entries);
     return json(nullptr);
 }
 
-Reply reset_time_section_order(const States& s, const Args&) {
+Reply reset_time_section_order(const States& s, const args::ResetTimeSectionOrder&) {
     auto project = lock_project(s);
     db::reset_time_section_order(*project);
     return json(nullptr);
 }
 
-Reply get_entity_marker_sections(const States& s, const Args& a) {
+Reply get_entity_marker_sections(const States& s, const args::GetEntityMarkerSections& a) {
     auto project = lock_project(s);
-    const auto markers = db::get_entity_markers(*project, a.integer("entityId"));
+    const auto markers = db::get_entity_markers(*project, a.entity_id);
     json out = json::array();
     const auto wanted = chapters_of(markers);
     visit_live_chapters(*project, &wanted, [&out](const db::Chapter& chapter, const ydoc::Doc& doc) {
@@ -115,12 +115,12 @@ void add_marker_positions(db::MarkerPositions& positions, std::int64_t chapter_i
     }
 }
 
-Reply resolve_entity_state_at(const States& s, const Args& a) {
+Reply resolve_entity_state_at(const States& s, const args::ResolveEntityStateAt& a) {
     auto project = lock_project(s);
     auto& conn = *project;
-    const std::int64_t entity_id = a.integer("entityId");
-    const std::int64_t target_chapter = a.integer("targetChapterId");
-    const std::int64_t target_section = a.integer("targetSectionIndex");
+    const std::int64_t entity_id = a.entity_id;
+    const std::int64_t target_chapter = a.target_chapter_id;
+    const std::int64_t target_section = a.target_section_index;
 
     const auto saved = db::get_time_section_order(conn);
     const auto markers = db::get_entity_markers(conn, entity_id);

@@ -1,6 +1,7 @@
 // Chapter version commands: list a chapter's versions with their word counts, create, rename, make
 // live and delete a version. The storage and its transactions live in db/chapter_versions.
 #include "db/chapter_versions.hpp"
+#include "lib/command_args.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
@@ -9,10 +10,10 @@
 namespace tlw {
 namespace {
 
-Reply list_chapter_versions(const States& s, const Args& a) {
+Reply list_chapter_versions(const States& s, const args::ListChapterVersions& a) {
     auto project = lock_project(s);
     json out = json::array();
-    for (auto& row : db::list_chapter_versions(*project, a.integer("chapterId"))) {
+    for (auto& row : db::list_chapter_versions(*project, a.chapter_id)) {
         ydoc::Doc doc = ydoc::load_doc(row.content);
         std::uint64_t words = ydoc::count_words_in_text(ydoc::extract_text_with_breaks(doc));
         out.push_back(
@@ -21,25 +22,25 @@ Reply list_chapter_versions(const States& s, const Args& a) {
     return out;
 }
 
-Reply create_chapter_version(const States& s, const Args& a) {
+Reply create_chapter_version(const States& s, const args::CreateChapterVersion& a) {
     auto project = lock_project(s);
-    return db::to_json(db::create_chapter_version(*project, a.integer("chapterId")));
+    return db::to_json(db::create_chapter_version(*project, a.chapter_id));
 }
 
-Reply rename_chapter_version(const States& s, const Args& a) {
+Reply rename_chapter_version(const States& s, const args::RenameChapterVersion& a) {
     auto project = lock_project(s);
-    db::rename_chapter_version(*project, a.integer("versionId"), a.string("label"));
+    db::rename_chapter_version(*project, a.version_id, a.label);
     return json(nullptr);
 }
 
-Reply promote_chapter_version(const States& s, const Args& a) {
+Reply promote_chapter_version(const States& s, const args::PromoteChapterVersion& a) {
     auto project = lock_project(s);
-    return json(db::promote_chapter_version(*project, a.integer("versionId")));
+    return json(db::promote_chapter_version(*project, a.version_id));
 }
 
-Reply delete_chapter_version(const States& s, const Args& a) {
+Reply delete_chapter_version(const States& s, const args::DeleteChapterVersion& a) {
     auto project = lock_project(s);
-    db::delete_chapter_version(*project, a.integer("versionId"));
+    db::delete_chapter_version(*project, a.version_id);
     return json(nullptr);
 }
 

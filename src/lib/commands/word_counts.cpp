@@ -1,6 +1,7 @@
 // Word counts: of a text (no project needed), of one stored chapter, and of every live chapter of
 // the active book, all by the same word rule.
 #include "db/word_counts.hpp"
+#include "lib/command_args.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
@@ -9,14 +10,14 @@
 namespace tlw {
 namespace {
 
-Reply count_words(const States&, const Args& a) { return json(ydoc::count_words_in_text(a.string("text"))); }
+Reply count_words(const States&, const args::CountWords& a) { return json(ydoc::count_words_in_text(a.text)); }
 
-Reply get_chapter_word_count(const States& s, const Args& a) {
+Reply get_chapter_word_count(const States& s, const args::GetChapterWordCount& a) {
     auto project = lock_project(s);
-    return json(db::chapter_word_count(*project, a.integer("id")));
+    return json(db::chapter_word_count(*project, a.id));
 }
 
-Reply get_all_chapter_word_counts(const States& s, const Args&) {
+Reply get_all_chapter_word_counts(const States& s, const args::GetAllChapterWordCounts&) {
     auto project = lock_project(s);
     auto texts = s.app->texts.lock();
     json out = json::array();

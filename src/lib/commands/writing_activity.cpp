@@ -1,5 +1,6 @@
 // Writing activity reports from the editor: word-count changes and typed words.
 #include "db/writing_activity.hpp"
+#include "lib/command_args.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
@@ -7,16 +8,15 @@
 namespace tlw {
 namespace {
 
-Reply log_writing_activity(const States& s, const Args& a) {
+Reply log_writing_activity(const States& s, const args::LogWritingActivity& a) {
     auto project = lock_project(s);
-    db::log_writing_activity(*project, a.opt_integer("chapterId"), a.integer("chapterWords"),
-                             a.integer("manuscriptWords"), a.integer("wordsDelta"));
+    db::log_writing_activity(*project, a.chapter_id, a.chapter_words, a.manuscript_words, a.words_delta);
     return json(nullptr);
 }
 
-Reply log_typed_words(const States& s, const Args& a) {
+Reply log_typed_words(const States& s, const args::LogTypedWords& a) {
     auto project = lock_project(s);
-    db::log_typed_words(*project, a.integer("count"));
+    db::log_typed_words(*project, a.count);
     return json(nullptr);
 }
 

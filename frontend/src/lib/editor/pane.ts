@@ -57,6 +57,7 @@ import {
 	spellMarkTouches
 } from './spell-plugin';
 import type { SpellMark } from '$lib/words/spell';
+import { listen } from '$lib/events';
 
 export const AUTHOR = { id: 'author', name: 'You', color: '#367d2b' } as const;
 export const PLACEHOLDER = 'Begin writing...';
@@ -309,6 +310,7 @@ export class ChapterEditor {
 	private readonly cb: EditorCallbacks;
 	private readonly now: () => number;
 	private timers = new Set<ReturnType<typeof setTimeout>>();
+	private stopClicks: (() => void)[] = [];
 	private frames = new Set<number>();
 	private readySent = false;
 	private destroyed = false;
@@ -428,25 +430,27 @@ export class ChapterEditor {
 		void this.loadBranch();
 		doc.on('update', this.onDocUpdate);
 		this.editor.on('transaction', ({ transaction }) => this.transaction(transaction));
-		this.editor.view.dom.addEventListener('comment-highlight-click', this.commentClick);
-		this.editor.view.dom.addEventListener('state-marker-click', this.stateClick);
+		const dom = this.editor.view.dom;
+		this.stopClicks = [
+			listen('comment-highlight-click', (d) => this.commentClick(d.commentId), dom),
+			listen('state-marker-click', (d) => this.stateClick(d.stateId, d.stateType), dom)
+		];
 		this.later(() => this.refreshComments(), 0);
 		this.clearSpellCache();
 		this.scheduleScan(opts.switched ? 100 : 50);
 		this.frame(() => this.ready());
 	}
 
-	private commentClick = (e: Event) => {
-		const id = Number((e as CustomEvent).detail?.commentId);
+	private commentClick(commentId: number): void {
+		const id = Number(commentId);
 		if (Number.isFinite(id)) {
 			this.cb.oncommentclick?.(id);
 		}
-	};
+	}
 
-	private stateClick = (e: Event) => {
-		const d = (e as CustomEvent).detail as { stateId: number; stateType: string };
-		this.cb.onstateclick?.(Number(d.stateId), String(d.stateType));
-	};
+	private stateClick(stateId: number, stateType: string): void {
+		this.cb.onstateclick?.(Number(stateId), String(stateType));
+	}
 
 	private later(fn: () => void, ms: number): void {
 		const t = setTimeout(() => {
@@ -1195,8 +1199,7 @@ export class ChapterEditor {
 			cancelAnimationFrame(f);
 		}
 		this.doc.off('update', this.onDocUpdate);
-		this.editor.view.dom.removeEventListener('comment-highlight-click', this.commentClick);
-		this.editor.view.dom.removeEventListener('state-marker-click', this.stateClick);
+		this.stopClicks.forEach((stop) => stop());
 		this.editor.destroy();
 		destroyChapterDoc(this.doc);
 	}

@@ -1,9 +1,10 @@
-// The keys of a format profile's eight settings categories: for each key the values the editors
-// offer with their labels and the default an editor starts from, built from the settings
-// catalogue (src/format/settings_catalogue.json, through the generated settings-fields.ts), which
-// the typesetting reads too; the e-book builder and its style sheet import them from here. Trim
-// sizes, the print services that offer them, and the recommended margins per trim live here too,
-// since the Target Format and Print Layout editors share them.
+// The keys of a format profile's eight settings categories: each category's defaults in stored
+// order and the few value lists other modules share, built from the settings catalogue
+// (src/format/settings_catalogue.json, through the generated settings-fields.ts), which the
+// typesetting reads too; the editors take each control's label, hint, values and range from it
+// through setting-props.ts, and the e-book builder and its style sheet import the defaults from
+// here. Trim sizes, the print services that offer them, and the recommended margins per trim live
+// here too, since the Target Format and Print Layout editors share them.
 import {
 	SETTINGS_CATEGORIES,
 	SLOT_FIELDS,
@@ -42,22 +43,13 @@ const categoryDefaults = (category: string) => defaults(SETTINGS_CATEGORIES[cate
 
 export const ALIGNS = VALUE_LISTS.align as Choice<string>[];
 
-export const TEXT_STYLES = VALUE_LISTS.text_style as Choice<string>[];
-
 // Chapter headings ------------------------------------------------------------------------------
 
-export const NUMBER_FORMATS = choices<string>('chapter_headings', 'number_format');
-
-/** The three elements of a chapter heading, each with its key prefix, label and size list. */
+/** The three elements of a chapter heading, each with its key prefix and label. */
 export const HEADING_ELEMENTS = (['number', 'title', 'subtitle'] as const).map((prefix) => ({
 	prefix,
-	label: settingField('chapter_headings', `${prefix}_enabled`).label as string,
-	sizes: choices<number>('chapter_headings', `${prefix}_size_pt`)
+	label: settingField('chapter_headings', `${prefix}_enabled`).label as string
 }));
-
-export const START_ON = choices<string>('chapter_headings', 'start_on');
-
-export const IMAGE_SOURCES = choices<boolean>('chapter_headings', 'image_individual');
 
 export const IMAGE_POSITIONS = choices<string>('chapter_headings', 'image_position');
 
@@ -65,24 +57,6 @@ export const CHAPTER_HEADINGS_DEFAULTS: Readonly<CategoryObject> =
 	categoryDefaults('chapter_headings');
 
 // Paragraph ---------------------------------------------------------------------------------------
-
-export const DROP_CAP_LINES = choices<number>('paragraph', 'drop_cap_lines');
-
-export const QUOTE_MODES = choices<string>('paragraph', 'drop_cap_quote_mode');
-
-export const SMALL_CAPS_WORDS = choices<number>('paragraph', 'small_caps_words');
-
-export const APPLY_WHEN = choices<string>('paragraph', 'apply_when');
-
-export const PARAGRAPH_STYLES = choices<string>('paragraph', 'paragraph_style');
-
-export const WIDOW_MAX_LINES = choices<number>('paragraph', 'widow_max_lines');
-
-export const HYPHEN_LADDERS = choices<number>('paragraph', 'max_consecutive_hyphens');
-
-export const SHORT_LAST_LINES = choices<number>('paragraph', 'last_line_min_chars');
-
-export const HYPHEN_AGGRESSIVENESS = choices<string>('paragraph', 'hyphen_aggressiveness');
 
 export const PARAGRAPH_DEFAULTS: Readonly<CategoryObject> = categoryDefaults('paragraph');
 
@@ -92,8 +66,6 @@ export const HEADING_LEVELS = (['h2', 'h3', 'h4'] as const).map((level) => {
 	const f = settingField('headings', `${level}_enabled`);
 	return { level, label: f.label as string, hint: f.hint as string };
 });
-
-export const SUBHEADING_SIZES = choices<number>('headings', 'h2_size_pt');
 
 export const HEADINGS_DEFAULTS: Readonly<CategoryObject> = categoryDefaults('headings');
 
@@ -171,10 +143,6 @@ export function recommendedMargins(width: number, height: number): Margins {
 
 // Typography --------------------------------------------------------------------------------------
 
-export const FONT_SIZES = choices<number>('typography', 'size_pt');
-
-export const LINE_SPACINGS = choices<number>('typography', 'line_spacing');
-
 export const TYPOGRAPHY_CONSTANTS = categoryDefaults('typography') as {
 	font: string;
 	size_pt: number;
@@ -184,10 +152,6 @@ export const TYPOGRAPHY_CONSTANTS = categoryDefaults('typography') as {
 // Header and footer -------------------------------------------------------------------------------
 
 export const SLOT_CONTENTS = choices<string>('slot', 'content');
-
-export const SLOT_SIZES = choices<number>('slot', 'size_pt');
-
-export const SLOT_STYLES = choices<string>('slot', 'style');
 
 export const SLOT_SIDES = ['verso', 'recto'] as const;
 export const SLOT_BANDS = ['header', 'footer'] as const;

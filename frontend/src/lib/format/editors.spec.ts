@@ -1,7 +1,13 @@
+import type { Component } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fireEvent, render } from '@testing-library/svelte';
+import BreaksEditor from '$lib/components/format/settings/BreaksEditor.svelte';
 import ChapterHeadingsEditor from '$lib/components/format/settings/ChapterHeadingsEditor.svelte';
+import HeaderFooterEditor from '$lib/components/format/settings/HeaderFooterEditor.svelte';
+import HeadingsEditor from '$lib/components/format/settings/HeadingsEditor.svelte';
 import ParagraphEditor from '$lib/components/format/settings/ParagraphEditor.svelte';
+import PrintLayoutEditor from '$lib/components/format/settings/PrintLayoutEditor.svelte';
+import TypographyEditor from '$lib/components/format/settings/TypographyEditor.svelte';
 import { toastStore } from '$lib/stores/toasts.svelte';
 import type { FormatProfile } from '$lib/stores/format.svelte';
 import { fakeBridge } from '../../test/fake-bridge';
@@ -121,5 +127,66 @@ describe('category editors', () => {
 		expect(r.queryByRole('switch', { name: /^Fix widows/ }) !== null).toBe(offered);
 		expect(r.queryByText('Hyphenation aggressiveness') !== null).toBe(offered);
 		expect(r.queryByText('Subsequent Paragraphs')).not.toBeNull();
+	});
+
+	// Every control takes its words from the catalogue; a key it names wrongly would leave the editor
+	// blank. Each editor is opened as far as it goes, and a few of its words are looked for.
+	it.each([
+		[
+			ChapterHeadingsEditor,
+			{
+				chapter_headings_json: JSON.stringify({
+					number_enabled: true,
+					image_enabled: true,
+					image_individual: false,
+					rule_below: true
+				})
+			},
+			['Chapter 1', 'How far down the page before the heading starts', 'Thickness', 'Width — 50%']
+		],
+		[
+			ParagraphEditor,
+			{ paragraph_json: JSON.stringify({ drop_cap_enabled: true, small_caps_enabled: true }) },
+			[
+				'Drop cap height (lines)',
+				'3 lines',
+				'First 8 words',
+				'Low: fewer hyphens, more uneven spacing'
+			]
+		],
+		[HeadingsEditor, {}, ['Minor divisions', 'Space below', 'Letter spacing — 0em']],
+		[
+			BreaksEditor,
+			{ breaks_json: JSON.stringify({ style: 'image' }) },
+			['Image', 'Width 25% of text width', 'Above']
+		],
+		[
+			PrintLayoutEditor,
+			{ print_layout_json: JSON.stringify({ bleed_enabled: true }) },
+			['Outside', 'Bleed amount', 'Break words at line ends to avoid large gaps']
+		],
+		[TypographyEditor, {}, ['Body font', 'Double', '13 pt']],
+		[
+			HeaderFooterEditor,
+			{},
+			[
+				'No header on custom pages (title, copyright, dedication, etc.)',
+				'Right',
+				'Push header/footer content inward from the page edges'
+			]
+		]
+	])('show their controls in the catalogue words: %#', (editor, fields, words) => {
+		// Each editor takes its own few of these props.
+		const r = render(editor as unknown as Component<Record<string, unknown>>, {
+			profile: profile(fields),
+			onchange: () => {},
+			unit: 'in',
+			report: null,
+			compiling: false,
+			onpage: () => {}
+		});
+		for (const w of words) {
+			expect(r.getAllByText(w).length, w).toBeGreaterThan(0);
+		}
 	});
 });

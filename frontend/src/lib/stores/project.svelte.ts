@@ -8,11 +8,7 @@ import { projectFileExists } from '$lib/settings/settings-io';
 import { manuscriptTitle, projectTitle, routeFilenameProblem } from '$lib/frame/project-frame';
 import { onLeaveProject } from '$lib/api/project-scope';
 import { closeProjectWindows } from '$lib/frame/windows';
-
-/** Window events between the frame and its pages. */
-export const BOOKS_UPDATED = 'tlw-books-updated';
-export const BOOK_CHANGED = 'tlw-book-changed';
-export const NAVIGATE_TO_POSITION = 'tlw-navigate-to-position';
+import { emit } from '$lib/events';
 
 export type OpenOutcome = 'opened' | 'no-folder' | 'failed' | 'superseded';
 
@@ -94,7 +90,7 @@ export class ProjectStore {
 			return;
 		}
 		await this.loadBooks();
-		window.dispatchEvent(new CustomEvent(BOOK_CHANGED));
+		emit('tlw-book-changed');
 	}
 }
 

@@ -17,7 +17,7 @@ import {
 } from '$lib/api';
 import { showCommandError } from '$lib/api/errors';
 import { showToast } from '$lib/stores/toasts.svelte';
-import { BOOK_CHANGED, BOOKS_UPDATED } from './project.svelte';
+import { emit } from '$lib/events';
 
 const SERIES_TITLE = 'series_title';
 // Book Settings keeps a "Series name" of its own per book: the manager offers it until the
@@ -26,10 +26,6 @@ const BOOK_SERIES_NAME = 'series_name';
 
 async function bookSeriesName(): Promise<string> {
 	return ((await getBookSetting(BOOK_SERIES_NAME).catch(() => null)) ?? '').trim();
-}
-
-function tell(event: string): void {
-	window.dispatchEvent(new CustomEvent(event));
 }
 
 export class SeriesStore {
@@ -87,7 +83,7 @@ export class SeriesStore {
 			return;
 		}
 		await this.reload();
-		tell(BOOK_CHANGED);
+		emit('tlw-book-changed');
 	}
 
 	/** Swaps a book with its neighbour (-1 up, +1 down) and stores the whole order. */
@@ -106,7 +102,7 @@ export class SeriesStore {
 			return;
 		}
 		await this.reload();
-		tell(BOOKS_UPDATED);
+		emit('tlw-books-updated');
 	}
 
 	async rename(id: number, title: string): Promise<void> {
@@ -121,7 +117,7 @@ export class SeriesStore {
 			return;
 		}
 		await this.reload();
-		tell(BOOKS_UPDATED);
+		emit('tlw-books-updated');
 	}
 
 	async remove(book: Book): Promise<boolean> {
@@ -133,9 +129,9 @@ export class SeriesStore {
 			return false;
 		}
 		await this.reload();
-		tell(BOOKS_UPDATED);
+		emit('tlw-books-updated');
 		if (wasActive) {
-			tell(BOOK_CHANGED);
+			emit('tlw-book-changed');
 		}
 		showToast(`"${book.title}" deleted`, 'success');
 		return true;
@@ -161,8 +157,8 @@ export class SeriesStore {
 			this.adding = false;
 		}
 		await this.reload();
-		tell(BOOKS_UPDATED);
-		tell(BOOK_CHANGED);
+		emit('tlw-books-updated');
+		emit('tlw-book-changed');
 		showToast(`"${trimmed}" added to your series`, 'success');
 		return true;
 	}

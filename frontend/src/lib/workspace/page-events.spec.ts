@@ -1,7 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { installCloseFlush, navigationFromEvent } from './page-events';
-
-const event = (detail: unknown) => new CustomEvent('tlw-navigate-to-position', { detail });
+import { installCloseFlush, navigationFromDetail } from './page-events';
 
 describe('the navigation event', () => {
 	it.each([
@@ -27,7 +25,7 @@ describe('the navigation event', () => {
 		[null, null],
 		['4', null]
 	])('%j becomes %j', (detail, request) => {
-		expect(navigationFromEvent(event(detail))).toEqual(request);
+		expect(navigationFromDetail(detail)).toEqual(request);
 	});
 });
 

@@ -2,9 +2,10 @@
 // and the hook the shell calls before it closes the window, so pending saves go out first.
 import type { NavigationRequest } from '$lib/editor/navigation';
 
-/** The request in a "tlw-navigate-to-position" event, or null when it names no chapter. */
-export function navigationFromEvent(e: Event): NavigationRequest | null {
-	const d = (e as CustomEvent).detail as Record<string, unknown> | null | undefined;
+/** The request in a "tlw-navigate-to-position" event's detail, or null when it names no chapter.
+ *  The detail comes from another window, so every field is checked. */
+export function navigationFromDetail(detail: unknown): NavigationRequest | null {
+	const d = detail as Record<string, unknown> | null | undefined;
 	if (!d || typeof d !== 'object') {
 		return null;
 	}

@@ -6,9 +6,47 @@ import { createChapterDoc } from '$lib/editor/chapter-doc';
 import { chapterSchema } from '$lib/editor/kit';
 import { plainTextWithMap } from '$lib/editor/plain-text';
 import { fixtureNames, readFixture } from '../../../test/ydoc-fixtures';
-import { acceptedReading, chapterToHtml, clearChapterCache } from './chapter';
+import * as Y from 'yjs';
+import { prosemirrorJSONToYDoc } from '@tiptap/y-tiptap';
+import { chapterToHtml, clearChapterCache } from './chapter';
 
 const schema = chapterSchema();
+
+/** The editor's own reading of a document as printed, written apart from the builder's: pending
+ *  insertions left out, deletions and format changes kept without their marks. */
+function acceptedReading(node: JSONContent): JSONContent | null {
+	const tracked = node.attrs?.dataTracked as { originalType?: string } | null | undefined;
+	if (tracked?.originalType === 'paragraphInserted') {
+		return null;
+	}
+	if (node.marks?.some((m) => m.type === 'insertion')) {
+		return null;
+	}
+	const out: JSONContent = { ...node };
+	if (node.attrs && 'dataTracked' in node.attrs) {
+		out.attrs = { ...node.attrs, dataTracked: null };
+	}
+	if (node.marks) {
+		const kept = node.marks.filter((m) => m.type !== 'deletion' && m.type !== 'formatChange');
+		if (kept.length > 0) {
+			out.marks = kept;
+		} else {
+			delete out.marks;
+		}
+	}
+	if (node.content) {
+		out.content = node.content.map(acceptedReading).filter((c): c is JSONContent => c !== null);
+	}
+	return out;
+}
+
+/** A stored chapter made with the editor's schema. */
+function chapterBytes(content: JSONContent[]): Uint8Array {
+	const doc = prosemirrorJSONToYDoc(schema, { type: 'doc', content }, 'prosemirror');
+	const bytes = Y.encodeStateAsUpdate(doc);
+	doc.destroy();
+	return bytes;
+}
 
 /** The text the editor would read from the HTML: the round trip through the chapter schema. */
 function textOfHtml(html: string): string {
@@ -54,10 +92,10 @@ describe('the chapter body', () => {
 		);
 	});
 
-	it("writes every fixture chapter byte for byte as the editor's own HTML serialisation", () => {
+	it("writes every fixture chapter the editor opens byte for byte as the editor's own HTML serialisation", () => {
 		for (const [i, name] of fixtureNames().entries()) {
 			const { doc, fragment } = createChapterDoc(readFixture(name).bytes);
-			let expected = '<p></p>';
+			let expected: string;
 			try {
 				const root = yXmlFragmentToProseMirrorRootNode(fragment, schema);
 				const reading = acceptedReading(root.toJSON() as JSONContent) ?? { type: 'doc' };
@@ -66,13 +104,38 @@ describe('the chapter body', () => {
 				}
 				expected = getHTMLFromFragment(schema.nodeFromJSON(reading).content, schema);
 			} catch {
-				// The builder writes its empty paragraph for a chapter the editor cannot open.
+				// The editor cannot open it: the cases below say what the book holds.
+				continue;
 			} finally {
 				doc.destroy();
 			}
-			vi.spyOn(console, 'error').mockImplementation(() => {});
 			expect(chapterToHtml(chapter(200 + i, readFixture(name).bytes)), name).toBe(expected);
 		}
+	});
+
+	// The back end's readers skip what is not a block and leave out a block whose change record
+	// names an inserted paragraph in any form; the book once held an empty chapter for the first
+	// and the pending paragraph for the second.
+	it.each([
+		[
+			'something other than blocks at its root keeps its blocks',
+			readFixture('content_types').bytes,
+			'<p><strong>be embed </strong> between <em> after</em></p><p>second</p>'
+		],
+		[
+			'a block inserted with its change record stored as text is left out',
+			chapterBytes([
+				{ type: 'paragraph', content: [{ type: 'text', text: 'Kept' }] },
+				{
+					type: 'paragraph',
+					attrs: { dataTracked: '{"changeId":"c2","originalType":"paragraphInserted"}' },
+					content: [{ type: 'text', text: 'Pending' }]
+				}
+			]),
+			'<p>Kept</p>'
+		]
+	])('reads a chapter as the back end does: %s', (_, bytes, html) => {
+		expect(chapterToHtml(chapter(300, bytes))).toBe(html);
 	});
 
 	it('writes the editor nodes and a scene break as their elements', () => {

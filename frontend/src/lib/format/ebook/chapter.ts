@@ -1,10 +1,10 @@
-// A chapter's stored Yjs document as the body HTML of its e-book content document, serialised with
-// the chapter editor's schema and cached per chapter while the page lives.
-import type { JSONContent } from '@tiptap/core';
-import { DOMSerializer, type Fragment, type Schema } from '@tiptap/pm/model';
-import { yXmlFragmentToProseMirrorRootNode } from '@tiptap/y-tiptap';
+// A chapter's stored Yjs document as the body HTML of its e-book content document: the chapter as
+// the book reads it, serialised with the chapter editor's schema and cached per chapter while the
+// page lives.
+import { DOMSerializer, Fragment, type Schema } from '@tiptap/pm/model';
 import { chapterSchema } from '$lib/editor/kit';
-import { createChapterDoc, type StoredBytes } from '$lib/editor/chapter-doc';
+import type { StoredBytes } from '$lib/editor/chapter-doc';
+import { readChapter } from '$lib/editor/chapter-reading';
 import { stringSerializer, type StringSerializer } from './html-string';
 
 export interface BodyChapter {
@@ -25,36 +25,6 @@ const cache = new Map<number, { key: string; html: string }>();
 
 function cacheKey(c: BodyChapter): string {
 	return `${c.id}:${c.updated_at}:${c.content?.length ?? 0}`;
-}
-
-/**
- * The document as the printed book reads it: pending insertions left out (inline text and whole
- * inserted blocks), pending deletions kept as plain text, and no change records left behind.
- */
-export function acceptedReading(node: JSONContent): JSONContent | null {
-	const tracked = node.attrs?.dataTracked as { originalType?: string } | null | undefined;
-	if (tracked?.originalType === 'paragraphInserted') {
-		return null;
-	}
-	if (node.marks?.some((m) => m.type === 'insertion')) {
-		return null;
-	}
-	const out: JSONContent = { ...node };
-	if (node.attrs && 'dataTracked' in node.attrs) {
-		out.attrs = { ...node.attrs, dataTracked: null };
-	}
-	if (node.marks) {
-		const kept = node.marks.filter((m) => m.type !== 'deletion' && m.type !== 'formatChange');
-		if (kept.length > 0) {
-			out.marks = kept;
-		} else {
-			delete out.marks;
-		}
-	}
-	if (node.content) {
-		out.content = node.content.map(acceptedReading).filter((c): c is JSONContent => c !== null);
-	}
-	return out;
 }
 
 /**
@@ -91,18 +61,10 @@ function fragmentHtml(content: Fragment, s: Schema): string {
 
 function convert(c: BodyChapter): string {
 	schema ??= chapterSchema();
-	const { doc, fragment } = createChapterDoc(c.content);
-	try {
-		const root = yXmlFragmentToProseMirrorRootNode(fragment, schema);
-		const reading = acceptedReading(root.toJSON() as JSONContent) ?? { type: 'doc' };
-		if (!reading.content || reading.content.length === 0) {
-			reading.content = [{ type: 'paragraph' }];
-		}
-		const node = schema.nodeFromJSON(reading);
-		return fragmentHtml(node.content, schema);
-	} finally {
-		doc.destroy();
-	}
+	const reading = readChapter(c.content, schema);
+	const content =
+		reading.childCount > 0 ? reading.content : Fragment.from(schema.nodes.paragraph.create());
+	return fragmentHtml(content, schema);
 }
 
 /** The chapter's body HTML; "<p></p>" (not cached) when its document cannot be converted. */

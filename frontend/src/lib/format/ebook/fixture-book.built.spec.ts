@@ -20,11 +20,9 @@ const BUILD = process.env.TLW_BINARY_DIR ?? path.join(SOURCE, 'build');
 const TLW_CMD = path.join(BUILD, 'tlw-cmd');
 
 // Chapters whose reading differs from the back end's, with the reason and what the book holds.
-const KNOWN: Record<string, string> = {
-	// A non-element type at the root of the document: the editor cannot open such a chapter and the
-	// builder writes its empty paragraph for it.
-	content_types: ''
-};
+// None today: a chapter with something other than blocks at its root is read as the back end reads
+// it, its blocks kept.
+const KNOWN: Record<string, string> = {};
 
 const names = fixtureNames();
 const subtitleOf = (name: string) => `<${name}> & "more"`;

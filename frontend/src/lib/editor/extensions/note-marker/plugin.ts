@@ -4,6 +4,7 @@ import type { Editor } from '@tiptap/core';
 import type { Node as PMNode } from '@tiptap/pm/model';
 import { Plugin, PluginKey } from '@tiptap/pm/state';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
+import { emitFrom } from '$lib/events';
 
 export const commentHighlightKey = new PluginKey<DecorationSet>('commentHighlights');
 
@@ -66,9 +67,7 @@ export function commentHighlightPlugin(): Plugin<DecorationSet> {
 				if (!hit || hit.getAttribute('data-comment-id') === '' || !Number.isFinite(id)) {
 					return false;
 				}
-				view.dom.dispatchEvent(
-					new CustomEvent('comment-highlight-click', { bubbles: true, detail: { commentId: id } })
-				);
+				emitFrom(view.dom, 'comment-highlight-click', { commentId: id });
 				return false;
 			}
 		}

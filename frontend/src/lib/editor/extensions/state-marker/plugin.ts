@@ -3,6 +3,7 @@
 // maps to. And a click beside a marker raises "state-marker-click".
 import type { Node as PMNode, NodeType, ResolvedPos } from '@tiptap/pm/model';
 import { Plugin, PluginKey, type Transaction } from '@tiptap/pm/state';
+import { emitFrom } from '$lib/events';
 
 export const stateMarkerGuardKey = new PluginKey('stateMarkerGuard');
 /** Meta of a transaction that removes a state marker on purpose. */
@@ -149,12 +150,10 @@ export function stateMarkerClickPlugin(type: NodeType): Plugin {
 				if (!marker) {
 					return false;
 				}
-				view.dom.dispatchEvent(
-					new CustomEvent('state-marker-click', {
-						bubbles: true,
-						detail: { stateId: marker.attrs.stateId, stateType: marker.attrs.stateType }
-					})
-				);
+				emitFrom(view.dom, 'state-marker-click', {
+					stateId: marker.attrs.stateId,
+					stateType: marker.attrs.stateType
+				});
 				return false;
 			}
 		}
