@@ -358,6 +358,9 @@ describe('the planning pages', { skip }, () => {
       await app.waitFor(`return document.querySelectorAll('${column} .kb-card').length === 1`);
       const [card] = q(`SELECT id, description FROM kanban_cards WHERE column_id = ${col}`);
       assert.equal(card.description, 'Ask about the lighthouse');
+      // The board reloads after a creation: the new card is clicked once the board holds still and
+      // the dialog has gone.
+      await app.atRest([`${column} .kb-card .text`], "!document.querySelector('.board-wrap.hidden') && !document.querySelector('.modal-box')");
       await app.click(`${column} .kb-card .text`);
       await app.findByText('.modal-box h2', 'Edit Card');
       await app.type('textarea[placeholder="Write your note..."]', ' then the keeper ', { append: true });
