@@ -20,8 +20,8 @@
 namespace tlw {
 
 /// The decoded arguments of one call, one value per argument in table order. A table command
-/// receives the typed record made from them (lib/command_args.hpp); a command with a spec of its
-/// own (test builds) reads them as plain JSON by key.
+/// receives the typed record made from them (lib/command_args.hpp); a command described outside the
+/// table (test builds) reads them as plain JSON by key.
 class Args {
 public:
     Args(const CommandSpec& spec, std::vector<json> values) : spec_(&spec), values_(std::move(values)) {}
