@@ -1,10 +1,10 @@
 // What a family tree and a flow chart have in common: a list of named diagrams, the one open, its
 // cards, lines and viewport, and its saving 500 ms after the author's last change. A pending save
 // belongs to the diagram it was made in: it is written at once when another diagram opens, when
-// the view is left, and (through the project timer) when the window leaves the project. Loading a
+// the view is left, and when the window leaves the project. Loading a
 // diagram never schedules a save by itself. The family tree and flow chart stores each hold one of
 // these and add their own rules through the source they give it.
-import { clearProjectTimeout, projectTimeout } from '$lib/api/project-scope';
+import { PendingSave } from '$lib/api/pending-save';
 import { getProjectSetting, setProjectSetting } from '$lib/api';
 import { showToast } from '$lib/stores/toasts.svelte';
 import type { Edge, Node } from '@xyflow/svelte';
@@ -75,11 +75,16 @@ export class DiagramStore<S extends DiagramSummary> {
 
 	/** The diagram whose drawing is shown and may be saved. */
 	private loadedFor: number | null = null;
-	private timer: ReturnType<typeof setTimeout> | null = null;
-	/** The diagram the pending save belongs to: a save never lands in another one. */
-	private pendingFor: number | null = null;
+	/** Holds the id of the diagram changed: a save never lands in another one. */
+	private readonly pending: PendingSave<number>;
 
-	constructor(private readonly source: DiagramSource<S>) {}
+	constructor(private readonly source: DiagramSource<S>) {
+		this.pending = new PendingSave({
+			delayMs: SAVE_DELAY_MS,
+			write: (id) => this.save(id),
+			onError: (err) => console.error(source.messages.save, err)
+		});
+	}
 
 	get active(): S | null {
 		return this.items.find((d) => d.id === this.activeId) ?? null;
@@ -162,7 +167,7 @@ export class DiagramStore<S extends DiagramSummary> {
 
 	/** No diagram is open any more; a pending save is dropped. */
 	close(): void {
-		this.cancelTimer();
+		this.pending.cancel();
 		this.activeId = null;
 		this.loadedFor = null;
 		this.loadFailed = false;
@@ -175,12 +180,7 @@ export class DiagramStore<S extends DiagramSummary> {
 		if (this.loading || !this.editable) {
 			return;
 		}
-		this.cancelTimer();
-		this.pendingFor = this.activeId;
-		this.timer = projectTimeout(() => {
-			this.timer = null;
-			void this.save();
-		}, SAVE_DELAY_MS);
+		this.pending.schedule(this.activeId as number);
 	}
 
 	setNodes(nodes: Node[]): void {
@@ -193,35 +193,20 @@ export class DiagramStore<S extends DiagramSummary> {
 		this.changed();
 	}
 
-	/** Writes a pending change now; does nothing when none is pending. */
-	async flush(): Promise<void> {
-		if (this.timer === null) {
-			return;
-		}
-		this.cancelTimer();
-		await this.save();
+	/** Writes a pending change now, and waits for a save already under way. */
+	flush(): Promise<void> {
+		return this.pending.flush();
 	}
 
-	private cancelTimer(): void {
-		clearProjectTimeout(this.timer);
-		this.timer = null;
-	}
-
-	private async save(): Promise<void> {
-		const id = this.pendingFor;
-		this.pendingFor = null;
-		if (id === null || id !== this.activeId || id !== this.loadedFor) {
+	private async save(id: number): Promise<void> {
+		if (id !== this.activeId || id !== this.loadedFor) {
 			return;
 		}
-		try {
-			await this.source.write(id, {
-				nodes: this.nodes,
-				edges: this.edges,
-				viewport: this.viewport
-			});
-		} catch (err) {
-			console.error(this.source.messages.save, err);
-		}
+		await this.source.write(id, {
+			nodes: this.nodes,
+			edges: this.edges,
+			viewport: this.viewport
+		});
 	}
 
 	/** Creates a diagram named `name`, lists again and opens it; false when it was not created. */
