@@ -39,7 +39,7 @@ type Scope = Waiting<unknown>['scope'];
 export class PendingSave<T> {
 	private timer: ReturnType<typeof setTimeout> | null = null;
 	private waiting: Waiting<T> | null = null;
-	// The last write sent, and the project it went to: only writes of the same project queue.
+	// The last write sent while it runs, and its project: only writes of the same project queue.
 	private last: { done: Promise<void>; scope: Scope } | null = null;
 
 	constructor(private readonly o: PendingSaveOptions<T>) {}
@@ -125,7 +125,14 @@ export class PendingSave<T> {
 		const done = before
 			? before.then(() => this.guard(job.scope, () => this.o.write(job.value)))
 			: this.guard(job.scope, () => this.o.write(job.value));
-		this.last = { done, scope: job.scope };
+		const last = { done, scope: job.scope };
+		this.last = last;
+		// Once it has ended, the next write goes out at once (a flush then writes synchronously).
+		void done.then(() => {
+			if (this.last === last) {
+				this.last = null;
+			}
+		});
 		return done;
 	}
 
@@ -135,6 +142,50 @@ export class PendingSave<T> {
 			await (scope === undefined ? fn() : inProject(scope, fn));
 		} catch (err) {
 			this.o.onError(err);
+		}
+	}
+}
+
+/** One pending save per key (a field, a chapter), each with its own wait. */
+export class PendingSaves<K, T> {
+	private readonly saves = new Map<K, PendingSave<T>>();
+
+	constructor(
+		private readonly o: {
+			delayMs: number;
+			write: (key: K, value: T) => Promise<unknown> | unknown;
+			onError: (err: unknown, key: K) => void;
+		}
+	) {}
+
+	/** Keeps `value` as the one to write for `key` and restarts that key's wait. */
+	schedule(key: K, value: T): void {
+		let save = this.saves.get(key);
+		if (!save) {
+			save = new PendingSave<T>({
+				delayMs: this.o.delayMs,
+				write: (v) => this.o.write(key, v),
+				onError: (err) => this.o.onError(err, key)
+			});
+			this.saves.set(key, save);
+		}
+		save.schedule(value);
+	}
+
+	/** The keys whose value waits to be written. */
+	get pendingKeys(): K[] {
+		return [...this.saves].filter(([, s]) => s.pending).map(([k]) => k);
+	}
+
+	/** Writes every waiting value now; resolves once every write sent so far has ended. */
+	async flush(): Promise<void> {
+		await Promise.all([...this.saves.values()].map((s) => s.flush()));
+	}
+
+	/** Drops every waiting value unwritten. */
+	cancel(): void {
+		for (const s of this.saves.values()) {
+			s.cancel();
 		}
 	}
 }
