@@ -35,6 +35,7 @@ import { selectKeySoundSet, setKeySoundVolume } from '$lib/sounds/key-sounds';
 import { chaptersStore } from '$lib/stores/chapters.svelte';
 import { entitiesStore } from '$lib/stores/entities.svelte';
 import { showToast } from '$lib/stores/toasts.svelte';
+import { TabsStore } from '$lib/stores/workspace/tabs.svelte';
 import { JotPadStore } from '$lib/stores/workspace/jot-pad.svelte';
 import { PanelsStore } from '$lib/stores/workspace/panels.svelte';
 import { VersionsStore } from '$lib/stores/workspace/versions.svelte';
@@ -100,8 +101,6 @@ export class WorkspaceStore {
 	/** False until the first chapter to open has been chosen (the page shows nothing before). */
 	loaded = $state(false);
 	bookId: number | null = null;
-	tabs = $state<number[]>([]);
-	activeId = $state<number | null>(null);
 	/** The open chapter as fetched; its `content` is what the editor was built from. */
 	chapter = $state.raw<Chapter | null>(null);
 	counts = $state<Record<number, number>>({});
@@ -116,6 +115,7 @@ export class WorkspaceStore {
 	cursorPos = $state(0);
 	/** Raised 300 ms after the last selection change. */
 	cursorMoveTrigger = $state(0);
+	readonly chapterTabs = new TabsStore();
 	readonly panels: PanelsStore = new PanelsStore({
 		widths: () => this.prefs,
 		hasBranch: () => this.versions.branch !== null
@@ -162,7 +162,6 @@ export class WorkspaceStore {
 	handle: EditorHandle | null = null;
 	reported: Record<number, number> = {};
 	typedWords = 0;
-	scrolls: Record<number, number> = {};
 	pendingNav: NavigationRequest | null = null;
 
 	private readyOnce = false;
@@ -189,6 +188,30 @@ export class WorkspaceStore {
 	});
 
 	// ----- the parts it composes, as the page and the panels reach them -----
+
+	get tabs(): number[] {
+		return this.chapterTabs.tabs;
+	}
+
+	set tabs(ids: number[]) {
+		this.chapterTabs.tabs = ids;
+	}
+
+	get activeId(): number | null {
+		return this.chapterTabs.activeId;
+	}
+
+	set activeId(id: number | null) {
+		this.chapterTabs.activeId = id;
+	}
+
+	get scrolls(): Record<number, number> {
+		return this.chapterTabs.scrolls;
+	}
+
+	set scrolls(offsets: Record<number, number>) {
+		this.chapterTabs.scrolls = offsets;
+	}
 
 	get panel(): PanelState {
 		return this.panels.panel;
@@ -246,10 +269,7 @@ export class WorkspaceStore {
 
 	/** The tabs with their titles ("Untitled" when a chapter is not listed). */
 	get tabList(): { id: number; title: string }[] {
-		return this.tabs.map((id) => ({
-			id,
-			title: this.chapters.find((c) => c.id === id)?.title || 'Untitled'
-		}));
+		return this.chapterTabs.list;
 	}
 
 	get totalWords(): number {
@@ -289,15 +309,12 @@ export class WorkspaceStore {
 	}
 
 	private reset(): void {
-		this.tabs = [];
-		this.activeId = null;
+		this.chapterTabs.clear();
 		this.chapter = null;
 		this.counts = {};
 		this.reported = {};
-		this.scrolls = {};
 		this.pendingNav = null;
 		this.selectedWords = 0;
-		chaptersStore.activeId = null;
 		this.notes.clear();
 		this.versions.clearBranch();
 	}
@@ -367,12 +384,7 @@ export class WorkspaceStore {
 		if (this.readyOnce) {
 			this.rememberScroll();
 		}
-		if (!this.tabs.includes(id)) {
-			this.tabs = [...this.tabs, id];
-		}
-		const changed = this.activeId !== id;
-		this.activeId = id;
-		chaptersStore.activeId = id;
+		const changed = this.chapterTabs.activate(id);
 		this.restoreScroll = this.scrolls[id] ?? 0;
 		let chapter: Chapter | null = null;
 		performance.mark('tlw-chapter-open');
@@ -406,20 +418,17 @@ export class WorkspaceStore {
 	}
 
 	async closeTab(id: number): Promise<void> {
-		const wasActive = this.activeId === id;
-		this.tabs = this.tabs.filter((t) => t !== id);
-		if (!wasActive) {
+		const closed = this.chapterTabs.close(id);
+		if (!closed) {
 			return;
 		}
-		const last = this.tabs.at(-1);
-		if (last !== undefined) {
-			await this.openChapter(last);
+		if (closed.next !== undefined) {
+			await this.openChapter(closed.next);
 		} else {
 			await this.autosave.flush();
 			this.rememberScroll();
 			this.openSeq++;
-			this.activeId = null;
-			chaptersStore.activeId = null;
+			this.chapterTabs.deactivate();
 			this.chapter = null;
 			this.notes.clear();
 			this.versions.clearBranch();
