@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Node } from '@xyflow/svelte';
 import { fakeBridge } from '../../test/fake-bridge';
+import { FlowchartsStore } from '$lib/stores/flowcharts.svelte';
 import { DiagramStore, type DiagramSource, type Drawing } from './store.svelte';
 
 const card = (id: string) => ({ id, position: { x: 0, y: 0 }, data: {} }) as Node;
@@ -52,6 +53,23 @@ describe('DiagramStore', () => {
 		writes = [];
 		failures = [];
 		vi.spyOn(console, 'error').mockImplementation(() => {});
+		// The same diagrams behind the flow chart commands, for the stores built on them.
+		fakeBridge.handler = (cmd, args) => {
+			const id = args.id as number;
+			switch (cmd) {
+				case 'list_flowcharts':
+					return [...stored.keys()].map((id) => ({ id, name: `D${id}` }));
+				case 'get_flowchart':
+					if (unreadable.has(id)) {
+						throw 'unreadable';
+					}
+					return { id, name: `D${id}`, data: JSON.stringify(stored.get(id)) };
+				case 'update_flowchart_data':
+					writes.push([id, JSON.parse(args.data as string).nodes.map((n: Node) => n.id)]);
+					return null;
+			}
+			return null;
+		};
 	});
 
 	afterEach(() => {
@@ -91,11 +109,12 @@ describe('DiagramStore', () => {
 	});
 
 	it.each([
-		['stays closed to saves', false, []],
-		['may be drawn on and saved', true, [[1, ['n']]]]
-	])('a diagram that failed to load %s', async (_, editable, saved) => {
+		['stays closed to saves', () => new DiagramStore(source(false)), []],
+		['may be drawn on and saved', () => new DiagramStore(source(true)), [[1, ['n']]]],
+		['as a flow chart stays closed to saves', () => new FlowchartsStore().diagrams, []]
+	])('a diagram that failed to load %s', async (_, makeStore, saved) => {
 		unreadable.add(1);
-		const store = new DiagramStore(source(editable));
+		const store = makeStore();
 		await store.refresh();
 		await store.open(1);
 		await Promise.resolve();

@@ -70,8 +70,8 @@ export class FlowchartsStore {
 			loadToast: 'Failed to load chart'
 		},
 		activeKey: 'flowcharts_active_id',
-		// A chart that failed to load shows an empty canvas the author may draw on and save.
-		editableAfterFailedLoad: true
+		// An empty canvas drawn on after a failed read would be saved over the stored chart.
+		editableAfterFailedLoad: false
 	});
 	view = $state<FlowchartsView>('characters');
 	listOpen = $state(false);
