@@ -267,7 +267,7 @@ describe('the flow charts page', { skip }, () => {
     assert.deepEqual(edgesOf('Chart 2').map((e) => e.id), ['e2']);
   });
 
-  it("never saves the previous chart's diagram into a chart that failed to load", async () => {
+  it('shows a chart that failed to load as not opened, with nothing to draw on, and opens it whole again', async () => {
     await app.click('.fc-list button[title="New chart"]');
     await app.findByText('.picker span', 'Chart 1');
     await app.clickText('.fc-list .name', 'Chart 2');
@@ -277,8 +277,13 @@ describe('the flow charts page', { skip }, () => {
     write(`DELETE FROM flowcharts WHERE id = ${row.id}`);
     await app.clickText('.fc-list .name', 'Chart 1');
     await app.findByText('.toast-item', 'Failed to load chart');
+    await app.findByText('.fc-note', 'This chart could not be opened.');
     write(`INSERT INTO flowcharts (id, name, data, sort_order) VALUES (${row.id}, 'Chart 1', '${row.data}', ${row.sort_order})`);
-    assert.equal(await app.execute("return document.querySelectorAll('.fc-card').length"), 0);
+    assert.equal(await app.execute("return document.querySelectorAll('.fc-card, .fc-toolbar').length"), 0);
+    // Opening it again reads it anew, and it can be drawn on and saved.
+    await app.clickText('.fc-list .name', 'Chart 2');
+    await app.waitFor("return document.querySelectorAll('.fc-card').length === 3");
+    await app.clickText('.fc-list .name', 'Chart 1');
     await app.clickText('.fc-toolbar button', 'Add Card');
     const nodes = await until(() => {
       const n = JSON.parse(chart('Chart 1').data).nodes;
