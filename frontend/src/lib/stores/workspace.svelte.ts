@@ -174,14 +174,8 @@ export class WorkspaceStore {
 	private notesTimer: ReturnType<typeof setTimeout> | null = null;
 
 	readonly autosave = new Autosave({
-		save: async (id, bytes) => {
-			try {
-				await updateChapterContent(id, bytes);
-			} catch (err) {
-				showCommandError(err, 'Could not save the chapter');
-				throw err;
-			}
-		},
+		save: (id, bytes) => updateChapterContent(id, bytes),
+		failed: (err) => showCommandError(err, 'Could not save the chapter'),
 		afterSave: (id) => this.reportActivity(id)
 	});
 
