@@ -1,5 +1,6 @@
 // The note markers of the chapter: the marker nodes that anchor notes in the text, the highlight
 // drawn after each (the active note's stands out), and a click on a highlight.
+import { listen } from '$lib/events';
 import type { NoteMarker } from '$lib/notes/notes';
 import { setCommentHighlights } from './extensions/note-marker/plugin';
 import type { EditorHost } from './lifetime';
@@ -15,8 +16,13 @@ export class NoteMarkers {
 		private readonly onclick: (commentId: number) => void
 	) {}
 
-	/** A click on a highlight (its id comes from the DOM and is checked). */
-	click(commentId: number): void {
+	/** Takes the clicks on the highlights in `dom` until the editor ends. */
+	listen(dom: HTMLElement): void {
+		this.host.life.onEnd(listen('comment-highlight-click', (d) => this.click(d.commentId), dom));
+	}
+
+	// The id comes from the DOM and is checked.
+	private click(commentId: number): void {
 		const id = Number(commentId);
 		if (Number.isFinite(id)) {
 			this.onclick(id);

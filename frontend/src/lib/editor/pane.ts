@@ -31,7 +31,6 @@ import type { EntityMark } from '$lib/entities/marks';
 import { isSoundKey, isWordCommit, keySoundFor } from './typing';
 import { spellCheckKey, spellCheckPlugin } from './spell-plugin';
 import type { SpellMark } from '$lib/words/spell';
-import { listen } from '$lib/events';
 import { Lifetime, type EditorHost } from './lifetime';
 import {
 	decorationSlotPlugins,
@@ -238,11 +237,8 @@ export class ChapterEditor {
 		this.branch.start();
 		doc.on('update', this.onDocUpdate);
 		this.editor.on('transaction', ({ transaction }) => this.transaction(transaction));
-		const dom = this.editor.view.dom;
-		this.life.onEnd(listen('comment-highlight-click', (d) => this.notes.click(d.commentId), dom));
-		this.life.onEnd(
-			listen('state-marker-click', (d) => this.states.click(d.stateId, d.stateType), dom)
-		);
+		this.notes.listen(this.editor.view.dom);
+		this.states.listen(this.editor.view.dom);
 		this.life.later(() => this.notes.refresh(), 0);
 		this.clearSpellCache();
 		this.scans.after(opts.switched ? 100 : 50);

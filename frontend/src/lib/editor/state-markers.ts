@@ -3,6 +3,7 @@
 import { NodeSelection, Plugin, PluginKey } from '@tiptap/pm/state';
 import type { Node as PMNode } from '@tiptap/pm/model';
 import { Decoration, DecorationSet } from '@tiptap/pm/view';
+import { listen } from '$lib/events';
 import { STATE_MARKER_EXPLICIT_DELETE } from './extensions/state-marker/plugin';
 import type { EditorHost } from './lifetime';
 import { clampPos, markerPositions } from './positions';
@@ -61,8 +62,15 @@ export class StateMarkers {
 		return stateColorsPlugin(() => this.colors);
 	}
 
-	/** A click on a marker (its attributes come from the DOM). */
-	click(stateId: number, stateType: string): void {
+	/** Takes the clicks on the markers in `dom` until the editor ends. */
+	listen(dom: HTMLElement): void {
+		this.host.life.onEnd(
+			listen('state-marker-click', (d) => this.click(d.stateId, d.stateType), dom)
+		);
+	}
+
+	// The attributes come from the DOM.
+	private click(stateId: number, stateType: string): void {
 		this.onclick(Number(stateId), String(stateType));
 	}
 
