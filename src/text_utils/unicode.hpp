@@ -33,6 +33,8 @@ char32_t to_lower(char32_t c);
 std::u32string_view trim_white(std::u32string_view chars);
 /// The UTF-8 text without White_Space characters at either end.
 std::string_view trim_white(std::string_view utf8);
+/// The words of `text` between runs of White_Space, in order; malformed bytes stay inside words.
+std::vector<std::string> split_words(std::string_view text);
 
 /// The full Unicode lower case of UTF-8 text (root locale: one character may become several, final
 /// sigma is handled, the byte length may change). Invalid sequences come out as U+FFFD.
