@@ -307,7 +307,7 @@ const handlers = {
   pdf() {
     if (!lastDoc) return { error: 'no compiled document' };
     const bytes = compiler.pdf(lastDoc, { pdfTags: false });
-    return [{}, bytes];
+    return [{ rss: rss() }, bytes];
   },
 };
 

@@ -124,6 +124,7 @@ std::shared_ptr<CompiledDocument> compile_document(Engine& engine, const Compile
     request.parts = input.parts;
     request.definitions_end = input.definitions_end;
     request.svg = input.render;
+    request.pass = input.pass;
     double world_ms = ms_since(t1);
 
     auto t2 = std::chrono::steady_clock::now();

@@ -26,6 +26,7 @@ struct CompileInput {
     bool render = false;  // also render every page as SVG (to measure pages against the engine's drawing)
     std::vector<std::pair<std::size_t, std::size_t>> parts{};  // compiled as sources of their own
     std::size_t definitions_end = 0;                           // what the parts may use
+    std::uint64_t pass = 0;  // which pass of a typeset run this is: 0, then each widow-fitting pass
 };
 
 /// The file the last compile's markup is written to: "tlw_typst_debug.typ" in `temp_dir`.

@@ -60,6 +60,7 @@ std::string errno_text(const std::string& what) { return what + ": " + std::stre
 struct ProcessFailure {
     std::string reason;
     bool deadline = false;
+    bool memory = false;  // stopped past the memory limit
 };
 
 constexpr const char* kStopped = "the typesetting engine stopped unexpectedly";
@@ -161,6 +162,7 @@ struct Engine::Process {
     std::filesystem::path private_dir;
     std::map<std::string, std::size_t> files;  // in-memory files the engine holds: path → content hash
     int next_id = 1;
+    int compiles = 0;  // compiles answered
 
     ~Process() {
         if (pid > 0) {
@@ -204,7 +206,8 @@ struct Engine::Process {
             if (r > 0) return;
             if (memory_limit > 0 && resident_memory(pid) > memory_limit) {
                 throw ProcessFailure{"the typesetting engine went past its memory limit of " +
-                                     std::to_string(memory_limit / (1024 * 1024)) + " MB and was stopped"};
+                                         std::to_string(memory_limit / (1024 * 1024)) + " MB and was stopped",
+                                     false, true};
             }
         }
     }
@@ -458,6 +461,29 @@ std::size_t content_hash(const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
+CompileKind compile_kind(std::uint64_t pass) {
+    if (pass == 0) return CompileKind::Opening;
+    return pass == 1 ? CompileKind::FirstFitting : CompileKind::LaterFitting;
+}
+
+void record_growth(EngineGrowth& growth, CompileKind kind, std::uint64_t before, std::uint64_t after) {
+    auto& largest = growth.largest[static_cast<std::size_t>(kind)];
+    const std::uint64_t grew = after > before ? after - before : 0;
+    if (!largest || grew > *largest) largest = grew;
+}
+
+bool keep_engine(std::uint64_t resident, std::uint64_t limit, CompileKind kind, const EngineGrowth& growth) {
+    std::optional<std::uint64_t> expected = growth.largest[static_cast<std::size_t>(kind)];
+    if (!expected) {
+        for (const auto& seen : growth.largest) {
+            if (seen && (!expected || *seen > *expected)) expected = seen;
+        }
+    }
+    if (!expected) return resident <= limit / 3 * 2;
+    const std::uint64_t needed = resident + *expected + *expected / 4 + kEngineHeadroom;
+    return needed <= limit;
+}
+
 Engine::Engine(EngineOptions options) : options_(std::move(options)) {}
 Engine::~Engine() = default;
 
@@ -474,6 +500,11 @@ int Engine::starts() {
 std::uint64_t Engine::last_rss() {
     std::lock_guard<std::mutex> g(mutex_);
     return rss_;
+}
+
+EngineGrowth Engine::growth() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return growth_;
 }
 
 void Engine::set_deadline(std::chrono::milliseconds deadline) {
@@ -501,9 +532,12 @@ std::string seconds_text(std::chrono::milliseconds d) {
 
 // Runs `work` against a running process, starting one first when there is none. A failure of the
 // process ends it and is rethrown as an Error with its reason; errors the engine answers pass as
-// they are.
+// they are. With `again_past_limit`, work that a process kept from an earlier compile took past the
+// memory limit runs once more on a new process: what the kept process held may be what took it
+// past, and keeping it must never fail a compile that a new process can do.
 template <class Work>
-auto with_process(std::unique_ptr<Engine::Process>& process, int& starts, const EngineOptions& options, Work work) {
+auto with_process(std::unique_ptr<Engine::Process>& process, int& starts, const EngineOptions& options, Work work,
+                  bool again_past_limit = false) -> decltype(work(*process)) {
     if (process && !process->idle_and_alive()) {
         // It ended between requests (killed, crashed, run out of memory): nothing was asked of it
         // yet, so a new one takes the request as if nothing had happened.
@@ -520,11 +554,17 @@ auto with_process(std::unique_ptr<Engine::Process>& process, int& starts, const 
             throw Error("the typesetting engine could not start: " + why);
         }
     }
+    const bool kept = process->compiles > 0;
     process->memory_limit = options.memory_limit;
     try {
         return work(*process);
     } catch (const ProcessFailure& f) {
         process.reset();
+        if (f.memory && kept && again_past_limit) {
+            log::info(kTarget,
+                      "[format] engine kept from before went past its memory limit; compiling again on a new one");
+            return with_process(process, starts, options, work);
+        }
         std::string why = f.deadline ? "the typesetting engine did not finish within " +
                                            seconds_text(options.deadline) + " s and was stopped"
                                      : f.reason;
@@ -542,13 +582,18 @@ void Engine::start() {
 
 EngineCompileResult Engine::compile(const EngineCompile& request) {
     std::lock_guard<std::mutex> g(mutex_);
-    if (replace_ && process_) {
+    const CompileKind kind = compile_kind(request.pass);
+    // The engine gives no memory back: one that this compile would take past the limit is replaced
+    // first, or the compile would be stopped there and done again on a new one.
+    if (process_ && !keep_engine(rss_, options_.memory_limit, kind, growth_)) {
         log::info(kTarget, "[format] engine replaced: " + std::to_string(rss_ / (1024 * 1024)) + " MB resident");
         process_.reset();
     }
-    replace_ = false;
     held_compile_ = 0;
-    return with_process(process_, starts_, options_, [&](Process& p) {
+    growing_.reset();
+    auto attempt = [&](Process& p) {
+        const bool kept = p.compiles > 0;
+        const std::uint64_t before = rss_;
         auto deadline = Clock::now() + options_.deadline;
         json files = json::array();
         for (const auto& [path, bytes] : request.files) {
@@ -575,11 +620,12 @@ EngineCompileResult Engine::compile(const EngineCompile& request) {
         out.ok = answer.value("ok", false);
         out.engine_ms = answer.value("ms", 0.0);
         out.svg_ms = answer.value("svgMs", 0.0);
+        ++p.compiles;
         rss_ = answer.value("rss", std::uint64_t{0});
-        // A compile of a book grows the engine by about half of what it already holds, so one left
-        // past two thirds of the limit would pass the limit during its next compile (a widow-fitting
-        // pass of a long book), which would then fail: it is replaced first.
-        if (rss_ > options_.memory_limit / 3 * 2) replace_ = true;
+        if (kept) {
+            record_growth(growth_, kind, before, rss_);
+            growing_ = std::make_pair(kind, before);
+        }
         if (!out.ok) {
             for (const auto& d : answer.value("diagnostics", json::array())) {
                 EngineDiagnostic diag;
@@ -602,7 +648,13 @@ EngineCompileResult Engine::compile(const EngineCompile& request) {
         }
         if (request.svg) out.pages = read_pages(p.private_dir / "pages.svg", answer.value("sizes", json::array()));
         return out;
-    });
+    };
+    return with_process(process_, starts_, options_, attempt, true);
+}
+
+void Engine::taken_from_compile(std::uint64_t rss) {
+    rss_ = rss;
+    if (growing_) record_growth(growth_, growing_->first, growing_->second, rss_);
 }
 
 std::vector<std::string> Engine::probe_fonts(const std::vector<std::string>& families) {
@@ -624,7 +676,8 @@ std::vector<std::uint8_t> Engine::pdf(std::uint64_t compile_id) {
     }
     return with_process(process_, starts_, options_, [&](Process& p) {
         std::string raw;
-        round_trip(p, json{{"cmd", "pdf"}}, nullptr, &raw, Clock::now() + options_.deadline);
+        json answer = round_trip(p, json{{"cmd", "pdf"}}, nullptr, &raw, Clock::now() + options_.deadline);
+        taken_from_compile(answer.value("rss", rss_));
         return std::vector<std::uint8_t>(raw.begin(), raw.end());
     });
 }
@@ -636,8 +689,7 @@ EngineRender Engine::render(std::uint64_t compile_id) {
     }
     return with_process(process_, starts_, options_, [&](Process& p) {
         json answer = round_trip(p, json{{"cmd", "render"}}, nullptr, nullptr, Clock::now() + options_.deadline);
-        rss_ = answer.value("rss", std::uint64_t{0});
-        if (rss_ > options_.memory_limit) replace_ = true;
+        taken_from_compile(answer.value("rss", rss_));
         EngineRender out;
         out.svg_ms = answer.value("svgMs", 0.0);
         out.pages = read_pages(p.private_dir / "pages.svg", answer.value("sizes", json::array()));

@@ -5,12 +5,13 @@
 // port. Requests go one at a time; every request has a deadline, after which the process is killed.
 // A process that ends (end of file, a kill, a failed start) is started afresh on the next request,
 // and one found ended while idle takes that request itself. One whose resident memory passes the
-// limit while a request waits is stopped, failing that request; one left past two thirds of the
-// limit after a compile (where the next compile would take it past the limit) is replaced before
-// the next compile, so a compile and the PDF or the pages taken from it
-// afterwards always come from the same process.
+// limit while a request waits is stopped, failing that request, except a compile on a process kept
+// from before, which is done again once on a new one. Before a compile the process is kept only
+// while its memory and the growth expected of that compile stay under the limit (keep_engine), so
+// a compile and the PDF or the pages taken from it afterwards always come from the same process.
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +31,35 @@ inline constexpr std::chrono::milliseconds kEngineDeadline{120'000};
 /// compile when it stays there after one (it grows with every distinct compile and gives nothing
 /// back).
 inline constexpr std::uint64_t kEngineMemoryLimit = 1536ull * 1024 * 1024;
+
+/// What a compile is to the engine's memory, told by its pass in a typeset run: the run's first
+/// compile; its first widow-fitting pass, which adds tracking to chapters, so most of the book is laid
+/// out anew beside the layout kept from the compile before; or a later pass, which changes a few
+/// paragraphs. Each kind grows the engine by its own amount.
+enum class CompileKind { Opening, FirstFitting, LaterFitting };
+inline constexpr std::size_t kCompileKinds = 3;
+
+/// The kind of the compile of pass `pass` (0 for a run's first compile).
+CompileKind compile_kind(std::uint64_t pass);
+
+/// The largest growth of the engine's resident memory seen for each kind of compile, together with
+/// the PDF or pages taken from it; only compiles on a process kept from before count, since a new
+/// process's first compile grows from nothing and tells nothing of the next.
+struct EngineGrowth {
+    std::array<std::optional<std::uint64_t>, kCompileKinds> largest{};
+};
+
+/// Records that a compile of `kind` took the engine from `before` to `after` resident bytes.
+void record_growth(EngineGrowth& growth, CompileKind kind, std::uint64_t before, std::uint64_t after);
+
+/// Room kept under the limit beyond the expected growth, for what one compile's growth does not show.
+inline constexpr std::uint64_t kEngineHeadroom = 64ull * 1024 * 1024;
+
+/// Whether a process holding `resident` bytes is kept for a compile of `kind` under `limit`: while
+/// the largest growth seen for that kind, a quarter more and the headroom still fit under the limit.
+/// A kind not seen yet expects the largest growth seen of any kind; with none seen at all the process
+/// is kept up to two thirds of the limit (a book's compile grows it by about half of what it holds).
+bool keep_engine(std::uint64_t resident, std::uint64_t limit, CompileKind kind, const EngineGrowth& growth);
 
 struct EngineOptions {
     std::filesystem::path script;         // engine.js, with its node_modules beside it
@@ -51,7 +81,8 @@ struct EngineCompile {
     // may use the names defined in the markup's first `definitions_end` bytes.
     std::vector<std::pair<std::size_t, std::size_t>> parts{};
     std::size_t definitions_end = 0;
-    bool svg = true;  // render and split the pages
+    bool svg = true;         // render and split the pages
+    std::uint64_t pass = 0;  // which pass of a typeset run this is (compile_kind)
 };
 
 /// The pages of a compile rendered afterwards.
@@ -107,6 +138,8 @@ public:
     int starts();
     /// Resident memory of the process at its last answer.
     std::uint64_t last_rss();
+    /// The growth seen so far, over every process this engine started.
+    EngineGrowth growth();
 
     // Test seams: a shorter deadline, a lower memory limit.
     void set_deadline(std::chrono::milliseconds deadline);
@@ -119,8 +152,14 @@ private:
     EngineOptions options_;
     std::unique_ptr<Process> process_;
     int starts_ = 0;
-    bool replace_ = false;
     std::uint64_t rss_ = 0;
+    EngineGrowth growth_;
+    // The last compile's kind and the memory before it, when it ran on a process kept from before,
+    // so that the PDF or pages taken from it count in its growth.
+    std::optional<std::pair<CompileKind, std::uint64_t>> growing_;
+
+    // The memory at the answer of a request made of the last compile's document (its PDF, its pages).
+    void taken_from_compile(std::uint64_t rss);
     std::uint64_t compiles_ = 0;      // successful compiles so far, the last one's id
     std::uint64_t held_compile_ = 0;  // the compile whose document the process holds, 0 for none
     int held_start_ = 0;              // the start of the process that holds it

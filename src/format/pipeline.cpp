@@ -54,6 +54,7 @@ TypesetPass run_pass(db::Connection& conn, const db::FormatProfile& profile, con
     input.paragraphs = pass.markup.paragraph_count;
     input.parts = pass.markup.parts;
     input.definitions_end = pass.markup.definitions_end;
+    input.pass = times.size();
     pass.document = compile_document(engine.engine, input, engine.temp_dir);
     time.compile_ms = ms_since(compile_start);
     time.engine_ms = pass.document->engine_ms;

@@ -288,6 +288,8 @@ TEST_F(EngineTest, ACompileThatGrowsPastTheMemoryLimitIsStoppedWhileItRuns) {
     EXPECT_ERROR_TEXT(compile(engine, "#let a = range(200000000).map(i => str(i))\n#a.len()"),
                       "Typst compilation failed: \"the typesetting engine went past its memory limit of " +
                           std::to_string(limit / (1024 * 1024)) + " MB and was stopped\"");
+    // It ran on an engine kept from before, so it was done again on a new one, which stopped too.
+    EXPECT_EQ(engine.starts(), 2);
     EXPECT_EQ(engine.pid(), 0);
     EXPECT_EQ(compile(engine, "Again")->page_count, 1u);
     EXPECT_NE(engine.pid(), first);
@@ -310,23 +312,57 @@ TEST_F(EngineTest, AnEndlessCompileIsStoppedAtTheDeadline) {
     EXPECT_EQ(kept->pages.size(), 1u);
 }
 
-TEST_F(EngineTest, PastTheMemoryLimitTheEngineIsReplacedBeforeTheNextCompile) {
+TEST_F(EngineTest, AnEngineWithoutRoomForTheNextCompileIsReplacedBeforeIt) {
     Engine engine(options());
     auto kept = compile(engine, "Kept");
     pid_t first = engine.pid();
-    engine.set_memory_limit(1);
-    auto grown = compile(engine, "Grown");
-    // The compile that passed the limit keeps its process, so its PDF comes from the same document.
-    EXPECT_EQ(engine.pid(), first);
-    auto pdf = engine.pdf(grown->engine_compile);
+    // With no growth seen yet, an engine past two thirds of the limit has no room for a compile.
+    engine.set_memory_limit(engine.last_rss() * 6 / 5);
+    auto next = compile(engine, "Next");
+    pid_t second = engine.pid();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(engine.starts(), 2);
+    // The compile and its PDF come from the same new process; the earlier document is gone.
+    auto pdf = engine.pdf(next->engine_compile);
     EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 5), "%PDF-");
-    // The earlier document is no longer in the engine.
     EXPECT_ERROR_TEXT(engine.pdf(kept->engine_compile), "no compiled document");
+    // With room again, the engine is kept.
     engine.set_memory_limit(kEngineMemoryLimit);
-    EXPECT_EQ(compile(engine, "Next")->page_count, 1u);
-    EXPECT_NE(engine.pid(), first);
+    EXPECT_EQ(compile(engine, "Last")->page_count, 1u);
+    EXPECT_EQ(engine.pid(), second);
     EXPECT_EQ(engine.starts(), 2);
     EXPECT_EQ(kept->pages.size(), 1u);
+}
+
+TEST_F(EngineTest, ACompileThatAKeptEngineTakesPastTheLimitIsDoneAgainOnANewOne) {
+    // The engine keeps what the compile before made until the next one ends: a large text held by
+    // the first compile below stays beside the second's, which a new engine compiles alone. The
+    // second holds its own text for a while, so the memory is looked at while it is there.
+    constexpr std::uint64_t MB = 1024ull * 1024;
+    const std::uint64_t held = 128 * MB;
+    const std::string first_markup = "#let held = \"x\" * " + std::to_string(held) + "\n#held.len()";
+    const std::string second_markup = "#let big = \"y\" * " + std::to_string(320 * MB) +
+                                      "\n#for i in range(100) { for j in range(1000) {} }\n#big.len()";
+    std::uint64_t alone = 0;
+    {
+        Engine fresh(options());
+        compile(fresh, second_markup);
+        alone = fresh.last_rss();
+    }
+    Engine engine(options());
+    compile(engine, first_markup);
+    pid_t first = engine.pid();
+    // Half the held text above what the second compile needs alone; the engine is kept for it (it
+    // holds less than two thirds of that, and no growth was seen yet).
+    const std::uint64_t limit = alone + held / 2;
+    ASSERT_LE(engine.last_rss(), limit / 3 * 2);
+    engine.set_memory_limit(limit);
+    auto doc = compile(engine, second_markup);
+    EXPECT_EQ(doc->page_count, 1u);
+    EXPECT_NE(engine.pid(), first);
+    EXPECT_EQ(engine.starts(), 2);
+    auto pdf = engine.pdf(doc->engine_compile);
+    EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 5), "%PDF-");
 }
 
 TEST_F(EngineTest, AnEngineThatCannotStartFailsTheCompile) {

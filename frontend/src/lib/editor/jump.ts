@@ -1,22 +1,15 @@
 // Showing a selection after a jump: scroll its top to the middle of the view and flash its text
 // with one box per line for 3 seconds (green for text a branch just pushed to the main text).
 import type { Editor } from '@tiptap/core';
+import { scrollPosTo } from './scroll';
 
 export const FLASH_MS = 3000;
 
 export function revealSelection(editor: Editor, scroller: HTMLElement): void {
 	const { from, to } = editor.state.selection;
-	let top: number;
-	try {
-		top = editor.view.coordsAtPos(from).top;
-	} catch {
-		return;
+	if (scrollPosTo(editor, scroller, from, 1 / 2)) {
+		flashRange(editor, from, to, scroller);
 	}
-	const box = scroller.getBoundingClientRect();
-	const target = scroller.scrollTop + (top - box.top) - scroller.clientHeight / 2;
-	const max = Math.max(0, scroller.scrollHeight - scroller.clientHeight);
-	scroller.scrollTo({ top: Math.max(0, Math.min(target, max)), behavior: 'smooth' });
-	flashRange(editor, from, to, scroller);
 }
 
 /** One "jump-flash-box" per line rectangle of the range, inside a "jump-flash-container" that

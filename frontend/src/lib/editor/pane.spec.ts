@@ -4,6 +4,7 @@ import { ChapterEditor, type EditorCallbacks } from './pane';
 import { createChapterDoc } from './chapter-doc';
 import { plainTextWithMap } from './plain-text';
 import { readFixture } from '../../test/ydoc-fixtures';
+import { emitFrom } from '$lib/events';
 
 const open: ChapterEditor[] = [];
 
@@ -115,6 +116,23 @@ describe('the chapter editor', () => {
 		expect(ce.getStateMarkerPositions().size).toBe(0);
 		ce.removeNoteMarker(11);
 		expect(ce.editor.state.doc.textContent).toBe('abcdef');
+	});
+
+	it('reports clicks on note highlights and state markers until it is destroyed', () => {
+		const oncommentclick = vi.fn();
+		const onstateclick = vi.fn();
+		const ce = build(null, { oncommentclick, onstateclick });
+		const dom = ce.editor.view.dom;
+		emitFrom(dom, 'comment-highlight-click', { commentId: 7 });
+		emitFrom(dom, 'comment-highlight-click', { commentId: Number('x') });
+		emitFrom(dom, 'state-marker-click', { stateId: 21, stateType: 'fact' });
+		expect(oncommentclick.mock.calls).toEqual([[7]]);
+		expect(onstateclick.mock.calls).toEqual([[21, 'fact']]);
+		ce.destroy();
+		emitFrom(dom, 'comment-highlight-click', { commentId: 8 });
+		emitFrom(dom, 'state-marker-click', { stateId: 22, stateType: 'fact' });
+		expect(oncommentclick).toHaveBeenCalledTimes(1);
+		expect(onstateclick).toHaveBeenCalledTimes(1);
 	});
 
 	it('logs a backward caret jump shortly after typing that no key, mouse or change explains', () => {

@@ -1,6 +1,6 @@
 // The book settings page's fields and how they are saved: each text field 400 ms after its own
 // last keystroke, the language at once; the title through a rename of the book.
-import { KeyedDebouncer } from './debounce';
+import { PendingSaves } from '$lib/api/pending-save';
 
 export interface BookField {
 	key: string;
@@ -105,13 +105,18 @@ export interface SaverDeps {
 }
 
 export class BookSettingsSaver {
-	private readonly timers = new KeyedDebouncer();
+	// (Each save reports its own failure.)
+	private readonly typing = new PendingSaves<string, string>({
+		delayMs: SAVE_DELAY_MS,
+		write: (key, value) => this.save(key, value),
+		onError: (err) => console.error('[book-settings] save failed:', err)
+	});
 
 	constructor(private readonly deps: SaverDeps) {}
 
 	/** A keystroke in a text field: saves `value` 400 ms after the field's last keystroke. */
 	typed(key: string, value: string): void {
-		this.timers.schedule(key, SAVE_DELAY_MS, () => void this.save(key, value));
+		this.typing.schedule(key, value);
 	}
 
 	/** Saves at once (the language). */
@@ -139,6 +144,6 @@ export class BookSettingsSaver {
 	}
 
 	dispose(): void {
-		this.timers.cancelAll();
+		this.typing.cancel();
 	}
 }

@@ -1,7 +1,7 @@
 // The working object of a category editor and the debounced write of it. An editor starts from
 // its defaults overlaid with the stored object and writes the whole object back, so keys it does
 // not know survive; Typography keeps only its three keys and Header / Footer only its twelve slots.
-import { clearProjectTimeout, projectTimeout } from '$lib/api/project-scope';
+import { PendingSave } from '$lib/api/pending-save';
 import {
 	HEADER_FOOTER_DEFAULTS,
 	SLOT_DEFAULT,
@@ -88,58 +88,37 @@ export interface WriterOptions {
 	onWritten: () => void;
 	/** A write that failed; the working object is kept and the next change writes it whole. */
 	onFailed: (err: unknown) => void;
-	setTimer?: (run: () => void, ms: number) => unknown;
-	clearTimer?: (handle: unknown) => void;
 }
 
 /** One editor's debounced writer: each change restarts the timer and only the last state is
  *  written when it runs out. */
 export class CategoryWriter {
-	private handle: unknown = null;
-	private pending: CategoryObject | null = null;
-	private readonly setTimer: (run: () => void, ms: number) => unknown;
-	private readonly clearTimer: (handle: unknown) => void;
+	private readonly save: PendingSave<CategoryObject>;
 
-	constructor(private readonly o: WriterOptions) {
-		this.setTimer = o.setTimer ?? ((run, ms) => projectTimeout(run, ms));
-		this.clearTimer =
-			o.clearTimer ?? ((h) => clearProjectTimeout(h as ReturnType<typeof setTimeout>));
+	constructor(o: WriterOptions) {
+		this.save = new PendingSave<CategoryObject>({
+			delayMs: o.delayMs,
+			write: async (object) => {
+				await o.write(o.profileId, o.column, JSON.stringify(object));
+				o.onWritten();
+			},
+			onError: (err) => o.onFailed(err)
+		});
 	}
 
 	/** Writes `object` once the editor has been quiet for the delay. */
 	schedule(object: CategoryObject): void {
-		this.pending = object;
-		this.cancelTimer();
-		this.handle = this.setTimer(() => void this.flush(), this.o.delayMs);
+		this.save.schedule(object);
 	}
 
 	/** Writes `object` now, dropping any timed write. */
-	async writeNow(object: CategoryObject): Promise<void> {
-		this.pending = object;
-		await this.flush();
+	writeNow(object: CategoryObject): Promise<void> {
+		this.save.schedule(object);
+		return this.save.flush();
 	}
 
 	/** Writes the waiting object at once, if there is one. */
-	async flush(): Promise<void> {
-		this.cancelTimer();
-		const object = this.pending;
-		this.pending = null;
-		if (object === null) {
-			return;
-		}
-		try {
-			await this.o.write(this.o.profileId, this.o.column, JSON.stringify(object));
-		} catch (err) {
-			this.o.onFailed(err);
-			return;
-		}
-		this.o.onWritten();
-	}
-
-	private cancelTimer(): void {
-		if (this.handle !== null) {
-			this.clearTimer(this.handle);
-			this.handle = null;
-		}
+	flush(): Promise<void> {
+		return this.save.flush();
 	}
 }

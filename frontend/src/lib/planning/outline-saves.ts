@@ -2,33 +2,29 @@
 // when it runs out. A save can also run at once (leaving the target field) without stopping the
 // timer, which then saves again. Timers still running when the page is left are not cancelled;
 // `flush` runs every pending one at once, for the window's close.
-import { clearProjectTimeout, projectTimeout } from '$lib/api/project-scope';
+import { PendingSaves } from '$lib/api/pending-save';
 
 export const OUTLINE_SAVE_DELAY_MS = 400;
 
 export class DelayedSaves {
-	private readonly timers = new Map<number, ReturnType<typeof setTimeout>>();
+	private readonly timed: PendingSaves<number, void>;
 	private running = 0;
 	private idleWaiters: (() => void)[] = [];
 
 	constructor(
 		private readonly save: (id: number) => Promise<void>,
-		private readonly delay = OUTLINE_SAVE_DELAY_MS
-	) {}
+		delay = OUTLINE_SAVE_DELAY_MS
+	) {
+		this.timed = new PendingSaves<number, void>({
+			delayMs: delay,
+			write: (id) => this.run(id),
+			onError: (err) => console.warn('[outline] save failed:', err)
+		});
+	}
 
 	/** Restarts the chapter's timer. */
 	schedule(id: number): void {
-		const timer = this.timers.get(id);
-		if (timer !== undefined) {
-			clearProjectTimeout(timer);
-		}
-		this.timers.set(
-			id,
-			projectTimeout(() => {
-				this.timers.delete(id);
-				void this.run(id);
-			}, this.delay)
-		);
+		this.timed.schedule(id, undefined);
 	}
 
 	/** Saves the chapter now; a running timer keeps running. */
@@ -38,17 +34,12 @@ export class DelayedSaves {
 
 	/** Timers not yet run out. */
 	get pending(): number {
-		return this.timers.size;
+		return this.timed.pendingKeys.length;
 	}
 
 	/** Runs every pending save at once and waits for them. */
-	async flush(): Promise<void> {
-		const ids = [...this.timers.keys()];
-		for (const t of this.timers.values()) {
-			clearProjectTimeout(t);
-		}
-		this.timers.clear();
-		await Promise.allSettled(ids.map((id) => this.run(id)));
+	flush(): Promise<void> {
+		return this.timed.flush();
 	}
 
 	/** Resolves once no timer runs and no save is on its way. */
@@ -70,7 +61,7 @@ export class DelayedSaves {
 	}
 
 	private settle(): void {
-		if (this.timers.size === 0 && this.running === 0) {
+		if (this.pending === 0 && this.running === 0) {
 			const waiters = this.idleWaiters;
 			this.idleWaiters = [];
 			for (const w of waiters) {

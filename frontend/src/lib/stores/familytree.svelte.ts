@@ -4,7 +4,6 @@
 // only the cards of current characters, so an empty list from a failed fetch would otherwise wipe
 // the tree at its next save. A pending save is written at once when another tree opens and when
 // the view, the page or the window is left.
-import { clearProjectTimeout, projectTimeout } from '$lib/api/project-scope';
 import {
 	createEntity,
 	createFamilyTree,
@@ -12,12 +11,10 @@ import {
 	deleteFamilyTree,
 	getEntities,
 	getFamilyTree,
-	getProjectSetting,
 	listFamilyTrees,
 	renameFamilyTree,
 	setEntityAge,
 	setEntitySubtitle,
-	setProjectSetting,
 	updateEntity,
 	updateFamilyTreeData
 } from '$lib/api';
@@ -25,7 +22,7 @@ import type { Entity, FamilyTreeSummary } from '$lib/api/records';
 import { showCommandError } from '$lib/api/errors';
 import { showToast } from '$lib/stores/toasts.svelte';
 import type { Edge, Node } from '@xyflow/svelte';
-import { DEFAULT_VIEWPORT, type DiagramItem, type Viewport } from '$lib/flowcharts/diagram';
+import type { DiagramItem, Viewport } from '$lib/flowcharts/diagram';
 import {
 	checkConnection,
 	clearOfLeftPanel,
@@ -46,17 +43,55 @@ import {
 import { computeLayout, linesDeletedWith } from '$lib/familytree/layout';
 import { TwoClickConfirm } from '$lib/familytree/confirm.svelte';
 import { familyShared } from '$lib/familytree/shared.svelte';
+import { DiagramStore, readSetting as setting } from '$lib/diagrams/store.svelte';
 
-export const SAVE_DELAY_MS = 500;
+export { SAVE_DELAY_MS } from '$lib/diagrams/store.svelte';
 
-const setting = (key: string) => getProjectSetting(key).catch(() => null);
+const FAILED = {
+	create: "Couldn't create tree",
+	rename: "Couldn't rename",
+	remove: "Couldn't delete"
+} as const;
 
 export class FamilyTreeStore {
-	trees = $state<FamilyTreeSummary[]>([]);
-	activeId = $state<number | null>(null);
-	nodes = $state.raw<Node[]>([]);
-	edges = $state.raw<Edge[]>([]);
-	viewport = $state<Viewport>({ ...DEFAULT_VIEWPORT });
+	readonly diagrams: DiagramStore<FamilyTreeSummary> = new DiagramStore({
+		list: listFamilyTrees,
+		read: async (id) => {
+			if (!this.charactersLoaded && !(await this.fetchCharacters())) {
+				throw new Error('the characters could not be read');
+			}
+			const tree = await getFamilyTree(id);
+			// eslint-disable-next-line svelte/prefer-svelte-reactivity
+			const d = readTree(tree.data, new Set(this.characters.map((c) => c.id)));
+			const nodes = d.nodes as unknown as Node[];
+			return {
+				nodes,
+				edges: d.edges as unknown as Edge[],
+				viewport: clearOfLeftPanel(d.viewport, nodes, this.leftOpen)
+			};
+		},
+		write: (id, d) =>
+			updateFamilyTreeData(
+				id,
+				writeTree(
+					d.nodes as unknown as DiagramItem[],
+					d.edges as unknown as DiagramItem[],
+					d.viewport
+				)
+			),
+		create: createFamilyTree,
+		rename: renameFamilyTree,
+		remove: deleteFamilyTree,
+		failed: (action, err) => showCommandError(err, FAILED[action]),
+		messages: {
+			list: '[familytree] list failed',
+			load: '[familytree] load failed',
+			save: '[familytree] save failed',
+			loadToast: 'Failed to load tree'
+		},
+		activeKey: 'family_trees_active_id',
+		editableAfterFailedLoad: false
+	});
 	characters = $state.raw<Entity[]>([]);
 	search = $state('');
 	leftOpen = $state(false);
@@ -65,26 +100,45 @@ export class FamilyTreeStore {
 	edgeId = $state<string | null>(null);
 	/** The character open in the character editor. */
 	editingCharacterId = $state<number | null>(null);
-	loading = $state(false);
-	/** The open tree could not be read: nothing of it is shown, and nothing is saved into it. */
-	loadFailed = $state(false);
-	ready = $state(false);
 	/** Panels slide only once start-up has finished. */
 	animate = $state(false);
-	/** Bumped whenever a tree's diagram is applied, so the canvas is built anew. */
-	loadCount = $state(0);
 	readonly treeConfirm = new TwoClickConfirm();
 	readonly characterConfirm = new TwoClickConfirm();
 
 	/** Whether the character list has loaded at least once. */
 	private charactersLoaded = false;
-	/** The tree whose diagram is shown; a tree that failed to load is never saved. */
-	private loadedFor: number | null = null;
-	private timer: ReturnType<typeof setTimeout> | null = null;
-	private pendingFor: number | null = null;
+
+	get trees(): FamilyTreeSummary[] {
+		return this.diagrams.items;
+	}
+
+	get activeId(): number | null {
+		return this.diagrams.activeId;
+	}
+
+	get nodes(): Node[] {
+		return this.diagrams.nodes;
+	}
+
+	get edges(): Edge[] {
+		return this.diagrams.edges;
+	}
+
+	get viewport(): Viewport {
+		return this.diagrams.viewport;
+	}
+
+	set viewport(viewport: Viewport) {
+		this.diagrams.viewport = viewport;
+	}
+
+	/** The open tree could not be read: nothing of it is shown, and nothing is saved into it. */
+	get loadFailed(): boolean {
+		return this.diagrams.loadFailed;
+	}
 
 	get activeTree(): FamilyTreeSummary | null {
-		return this.trees.find((t) => t.id === this.activeId) ?? null;
+		return this.diagrams.active;
 	}
 
 	get matchingCharacters(): Entity[] {
@@ -111,31 +165,18 @@ export class FamilyTreeStore {
 	}
 
 	async start(): Promise<void> {
+		const d = this.diagrams;
 		await this.fetchCharacters();
-		await this.refresh();
+		await d.refresh();
 		this.leftOpen = (await setting('family_trees_left_open')) === '1';
 		this.rightOpen = (await setting('family_trees_right_open')) === '1';
-		const active = await setting('family_trees_active_id');
-		const remembered =
-			typeof active === 'string' && /^-?\d+$/.test(active.trim()) ? Number(active) : null;
-		if (remembered !== null && this.trees.some((t) => t.id === remembered)) {
-			await this.open(remembered);
-		} else if (this.trees.length > 0) {
-			await this.open(this.trees[0].id);
+		await d.openRemembered(await setting('family_trees_active_id'));
+		d.ready = true;
+		if (d.activeId !== null) {
+			d.writeSetting('family_trees_active_id', String(d.activeId));
 		}
-		this.ready = true;
-		if (this.activeId !== null) {
-			this.writeSetting('family_trees_active_id', String(this.activeId));
-		}
-		this.writeSetting('family_trees_left_open', this.leftOpen ? '1' : '0');
-		this.writeSetting('family_trees_right_open', this.rightOpen ? '1' : '0');
-	}
-
-	private writeSetting(key: string, value: string): void {
-		if (!this.ready) {
-			return;
-		}
-		setProjectSetting(key, value).catch(() => {});
+		d.writeSetting('family_trees_left_open', this.leftOpen ? '1' : '0');
+		d.writeSetting('family_trees_right_open', this.rightOpen ? '1' : '0');
 	}
 
 	/** Fetches the characters; true when they loaded. */
@@ -151,22 +192,14 @@ export class FamilyTreeStore {
 		}
 	}
 
-	async refresh(): Promise<void> {
-		try {
-			this.trees = await listFamilyTrees();
-		} catch (err) {
-			console.error('[familytree] list failed', err);
-		}
-	}
-
 	setLeftOpen(open: boolean): void {
 		this.leftOpen = open;
-		this.writeSetting('family_trees_left_open', open ? '1' : '0');
+		this.diagrams.writeSetting('family_trees_left_open', open ? '1' : '0');
 	}
 
 	setRightOpen(open: boolean): void {
 		this.rightOpen = open;
-		this.writeSetting('family_trees_right_open', open ? '1' : '0');
+		this.diagrams.writeSetting('family_trees_right_open', open ? '1' : '0');
 	}
 
 	/** The header's left button: closes the relationship panel for the tree list, else toggles. */
@@ -179,110 +212,18 @@ export class FamilyTreeStore {
 		}
 	}
 
-	async open(id: number, again = false): Promise<void> {
-		if (id === this.activeId && !again) {
-			return;
-		}
-		await this.flush();
-		const changed = id !== this.activeId;
-		this.activeId = id;
-		if (changed) {
-			this.writeSetting('family_trees_active_id', String(id));
-		}
-		this.loading = true;
-		this.loadFailed = false;
-		this.loadedFor = null;
-		// What was shown belongs to the previous tree: clear it so nothing of it lands in this one.
-		this.nodes = [];
-		this.edges = [];
-		try {
-			if (!this.charactersLoaded && !(await this.fetchCharacters())) {
-				throw new Error('the characters could not be read');
-			}
-			const tree = await getFamilyTree(id);
-			if (this.activeId !== id) {
-				return;
-			}
-			// eslint-disable-next-line svelte/prefer-svelte-reactivity
-			const d = readTree(tree.data, new Set(this.characters.map((c) => c.id)));
-			this.nodes = d.nodes as unknown as Node[];
-			this.edges = d.edges as unknown as Edge[];
-			this.viewport = clearOfLeftPanel(d.viewport, this.nodes, this.leftOpen);
-			this.loadedFor = id;
-		} catch (err) {
-			console.error('[familytree] load failed', err);
-			this.loadFailed = true;
-			showToast('Failed to load tree', 'error');
-			this.viewport = { ...DEFAULT_VIEWPORT };
-		} finally {
-			this.loadCount++;
-			queueMicrotask(() => (this.loading = false));
-		}
-	}
-
-	private closeTree(): void {
-		this.cancelTimer();
-		this.activeId = null;
-		this.loadedFor = null;
-		this.loadFailed = false;
-		this.edgeId = null;
-		this.nodes = [];
-		this.edges = [];
+	open(id: number, again = false): Promise<void> {
+		return this.diagrams.open(id, again);
 	}
 
 	/** Called after every change of cards, lines or viewport made by the author. */
 	changed(): void {
-		if (this.loading || this.activeId === null || this.loadedFor !== this.activeId) {
-			return;
-		}
-		this.cancelTimer();
-		this.pendingFor = this.activeId;
-		this.timer = projectTimeout(() => {
-			this.timer = null;
-			void this.save();
-		}, SAVE_DELAY_MS);
-	}
-
-	setNodes(nodes: Node[]): void {
-		this.nodes = nodes;
-		this.changed();
-	}
-
-	setEdges(edges: Edge[]): void {
-		this.edges = edges;
-		this.changed();
-	}
-
-	private cancelTimer(): void {
-		clearProjectTimeout(this.timer);
-		this.timer = null;
+		this.diagrams.changed();
 	}
 
 	/** Writes a pending change now; does nothing when none is pending. */
-	async flush(): Promise<void> {
-		if (this.timer === null) {
-			return;
-		}
-		this.cancelTimer();
-		await this.save();
-	}
-
-	private async save(): Promise<void> {
-		const id = this.pendingFor;
-		this.pendingFor = null;
-		if (id === null || id !== this.activeId || id !== this.loadedFor) {
-			return;
-		}
-		const text = writeTree(
-			this.nodes as unknown as DiagramItem[],
-			this.edges as unknown as DiagramItem[],
-			this.viewport
-		);
-		try {
-			await updateFamilyTreeData(id, text);
-		} catch (err) {
-			console.error('[familytree] save failed', err);
-		}
+	flush(): Promise<void> {
+		return this.diagrams.flush();
 	}
 
 	/** The view is left: a pending save is written now, the timers stop, the header is reset. */
@@ -294,30 +235,9 @@ export class FamilyTreeStore {
 	}
 
 	async createTree(): Promise<void> {
-		let id: number;
-		try {
-			id = await createFamilyTree(nextTreeName(this.trees.map((t) => t.name)));
-		} catch (err) {
-			showCommandError(err, "Couldn't create tree");
-			return;
+		if (await this.diagrams.create(nextTreeName(this.trees.map((t) => t.name)))) {
+			this.setLeftOpen(true);
 		}
-		await this.refresh();
-		await this.open(id);
-		this.setLeftOpen(true);
-	}
-
-	async renameTree(id: number, text: string): Promise<void> {
-		const name = text.trim();
-		if (name === '') {
-			return;
-		}
-		try {
-			await renameFamilyTree(id, name);
-		} catch (err) {
-			showCommandError(err, "Couldn't rename");
-			return;
-		}
-		await this.refresh();
 	}
 
 	/** The delete button of a tree row: the second click within 4 seconds deletes. */
@@ -325,18 +245,9 @@ export class FamilyTreeStore {
 		if (!this.treeConfirm.click(id)) {
 			return;
 		}
-		try {
-			await deleteFamilyTree(id);
-		} catch (err) {
-			showCommandError(err, "Couldn't delete");
-			return;
-		}
-		await this.refresh();
-		if (id === this.activeId) {
-			this.closeTree();
-			if (this.trees.length > 0) {
-				await this.open(this.trees[0].id);
-			}
+		const wasOpen = id === this.activeId;
+		if ((await this.diagrams.remove(id)) && wasOpen) {
+			this.edgeId = null;
 		}
 	}
 
@@ -412,11 +323,11 @@ export class FamilyTreeStore {
 			showToast('Create a tree first', 'info');
 			return;
 		}
-		if (this.loadedFor !== this.activeId) {
+		if (!this.diagrams.editable) {
 			return;
 		}
 		const card = newTreeCard(characterId, at, newTreeId('tn_'));
-		this.setNodes([...this.nodes, card as unknown as Node]);
+		this.diagrams.setNodes([...this.nodes, card as unknown as Node]);
 	}
 
 	/** The line a finished drag makes, or null when the rule refuses it (its message shown). */
@@ -433,7 +344,7 @@ export class FamilyTreeStore {
 	}
 
 	private updateEdgeData(id: string, patch: { kind?: LineKind; label?: string }): void {
-		this.setEdges(
+		this.diagrams.setEdges(
 			this.edges.map((e) =>
 				e.id === id ? { ...e, data: { kind: 'parent', label: '', ...e.data, ...patch } } : e
 			)
@@ -456,6 +367,6 @@ export class FamilyTreeStore {
 			computeLayout(this.nodes as never, this.edges as never)
 		);
 		this.edgeId = null;
-		this.setEdges(this.edges.filter((e) => !gone.has(e.id)));
+		this.diagrams.setEdges(this.edges.filter((e) => !gone.has(e.id)));
 	}
 }

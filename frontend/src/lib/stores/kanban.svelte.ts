@@ -2,7 +2,7 @@
 // offset of each board (kept in the project's view state), and the dialogs and inline edits that
 // change columns and cards. The board element itself is reached through `BoardView`, which the
 // page hands in once the board is on screen.
-import { clearProjectTimeout, projectTimeout } from '$lib/api/project-scope';
+import { PendingSave } from '$lib/api/pending-save';
 import {
 	addAlias,
 	getProjectSetting,
@@ -88,7 +88,12 @@ export class KanbanStore {
 	private scroll: BoardScroll = { chapters: 0, entities: 0, freeform: 0 };
 	private focusEntity: number | null = null;
 	private view: BoardView | null = null;
-	private saveTimer: ReturnType<typeof setTimeout> | null = null;
+	// The view state after a scroll, once the board has been still for a moment.
+	private readonly scrollSave = new PendingSave<void>({
+		delayMs: SCROLL_SAVE_DELAY_MS,
+		write: () => this.saveViewState(),
+		onError: (err) => console.warn('[kanban] saving the view state failed:', err)
+	});
 	private loadRun = 0;
 	/** Set while a load replaces the board: scroll reports then come from the swap, not the author. */
 	private settling = false;
@@ -130,7 +135,7 @@ export class KanbanStore {
 
 	/** Leaving the page: the pending save goes now. */
 	leave(): void {
-		this.cancelSave();
+		this.scrollSave.cancel();
 		if (this.initialised) {
 			this.saveViewState();
 		}
@@ -152,11 +157,7 @@ export class KanbanStore {
 			return;
 		}
 		this.scroll[this.board] = offset;
-		this.cancelSave();
-		this.saveTimer = projectTimeout(() => {
-			this.saveTimer = null;
-			this.saveViewState();
-		}, SCROLL_SAVE_DELAY_MS);
+		this.scrollSave.schedule();
 	}
 
 	/**
@@ -471,12 +472,5 @@ export class KanbanStore {
 		setProjectSetting(VIEW_STATE_KEY, text).catch(() => {
 			// A lost view state only costs the next visit its place.
 		});
-	}
-
-	private cancelSave(): void {
-		if (this.saveTimer !== null) {
-			clearProjectTimeout(this.saveTimer);
-			this.saveTimer = null;
-		}
 	}
 }

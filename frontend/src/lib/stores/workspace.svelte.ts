@@ -1,12 +1,12 @@
 // The editor workspace: the open chapter tabs, loading and switching chapters, the autosave with
 // the writing-activity and typed-word reports, the word counts of the status bar, the view state
-// kept per book, the right panel's state and navigation to a text position. The page wires it to
-// the sidebar, the editor pane and the panels; the editor itself is reached through `EditorHandle`.
+// kept per book and navigation to a text position. It composes the side panels, the jot pad and
+// the versions (stores/workspace/), each with its own state and pending saves. The page wires it
+// to the sidebar, the editor pane and the panels; the editor is reached through `EditorHandle`.
 import {
 	addChapter,
 	addChapterPlanningNote,
 	countWords,
-	createChapterVersion,
 	extractDialogueInText,
 	getActiveBook,
 	getAllChapterWordCounts,
@@ -14,7 +14,6 @@ import {
 	getProjectSetting,
 	logTypedWords,
 	logWritingActivity,
-	promoteChapterVersion,
 	setBackupInterval,
 	setProjectSetting,
 	setSpellLanguage,
@@ -22,39 +21,40 @@ import {
 	type Chapter
 } from '$lib/api';
 import { showCommandError } from '$lib/api/errors';
-import { clearProjectTimeout, onLeaveProject, projectTimeout } from '$lib/api/project-scope';
+import { PendingSave } from '$lib/api/pending-save';
+import { clearProjectTimeout, onLeaveProject } from '$lib/api/project-scope';
 import { tick } from 'svelte';
-import type { ChangeGroup, Branch } from '$lib/editor/branch';
-import { remapChapterMarkers } from '$lib/editor/chapter-doc';
 import { editorWordCount } from '$lib/editor/plain-text';
 import { findNearestMatch, type NavigationRequest } from '$lib/editor/navigation';
 import { editorRange } from '$lib/editor/plain-text';
 import type { BranchReport, ChapterEditor } from '$lib/editor/pane';
 import { NotesStore } from '$lib/stores/notes.svelte';
 import { preference } from '$lib/settings/preferences';
-import { changeSettings, getSettings } from '$lib/settings/settings';
+import { getSettings } from '$lib/settings/settings';
 import { selectKeySoundSet, setKeySoundVolume } from '$lib/sounds/key-sounds';
 import { chaptersStore } from '$lib/stores/chapters.svelte';
 import { entitiesStore } from '$lib/stores/entities.svelte';
 import { showToast } from '$lib/stores/toasts.svelte';
+import { TabsStore } from '$lib/stores/workspace/tabs.svelte';
+import { JotPadStore } from '$lib/stores/workspace/jot-pad.svelte';
+import { PanelsStore } from '$lib/stores/workspace/panels.svelte';
+import { VersionsStore } from '$lib/stores/workspace/versions.svelte';
 import { Autosave, type BytesSource } from '$lib/workspace/autosave';
 import { DialogueHighlight, type DialogueSpan } from '$lib/workspace/dialogue-highlight';
 import {
 	chooseChapter,
 	clampLeftWidth,
 	clampRightWidth,
-	DEFAULT_PANEL_STATE,
-	JOT_PAD_KEY,
-	PANEL_STATE_KEY,
-	parsePanelState,
 	parseViewState,
-	serializePanelState,
 	serializeViewState,
 	VIEW_STATE_KEY,
 	viewStateKey,
 	type PanelState,
 	type PanelTabId
 } from '$lib/workspace/view-state';
+
+export { JOT_SAVE_DELAY_MS } from '$lib/stores/workspace/jot-pad.svelte';
+export { PANEL_STATE_DELAY_MS, WIDTHS_DELAY_MS } from '$lib/stores/workspace/panels.svelte';
 
 export interface WorkspacePrefs {
 	leftPanelWidth: number;
@@ -78,10 +78,7 @@ export interface EditorHandle {
 }
 
 export const SCROLL_SETTLE_MS = 250;
-export const PANEL_STATE_DELAY_MS = 300;
-export const WIDTHS_DELAY_MS = 300;
 export const SELECTION_COUNT_DELAY_MS = 120;
-export const JOT_SAVE_DELAY_MS = 500;
 export const NOTES_RELOAD_DELAY_MS = 300;
 /** The cursor counter the entities panel follows rises this long after the selection settles. */
 export const CURSOR_MOVE_DELAY_MS = 300;
@@ -104,8 +101,6 @@ export class WorkspaceStore {
 	/** False until the first chapter to open has been chosen (the page shows nothing before). */
 	loaded = $state(false);
 	bookId: number | null = null;
-	tabs = $state<number[]>([]);
-	activeId = $state<number | null>(null);
 	/** The open chapter as fetched; its `content` is what the editor was built from. */
 	chapter = $state.raw<Chapter | null>(null);
 	counts = $state<Record<number, number>>({});
@@ -120,13 +115,24 @@ export class WorkspaceStore {
 	cursorPos = $state(0);
 	/** Raised 300 ms after the last selection change. */
 	cursorMoveTrigger = $state(0);
-	panel = $state<PanelState>({ ...DEFAULT_PANEL_STATE });
-	/** The "Branch" tab is shown (it is not kept between sessions, the branch may be gone). */
-	branchTab = $state(false);
-	jotPad = $state('');
-	/** The open chapter's branch and change groups, as the editor last reported them. */
-	branch = $state.raw<Branch | null>(null);
-	changes = $state.raw<ChangeGroup[]>([]);
+	readonly chapterTabs = new TabsStore();
+	readonly panels: PanelsStore = new PanelsStore({
+		widths: () => this.prefs,
+		hasBranch: () => this.versions.branch !== null
+	});
+	readonly jot = new JotPadStore(this.panels);
+	readonly versions: VersionsStore = new VersionsStore(
+		{
+			openChapterId: () => this.chapter?.id ?? null,
+			flushChapter: () => this.flushChapter(),
+			countsReset: (counts) => {
+				this.counts = counts;
+				this.reported = { ...counts };
+			},
+			reloadChapter: (id) => this.reloadChapter(id)
+		},
+		this.panels
+	);
 	readonly notes = new NotesStore({
 		chapterId: () => this.chapter?.id ?? null,
 		editor: () => this.handle?.current() ?? null,
@@ -156,34 +162,97 @@ export class WorkspaceStore {
 	handle: EditorHandle | null = null;
 	reported: Record<number, number> = {};
 	typedWords = 0;
-	scrolls: Record<number, number> = {};
 	pendingNav: NavigationRequest | null = null;
 
 	private readyOnce = false;
 	private openSeq = 0;
 	private restoreScroll = 0;
-	private panelLoaded = false;
-	private panelTimer: ReturnType<typeof setTimeout> | null = null;
-	private widthTimer: ReturnType<typeof setTimeout> | null = null;
 	private selectionTimer: ReturnType<typeof setTimeout> | null = null;
-	private scrollTimer: ReturnType<typeof setTimeout> | null = null;
 	private cursorTimer: ReturnType<typeof setTimeout> | null = null;
 	private lastSelectionText = '';
-	private jotTimer: ReturnType<typeof setTimeout> | null = null;
-	private jotPending: string | null = null;
 	private notesTimer: ReturnType<typeof setTimeout> | null = null;
+	// The scroll offset of the open chapter, stored once the view has settled.
+	private readonly scrollSave = new PendingSave<void>({
+		delayMs: SCROLL_SETTLE_MS,
+		write: () => {
+			this.rememberScroll();
+			return this.writeViewState();
+		},
+		onError: (err) => console.warn('[editor] saving the view state failed:', err)
+	});
 
 	readonly autosave = new Autosave({
-		save: async (id, bytes) => {
-			try {
-				await updateChapterContent(id, bytes);
-			} catch (err) {
-				showCommandError(err, 'Could not save the chapter');
-				throw err;
-			}
-		},
+		save: (id, bytes) => updateChapterContent(id, bytes),
+		failed: (err) => showCommandError(err, 'Could not save the chapter'),
 		afterSave: (id) => this.reportActivity(id)
 	});
+
+	// ----- the parts it composes, as the page and the panels reach them -----
+
+	get tabs(): number[] {
+		return this.chapterTabs.tabs;
+	}
+
+	set tabs(ids: number[]) {
+		this.chapterTabs.tabs = ids;
+	}
+
+	get activeId(): number | null {
+		return this.chapterTabs.activeId;
+	}
+
+	set activeId(id: number | null) {
+		this.chapterTabs.activeId = id;
+	}
+
+	get scrolls(): Record<number, number> {
+		return this.chapterTabs.scrolls;
+	}
+
+	set scrolls(offsets: Record<number, number>) {
+		this.chapterTabs.scrolls = offsets;
+	}
+
+	get panel(): PanelState {
+		return this.panels.panel;
+	}
+
+	set panel(state: PanelState) {
+		this.panels.panel = state;
+	}
+
+	get branchTab(): boolean {
+		return this.panels.branchTab;
+	}
+
+	set branchTab(shown: boolean) {
+		this.panels.branchTab = shown;
+	}
+
+	// Whether the panel state was read for this project (until then nothing is written over it).
+	private get panelLoaded(): boolean {
+		return this.panels.loaded;
+	}
+
+	private set panelLoaded(loaded: boolean) {
+		this.panels.loaded = loaded;
+	}
+
+	get jotPad(): string {
+		return this.jot.text;
+	}
+
+	set jotPad(text: string) {
+		this.jot.text = text;
+	}
+
+	get branch() {
+		return this.versions.branch;
+	}
+
+	get changes() {
+		return this.versions.changes;
+	}
 
 	get chapters(): Chapter[] {
 		return chaptersStore.chapters;
@@ -200,10 +269,7 @@ export class WorkspaceStore {
 
 	/** The tabs with their titles ("Untitled" when a chapter is not listed). */
 	get tabList(): { id: number; title: string }[] {
-		return this.tabs.map((id) => ({
-			id,
-			title: this.chapters.find((c) => c.id === id)?.title || 'Untitled'
-		}));
+		return this.chapterTabs.list;
 	}
 
 	get totalWords(): number {
@@ -237,33 +303,20 @@ export class WorkspaceStore {
 		selectKeySoundSet(this.prefs.keySoundSet).catch((err) =>
 			console.warn('[sounds] loading the key sounds failed:', err)
 		);
-		try {
-			this.jotPad = (await getProjectSetting(JOT_PAD_KEY)) ?? '';
-		} catch {
-			this.jotPad = '';
-		}
-		try {
-			this.panel = parsePanelState(await getProjectSetting(PANEL_STATE_KEY));
-		} catch {
-			this.panel = { ...DEFAULT_PANEL_STATE };
-		}
-		this.panelLoaded = true;
+		await this.jot.load();
+		await this.panels.load();
 		await this.loadBook();
 	}
 
 	private reset(): void {
-		this.tabs = [];
-		this.activeId = null;
+		this.chapterTabs.clear();
 		this.chapter = null;
 		this.counts = {};
 		this.reported = {};
-		this.scrolls = {};
 		this.pendingNav = null;
 		this.selectedWords = 0;
-		chaptersStore.activeId = null;
 		this.notes.clear();
-		this.branch = null;
-		this.changes = [];
+		this.versions.clearBranch();
 	}
 
 	/** The active book's chapters, entities, counts and saved view; opens the chapter to open. */
@@ -331,12 +384,7 @@ export class WorkspaceStore {
 		if (this.readyOnce) {
 			this.rememberScroll();
 		}
-		if (!this.tabs.includes(id)) {
-			this.tabs = [...this.tabs, id];
-		}
-		const changed = this.activeId !== id;
-		this.activeId = id;
-		chaptersStore.activeId = id;
+		const changed = this.chapterTabs.activate(id);
 		this.restoreScroll = this.scrolls[id] ?? 0;
 		let chapter: Chapter | null = null;
 		performance.mark('tlw-chapter-open');
@@ -356,8 +404,7 @@ export class WorkspaceStore {
 		if (this.chapter?.id !== chapter?.id) {
 			// The next editor reports its own branch; until then the last chapter's is not shown.
 			this.notes.clear();
-			this.branch = null;
-			this.changes = [];
+			this.versions.clearBranch();
 		}
 		this.chapter = chapter;
 		this.selectedWords = 0;
@@ -371,24 +418,20 @@ export class WorkspaceStore {
 	}
 
 	async closeTab(id: number): Promise<void> {
-		const wasActive = this.activeId === id;
-		this.tabs = this.tabs.filter((t) => t !== id);
-		if (!wasActive) {
+		const closed = this.chapterTabs.close(id);
+		if (!closed) {
 			return;
 		}
-		const last = this.tabs.at(-1);
-		if (last !== undefined) {
-			await this.openChapter(last);
+		if (closed.next !== undefined) {
+			await this.openChapter(closed.next);
 		} else {
 			await this.autosave.flush();
 			this.rememberScroll();
 			this.openSeq++;
-			this.activeId = null;
-			chaptersStore.activeId = null;
+			this.chapterTabs.deactivate();
 			this.chapter = null;
 			this.notes.clear();
-			this.branch = null;
-			this.changes = [];
+			this.versions.clearBranch();
 			void this.writeViewState();
 		}
 	}
@@ -568,14 +611,7 @@ export class WorkspaceStore {
 		if (!this.readyOnce) {
 			return;
 		}
-		if (this.scrollTimer !== null) {
-			clearProjectTimeout(this.scrollTimer);
-		}
-		this.scrollTimer = projectTimeout(() => {
-			this.scrollTimer = null;
-			this.rememberScroll();
-			void this.writeViewState();
-		}, SCROLL_SETTLE_MS);
+		this.scrollSave.schedule();
 	}
 
 	private rememberScroll(): void {
@@ -665,7 +701,7 @@ export class WorkspaceStore {
 
 	/** Saves what is pending (leaving the page, hiding it, closing the window). */
 	async flush(): Promise<void> {
-		await Promise.all([this.autosave.flush(), this.flushJot(), this.notes.flush()]);
+		await Promise.all([this.autosave.flush(), this.jot.flush(), this.notes.flush()]);
 	}
 
 	async leave(): Promise<void> {
@@ -673,10 +709,10 @@ export class WorkspaceStore {
 		this.rememberScroll();
 		await Promise.all([
 			saving,
-			this.flushJot(),
+			this.jot.flush(),
 			this.notes.flush(),
 			this.writeViewState(),
-			this.writePanelState()
+			this.panels.write()
 		]);
 	}
 
@@ -685,33 +721,21 @@ export class WorkspaceStore {
 	 * counts, panel state and jot pad. The widths and preferences are the application's and stay.
 	 */
 	forget(): void {
-		for (const timer of [
-			this.panelTimer,
-			this.selectionTimer,
-			this.scrollTimer,
-			this.cursorTimer,
-			this.jotTimer,
-			this.notesTimer
-		]) {
+		for (const timer of [this.selectionTimer, this.cursorTimer, this.notesTimer]) {
 			clearProjectTimeout(timer);
 		}
-		this.panelTimer = null;
 		this.selectionTimer = null;
-		this.scrollTimer = null;
 		this.cursorTimer = null;
-		this.jotTimer = null;
 		this.notesTimer = null;
-		this.jotPending = null;
+		this.scrollSave.cancel();
 		this.autosave.cancel();
+		this.panels.forget();
+		this.jot.forget();
 		this.openSeq++;
 		this.reset();
 		this.loaded = false;
 		this.readyOnce = false;
-		this.panelLoaded = false;
 		this.bookId = null;
-		this.panel = { ...DEFAULT_PANEL_STATE };
-		this.branchTab = false;
-		this.jotPad = '';
 		this.dialogueOn = false;
 		this.highlightSelection = null;
 		this.selection = { text: '', from: 0, to: 0 };
@@ -721,84 +745,46 @@ export class WorkspaceStore {
 		this.typedWords = 0;
 	}
 
-	// ----- right panel -----
+	// ----- side panels -----
 
 	showPanelTab(tab: PanelTabId): void {
-		this.branchTab = false;
-		this.panel.tab = tab;
-		this.panelChanged();
+		this.panels.showTab(tab);
 	}
 
 	/** The right panel's tab as shown: "branch" while that tab is up. */
 	get shownTab(): PanelTabId | 'branch' {
-		return this.branchTab && this.branch ? 'branch' : this.panel.tab;
+		return this.panels.shownTab;
 	}
 
 	/** A tab chosen in the right panel. */
 	selectTab(tab: PanelTabId | 'branch'): void {
-		if (tab === 'branch') {
-			this.branchTab = true;
-		} else {
-			this.showPanelTab(tab);
-		}
+		this.panels.selectTab(tab);
 	}
 
 	panelChanged(): void {
-		if (!this.panelLoaded) {
-			return;
-		}
-		if (this.panelTimer !== null) {
-			clearProjectTimeout(this.panelTimer);
-		}
-		this.panelTimer = projectTimeout(() => {
-			this.panelTimer = null;
-			void this.writePanelState();
-		}, PANEL_STATE_DELAY_MS);
+		this.panels.changed();
 	}
 
-	async writePanelState(): Promise<void> {
-		if (!this.panelLoaded) {
-			return;
-		}
-		try {
-			await setProjectSetting(PANEL_STATE_KEY, serializePanelState(this.panel));
-		} catch (err) {
-			console.warn('[editor] saving the panel state failed:', err);
-		}
+	writePanelState(): Promise<void> {
+		return this.panels.write();
 	}
-
-	// ----- panel widths -----
 
 	dragLeft(x: number): void {
-		this.prefs.leftPanelWidth = clampLeftWidth(x);
+		this.panels.dragLeft(x);
 	}
 
 	dragRight(windowWidth: number, x: number): void {
-		this.prefs.rightPanelWidth = clampRightWidth(windowWidth - x);
+		this.panels.dragRight(windowWidth, x);
 	}
 
 	/** The arrow keys on a handle: a width changed by `delta` pixels, kept like a drag. */
 	nudge(side: 'left' | 'right', delta: number): void {
-		if (side === 'left') {
-			this.prefs.leftPanelWidth = clampLeftWidth(this.prefs.leftPanelWidth + delta);
-		} else {
-			this.prefs.rightPanelWidth = clampRightWidth(this.prefs.rightPanelWidth + delta);
-		}
-		this.dragEnded();
+		this.panels.nudge(side, delta);
 	}
 
 	/** 300 ms after a drag ends both widths are written to the settings. */
 	dragEnded(): void {
-		if (this.widthTimer !== null) {
-			clearTimeout(this.widthTimer);
-		}
-		this.widthTimer = setTimeout(() => {
-			this.widthTimer = null;
-			changeSettings({
-				leftPanelWidth: this.prefs.leftPanelWidth,
-				rightPanelWidth: this.prefs.rightPanelWidth
-			}).catch((err) => console.warn('[settings] saving the panel widths failed:', err));
-		}, WIDTHS_DELAY_MS);
+		this.panels.dragEnded();
 	}
 
 	// ----- notes and the jot pad -----
@@ -815,40 +801,17 @@ export class WorkspaceStore {
 
 	/** The jot pad's text changed: stored 500 ms after the last change. */
 	jotChanged(html: string): void {
-		this.jotPending = html;
-		if (this.jotTimer !== null) {
-			clearProjectTimeout(this.jotTimer);
-		}
-		this.jotTimer = projectTimeout(() => {
-			this.jotTimer = null;
-			void this.flushJot();
-		}, JOT_SAVE_DELAY_MS);
+		this.jot.changed(html);
 	}
 
 	/** Stores a pending jot pad text now. */
-	async flushJot(): Promise<void> {
-		if (this.jotTimer !== null) {
-			clearProjectTimeout(this.jotTimer);
-			this.jotTimer = null;
-		}
-		const html = this.jotPending;
-		if (html === null) {
-			return;
-		}
-		this.jotPending = null;
-		// The pad opened again meanwhile starts from this text, saved or not.
-		this.jotPad = html;
-		try {
-			await setProjectSetting(JOT_PAD_KEY, html);
-		} catch (err) {
-			console.warn('[jotpad] save failed:', err);
-		}
+	flushJot(): Promise<void> {
+		return this.jot.flush();
 	}
 
 	/** The jot pad's scroll offset, kept in the panel state. */
 	jotScrolled(offset: number): void {
-		this.panel.jotScroll = offset;
-		this.panelChanged();
+		this.jot.scrolled(offset);
 	}
 
 	// ----- versions and the branch -----
@@ -861,80 +824,34 @@ export class WorkspaceStore {
 		await this.autosave.flush();
 	}
 
-	/** A new version of a chapter, its markers given the ids of the copied rows. */
-	async createVersion(chapterId: number): Promise<void> {
-		try {
-			await this.flushChapter();
-			const snap = await createChapterVersion(chapterId);
-			const bytes = remapChapterMarkers(snap.content, snap.comments, snap.state_markers);
-			if (bytes) {
-				await updateChapterContent(snap.version_id, bytes);
-			}
-			await chaptersStore.load();
-			showToast('Version saved', 'success');
-		} catch (err) {
-			console.error('[versions] create failed:', err);
-			showToast('Could not save this version', 'error');
-		}
-	}
-
-	/** Makes version `versionId` of live chapter `chapterId` the live text. */
-	async promoteVersion(chapterId: number, versionId: number): Promise<void> {
-		try {
-			await this.flushChapter();
-			await promoteChapterVersion(versionId);
-			await chaptersStore.load();
-			try {
-				const pairs = await getAllChapterWordCounts();
-				const counts: Record<number, number> = {};
-				for (const [id, n] of pairs) {
-					counts[id] = n;
-				}
-				this.counts = counts;
-				this.reported = { ...counts };
-			} catch (err) {
-				console.warn('[versions] word count reseed failed:', err);
-			}
-			if (this.chapter?.id === chapterId && this.activeId === chapterId) {
-				this.rememberScroll();
-				this.restoreScroll = this.scrolls[chapterId] ?? 0;
-				const seq = ++this.openSeq;
-				this.chapter = null;
-				this.notes.clear();
-				await tick();
-				const chapter = await getChapter(chapterId);
-				if (seq === this.openSeq) {
-					this.chapter = chapter;
-					this.reloadNotesSoon();
-				}
-			}
-			showToast('Version is now live', 'success');
-		} catch (err) {
-			console.error('[versions] promote failed:', err);
-			showToast('Could not switch to that version', 'error');
-		}
-	}
-
-	/** The editor reported its branch: kept, the sidebar's badge corrected, the tab shown or left. */
-	branchChanged(report: BranchReport): void {
-		if (report.chapterId === null || report.chapterId !== this.chapter?.id) {
+	// Builds the editor again from the stored text of the open chapter (a version became live).
+	private async reloadChapter(chapterId: number): Promise<void> {
+		if (this.activeId !== chapterId) {
 			return;
 		}
-		const had = this.branch !== null;
-		this.branch = report.branch;
-		this.changes = report.changes;
-		const has = report.branch !== null;
-		const listed = this.chapters.find((c) => c.id === report.chapterId);
-		if (listed && listed.has_branch !== has) {
-			chaptersStore.chapters = this.chapters.map((c) =>
-				c.id === report.chapterId ? { ...c, has_branch: has } : c
-			);
+		this.rememberScroll();
+		this.restoreScroll = this.scrolls[chapterId] ?? 0;
+		const seq = ++this.openSeq;
+		this.chapter = null;
+		this.notes.clear();
+		await tick();
+		const chapter = await getChapter(chapterId);
+		if (seq === this.openSeq) {
+			this.chapter = chapter;
+			this.reloadNotesSoon();
 		}
-		if (report.opened) {
-			this.branchTab = true;
-		} else if (had && !has && this.branchTab) {
-			this.showPanelTab('entities');
-		}
+	}
+
+	createVersion(chapterId: number): Promise<void> {
+		return this.versions.createVersion(chapterId);
+	}
+
+	promoteVersion(chapterId: number, versionId: number): Promise<void> {
+		return this.versions.promoteVersion(chapterId, versionId);
+	}
+
+	branchChanged(report: BranchReport): void {
+		this.versions.branchChanged(report);
 	}
 
 	// ----- editor menu actions -----
