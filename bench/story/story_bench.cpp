@@ -29,6 +29,7 @@
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/states.hpp"
+#include "text_utils/unicode.hpp"
 #include "ydoc/ydoc.hpp"
 
 namespace {
@@ -156,7 +157,7 @@ void BM_RebuildEntityWordsStatementByStatement(benchmark::State& state) {
         tlw::db::execute(conn, "DELETE FROM custom_words WHERE source = 'entity'");
         for (const auto& entity : tlw::db::list_entities(conn)) {
             auto insert = [&conn](const std::string& text) {
-                for (const auto& word : tlw::db::split_words(text)) {
+                for (const auto& word : tlw::text_utils::split_words(text)) {
                     tlw::db::execute(conn, "INSERT OR IGNORE INTO custom_words (word, source) VALUES (?1, 'entity')",
                                      word);
                 }

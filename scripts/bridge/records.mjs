@@ -176,12 +176,16 @@ function hasBytesOrRecord(type) {
 	return [type.of, ...(type.items ?? [])].some((t) => t && hasBytesOrRecord(t));
 }
 
-/** The text of the generated `to_json` definitions. */
-export function cppToJson(schema) {
+/**
+ * The text of the generated `to_json` definitions: of every record, or with `module` of those whose
+ * header is in src/<module>/, so that each module holds the definitions of its own records.
+ */
+export function cppToJson(schema, module) {
+	const ours = (r) => r.to_json === 'generated' && (!module || r.header.startsWith(`${module}/`));
 	const out = [
 		GENERATED_NOTE,
 		'// Each function is declared beside its struct; these are their definitions.',
-		...headersOf(schema, (r) => r.to_json === 'generated'),
+		...headersOf(schema, ours),
 		'',
 		'namespace tlw {',
 		'namespace {',
@@ -197,7 +201,7 @@ export function cppToJson(schema) {
 		''
 	];
 	for (const [name, rec] of Object.entries(schema.records)) {
-		if (rec.to_json !== 'generated') continue;
+		if (!ours(rec)) continue;
 		const values = rec.fields.map(([key, type, member]) => {
 			try {
 				return [key, cppValue(schema, parseType(type), `r.${member ?? key}`)];

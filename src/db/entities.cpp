@@ -7,17 +7,6 @@
 #include "text_utils/utf8.hpp"
 
 namespace tlw::db {
-namespace {
-
-// Byte length of the White_Space character at `at`, or 0 when another character or a malformed
-// sequence stands there.
-std::size_t white_space_length(std::string_view text, std::size_t at) {
-    const text_utils::Utf8Char c = text_utils::decode_utf8(text, at);
-    return c.valid && text_utils::is_white_space(c.code_point) ? c.length : 0;
-}
-
-}  // namespace
-
 std::string_view default_color(std::string_view entity_type) {
     if (entity_type == "character") {
         return "#2d6a5e";
@@ -147,34 +136,12 @@ void remove_alias(Connection& conn, std::int64_t entity_id, std::string_view ali
     execute(conn, "DELETE FROM aliases WHERE entity_id = ?1 AND alias = ?2", entity_id, alias);
 }
 
-std::vector<std::string> split_words(std::string_view text) {
-    std::vector<std::string> words;
-    std::size_t start = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t space = white_space_length(text, at);
-        if (space == 0) {
-            at += text_utils::decode_utf8(text, at).length;
-            continue;
-        }
-        if (at > start) {
-            words.emplace_back(text.substr(start, at - start));
-        }
-        at += space;
-        start = at;
-    }
-    if (at > start) {
-        words.emplace_back(text.substr(start, at - start));
-    }
-    return words;
-}
-
 namespace {
 
 // Stores the words of `text` as entity words; a word already stored (under either source) stays as
 // it is, and one that cannot be stored is skipped while the others still go in.
 void add_words(Statement& insert, std::string_view text) {
-    for (const std::string& word : split_words(text)) {
+    for (const std::string& word : text_utils::split_words(text)) {
         try {
             insert.reset();
             insert.bind(1, word);

@@ -80,9 +80,6 @@ bool add_alias(Connection& conn, std::int64_t entity_id, std::string_view alias)
 /// Deletes every alias of the entity whose text equals `alias` exactly.
 void remove_alias(Connection& conn, std::int64_t entity_id, std::string_view alias);
 
-/// The words of `text` between runs of White_Space, in order; malformed bytes stay inside words.
-std::vector<std::string> split_words(std::string_view text);
-
 /// Replaces the entity words with the words of every entity name and alias, in one transaction.
 /// Words already stored (under either source) are kept as they are.
 void sync_entity_words(Connection& conn);

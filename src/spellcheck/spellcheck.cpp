@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "base/panic.hpp"
-#include "db/entities.hpp"
 #include "text_utils/unicode.hpp"
 #include "text_utils/utf8.hpp"
 
@@ -127,7 +126,7 @@ std::string quoted_form(std::string_view text) {
 }
 
 void add_name_pieces(KnownWords& known, std::string_view name) {
-    for (const std::string& piece : db::split_words(name)) {
+    for (const std::string& piece : text_utils::split_words(name)) {
         known.insert(text_utils::lower_full(piece));
     }
 }

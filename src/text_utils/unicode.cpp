@@ -88,6 +88,39 @@ std::string_view trim_white(std::string_view utf8) {
     return begin < end ? utf8.substr(begin, end - begin) : std::string_view();
 }
 
+namespace {
+
+// Byte length of the White_Space character at `at`, or 0 when another character or a malformed
+// sequence stands there.
+std::size_t white_space_length(std::string_view text, std::size_t at) {
+    const Utf8Char c = decode_utf8(text, at);
+    return c.valid && is_white_space(c.code_point) ? c.length : 0;
+}
+
+}  // namespace
+
+std::vector<std::string> split_words(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t space = white_space_length(text, at);
+        if (space == 0) {
+            at += decode_utf8(text, at).length;
+            continue;
+        }
+        if (at > start) {
+            words.emplace_back(text.substr(start, at - start));
+        }
+        at += space;
+        start = at;
+    }
+    if (at > start) {
+        words.emplace_back(text.substr(start, at - start));
+    }
+    return words;
+}
+
 std::string lower_full(std::string_view utf8) {
     bool ascii = true;
     for (char c : utf8) {

@@ -35,6 +35,8 @@ std::u32string_view trim_white(std::u32string_view chars);
 /// are trimmed with it). Only a well-formed White_Space character is trimmed: malformed bytes,
 /// overlong forms of a space included, stop the trim and stay as they are.
 std::string_view trim_white(std::string_view utf8);
+/// The words of `text` between runs of White_Space, in order; malformed bytes stay inside words.
+std::vector<std::string> split_words(std::string_view text);
 
 /// The full Unicode lower case of UTF-8 text (root locale: one character may become several, final
 /// sigma is handled, the byte length may change). Invalid sequences come out as U+FFFD.

@@ -1,9 +1,14 @@
 // Case mapping, case classes and the other Unicode properties over the whole of Unicode, not only
 // ASCII, and the full lower case with its way back to the source characters. The lower case is also
-// compared with Python's over every code point (tests/scanner/oracle_test.py).
+// compared with Python's over every code point (tests/scanner/oracle_test.py). The split into words
+// is checked against ICU's White_Space property for every code point.
 #include "text_utils/unicode.hpp"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+
+#include <string>
+#include <vector>
 
 #include "text_utils/utf8.hpp"
 
@@ -104,6 +109,30 @@ TEST(Unicode, LowerFullMapped) {
         EXPECT_EQ(lowered.source, c.source);
         EXPECT_EQ(to_utf8(lowered.chars), lower_full(to_utf8(c.in)));
     }
+}
+
+TEST(SplitWords, SplitsExactlyAtIcuWhiteSpace) {
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            continue;
+        }
+        std::string text = "a";
+        append_utf8(c, text);
+        text += "b";
+        const std::vector<std::string> words = split_words(text);
+        if (u_isUWhiteSpace(static_cast<UChar32>(c))) {
+            ASSERT_EQ(words, (std::vector<std::string>{"a", "b"})) << "U+" << std::hex << static_cast<int>(c);
+        } else {
+            ASSERT_EQ(words, std::vector<std::string>{text}) << "U+" << std::hex << static_cast<int>(c);
+        }
+    }
+}
+
+TEST(SplitWords, RunsOfWhiteSpaceAndMalformedBytes) {
+    EXPECT_EQ(split_words(" \t\u00a0 "), std::vector<std::string>{});
+    EXPECT_EQ(split_words("  Anna-Lena \u3000 O'Brien\n"), (std::vector<std::string>{"Anna-Lena", "O'Brien"}));
+    // A damaged byte stays inside its word and never splits.
+    EXPECT_EQ(split_words("a\xC2 b\xFF"), (std::vector<std::string>{"a\xC2", "b\xFF"}));
 }
 
 }  // namespace

@@ -140,6 +140,28 @@ describe('the records schema', () => {
 		).toThrow('Item.a: no generated C++ for a field of this type');
 	});
 
+	it("writes a module's definitions only for the records declared in its folder", () => {
+		const record = (cpp: string, header: string) => ({
+			cpp,
+			header,
+			to_json: 'generated',
+			fields: [['id', 'integer']]
+		});
+		const schema = {
+			records: {
+				Item: record('db::Item', 'db/item.hpp'),
+				Group: record('analysis::Group', 'analysis/analysis.hpp'),
+				Dbx: record('dbx::Row', 'dbx/row.hpp')
+			}
+		};
+		const db = cppToJson(schema, 'db');
+		expect(db).toContain('#include "db/item.hpp"');
+		expect(db).toContain('json db::to_json(const db::Item& r)');
+		expect(db).not.toContain('analysis');
+		expect(db).not.toContain('dbx');
+		expect(cppToJson(schema)).toContain('json analysis::to_json(const analysis::Group& r)');
+	});
+
 	it('declares every record the command table names', () => {
 		expect(() => loadSchema()).not.toThrow();
 	});

@@ -18,7 +18,6 @@ export interface ParagraphChapter {
 	variation_pct: number;
 }
 
-export const MONOTONOUS_COLOUR = '#7ba89e';
 export const COLUMN_CHART_HEIGHT = 210;
 
 /** The verdict on a chapter's `variation_pct`. */

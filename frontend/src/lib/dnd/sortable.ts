@@ -92,8 +92,3 @@ export function sortableByHandle<T extends SortableItem>(
 		}
 	};
 }
-
-/** The ids of a finalized list, in their new order. */
-export function idsInOrder<T extends SortableItem>(items: readonly T[]): T['id'][] {
-	return items.map((i) => i.id);
-}

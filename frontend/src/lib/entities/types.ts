@@ -25,10 +25,6 @@ export function typeInfo(type: string | null | undefined): EntityTypeInfo | unde
 	return ENTITY_TYPES.find((t) => t.value === type);
 }
 
-export function isEntityType(type: unknown): type is EntityType {
-	return typeof type === 'string' && typeInfo(type) !== undefined;
-}
-
 /** The type's default colour; "#666666" for a type outside the four. */
 export function defaultColour(type: string | null | undefined): string {
 	return typeInfo(type)?.colour ?? '#666666';

@@ -1,5 +1,7 @@
-// The printable manuscript of the "/print" window: a title page and one page-started block per
-// chapter, with the page set-up of the A4 or the 5 by 8 inch book format.
+// The printable manuscript of the "/print" window: the active book's chapters, a title page and one
+// page-started block per chapter, with the page set-up of the A4 or the 5 by 8 inch book format.
+import { getChapters } from '$lib/api';
+import { chapterHtml } from './chapter-html';
 import { escapeHtml, type ExportChapter } from './markup';
 
 const BOOK = `@page { size: 5in 8in; margin: 0.6in 0.5in; }
@@ -38,4 +40,10 @@ export function printBody(chapters: readonly ExportChapter[], title: string): st
 		out += `<section class="chapter"><h2 class="chapter-title">${escapeHtml(c.title)}</h2><div class="chapter-body">${c.html}</div></section>\n`;
 	}
 	return out;
+}
+
+/** The active book's chapters to print; a chapter that cannot be converted is empty. */
+export async function printChapters(): Promise<ExportChapter[]> {
+	const stored = await getChapters();
+	return stored.map((c) => ({ title: c.title, html: chapterHtml(c.content, true) }));
 }

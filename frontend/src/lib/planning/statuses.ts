@@ -68,10 +68,6 @@ export function checkNewStatus(typed: string, list: readonly CustomStatus[]): St
 	return { ok: true, name };
 }
 
-export function isBuiltInStatus(status: string): boolean {
-	return (BUILT_IN_STATUSES as readonly string[]).includes(status);
-}
-
 /** The colour of a custom status, matched by exact name; null for any other status. */
 export function customStatusColour(status: string, list: readonly CustomStatus[]): string | null {
 	return list.find((s) => s.name === status)?.color ?? null;

@@ -3,6 +3,7 @@
 // the PDF export. The page holds what belongs to the view (scrolling, the visibility observer).
 import * as api from '$lib/api';
 import { rawReplyBytes } from '$lib/api/bytes';
+import { PendingSave } from '$lib/api/pending-save';
 import { failureText } from '$lib/api/errors';
 import { dialog, fs } from '$lib/shell/bridge';
 import { changeSettings, getSettings } from '$lib/settings/settings';
@@ -71,6 +72,13 @@ export class FormatStore {
 
 	pageCount = $state(0);
 	timing = $state.raw<CompileTiming | null>(null);
+	// The sidebar's width is a preference of the application, written once a drag has ended.
+	private readonly widthSave = new PendingSave<number>({
+		delayMs: 300,
+		write: (width) => changeSettings({ formatSidebarWidth: width }),
+		onError: (err) => console.warn('[format] saving the sidebar width failed:', err),
+		appWide: true
+	});
 	report = $state.raw<DepthReport | null>(null);
 	sectionPages = $state.raw<Record<string, number>>({});
 	imageVersion = $state(Date.now());
@@ -112,6 +120,16 @@ export class FormatStore {
 
 	get isEbook(): boolean {
 		return this.selected?.target_type === 'ebook';
+	}
+
+	/** Keeps the sidebar's width as dragged to, written after a short wait. */
+	keepSidebarWidth(): void {
+		this.widthSave.schedule(this.sidebarWidth);
+	}
+
+	/** Writes a sidebar width that still waits (the page is closing). */
+	flushSidebarWidth(): Promise<void> {
+		return this.widthSave.flush();
 	}
 
 	/** Steps 2 to 6 of opening the page; the selection is forgotten when `fresh` (another book). */

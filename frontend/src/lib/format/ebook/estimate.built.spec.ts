@@ -3,7 +3,6 @@
 // excerpts, built into e-books of text by the builder and packed by tlw-cmd. The export panel
 // promises a file within about 5% of the estimate at level "none". Needs the build
 // (scripts/test-ebook.sh runs it); without the corpus the cases are skipped.
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -11,12 +10,10 @@ import { afterAll, describe, expect, it, vi } from 'vitest';
 import type { ImportBlock } from '$lib/api';
 import { buildChapterDoc } from '$lib/import/chapter-docs';
 import { fakeBridge } from '../../../test/fake-bridge';
+import { exportEpub, SOURCE } from '../../../test/tlw-cmd';
 import { estimateSize } from './estimate';
 import { buildContent, type EbookChapterSource } from './request';
 
-const SOURCE = path.resolve(process.cwd(), '..');
-const BUILD = process.env.TLW_BINARY_DIR ?? path.join(SOURCE, 'build');
-const TLW_CMD = path.join(BUILD, 'tlw-cmd');
 const CORPUS = process.env.TLW_CORPUS_DIR ?? path.join(SOURCE, '..', 'shared', 'corpus');
 const CHAPTERS = path.join(CORPUS, 'austen', 'chapters');
 const haveCorpus = fs.existsSync(CHAPTERS);
@@ -59,7 +56,7 @@ function chapter(file: string, id: number): EbookChapterSource {
 	};
 }
 
-/** The bytes of the EPUB that tlw-cmd writes for these chapters at level "none". */
+/** The size in bytes of the EPUB that tlw-cmd writes for these chapters at level "none". */
 function exported(name: string, chapters: EbookChapterSource[]): number {
 	const profile = { id: 1, chapter_headings_json: '{}', paragraph_json: '{}' };
 	const content = buildContent({ profile, chapters, pages: [], exclusions: [] });
@@ -71,24 +68,7 @@ function exported(name: string, chapters: EbookChapterSource[]): number {
 		...content,
 		compression_level: 'none'
 	};
-	const lines = [
-		{ cmd: 'open_project', args: { filepath: path.join(dir, `${name}.tlw`) } },
-		{ cmd: 'export_epub', args: { request } }
-	];
-	const answer = spawnSync(TLW_CMD, [], {
-		cwd: dir,
-		input: lines.map((l) => JSON.stringify(l)).join('\n') + '\n',
-		encoding: 'utf8',
-		maxBuffer: 1 << 28
-	});
-	if (answer.error) {
-		throw new Error(`${TLW_CMD} did not run (build it first): ${answer.error.message}`);
-	}
-	const reply = JSON.parse(answer.stdout.trim().split('\n')[1]) as { bytes?: string; err?: string };
-	if (!reply.bytes) {
-		throw new Error(`export_epub failed: ${reply.err}`);
-	}
-	return Buffer.from(reply.bytes, 'base64').length;
+	return exportEpub(dir, name, request).length;
 }
 
 describe.skipIf(!haveCorpus)('the size estimate of a book of text', () => {

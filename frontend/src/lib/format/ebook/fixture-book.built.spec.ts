@@ -4,20 +4,17 @@
 // epubcheck must find no error in it, and pandoc must read each chapter's text as the back-end
 // chapter readers read it (each fixture's recorded text, which the back end's reader tests hold
 // equal to the reader). Needs the build: scripts/test-ebook.sh runs it.
-import { spawn, spawnSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
+import { exportEpub, SOURCE } from '../../../test/tlw-cmd';
 import { fixtureNames, readFixture } from '../../../test/ydoc-fixtures';
 import { clearChapterCache } from './chapter';
 import { buildContent, type EbookChapterSource, type EbookPageRow } from './request';
 import { numberLabel } from './settings';
 import { XML_FORBIDDEN } from './xhtml';
-
-const SOURCE = path.resolve(process.cwd(), '..');
-const BUILD = process.env.TLW_BINARY_DIR ?? path.join(SOURCE, 'build');
-const TLW_CMD = path.join(BUILD, 'tlw-cmd');
 
 // Chapters whose reading differs from the back end's, with the reason and what the book holds.
 // None today: a chapter with something other than blocks at its root is read as the back end reads
@@ -131,26 +128,7 @@ beforeAll(async () => {
 		...content,
 		compression_level: 'none'
 	};
-	const lines = [
-		{ cmd: 'open_project', args: { filepath: path.join(dir, 'book.tlw') } },
-		{ cmd: 'export_epub', args: { request } }
-	];
-	const answer = spawnSync(TLW_CMD, [], {
-		cwd: dir,
-		input: lines.map((l) => JSON.stringify(l)).join('\n') + '\n',
-		encoding: 'utf8',
-		maxBuffer: 1 << 28
-	});
-	if (answer.error) {
-		throw new Error(`${TLW_CMD} did not run (build it first): ${answer.error.message}`);
-	}
-	const replies = answer.stdout.trim().split('\n');
-	expect(replies[0]).toBe('{"ok":null}');
-	const exported = JSON.parse(replies[1]) as { bytes?: string; err?: string };
-	if (!exported.bytes) {
-		throw new Error(`export_epub failed: ${replies[1]}`);
-	}
-	fs.writeFileSync(path.join(dir, 'book.epub'), Buffer.from(exported.bytes, 'base64'));
+	fs.writeFileSync(path.join(dir, 'book.epub'), exportEpub(dir, 'book', request));
 	// epubcheck is a Java start of several seconds: one run, beside pandoc.
 	[epubcheck, book] = await Promise.all([
 		run('sh', [path.join(SOURCE, 'tests/fixtures/epub/epubcheck.sh'), 'book.epub'], dir),

@@ -11,7 +11,7 @@ import {
 	suggestLines,
 	suggestText
 } from './suggest';
-import type { TrackChangesStorage } from './track-changes';
+import type { TrackChangesStorage } from './types';
 
 export const trackChangesKey = new PluginKey('trackChanges');
 

@@ -5,7 +5,7 @@ import { canJoin } from '@tiptap/pm/transform';
 import { createChangeId } from './change-id';
 import type { DataTracked } from './data-tracked';
 import { blockTracking, HANDLED } from './suggest';
-import type { TrackChangesStorage } from './track-changes';
+import type { TrackChangesStorage } from './types';
 
 interface TrackedBlock {
 	pos: number;

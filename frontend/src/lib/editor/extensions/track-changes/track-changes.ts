@@ -6,19 +6,19 @@ import { DEFAULT_TRACKED_TYPES, dataTrackedAttribute } from './data-tracked';
 import { Deletion, FormatChange, Insertion } from './marks';
 import { trackChangesPlugin } from './plugin';
 import { acceptChanges, rejectChanges, trackSetNode } from './review';
-import { DEFAULT_AUTHOR, type TrackAuthor, type TrackMode } from './types';
+import {
+	DEFAULT_AUTHOR,
+	type StatusChangeHandler,
+	type TrackAuthor,
+	type TrackChangesStorage,
+	type TrackMode
+} from './types';
 
 export interface TrackChangesOptions {
 	/** Block types beyond the standard seven that carry `dataTracked`. */
 	extraTrackedTypes: string[];
 	/** Called after one change was accepted or rejected. */
-	onStatusChange: ((changeId: string, status: 'accepted' | 'rejected') => void) | null;
-}
-
-export interface TrackChangesStorage {
-	mode: TrackMode;
-	author: TrackAuthor;
-	onStatusChange: TrackChangesOptions['onStatusChange'];
+	onStatusChange: StatusChangeHandler;
 }
 
 declare module '@tiptap/core' {
