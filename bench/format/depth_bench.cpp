@@ -155,9 +155,9 @@ int main(int argc, char** argv) {
         engine.start();
         auto t0 = Clock::now();
         CompileTiming timing;
-        BookSource source = read_book_source(*conn, *profile, timing);
+        const BookSource source = read_book_source(*conn, *profile, true, timing);
         EngineContext context{engine, s.format->fonts, temp_dir};
-        TypesetBook book = typeset_book(*conn, *profile, source, true, context, timing);
+        TypesetBook book = typeset_book(source, context, timing);
         const double total = ms_since(t0);
         std::printf("%s: %.0f ms, %llu fitting passes, %llu widows left (%s), %d engine restarts\n", settings.c_str(),
                     total, static_cast<unsigned long long>(book.fitting_passes),

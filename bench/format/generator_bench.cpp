@@ -1,8 +1,9 @@
 // One `build_typst_markup` call for the shared 300-page book (book_builder.hpp), with the default
 // print profile, with every option of the openers, bodies and headings on, and with the default
 // matter pages, running headers and footers and drop caps; and the same with a tracking map of 500
-// entries, as widow fitting hands it on its later passes. Target: at most 20 ms a call. The chapter blocks are read
-// once, outside the timing, as the pipeline does before it calls the generator.
+// entries, as widow fitting hands it on its later passes. Target: at most 20 ms a call. The book's
+// source (chapter blocks, settings, images) is gathered once, outside the timing, as the pipeline
+// does before it calls the generator.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "db/format_profiles.hpp"
 #include "db/project_files.hpp"
 #include "format/generator.hpp"
+#include "format/pipeline.hpp"
 #include "ydoc/blocks.hpp"
 
 namespace {
@@ -22,7 +24,7 @@ using namespace tlw;
 struct Book {
     db::Connection conn;
     db::FormatProfile profile;
-    std::vector<db::FormatPage> front;
+    std::vector<format::MatterPageInput> front;
     std::vector<format::ChapterInput> chapters;
     std::uint64_t paragraphs = 0;
     std::size_t markup_bytes = 0;
@@ -33,7 +35,12 @@ Book& book() {
         auto* out = new Book{db::open_project_file(format::bench::book_project()), {}, {}, {}, 0, 0};
         out->profile = db::list_format_profiles(out->conn).at(0);
         for (auto& page : db::list_format_pages(out->conn)) {
-            if (page.position == "front") out->front.push_back(page);
+            if (page.position == "front") {
+                out->front.push_back(format::MatterPageInput{.id = page.id,
+                                                             .page_role = page.page_role,
+                                                             .content = page.content,
+                                                             .vertical_align = page.vertical_align});
+            }
         }
         for (auto& c : db::list_chapters(out->conn)) {
             format::ChapterInput in;
@@ -53,10 +60,17 @@ Book& book() {
 
 void run(benchmark::State& state, const db::FormatProfile& profile, const format::TrackingMap& tracking) {
     Book& b = book();
+    format::BookSource source;
+    source.trim_width_in = profile.trim_width_in;
+    source.trim_height_in = profile.trim_height_in;
+    source.settings = format::read_profile_settings(profile);
+    source.front_pages = b.front;
+    source.chapters = b.chapters;
+    source.texts = {"The Harbour Wall", "Mara Quill", "", ""};
+    source.images = format::read_image_table(b.conn, format::referenced_image_ids(source), true);
     format::GeneratedMarkup out;
     for (auto _ : state) {
-        out = format::build_typst_markup(profile, b.front, b.chapters, {}, {"The Harbour Wall", "Mara Quill", "", ""},
-                                         b.conn, true, tracking);
+        out = format::build_typst_markup(source, tracking);
         benchmark::DoNotOptimize(out.markup.data());
     }
     state.counters["paragraphs"] = static_cast<double>(out.paragraph_count);

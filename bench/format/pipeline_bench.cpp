@@ -203,11 +203,10 @@ int main(int argc, char** argv) {
         auto profile = *tlw::db::get_format_profile(*conn, kProfile);
         paragraph_json = profile.paragraph_json;
         tlw::format::CompileTiming unused;
-        auto source = tlw::format::read_book_source(*conn, profile, unused);
         std::ofstream labels(tmp / "labels.txt");
         for (bool preview : {true, false}) {
-            auto generated = tlw::format::build_typst_markup(profile, source.front_pages, source.chapters,
-                                                             source.back_pages, source.texts, *conn, preview, {});
+            auto source = tlw::format::read_book_source(*conn, profile, preview, unused);
+            auto generated = tlw::format::build_typst_markup(source, {});
             for (const auto& [path, bytes] : generated.images) {
                 std::ofstream(tmp / "files" / path.substr(1), std::ios::binary)
                     .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

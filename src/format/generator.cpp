@@ -13,7 +13,8 @@ namespace tlw::format {
 
 namespace detail {
 
-Derived derive_values(const db::FormatProfile& profile, const ProfileSettings& settings) {
+Derived derive_values(const BookSource& source) {
+    const ProfileSettings& settings = source.settings;
     const ParagraphSettings& paragraph = settings.paragraph;
     const PrintLayoutSettings& print_layout = settings.print_layout;
     Derived d;
@@ -39,8 +40,8 @@ Derived derive_values(const db::FormatProfile& profile, const ProfileSettings& s
     d.justify = print_layout.justify;
     d.hyphens = print_layout.hyphens;
     d.bleed_in = print_layout.bleed_enabled ? print_layout.bleed_in : 0;
-    d.page_width_in = profile.trim_width_in + d.bleed_in;
-    d.page_height_in = profile.trim_height_in + 2 * d.bleed_in;
+    d.page_width_in = source.trim_width_in + d.bleed_in;
+    d.page_height_in = source.trim_height_in + 2 * d.bleed_in;
     d.text_width_in = d.page_width_in - (print_layout.margin_outside_in + d.bleed_in) - print_layout.margin_inside_in;
     return d;
 }
@@ -181,11 +182,10 @@ void write_cost_setting(Context& ctx) {
 }
 
 // A matter section's pages: label, page, page break each.
-void write_matter_pages(Context& ctx, const std::vector<db::FormatPage>& pages) {
+void write_matter_pages(Context& ctx, const std::vector<MatterPageInput>& pages) {
     for (const auto& page : pages) {
         write_section_label(ctx, "tlw-fp-" + std::to_string(page.id));
-        ctx.body +=
-            build_front_matter_page(page, ctx.result.images, ctx.d.body_font, ctx.conn, ctx.d.size, ctx.preview);
+        ctx.body += build_front_matter_page(page, ctx.result.images, ctx.d.body_font, ctx.source.images, ctx.d.size);
         ctx.body += "#pagebreak()\n\n";
     }
 }
@@ -199,7 +199,7 @@ void write_matter_switch_off(Context& ctx) {
     ctx.body += "\n";
 }
 
-void write_front_matter(Context& ctx, const std::vector<db::FormatPage>& pages, const std::string& numbering) {
+void write_front_matter(Context& ctx, const std::vector<MatterPageInput>& pages, const std::string& numbering) {
     if (pages.empty()) return;
     ctx.body += "#set page(numbering: " + numbering + ")\n";
     if (ctx.hf.has_page_number) ctx.body += "#counter(page).update(1)\n";
@@ -223,7 +223,7 @@ void write_main_matter_start(Context& ctx, const std::string& numbering) {
     ctx.body += "\n";
 }
 
-void write_back_matter(Context& ctx, const std::vector<db::FormatPage>& pages) {
+void write_back_matter(Context& ctx, const std::vector<MatterPageInput>& pages) {
     if (pages.empty()) return;
     ctx.body += "#pagebreak()\n\n";
     if (ctx.hf.has_page_number) ctx.body += "#set page(numbering: \"i\")\n#counter(page).update(1)\n";
@@ -233,23 +233,32 @@ void write_back_matter(Context& ctx, const std::vector<db::FormatPage>& pages) {
 
 }  // namespace
 
-GeneratedMarkup build_typst_markup(const db::FormatProfile& profile, const std::vector<db::FormatPage>& front_pages,
-                                   const std::vector<ChapterInput>& chapters,
-                                   const std::vector<db::FormatPage>& back_pages, const BookTexts& book,
-                                   db::Connection& conn, bool preview, const TrackingMap& tracking,
-                                   const LineCountStarts& count_lines_from) {
-    return build_typst_markup(profile, read_profile_settings(profile), front_pages, chapters, back_pages, book, conn,
-                              preview, tracking, count_lines_from);
+std::set<std::int64_t> referenced_image_ids(const BookSource& source) {
+    std::set<std::int64_t> ids;
+    const ChapterHeadingsSettings& h = source.settings.chapter_headings;
+    if (h.image_enabled) {
+        if (h.image_individual) {
+            for (const auto& chapter : source.chapters) {
+                if (chapter.chapter_image_id) ids.insert(*chapter.chapter_image_id);
+            }
+        } else if (h.image_default_id) {
+            ids.insert(*h.image_default_id);
+        }
+    }
+    const BreaksSettings& b = source.settings.breaks;
+    if (b.style == "image" && b.image_id) ids.insert(*b.image_id);
+    for (const auto& page : source.front_pages) add_matter_page_image_ids(page, ids);
+    for (const auto& page : source.back_pages) add_matter_page_image_ids(page, ids);
+    return ids;
 }
 
-GeneratedMarkup build_typst_markup(const db::FormatProfile& profile, const ProfileSettings& settings,
-                                   const std::vector<db::FormatPage>& front_pages,
-                                   const std::vector<ChapterInput>& chapters,
-                                   const std::vector<db::FormatPage>& back_pages, const BookTexts& book,
-                                   db::Connection& conn, bool preview, const TrackingMap& tracking,
+GeneratedMarkup build_typst_markup(const BookSource& source, const TrackingMap& tracking,
                                    const LineCountStarts& count_lines_from) {
-    Context ctx{profile, settings, conn, preview, tracking, count_lines_from};
-    ctx.d = detail::derive_values(profile, settings);
+    const ProfileSettings& settings = source.settings;
+    const std::vector<ChapterInput>& chapters = source.chapters;
+    const BookTexts& book = source.texts;
+    Context ctx{source, settings, tracking, count_lines_from};
+    ctx.d = detail::derive_values(source);
     ctx.hf = header_footer_flags(settings.header_footer);
     const std::string matter_numbering = ctx.hf.has_page_number ? "\"i\"" : "none";
     const std::string main_numbering = ctx.hf.has_page_number ? "\"1\"" : "none";
@@ -279,10 +288,10 @@ GeneratedMarkup build_typst_markup(const db::FormatProfile& profile, const Profi
     ctx.body += "#set par(first-line-indent: " + fmt_num(ctx.d.indent_em) + "em, spacing: " + s + "pt)\n";
     ctx.body += "#set block(spacing: " + s + "pt)\n";
     write_cost_setting(ctx);
-    write_front_matter(ctx, front_pages, matter_numbering);
+    write_front_matter(ctx, source.front_pages, matter_numbering);
     write_main_matter_start(ctx, main_numbering);
     for (std::size_t i = 0; i < chapters.size(); ++i) detail::write_chapter(ctx, chapters[i], i);
-    write_back_matter(ctx, back_pages);
+    write_back_matter(ctx, source.back_pages);
 
     GeneratedMarkup& out = ctx.result;
     std::string head = detail::snap_definitions(ctx.d);

@@ -1,9 +1,10 @@
 #pragma once
 // format — the print typesetting of a book. This header is its document generator:
 // `build_typst_markup` writes the whole Typst source of one book for one format profile, a pure
-// text builder over what the pipeline hands it (profile, matter pages, chapters with their blocks,
-// book texts) that reads nothing from the project itself except images, which it registers in the
-// compile's in-memory file table (image_ingest.hpp).
+// text builder over the book source the pipeline gathers once per compile (trim size, parsed
+// settings, matter pages, chapters with their blocks, book texts and the images they refer to); it
+// reads nothing from the project itself, and registers the images it sets in the compile's
+// in-memory file table (image_ingest.hpp).
 //
 // Invariants: the same inputs give the same text byte for byte; every plain text enters the markup
 // through escape_typst (typst_escape.hpp) and every settings text that lands in code is checked
@@ -20,16 +21,12 @@
 #include <utility>
 #include <vector>
 
-#include "db/connection.hpp"
-#include "db/format_pages.hpp"
-#include "db/format_profiles.hpp"
 #include "format/image_ingest.hpp"
+#include "format/matter_page.hpp"
+#include "format/settings_catalogue.hpp"
 #include "ydoc/blocks.hpp"
 
 namespace tlw::format {
-
-// The profile's settings as typed records (format/settings_catalogue.hpp, written at build time).
-struct ProfileSettings;
 
 /// One chapter as the pipeline prepares it from its row and its document.
 struct ChapterInput {
@@ -76,20 +73,27 @@ struct BookTexts {
     std::string series_number;  // empty when unset
 };
 
-/// The Typst document of the book with the profile's settings as read once by
-/// `read_profile_settings` (a compile that generates several times reads them once). `preview`
-/// selects preview-sized images.
-GeneratedMarkup build_typst_markup(const db::FormatProfile& profile, const ProfileSettings& settings,
-                                   const std::vector<db::FormatPage>& front_pages,
-                                   const std::vector<ChapterInput>& chapters,
-                                   const std::vector<db::FormatPage>& back_pages, const BookTexts& book,
-                                   db::Connection& conn, bool preview, const TrackingMap& tracking,
-                                   const LineCountStarts& count_lines_from = {});
-/// The same, reading the profile's settings first.
-GeneratedMarkup build_typst_markup(const db::FormatProfile& profile, const std::vector<db::FormatPage>& front_pages,
-                                   const std::vector<ChapterInput>& chapters,
-                                   const std::vector<db::FormatPage>& back_pages, const BookTexts& book,
-                                   db::Connection& conn, bool preview, const TrackingMap& tracking,
+/// Everything the generator sets for one book and profile, gathered once per compile
+/// (`read_book_source`, pipeline.hpp) and shared by every pass of it.
+struct BookSource {
+    double trim_width_in = 0;
+    double trim_height_in = 0;
+    ProfileSettings settings{};
+    std::vector<MatterPageInput> front_pages;
+    std::vector<MatterPageInput> back_pages;
+    std::vector<ChapterInput> chapters;
+    BookTexts texts;
+    /// The images the settings and the book refer to (`referenced_image_ids`): the previews for
+    /// a preview compile, the full images for export. One missing here is left out of the page.
+    ImageTable images;
+};
+
+/// The ids of every image the book may show: the chapter images the settings switch on, the
+/// scene-break image, and the images of the matter pages.
+std::set<std::int64_t> referenced_image_ids(const BookSource& source);
+
+/// The Typst document of the book.
+GeneratedMarkup build_typst_markup(const BookSource& source, const TrackingMap& tracking,
                                    const LineCountStarts& count_lines_from = {});
 
 }  // namespace tlw::format

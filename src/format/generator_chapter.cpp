@@ -63,7 +63,7 @@ void write_opener(Context& ctx, const ChapterInput& chapter, const std::string& 
 
     auto place_chapter_image = [&](std::string_view position) {
         if (!img.reference || img.position != position) return;
-        auto ingested = ingest_image(*img.reference, ctx.result.images, ctx.conn, ctx.preview);
+        auto ingested = ingest_image(*img.reference, ctx.result.images, ctx.source.images);
         if (!ingested) return;
         o += "#align(" + image_align + ")[#image(\"" + ingested->path +
              "\", width: " + fmt_num(std::clamp(width_pct, 1.0, 100.0)) + "%)]\n#v(" + fmt_num(0.5 * size) + "pt)\n";
@@ -133,7 +133,7 @@ void write_scene_break(Context& ctx) {
         mark = kDinkus;
         if (b.image_id) {
             auto image =
-                ingest_image("tlw-image://" + std::to_string(*b.image_id), ctx.result.images, ctx.conn, ctx.preview);
+                ingest_image("tlw-image://" + std::to_string(*b.image_id), ctx.result.images, ctx.source.images);
             if (image) {
                 const double w = std::clamp(b.image_width_pct, 1.0, 100.0);
                 mark = "#image(\"" + image->path + "\", width: " + fmt_num(w) + "%)";
@@ -247,7 +247,7 @@ void write_chapter(Context& ctx, const ChapterInput& chapter, std::size_t index)
     }
     img.position = h.image_position;
     if (img.reference && (img.position == "dedicated_page" || img.position == "cover_heading")) {
-        img.image = ingest_image(*img.reference, ctx.result.images, ctx.conn, ctx.preview);
+        img.image = ingest_image(*img.reference, ctx.result.images, ctx.source.images);
         if (!img.image) img.reference.reset();
     }
     if (img.position == "dedicated_page" && img.image) {

@@ -38,10 +38,8 @@ struct HeaderFooterFlags {
 };
 
 struct Context {
-    const db::FormatProfile& profile;
-    const ProfileSettings& settings;
-    db::Connection& conn;
-    bool preview;
+    const BookSource& source;
+    const ProfileSettings& settings;  // the source's
     const TrackingMap& tracking;
     const LineCountStarts& count_lines_from;
 
@@ -53,8 +51,8 @@ struct Context {
     std::int64_t chapter_number = 0;
 };
 
-/// Derives the shared values from the profile and its settings.
-Derived derive_values(const db::FormatProfile& profile, const ProfileSettings& settings);
+/// Derives the shared values from the trim size and the settings.
+Derived derive_values(const BookSource& source);
 
 /// "#[#metadata(none) <{label}>]\n", recorded in the labels.
 void write_section_label(Context& ctx, const std::string& label);

@@ -1,9 +1,6 @@
 #include "format/image_ingest.hpp"
 
 #include <charconv>
-#include <exception>
-
-#include "db/images.hpp"
 
 namespace tlw::format {
 
@@ -56,24 +53,24 @@ std::uint64_t fnv1a_64(const std::vector<std::uint8_t>& bytes) {
     return hash;
 }
 
-std::optional<IngestedImage> ingest_image(std::string_view reference, ImageFiles& files, db::Connection& conn,
-                                          bool preview) {
+StoredImage stored_image(std::vector<std::uint8_t> data, std::string_view mime) {
+    StoredImage image;
+    image.file.extension = image_extension_for_mime(mime);
+    char hex[17];
+    auto res = std::to_chars(hex, hex + sizeof hex, fnv1a_64(data), 16);
+    image.file.path = "/tlw-img-" + std::string(hex, res.ptr) + "." + image.file.extension;
+    image.data = std::move(data);
+    return image;
+}
+
+std::optional<IngestedImage> ingest_image(std::string_view reference, ImageFiles& files, const ImageTable& images) {
     auto id = parse_image_reference(reference);
     if (!id) return std::nullopt;
-    std::optional<db::ImageBlobData> blob;
-    try {
-        blob = preview ? db::get_image_preview_or_original(conn, *id) : db::get_image_blob(conn, *id);
-    } catch (const std::exception&) {
-        return std::nullopt;  // a storage error leaves the image out, like a missing one
-    }
-    if (!blob) return std::nullopt;
-    IngestedImage image;
-    image.extension = image_extension_for_mime(blob->mime);
-    char hex[17];
-    auto res = std::to_chars(hex, hex + sizeof hex, fnv1a_64(blob->data), 16);
-    image.path = "/tlw-img-" + std::string(hex, res.ptr) + "." + image.extension;
-    if (!files.contains(image.path)) files.emplace(image.path, std::move(blob->data));
-    return image;
+    auto found = images.find(*id);
+    if (found == images.end()) return std::nullopt;
+    const StoredImage& image = found->second;
+    if (!files.contains(image.file.path)) files.emplace(image.file.path, image.data);
+    return image.file;
 }
 
 }  // namespace tlw::format

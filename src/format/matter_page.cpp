@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "format/settings_map.hpp"
 #include "format/typst_escape.hpp"
@@ -44,7 +46,7 @@ TocSettings read_toc_settings(const json& object) {
     return s;
 }
 
-std::string toc_page(const db::FormatPage& page, std::string_view font_family, double font_size) {
+std::string toc_page(const MatterPageInput& page, std::string_view font_family, double font_size) {
     const TocSettings s = read_toc_settings(parse_object(page.content));
     const std::string font = escape_typst_in_string(font_family);
     const std::string title_font = s.title_font.empty() ? font : escape_typst_in_string(s.title_font);
@@ -73,12 +75,12 @@ std::optional<std::int64_t> integer_member(const json& object, std::string_view 
     return v->get<std::int64_t>();
 }
 
-std::string map_page(const db::FormatPage& page, ImageFiles& images, db::Connection& conn, bool preview) {
+std::string map_page(const MatterPageInput& page, ImageFiles& images, const ImageTable& stored) {
     const json s = parse_object(page.content);
     if (s.is_null()) return {};
     const auto id = integer_member(s, "image_id");
     if (!id) return {};
-    const auto image = ingest_image("tlw-image://" + std::to_string(*id), images, conn, preview);
+    const auto image = ingest_image("tlw-image://" + std::to_string(*id), images, stored);
     if (!image) return {};
     const bool fit_height = text_or(s, "sizing", "fit-width") == "fit-height";
     const std::string img = "#image(\"" + image->path + "\", width: " + (fit_height ? "auto" : "100%") +
@@ -95,8 +97,7 @@ std::string map_page(const db::FormatPage& page, ImageFiles& images, db::Connect
            g + "in)[" + box + "]]]\n]\n";
 }
 
-void convert_node(const json& node, std::string& out, ImageFiles& images, db::Connection& conn, bool preview,
-                  int depth) {
+void convert_node(const json& node, std::string& out, ImageFiles& images, const ImageTable& stored, int depth) {
     if (depth > kMaxPmDepth || !node.is_object()) return;
     const std::string type = member_text(node, "type");
     const json* attrs = member(node, "attrs");
@@ -139,19 +140,19 @@ void convert_node(const json& node, std::string& out, ImageFiles& images, db::Co
     } else if (type == "image") {
         const auto id = integer_member(a, "imageId");
         if (!id) return;
-        const auto image = ingest_image("tlw-image://" + std::to_string(*id), images, conn, preview);
+        const auto image = ingest_image("tlw-image://" + std::to_string(*id), images, stored);
         if (!image) return;
         std::string width_part;
         const std::string width = member_text(a, "width");
         if (!width.empty()) width_part = ", width: " + typst_length(normalize_width(width));
         out += "#align(center)[#image(\"" + image->path + "\"" + width_part + ")]\n\n";
     } else if (children.is_array()) {
-        for (const json& child : children) convert_node(child, out, images, conn, preview, depth + 1);
+        for (const json& child : children) convert_node(child, out, images, stored, depth + 1);
     }
 }
 
-std::string rich_text_page(const db::FormatPage& page, ImageFiles& images, std::string_view font_family,
-                           db::Connection& conn, double font_size, bool preview) {
+std::string rich_text_page(const MatterPageInput& page, ImageFiles& images, std::string_view font_family,
+                           const ImageTable& stored, double font_size) {
     std::string body;
     const std::string_view content = page.content;
     if (!text_utils::trim_white(content).empty()) {
@@ -159,7 +160,7 @@ std::string rich_text_page(const db::FormatPage& page, ImageFiles& images, std::
         if (doc.is_object()) {
             const json* blocks = member(doc, "content");
             if (blocks && blocks->is_array()) {
-                for (const json& node : *blocks) convert_node(node, body, images, conn, preview, 0);
+                for (const json& node : *blocks) convert_node(node, body, images, stored, 0);
             }
         } else {
             std::size_t start = 0;
@@ -193,15 +194,42 @@ std::string rich_text_page(const db::FormatPage& page, ImageFiles& images, std::
 
 }  // namespace
 
-std::string build_front_matter_page(const db::FormatPage& page, ImageFiles& images, std::string_view font_family,
-                                    db::Connection& conn, double font_size, bool preview) {
+std::string build_front_matter_page(const MatterPageInput& page, ImageFiles& images, std::string_view font_family,
+                                    const ImageTable& stored, double font_size) {
     if (page.page_role == "toc") return toc_page(page, font_family, font_size);
-    if (page.page_role == "map") return map_page(page, images, conn, preview);
-    return rich_text_page(page, images, font_family, conn, font_size, preview);
+    if (page.page_role == "map") return map_page(page, images, stored);
+    return rich_text_page(page, images, font_family, stored, font_size);
 }
 
-void convert_pm_node(const json& node, std::string& out, ImageFiles& images, db::Connection& conn, bool preview) {
-    convert_node(node, out, images, conn, preview, 0);
+void add_matter_page_image_ids(const MatterPageInput& page, std::set<std::int64_t>& ids) {
+    if (page.page_role == "toc") return;
+    const json content = parse_object(page.content);
+    if (page.page_role == "map") {
+        if (auto id = integer_member(content, "image_id")) ids.insert(*id);
+        return;
+    }
+    // Every image node the conversion can reach: nested as deep as it walks, whatever holds it.
+    std::vector<std::pair<const json*, int>> pending;
+    if (const json* blocks = member(content, "content"); blocks && blocks->is_array()) {
+        for (const json& node : *blocks) pending.emplace_back(&node, 0);
+    }
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (depth > kMaxPmDepth || !node->is_object()) continue;
+        if (member_text(*node, "type") == "image") {
+            if (const json* attrs = member(*node, "attrs")) {
+                if (auto id = integer_member(*attrs, "imageId")) ids.insert(*id);
+            }
+        }
+        if (const json* children = member(*node, "content"); children && children->is_array()) {
+            for (const json& child : *children) pending.emplace_back(&child, depth + 1);
+        }
+    }
+}
+
+void convert_pm_node(const json& node, std::string& out, ImageFiles& images, const ImageTable& stored) {
+    convert_node(node, out, images, stored, 0);
 }
 
 std::string collect_pm_inline(const json& content) {

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <map>
 #include <set>
 
 #include "db/active_book.hpp"
 #include "db/books.hpp"
 #include "db/chapters.hpp"
+#include "db/format_pages.hpp"
+#include "db/images.hpp"
 #include "db/settings.hpp"
 #include "format/compile.hpp"
 #include "format/engine.hpp"
@@ -33,15 +36,12 @@ std::string text_or_empty(Read read) {
 
 // One pass through the generator and the engine, its times added to the timing. Every chapter's
 // body lines are counted, so that the pass is measured without drawing a page.
-TypesetPass run_pass(db::Connection& conn, const db::FormatProfile& profile, const ProfileSettings& settings,
-                     const BookSource& source, bool preview, const TrackingMap& tracking,
-                     const LineCountStarts& count_lines_from, EngineContext& engine, CompileTiming& timing,
-                     std::vector<PassTiming>& times) {
+TypesetPass run_pass(const BookSource& source, const TrackingMap& tracking, const LineCountStarts& count_lines_from,
+                     EngineContext& engine, CompileTiming& timing, std::vector<PassTiming>& times) {
     TypesetPass pass;
     PassTiming time;
     auto markup_start = Clock::now();
-    pass.markup = build_typst_markup(profile, settings, source.front_pages, source.chapters, source.back_pages,
-                                     source.texts, conn, preview, tracking, count_lines_from);
+    pass.markup = build_typst_markup(source, tracking, count_lines_from);
     time.markup_ms = ms_since(markup_start);
     timing.markup_build_ms += time.markup_ms;
 
@@ -77,10 +77,13 @@ LineCountStarts every_chapter_counted(const BookSource& source) {
 
 }  // namespace
 
+WidowSettings widow_settings(const ParagraphSettings& paragraph) {
+    return WidowSettings{.fix_widows = paragraph.fix_widows, .widow_max_lines = paragraph.widow_max_lines};
+}
+
 WidowSettings widow_settings(const db::FormatProfile& profile) {
     // Only a whole number without a fraction part counts: 2.0 and -1 fall back like a missing key.
-    const ParagraphSettings paragraph = read_paragraph_settings(parse_category_json(profile.paragraph_json));
-    return WidowSettings{.fix_widows = paragraph.fix_widows, .widow_max_lines = paragraph.widow_max_lines};
+    return widow_settings(read_paragraph_settings(parse_category_json(profile.paragraph_json)));
 }
 
 SectionPages resolve_section_pages(const CompiledDocument& doc, const std::vector<std::string>& labels) {
@@ -104,19 +107,42 @@ std::vector<std::optional<std::uint64_t>> paragraph_pages(const CompiledDocument
     return out;
 }
 
-BookSource read_book_source(db::Connection& conn, const db::FormatProfile& profile, CompileTiming& timing) {
+ImageTable read_image_table(db::Connection& conn, const std::set<std::int64_t>& ids, bool preview) {
+    ImageTable table;
+    for (std::int64_t id : ids) {
+        std::optional<db::ImageBlobData> blob;
+        try {
+            blob = preview ? db::get_image_preview_or_original(conn, id) : db::get_image_blob(conn, id);
+        } catch (const std::exception&) {
+            continue;  // a storage error leaves the image out, like a missing one
+        }
+        if (blob) table.emplace(id, stored_image(std::move(blob->data), blob->mime));
+    }
+    return table;
+}
+
+BookSource read_book_source(db::Connection& conn, const db::FormatProfile& profile, bool preview,
+                            CompileTiming& timing) {
     BookSource source;
+    source.trim_width_in = profile.trim_width_in;
+    source.trim_height_in = profile.trim_height_in;
+    source.settings = read_profile_settings(profile);
 
     auto db_start = Clock::now();
     std::vector<db::FormatPage> pages = db::list_format_pages(conn);
     std::vector<std::int64_t> excluded_ids = db::list_excluded_page_ids_for_profile(conn, profile.id);
     std::set<std::int64_t> excluded(excluded_ids.begin(), excluded_ids.end());
-    std::vector<db::FormatPage> kept;
-    for (auto& page : pages) {
-        if (!excluded.count(page.id)) kept.push_back(std::move(page));
-    }
     std::vector<db::Chapter> chapters = db::list_chapters(conn);
     timing.db_load_ms += ms_since(db_start);
+    for (auto& page : pages) {
+        const bool front = page.position == "front";
+        if (excluded.count(page.id) || (!front && page.position != "back")) continue;
+        (front ? source.front_pages : source.back_pages)
+            .push_back(MatterPageInput{.id = page.id,
+                                       .page_role = std::move(page.page_role),
+                                       .content = std::move(page.content),
+                                       .vertical_align = std::move(page.vertical_align)});
+    }
 
     auto extract_start = Clock::now();
     for (const auto& row : chapters) {
@@ -133,19 +159,14 @@ BookSource read_book_source(db::Connection& conn, const db::FormatProfile& profi
     timing.ydoc_extract_ms += ms_since(extract_start);
     timing.chapter_count = source.chapters.size();
 
-    for (auto& page : kept) {
-        if (page.position == "front") {
-            source.front_pages.push_back(std::move(page));
-        } else if (page.position == "back") {
-            source.back_pages.push_back(std::move(page));
-        }
-    }
-
     source.texts.title = text_or_empty([&] { return db::get_book_title(conn, db::active_book_id(conn)); });
     source.texts.author_name = text_or_empty([&] { return db::book_setting(conn, "author_name"); });
     source.texts.series_name = text_or_empty([&] { return db::book_setting(conn, "series_name"); });
     source.texts.series_number = text_or_empty([&] { return db::book_setting(conn, "series_number"); });
-    source.widows = widow_settings(profile);
+
+    auto images_start = Clock::now();
+    source.images = read_image_table(conn, referenced_image_ids(source), preview);
+    timing.db_load_ms += ms_since(images_start);
     return source;
 }
 
@@ -196,19 +217,16 @@ std::uint64_t fit_widows(TypesetPass& current, TrackingMap& tracking, std::uint6
     return passes;
 }
 
-TypesetBook typeset_book(db::Connection& conn, const db::FormatProfile& profile, const BookSource& source, bool preview,
-                         EngineContext engine, CompileTiming timing) {
+TypesetBook typeset_book(const BookSource& source, EngineContext engine, CompileTiming timing) {
     TypesetBook out;
     TrackingMap tracking;
     const LineCountStarts counted = every_chapter_counted(source);
-    // Read once for every pass of the compile.
-    const ProfileSettings settings = read_profile_settings(profile);
-    TypesetPass pass =
-        run_pass(conn, profile, settings, source, preview, tracking, counted, engine, timing, out.passes);
+    const WidowSettings widows = widow_settings(source.settings.paragraph);
+    TypesetPass pass = run_pass(source, tracking, counted, engine, timing, out.passes);
 
-    if (source.widows.fix_widows) {
-        out.fitting_passes = fit_widows(pass, tracking, source.widows.widow_max_lines, [&](const TrackingMap& t) {
-            return run_pass(conn, profile, settings, source, preview, t, counted, engine, timing, out.passes);
+    if (widows.fix_widows) {
+        out.fitting_passes = fit_widows(pass, tracking, widows.widow_max_lines, [&](const TrackingMap& t) {
+            return run_pass(source, t, counted, engine, timing, out.passes);
         });
     }
 
@@ -223,8 +241,8 @@ TypesetBook typeset_book(db::Connection& conn, const db::FormatProfile& profile,
     out.section_resolve_ms = ms_since(resolve_start);
 
     auto depth_start = Clock::now();
-    out.result.depth = analyze_depth(*pass.document, out.result.section_pages, source.widows.fix_widows,
-                                     source.widows.widow_max_lines);
+    out.result.depth =
+        analyze_depth(*pass.document, out.result.section_pages, widows.fix_widows, widows.widow_max_lines);
     out.depth_ms = ms_since(depth_start);
     out.tightened_paragraphs = tracking.size();
 

@@ -1,11 +1,13 @@
 #pragma once
 // The typesetting pipeline's road through the format module: the book read from the project for one
-// profile (matter pages minus the profile's exclusions, chapters with their blocks, book texts and
-// widow settings), its passes through the generator and the engine, the measurements of the final
-// document (on which pages the sections begin), and the records the pipeline answers.
+// profile, once per compile (matter pages minus the profile's exclusions, chapters with their
+// blocks, book texts, the profile's parsed settings and the images the book refers to), its passes through the
+// generator and the engine, the measurements of the final document (on which pages the sections begin), and the records
+// the pipeline answers.
 //
 // Reading never fails past the storage errors of the three listings: a chapter document that
-// cannot be decoded has no blocks, and a book title or setting that cannot be read is empty. The
+// cannot be decoded has no blocks, a book title or setting that cannot be read is empty, and an
+// image that cannot be read is left out of the table (and so of the pages). The
 // generated markup, images and tracking live for one typesetting only; the one lasting effect here
 // is the debug file the compile writes.
 #include <cstdint>
@@ -14,13 +16,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/json_io.hpp"
 #include "base/locked.hpp"
 #include "db/connection.hpp"
-#include "db/format_pages.hpp"
 #include "db/format_profiles.hpp"
 #include "format/depth.hpp"
 #include "format/fonts.hpp"
@@ -63,6 +65,8 @@ struct WidowSettings {
     std::uint64_t widow_max_lines = 3;
 };
 WidowSettings widow_settings(const db::FormatProfile& profile);
+/// The same from the paragraph category as read.
+WidowSettings widow_settings(const ParagraphSettings& paragraph);
 
 /// For each label in order, the page of the one element carrying it in `doc`; a label that is
 /// missing or carried by several elements is left out, and one listed twice is entered once.
@@ -71,20 +75,17 @@ SectionPages resolve_section_pages(const CompiledDocument& doc, const std::vecto
 /// Entry i is the page of the element labelled "tlw-par-{i}" under the same rule, for i below `count`.
 std::vector<std::optional<std::uint64_t>> paragraph_pages(const CompiledDocument& doc, std::uint64_t count);
 
-/// Everything the generator is handed for one book and profile.
-struct BookSource {
-    std::vector<db::FormatPage> front_pages;
-    std::vector<db::FormatPage> back_pages;
-    std::vector<ChapterInput> chapters;
-    BookTexts texts;
-    WidowSettings widows;
-};
+/// The stored images of `ids` (their previews when `preview` and they have one), each under its
+/// path; an id without a row, or whose row cannot be read, is left out.
+ImageTable read_image_table(db::Connection& conn, const std::set<std::int64_t>& ids, bool preview);
 
-/// Reads the active book for `profile`: its matter pages without the profile's exclusions, split
-/// into front and back (other positions left out), its live chapters with their blocks, its title
-/// and the author and series settings. Adds the listing time to `db_load_ms` and the extraction
-/// time to `ydoc_extract_ms`; a storage error of a listing is thrown as it is.
-BookSource read_book_source(db::Connection& conn, const db::FormatProfile& profile, CompileTiming& timing);
+/// Reads the active book for `profile`: its trim size and parsed settings, its matter pages without
+/// the profile's exclusions, split into front and back (other positions left out), its live
+/// chapters with their blocks, its title and the author and series settings, and the images they
+/// refer to (previews for a `preview` compile). Adds the reading time to `db_load_ms` and the
+/// extraction time to `ydoc_extract_ms`; a storage error of a listing is thrown as it is.
+BookSource read_book_source(db::Connection& conn, const db::FormatProfile& profile, bool preview,
+                            CompileTiming& timing);
 
 /// What the typesetting engine needs beside the markup.
 struct EngineContext {
@@ -133,10 +134,9 @@ using RunPassFn = std::function<TypesetPass(const TrackingMap& tracking)>;
 std::uint64_t fit_widows(TypesetPass& current, TrackingMap& tracking, std::uint64_t widow_max_lines,
                          const RunPassFn& run_pass);
 
-/// Generates and compiles the book, measures the final document from its counted lines and takes
-/// its PDF. A failed compile throws Error("Typst compilation failed: …"), a failed PDF
-/// Error("PDF export failed: …").
-TypesetBook typeset_book(db::Connection& conn, const db::FormatProfile& profile, const BookSource& source, bool preview,
-                         EngineContext engine, CompileTiming timing);
+/// Generates and compiles the book (widow fitting as its settings ask, every pass from the same
+/// source), measures the final document from its counted lines and takes its PDF. A failed compile
+/// throws Error("Typst compilation failed: …"), a failed PDF Error("PDF export failed: …").
+TypesetBook typeset_book(const BookSource& source, EngineContext engine, CompileTiming timing);
 
 }  // namespace tlw::format

@@ -333,4 +333,10 @@ describe('book settings page', { skip }, () => {
     await app.clickText('button', 'Remove');
     await app.findByText('.none', 'No cover');
   });
+
+  it('writes a field typed just before another page is opened', async () => {
+    await app.type('#bs-isbn', '9780141439518');
+    await app.click('nav[aria-label="Sections"] a[href$="/format"]');
+    await until(() => q("SELECT value FROM project_settings WHERE key LIKE '%isbn'")[0]?.value === '9780141439518');
+  });
 });

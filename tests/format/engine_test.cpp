@@ -680,8 +680,8 @@ TEST_F(EngineTest, TextAfterAnyLineBreakStaysText) {
     book.profile.header_footer_json = R"({"slots": {
         "verso_footer_left": {"content": "book_title"},
         "verso_header_center": {"content": "custom", "custom": "Proof\u0085= Injected Custom"}}})";
-    book.front = {testing::matter_page(1, "front", "toc", R"({"toc_title": "Contents"})"),
-                  testing::matter_page(2, "front", "copyright", "Free\u2029= Injected Matter")};
+    book.front = {testing::matter_page(1, "toc", R"({"toc_title": "Contents"})"),
+                  testing::matter_page(2, "copyright", "Free\u2029= Injected Matter")};
     std::vector<ydoc::ChapterBlock> blocks = {testing::para("line1\u2028= Injected Chapter\u2029- bullet item"),
                                               testing::para("cr\r= Injected CR\r\n+ plus item"),
                                               testing::para("vt\v= Injected VT\f/ term: x")};

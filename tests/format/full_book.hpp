@@ -73,9 +73,9 @@ inline std::int64_t add_image(db::Connection& conn, const std::vector<std::uint8
     return db::insert_image(conn, data, "image/png", images::sha256_hex(data), data, "image/png");
 }
 
-inline db::FormatPage matter_page(std::int64_t id, std::string position, std::string role, std::string content,
-                                  std::string vertical_align = "top") {
-    db::FormatPage p = page(id, std::move(position));
+inline MatterPageInput matter_page(std::int64_t id, std::string role, std::string content,
+                                   std::string vertical_align = "top") {
+    MatterPageInput p = page(id);
     p.page_role = std::move(role);
     p.content = std::move(content);
     p.vertical_align = std::move(vertical_align);
@@ -128,18 +128,16 @@ inline void make_full_book(Book& book) {
         {"type": "someFutureNode", "content": [{"type": "paragraph", "content": [{"type": "text", "text": "kept",
           "marks": [{"type": "someFutureMark"}, {"type": "underline"}]}]}]}]})json";
     book.front = {
-        matter_page(1, "front", "title", title_page, "center"),
-        matter_page(2, "front", "copyright", "Copyright 2026 Mara Quill.\n\nAll rights reserved. #1 *in* print.",
-                    "bottom"),
-        matter_page(3, "front", "toc",
+        matter_page(1, "title", title_page, "center"),
+        matter_page(2, "copyright", "Copyright 2026 Mara Quill.\n\nAll rights reserved. #1 *in* print.", "bottom"),
+        matter_page(3, "toc",
                     R"({"toc_title": "Contents", "leader_style": "dashes", "vertical_align": "center",
                         "item_spacing_em": 0.75, "title_font": "Liberation Serif"})"),
-        matter_page(4, "front", "map", R"({"image_id": )" + map_image + R"(, "sizing": "fit-height"})"),
+        matter_page(4, "map", R"({"image_id": )" + map_image + R"(, "sizing": "fit-height"})"),
     };
     book.back = {
-        matter_page(5, "back", "map",
-                    R"({"image_id": )" + map_image + R"(, "spread": true, "gutter_overlap_in": 0.25})"),
-        matter_page(6, "back", "free-form",
+        matter_page(5, "map", R"({"image_id": )" + map_image + R"(, "spread": true, "gutter_overlap_in": 0.25})"),
+        matter_page(6, "free-form",
                     R"({"type": "doc", "content": [{"type": "heading", "attrs": {"level": 2},
                         "content": [{"type": "text", "text": "About the author"}]},
                         {"type": "paragraph", "content": [{"type": "text", "text": "Mara Quill lives by the sea."}]}]})"),

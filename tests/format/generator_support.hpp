@@ -1,10 +1,12 @@
 #pragma once
 // Small builders for the generator's tests: the profile a new book gets, paragraphs and scene
-// breaks, chapters, and one call of the generator on a project file of its own.
+// breaks, chapters, and one call of the generator on a source whose images are read from a project
+// file of its own.
 #include <string>
 #include <vector>
 
 #include "format/generator.hpp"
+#include "format/pipeline.hpp"
 #include "support/project_file.hpp"
 
 namespace tlw::format::testing {
@@ -60,30 +62,40 @@ inline ChapterInput chapter(std::int64_t id, std::string title, std::vector<ydoc
     return c;
 }
 
-inline db::FormatPage page(std::int64_t id, std::string position) {
-    db::FormatPage p;
+inline MatterPageInput page(std::int64_t id) {
+    MatterPageInput p;
     p.id = id;
     p.page_role = "custom";
-    p.position = std::move(position);
     return p;
 }
 
-/// The generator over a project file of its own.
+/// The generator over a project file of its own, which holds the book's images.
 struct Book {
     tlw::testing::ProjectFile project;
     db::FormatProfile profile = default_profile();
-    std::vector<db::FormatPage> front;
+    std::vector<MatterPageInput> front;
     std::vector<ChapterInput> chapters;
-    std::vector<db::FormatPage> back;
+    std::vector<MatterPageInput> back;
     BookTexts texts{"Novel", "", "", ""};
     TrackingMap tracking;
     LineCountStarts count_lines_from;
     bool preview = false;
 
-    GeneratedMarkup build() {
-        return build_typst_markup(profile, front, chapters, back, texts, project.conn(), preview, tracking,
-                                  count_lines_from);
+    /// The source as the pipeline gathers it: the profile's settings, and the images it refers to.
+    BookSource source() {
+        BookSource s;
+        s.trim_width_in = profile.trim_width_in;
+        s.trim_height_in = profile.trim_height_in;
+        s.settings = read_profile_settings(profile);
+        s.front_pages = front;
+        s.back_pages = back;
+        s.chapters = chapters;
+        s.texts = texts;
+        s.images = read_image_table(project.conn(), referenced_image_ids(s), preview);
+        return s;
     }
+
+    GeneratedMarkup build() { return build_typst_markup(source(), tracking, count_lines_from); }
 };
 
 }  // namespace tlw::format::testing

@@ -91,6 +91,30 @@ TEST(BuildTypstMarkup, WholeDocumentOfTheEmptyProfile) {
     EXPECT_TRUE(out.images.empty());
 }
 
+// The generator needs no project: a source built by hand sets its images from the table, and an
+// image the table does not hold is left out (the scene break falls back to its asterisks).
+TEST(BuildTypstMarkup, SourceBuiltByHandWithoutAProject) {
+    const std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G'};
+    BookSource source;
+    source.trim_width_in = 6;
+    source.trim_height_in = 9;
+    source.settings.breaks.style = "image";
+    source.settings.breaks.image_id = 8;
+    source.front_pages = {page(1)};
+    source.front_pages[0].page_role = "map";
+    source.front_pages[0].content = R"({"image_id": 7})";
+    source.chapters = {chapter(3, "One", {para("Before."), scene_break(), para("After.")})};
+    source.images.emplace(7, stored_image(png, "image/png"));
+    EXPECT_EQ(referenced_image_ids(source), (std::set<std::int64_t>{7, 8}));
+
+    const GeneratedMarkup out = build_typst_markup(source, {});
+    const std::string& path = source.images.at(7).file.path;
+    EXPECT_NE(out.markup.find("[#image(\"" + path + "\", width: 100%, height: auto)]"), std::string::npos);
+    EXPECT_NE(out.markup.find("#align(center)[\\* \\* \\*]"), std::string::npos);
+    EXPECT_EQ(out.images, (ImageFiles{{path, png}}));
+    EXPECT_EQ(build_typst_markup(source, {}).markup, out.markup);
+}
+
 TEST(BuildTypstMarkup, CategoriesThatAreNotObjectsReadAsEmpty) {
     Book book;
     book.chapters = {chapter(1, "One", {para("x")})};
@@ -249,8 +273,8 @@ TEST(BuildTypstMarkup, ChapterTextSettings) {
 
 TEST(BuildTypstMarkup, SectionsAndLabels) {
     Book book;
-    book.front = {page(11, "front"), page(12, "front")};
-    book.back = {page(13, "back")};
+    book.front = {page(11), page(12)};
+    book.back = {page(13)};
     book.chapters = {chapter(1, "One"), chapter(2, "Two")};
     GeneratedMarkup out = book.build();
     EXPECT_EQ(out.labels, (std::vector<std::string>{"tlw-fp-11", "tlw-fp-12", "tlw-ch-1", "tlw-ch-2", "tlw-fp-13"}));
@@ -274,8 +298,8 @@ TEST(BuildTypstMarkup, PageNumberSlotsNumberTheSections) {
     book.profile.header_footer_json = R"({"slots": {"recto_header_right": {"content": "page_number"},
         "verso_header_left": {"content": "none"}, "recto_footer_left": "page_number",
         "verso_footer_left": {"content": 3}}})";
-    book.front = {page(11, "front")};
-    book.back = {page(13, "back")};
+    book.front = {page(11)};
+    book.back = {page(13)};
     book.chapters = {chapter(1, "One")};
     const std::string m = book.build().markup;
     const std::string header_block =
@@ -311,7 +335,7 @@ TEST(BuildTypstMarkup, FooterSlotWithoutGuard) {
     Book book;
     book.profile.header_footer_json =
         R"({"suppress_on_chapter_start": false, "slots": {"verso_footer_center": {"content": "page_number"}}})";
-    book.front = {page(11, "front")};
+    book.front = {page(11)};
     const std::string m = book.build().markup;
     const std::string footer_block =
         "#set page(footer: context {\n"
@@ -337,8 +361,8 @@ TEST(BuildTypstMarkup, RectoPageNumberFooterThroughTheSections) {
     Book book;
     book.profile.header_footer_json =
         R"({"suppress_footer_on_pages": true, "slots": {"recto_footer_center": {"content": "page_number"}}})";
-    book.front = {page(11, "front")};
-    book.back = {page(13, "back")};
+    book.front = {page(11)};
+    book.back = {page(13)};
     book.chapters = {chapter(1, "One")};
     const std::string m = book.build().markup;
     const std::string footer_block =
@@ -377,7 +401,7 @@ TEST(BuildTypstMarkup, RectoPageNumberFooterThroughTheSections) {
 TEST(BuildTypstMarkup, EmptySlotTextAndBackPagesAlone) {
     Book book;
     book.profile.header_footer_json = R"({"slots": {"verso_header_center": {"content": ""}}})";
-    book.back = {page(13, "back")};
+    book.back = {page(13)};
     book.chapters = {chapter(1, "One")};
     const std::string m = book.build().markup;
     // An empty text is content, but no page number: a header without numbering.

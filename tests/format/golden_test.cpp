@@ -73,8 +73,8 @@ TEST(GoldenDocument, EveryOption) {
     book.profile.header_footer_json = R"({"suppress_on_chapter_start": true, "suppress_header_on_pages": true,
         "suppress_footer_on_pages": true, "extend_no_header": true, "extend_no_footer": true,
         "slots": {"verso_header_left": {"content": "book_title"}, "recto_footer_center": {"content": "page_number"}}})";
-    book.front = {page(1, "front"), page(2, "front")};
-    book.back = {page(3, "back")};
+    book.front = {page(1), page(2)};
+    book.back = {page(3)};
     book.chapters = fixture_chapters();
     for (auto& c : book.chapters) c.chapter_image_id = chapter_image;
     book.chapters[2].chapter_image_id.reset();

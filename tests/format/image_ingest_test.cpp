@@ -6,6 +6,7 @@
 
 #include "db/connection.hpp"
 #include "db/images.hpp"
+#include "format/pipeline.hpp"
 #include "images/images.hpp"
 #include "support/project_file.hpp"
 
@@ -20,6 +21,11 @@ std::int64_t add_image(db::Connection& conn, const Bytes& data, const std::strin
     if (preview.empty())
         db::execute(conn, "UPDATE image_blobs SET preview_data = NULL, preview_mime = NULL WHERE id = ?1", id);
     return id;
+}
+
+// The stored image of `id` as a compile reads it, or none.
+ImageTable table_of(db::Connection& conn, std::int64_t id, bool preview) {
+    return read_image_table(conn, {id}, preview);
 }
 
 std::string hex(std::uint64_t v) {
@@ -80,25 +86,26 @@ TEST(IngestImage, RegistersOneFilePerContent) {
     const std::int64_t avif = add_image(conn, {'a', 'v', 'i', 'f'}, "image/avif");
 
     ImageFiles files;
-    auto full = ingest_image("tlw-image://" + std::to_string(id), files, conn, false);
+    const ImageTable full_images = table_of(conn, id, false);
+    auto full = ingest_image("tlw-image://" + std::to_string(id), files, full_images);
     ASSERT_TRUE(full);
     EXPECT_EQ(full->path, "/tlw-img-" + hex(fnv1a_64(jpeg)) + ".jpg");
     EXPECT_EQ(full->extension, "jpg");
-    auto again = ingest_image("https://tlw-image.localhost/v2/" + std::to_string(id), files, conn, false);
+    auto again = ingest_image("https://tlw-image.localhost/v2/" + std::to_string(id), files, full_images);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->path, full->path);
     EXPECT_EQ(files.size(), 1u);
     EXPECT_EQ(files.at(full->path), jpeg);
 
     // The preview is other content, so another file.
-    auto small = ingest_image("tlw-image://" + std::to_string(id), files, conn, true);
+    auto small = ingest_image("tlw-image://" + std::to_string(id), files, table_of(conn, id, true));
     ASSERT_TRUE(small);
     EXPECT_NE(small->path, full->path);
     EXPECT_EQ(files.at(small->path), preview);
     EXPECT_EQ(files.size(), 2u);
 
     // Without a stored preview the preview compile takes the full image; an unknown type is PNG.
-    auto other = ingest_image("tlw-image://" + std::to_string(avif), files, conn, true);
+    auto other = ingest_image("tlw-image://" + std::to_string(avif), files, table_of(conn, avif, true));
     ASSERT_TRUE(other);
     EXPECT_TRUE(other->path.ends_with(".png"));
     EXPECT_EQ(files.at(other->path), (Bytes{'a', 'v', 'i', 'f'}));
@@ -108,12 +115,12 @@ TEST(IngestImage, NothingForMissingImagesAndStorageErrors) {
     testing::ProjectFile project;
     auto& conn = project.conn();
     ImageFiles files;
-    EXPECT_FALSE(ingest_image("tlw-image://-5", files, conn, false));
-    EXPECT_FALSE(ingest_image("tlw-image://12345", files, conn, true));
-    EXPECT_FALSE(ingest_image("tlw-image://abc", files, conn, true));
+    EXPECT_FALSE(ingest_image("tlw-image://-5", files, table_of(conn, -5, false)));
+    EXPECT_FALSE(ingest_image("tlw-image://12345", files, table_of(conn, 12345, true)));
     const std::int64_t id = add_image(conn, {1, 2, 3}, "image/png");
+    EXPECT_FALSE(ingest_image("tlw-image://abc", files, table_of(conn, id, true)));
     db::execute(conn, "UPDATE image_blobs SET data = 'text' WHERE id = ?1", id);
-    EXPECT_FALSE(ingest_image("tlw-image://" + std::to_string(id), files, conn, false));
+    EXPECT_FALSE(ingest_image("tlw-image://" + std::to_string(id), files, table_of(conn, id, false)));
     EXPECT_TRUE(files.empty());
 }
 

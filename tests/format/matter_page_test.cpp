@@ -4,6 +4,7 @@
 
 #include "db/images.hpp"
 #include "format/matter_page.hpp"
+#include "format/pipeline.hpp"
 #include "images/images.hpp"
 #include "support/project_file.hpp"
 
@@ -20,12 +21,18 @@ const std::vector<std::uint8_t> kPixel = {
 class MatterPage : public ::testing::Test {
 protected:
     std::string build(const std::string& role, const std::string& content, const std::string& vertical_align = "") {
-        db::FormatPage page;
+        MatterPageInput page;
         page.id = 5;
         page.page_role = role;
         page.content = content;
         page.vertical_align = vertical_align;
-        return build_front_matter_page(page, images, "Serif", project.conn(), 11, false);
+        return build_front_matter_page(page, images, "Serif", stored_images_of(page), 11);
+    }
+    // The images the page refers to, read from the project as a compile reads them.
+    ImageTable stored_images_of(const MatterPageInput& page) {
+        std::set<std::int64_t> ids;
+        add_matter_page_image_ids(page, ids);
+        return read_image_table(project.conn(), ids, false);
     }
     std::int64_t add_pixel() {
         return db::insert_image(project.conn(), kPixel, "image/png", images::sha256_hex(kPixel), kPixel, "image/png");
@@ -165,7 +172,9 @@ TEST_F(MatterPage, RichTextNodes) {
     };
     for (const auto& c : cases) {
         std::string out;
-        convert_pm_node(json::parse(c.node), out, images, project.conn(), false);
+        MatterPageInput page;
+        page.content = doc(c.node);
+        convert_pm_node(json::parse(c.node), out, images, stored_images_of(page));
         std::string expected = c.markup;
         if (auto at = expected.find("{path}"); at != std::string::npos) expected.replace(at, 6, pixel_path());
         EXPECT_EQ(out, expected) << c.node;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "db/format_profiles.hpp"
+
 namespace tlw::format {
 namespace {
 

@@ -70,10 +70,9 @@ format::CompileResult compile_internal(const States& s, std::int64_t profile_id,
     }
 
     format::CompileTiming timing;
-    format::BookSource source = format::read_book_source(*project, *profile, timing);
+    const format::BookSource source = format::read_book_source(*project, *profile, preview, timing);
     format::TypesetBook book =
-        format::typeset_book(*project, *profile, source, preview,
-                             format::EngineContext{engine_of(s), s.format->fonts, temp_dir_of(s)}, timing);
+        format::typeset_book(source, format::EngineContext{engine_of(s), s.format->fonts, temp_dir_of(s)}, timing);
 
     auto store_start = Clock::now();
     {

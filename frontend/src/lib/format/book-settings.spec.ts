@@ -62,6 +62,17 @@ describe('BookSettingsSaver', () => {
 		expect(calls).toEqual(['isbn=9780', 'isbn=97801']);
 	});
 
+	it('writes what was typed at once when the page is left, and nothing later', async () => {
+		const { d, calls } = deps();
+		const saver = new BookSettingsSaver(d);
+		saver.typed('isbn', '97801');
+		saver.typed('book_title', 'Persuasion');
+		await saver.leave();
+		expect(calls).toEqual(['isbn=97801', 'rename Persuasion', 'books-updated']);
+		await vi.advanceTimersByTimeAsync(400);
+		expect(calls).toHaveLength(3);
+	});
+
 	it('offers 42 languages', () => {
 		expect(LANGUAGES).toHaveLength(42);
 		expect(new Set(LANGUAGES.map(([c]) => c)).size).toBe(42);

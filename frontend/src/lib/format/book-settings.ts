@@ -143,6 +143,12 @@ export class BookSettingsSaver {
 		}
 	}
 
+	/** Leaving the page: what was typed in the last moments is written now. */
+	leave(): Promise<void> {
+		return this.typing.flush();
+	}
+
+	/** Another book became the active one: what waits belonged to the last one and is dropped. */
 	dispose(): void {
 		this.typing.cancel();
 	}

@@ -93,9 +93,9 @@ export class BookSettingsStore {
 		}
 	}
 
-	/** Stops the saves still waiting and releases the cover's URL. */
+	/** Leaving the page: the saves still waiting are written now, the cover's URL released. */
 	dispose(): void {
-		this.saver.dispose();
+		void this.saver.leave();
 		this.showCover(null);
 	}
 

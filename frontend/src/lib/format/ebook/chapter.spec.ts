@@ -69,20 +69,13 @@ afterEach(() => {
 });
 
 describe('the chapter body', () => {
-	it('gives every fixture chapter the text the back-end readers give, tracked changes read as printed', () => {
-		const checked: string[] = [];
-		for (const name of fixtureNames()) {
-			if (name === 'content_types') {
-				continue;
-			}
-			const fixture = readFixture(name);
-			const html = chapterToHtml(chapter(checked.length + 1, fixture.bytes));
-			// An HTML parser reads a carriage return as a line feed and leaves a NUL out.
-			expect(textOfHtml(html), name).toBe(fixture.text.replace(/\r\n?/g, '\n').replace(/\0/g, ''));
-			expect(html, name).not.toMatch(/<ins|<del|data-tracked|data-change-id/);
-			checked.push(name);
-		}
-		expect(checked).toEqual(
+	// One case per fixture: each gets its own time limit, and a failure names its fixture.
+	const printed = fixtureNames()
+		.filter((name) => name !== 'content_types')
+		.map((name, i) => [name, i + 1] as const);
+
+	it('has the fixtures that hold tracked changes, an inserted first block, a hard break and an emoji', () => {
+		expect(printed.map(([name]) => name)).toEqual(
 			expect.arrayContaining([
 				'tracked_changes',
 				'inserted_first_block',
@@ -92,8 +85,20 @@ describe('the chapter body', () => {
 		);
 	});
 
-	it("writes every fixture chapter the editor opens byte for byte as the editor's own HTML serialisation", () => {
-		for (const [i, name] of fixtureNames().entries()) {
+	it.each(printed)(
+		'gives the fixture chapter %s the text the back-end readers give, tracked changes read as printed',
+		(name, id) => {
+			const fixture = readFixture(name);
+			const html = chapterToHtml(chapter(id, fixture.bytes));
+			// An HTML parser reads a carriage return as a line feed and leaves a NUL out.
+			expect(textOfHtml(html)).toBe(fixture.text.replace(/\r\n?/g, '\n').replace(/\0/g, ''));
+			expect(html).not.toMatch(/<ins|<del|data-tracked|data-change-id/);
+		}
+	);
+
+	it.each(fixtureNames().map((name, i) => [name, 200 + i] as const))(
+		"writes the fixture chapter %s, if the editor opens it, byte for byte as the editor's own HTML serialisation",
+		(name, id) => {
 			const { doc, fragment } = createChapterDoc(readFixture(name).bytes);
 			let expected: string;
 			try {
@@ -105,13 +110,13 @@ describe('the chapter body', () => {
 				expected = getHTMLFromFragment(schema.nodeFromJSON(reading).content, schema);
 			} catch {
 				// The editor cannot open it: the cases below say what the book holds.
-				continue;
+				return;
 			} finally {
 				doc.destroy();
 			}
-			expect(chapterToHtml(chapter(200 + i, readFixture(name).bytes)), name).toBe(expected);
+			expect(chapterToHtml(chapter(id, readFixture(name).bytes))).toBe(expected);
 		}
-	});
+	);
 
 	// The back end's readers skip what is not a block and leave out a block whose change record
 	// names an inserted paragraph in any form; the book once held an empty chapter for the first
