@@ -1,8 +1,8 @@
 #include "db/active_book.hpp"
 
 #include "db/settings.hpp"
-#include "db/text.hpp"
 #include "text_utils/numbers.hpp"
+#include "text_utils/unicode.hpp"
 
 namespace tlw::db {
 namespace {
@@ -19,7 +19,7 @@ constexpr const char* kMovedSuffixKeys[] = {"editor_view_state", "format_active_
 }  // namespace
 
 std::optional<std::int64_t> parse_setting_integer(std::string_view text) {
-    return text_utils::parse_int64(trim_white_space(text));
+    return text_utils::parse_int64(text_utils::trim_white(text));
 }
 
 std::int64_t active_book_id(Connection& conn) {
@@ -37,7 +37,7 @@ void ensure_books(Connection& conn, std::string_view default_title) {
     if (query_int64(conn, "SELECT COUNT(*) FROM books") == 0) {
         std::string title(default_title);
         if (auto stored = get_project_setting(conn, "book_title")) {
-            auto trimmed = trim_white_space(*stored);
+            auto trimmed = text_utils::trim_white(*stored);
             if (!trimmed.empty()) {
                 title = std::string(trimmed);
             }

@@ -21,7 +21,6 @@
 #include "base/panic.hpp"
 #include "db/log.hpp"
 #include "db/settings.hpp"
-#include "db/text.hpp"
 #include "text_utils/numbers.hpp"
 #include "text_utils/utf8.hpp"
 

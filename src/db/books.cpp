@@ -3,7 +3,7 @@
 #include "db/active_book.hpp"
 #include "db/format_defaults.hpp"
 #include "db/settings.hpp"
-#include "db/text.hpp"
+#include "text_utils/unicode.hpp"
 
 namespace tlw::db {
 namespace {
@@ -61,7 +61,7 @@ bool set_active_book(Connection& conn, std::int64_t book_id) {
 
 std::int64_t create_book(Connection& conn, std::string_view title) {
     std::int64_t order = query_int64(conn, "SELECT COALESCE(MAX(sort_order), -1) FROM books") + 1;
-    execute(conn, "INSERT INTO books (title, sort_order) VALUES (?1, ?2)", trim_white_space(title), order);
+    execute(conn, "INSERT INTO books (title, sort_order) VALUES (?1, ?2)", text_utils::trim_white(title), order);
     std::int64_t id = conn.last_insert_rowid();
     seed_default_profiles(conn, id);
     Statement st(conn, "INSERT INTO chapters (title, content, sort_order, book_id) VALUES (?1, ?2, ?3, ?4)");

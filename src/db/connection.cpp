@@ -261,13 +261,6 @@ std::optional<std::int64_t> Statement::opt_int64(int col) const {
     return int64(col);
 }
 
-std::optional<double> Statement::opt_real(int col) const {
-    if (is_null(col)) {
-        return std::nullopt;
-    }
-    return real(col);
-}
-
 std::optional<std::string> Statement::opt_text(int col) const {
     if (is_null(col)) {
         return std::nullopt;

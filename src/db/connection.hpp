@@ -207,9 +207,8 @@ public:
     void step_one();
     /// Steps to the end (a write, or a read whose rows are not wanted).
     void run();
-    /// Makes the statement ready to run again; bindings stay unless cleared.
+    /// Makes the statement ready to run again; bindings stay.
     void reset();
-    void clear_bindings() { sqlite3_clear_bindings(stmt_); }
 
     bool is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
     std::int64_t int64(int col) const;
@@ -217,7 +216,6 @@ public:
     std::string text(int col) const;
     std::vector<std::uint8_t> blob(int col) const;
     std::optional<std::int64_t> opt_int64(int col) const;
-    std::optional<double> opt_real(int col) const;
     std::optional<std::string> opt_text(int col) const;
     std::optional<std::vector<std::uint8_t>> opt_blob(int col) const;
 

@@ -3,7 +3,6 @@
 #include <unordered_map>
 
 #include "db/positions.hpp"
-#include "db/text.hpp"
 #include "text_utils/unicode.hpp"
 #include "text_utils/utf8.hpp"
 
@@ -125,7 +124,7 @@ std::int64_t prune_entity_custom_field(Connection& conn, std::string_view field_
 }
 
 bool add_alias(Connection& conn, std::int64_t entity_id, std::string_view alias) {
-    const std::string_view trimmed = trim_white_space(alias);
+    const std::string_view trimmed = text_utils::trim_white(alias);
     if (trimmed.empty()) {
         return false;
     }

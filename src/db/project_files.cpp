@@ -14,14 +14,14 @@
 #include "db/project_hold.hpp"
 #include "db/schema.hpp"
 #include "db/settings.hpp"
-#include "db/text.hpp"
+#include "text_utils/unicode.hpp"
 #include "text_utils/utf8.hpp"
 
 namespace tlw::db {
 namespace {
 
 std::optional<std::string> trimmed_or_none(std::string_view text) {
-    auto t = trim_white_space(text);
+    auto t = text_utils::trim_white(text);
     if (t.empty()) {
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "db/project_files.hpp"
 #include "format/engine.hpp"
 #include "format/fonts.hpp"
 
@@ -18,6 +19,45 @@ std::filesystem::path env_dir(const char* name, const std::filesystem::path& fal
 }
 
 }  // namespace
+
+void AppState::open(std::string file, db::Connection conn, db::ProjectHold file_hold) {
+    auto held = db.lock();
+    *held = std::move(conn);
+    auto cache = texts.lock();
+    cache->clear();
+    auto own_hold = hold.lock();
+    *own_hold = std::move(file_hold);
+    auto current = path.lock();
+    *current = std::move(file);
+}
+
+void AppState::close() {
+    auto held = db.lock();
+    held->reset();
+    auto cache = texts.lock();
+    cache->clear();
+    auto own_hold = hold.lock();
+    own_hold->release();
+    auto current = path.lock();
+    current->reset();
+}
+
+void AppState::close_if_open(const std::string& file) {
+    if (std::optional<std::string> open = *path.lock(); !open || !db::same_project_file(*open, file)) {
+        return;
+    }
+    auto held = db.lock();
+    auto cache = texts.lock();
+    auto own_hold = hold.lock();
+    auto current = path.lock();
+    // Another window may have switched projects between the two reads of the path.
+    if (*current && db::same_project_file(**current, file)) {
+        held->reset();
+        cache->clear();
+        own_hold->release();
+        current->reset();
+    }
+}
 
 AppHandle platform_directories(const std::filesystem::path& executable_dir) {
     const char* home_env = std::getenv("HOME");

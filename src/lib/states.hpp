@@ -28,14 +28,32 @@ class Engine;
 
 /// The open project: its path, its connection, this process's hold on its file and the decoded text
 /// of its chapters, each behind its own lock; all empty until a project is opened, and the texts
-/// emptied whenever a project is opened or closed. Lock order: `db`, then `texts`, then `hold`, then
-/// `path` (a command never waits for an earlier one while holding a later one); lock_project takes
-/// `db` alone.
+/// emptied whenever a project is opened or closed.
+///
+/// Lock order: `db`, then `texts`, then `hold`, then `path`. Whoever needs more than one takes them
+/// in this order and never waits for an earlier one while holding a later one: commands take `db`
+/// through lock_project and then `texts` for the decoded chapters, a backup copies `path` under
+/// `db`, and a reader of the path alone (copy_project_path) lets go of it before taking `db`. The
+/// three transitions below are the only code that changes the open project, and the only code
+/// that takes `hold`.
 struct AppState {
     Locked<std::optional<std::string>> path;
     Locked<std::optional<db::Connection>> db;
     Locked<db::TextCache> texts;
     Locked<db::ProjectHold> hold;
+
+    /// Makes `conn` the open project, held by `file_hold`, at `file`. The old connection closes before
+    /// its hold is let go. Each part is replaced as its lock is met, so a poisoned later lock fails
+    /// with the earlier parts already replaced.
+    void open(std::string file, db::Connection conn, db::ProjectHold file_hold);
+
+    /// Closes the open project (harmless when none is open): the connection first, then the texts,
+    /// the hold and the path, each as its lock is met.
+    void close();
+
+    /// Closes the open project when it is the file at `file`, taking every lock before anything
+    /// changes; the path is first read alone, so a file that is not the open one needs no other lock.
+    void close_if_open(const std::string& file);
 };
 
 /// The last compiled preview document, the font cache, the package cache and the typesetting

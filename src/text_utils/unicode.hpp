@@ -31,7 +31,9 @@ char32_t to_lower(char32_t c);
 
 /// The run without White_Space characters at either end.
 std::u32string_view trim_white(std::u32string_view chars);
-/// The UTF-8 text without White_Space characters at either end.
+/// The UTF-8 text without White_Space characters at either end (stored titles and setting values
+/// are trimmed with it). Only a well-formed White_Space character is trimmed: malformed bytes,
+/// overlong forms of a space included, stop the trim and stay as they are.
 std::string_view trim_white(std::string_view utf8);
 /// The words of `text` between runs of White_Space, in order; malformed bytes stay inside words.
 std::vector<std::string> split_words(std::string_view text);

@@ -1,18 +1,18 @@
 // Book commands: list the books of the series, read and switch the active book, create, rename,
 // reorder and delete books.
 #include "db/books.hpp"
-#include "db/text.hpp"
 #include "lib/command_args.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
 #include "lib/dispatcher.hpp"
+#include "text_utils/unicode.hpp"
 
 namespace tlw {
 namespace {
 
 // Checked before the project lock is taken, so it is also the answer with no project open.
 std::string_view checked_title(const std::string& title) {
-    std::string_view trimmed = db::trim_white_space(title);
+    std::string_view trimmed = text_utils::trim_white(title);
     if (trimmed.empty()) {
         throw Error("Book title cannot be empty");
     }

@@ -26,23 +26,12 @@ Reply open_project(const States& s, const args::OpenProject& a) {
     // comes first: a project another process holds is refused before SQLite reads or writes it.
     db::ProjectHold hold = db::hold_project_file(path);
     db::Connection conn = db::open_project_file(path);
-    auto held = s.app->db.lock();
-    *held = std::move(conn);
-    s.app->texts.lock()->clear();
-    // The hold goes in with the connection (the old one is closed first, then its hold let go).
-    *s.app->hold.lock() = std::move(hold);
-    auto current = s.app->path.lock();
-    *current = path;
+    s.app->open(path, std::move(conn), std::move(hold));
     return json(nullptr);
 }
 
 Reply close_project(const States& s, const args::CloseProject&) {
-    auto held = s.app->db.lock();
-    held->reset();
-    s.app->texts.lock()->clear();
-    s.app->hold.lock()->release();
-    auto current = s.app->path.lock();
-    current->reset();
+    s.app->close();
     return json(nullptr);
 }
 
@@ -52,20 +41,7 @@ Reply delete_project_file(const States& s, const args::DeleteProjectFile& a) {
     // A project another process has open is refused before this one closes anything; held from here
     // on, the file cannot be opened elsewhere before it is gone.
     db::ProjectHold claim = db::hold_project_file_to_delete(path);
-    // The path alone tells whether the file is the open project; only then is the connection locked,
-    // and the path read again under it, in the lock order (project_frame.hpp).
-    if (auto open = copy_project_path(s); open && db::same_project_file(*open, path)) {
-        auto held = s.app->db.lock();
-        auto texts = s.app->texts.lock();
-        auto hold = s.app->hold.lock();
-        auto current = s.app->path.lock();
-        if (*current && db::same_project_file(**current, path)) {
-            held->reset();
-            texts->clear();
-            hold->release();
-            current->reset();
-        }
-    }
+    s.app->close_if_open(path);
     db::delete_project_file(path, [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); });
     return json(nullptr);
 }

@@ -47,11 +47,7 @@ private:
 
 /// Locks the open project; throws Error("poisoned lock: ..."), Error("No project open") or
 /// Error(kProjectFileMoved).
-///
-/// Lock order of the open project (AppState): the database connection (`db`) first, then the hold
-/// on its file (`hold`), then its path (`path`). A command that needs more than one takes them in
-/// this order and never asks for `db` while it holds `hold` or `path`; one that reads the path first
-/// (copy_project_path) lets go of it before taking the connection.
+/// The open project's other locks are taken after this one, in the order AppState states.
 inline ProjectLock lock_project(const States& s) { return ProjectLock(s.app->db.lock()); }
 
 /// A copy of the open project's path (none when no project is open); throws on a poisoned lock.

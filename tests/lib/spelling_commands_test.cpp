@@ -2,51 +2,23 @@
 // language lock poisoned by a panic, and inputs too large to write into a case file.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
-#include "base/panic.hpp"
-#include "lib/commands/register.hpp"
-#include "lib/dispatcher.hpp"
-#include "support/temp_dir.hpp"
+#include "command_fixture.hpp"
 
 namespace tlw {
 namespace {
 
-class SpellingCommands : public ::testing::Test {
+class SpellingCommands : public testing::CommandFixture {
 protected:
-    testing::TempDir dir;
-    OwnedStates owned;
-    CommandRegistry registry;
-    States states;
-    std::optional<std::string> old_tmpdir;
-
     void SetUp() override {
-        // Panic reports go to the test's own folder.
-        if (const char* t = std::getenv("TMPDIR")) {
-            old_tmpdir = t;
-        }
-        ::setenv("TMPDIR", dir.path().c_str(), 1);
-        register_all_commands(registry);
-        states = owned.registry();
+        CommandFixture::SetUp();
         ASSERT_EQ(run("open_project", {{"filepath", dir.file("p.tlw")}}), "null");
     }
 
     void TearDown() override {
         run("close_project");
-        if (old_tmpdir) {
-            ::setenv("TMPDIR", old_tmpdir->c_str(), 1);
-        } else {
-            ::unsetenv("TMPDIR");
-        }
-    }
-
-    std::string run(const std::string& name, json args = json::object()) {
-        Payload payload;
-        payload.value = std::move(args);
-        Outcome out = dispatch(registry, states, name, payload);
-        return out.kind == Outcome::Kind::Ok ? to_json_text(out.value) : "err: " + out.error;
+        CommandFixture::TearDown();
     }
 };
 

@@ -7,11 +7,14 @@
 #include <string>
 
 #include "base/panic.hpp"
+#include "db/active_book.hpp"
 #include "db/images.hpp"
+#include "db/schema.hpp"
+#include "images/codec.hpp"
 #include "images/images.hpp"
 #include "lib/schemes/image.hpp"
 #include "log/log.hpp"
-#include "support.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tlw {
 namespace {
@@ -24,7 +27,10 @@ protected:
         const char* tmp = std::getenv("TMPDIR");
         saved_tmpdir = tmp ? tmp : "";
         ::setenv("TMPDIR", dir.path().c_str(), 1);  // panic reports of the poisoning test go here
-        *app.db.lock() = images::testing::open_project(dir.file("p.tlw"));
+        db::Connection conn = db::open_database(dir.file("p.tlw"), db::OpenMode::Create);
+        db::init_schema(conn);
+        db::ensure_books(conn, "Test");
+        *app.db.lock() = std::move(conn);
         states.app = &app;
     }
     void TearDown() override {
@@ -48,11 +54,23 @@ protected:
         return serve_image(states, r);
     }
 
-    images::testing::TempDir dir;
+    testing::TempDir dir;
     std::string saved_tmpdir;
     AppState app;
     States states;
 };
+
+// A three by three RGB picture whose samples all differ, as PNG.
+std::vector<std::uint8_t> small_png() {
+    images::Picture p;
+    p.width = 3;
+    p.height = 3;
+    p.channels = 3;
+    p.bytes_per_sample = 1;
+    p.pixels.resize(p.row_size() * p.height);
+    for (std::size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = static_cast<std::uint8_t>(i * 9);
+    return *images::encode_png(p);
+}
 
 std::string body(const SchemeResponse& r) { return std::string(r.body.begin(), r.body.end()); }
 
@@ -64,7 +82,7 @@ void expect_not_found(const SchemeResponse& r) {
 }
 
 TEST_F(Scheme, IdFromTheLastPathSegment) {
-    const std::vector<std::uint8_t> png = *images::encode_png(images::testing::pattern(3, 3, 3, 1));
+    const std::vector<std::uint8_t> png = small_png();
     std::int64_t id = upload(png, "image/png");
     ASSERT_EQ(id, 1);
     for (const char* url :
@@ -88,7 +106,7 @@ TEST_F(Scheme, IdFromTheLastPathSegment) {
 }
 
 TEST_F(Scheme, FoundAnswerAndRevalidation) {
-    const std::vector<std::uint8_t> png = *images::encode_png(images::testing::pattern(3, 3, 3, 1));
+    const std::vector<std::uint8_t> png = small_png();
     upload(png, "image/png");
     const std::string etag = "\"" + images::sha256_hex(png) + "\"";
     SchemeResponse ok = get("tlw-image://localhost/v1/1");

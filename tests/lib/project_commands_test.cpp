@@ -4,56 +4,20 @@
 // so does the read-only project, which a case cannot make when the tests run as root.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "base/panic.hpp"
-#include "lib/dispatcher.hpp"
-#include "support.hpp"
+#include "command_fixture.hpp"
+#include "db/support.hpp"
 
 namespace tlw {
 namespace {
 
-using db::testing::TempDir;
-
-class ProjectCommands : public ::testing::Test {
+class ProjectCommands : public testing::CommandFixture {
 protected:
-    TempDir dir;
-    OwnedStates owned;
-    CommandRegistry registry;
-    States states;
-
-    std::optional<std::string> old_tmpdir;
-
-    void SetUp() override {
-        // Panic reports go to the test's own folder.
-        if (const char* t = std::getenv("TMPDIR")) {
-            old_tmpdir = t;
-        }
-        ::setenv("TMPDIR", dir.path().c_str(), 1);
-        register_all_commands(registry);
-        states = owned.registry();
-    }
-
-    void TearDown() override {
-        if (old_tmpdir) {
-            ::setenv("TMPDIR", old_tmpdir->c_str(), 1);
-        } else {
-            ::unsetenv("TMPDIR");
-        }
-    }
-
-    std::string run(const std::string& name, json args = json::object()) {
-        Payload payload;
-        payload.value = std::move(args);
-        Outcome out = dispatch(registry, states, name, payload);
-        return out.kind == Outcome::Kind::Ok ? to_json_text(out.value) : "err: " + out.error;
-    }
-
     // `run` by a user who may write only what the file modes allow. Root writes every file, so a
     // test run as root makes the call in a child process that has become "nobody".
     std::string run_unprivileged(const std::string& name, json args) {
@@ -83,17 +47,6 @@ protected:
         ::close(fds[0]);
         ::waitpid(child, nullptr, 0);
         return out;
-    }
-
-    template <class T>
-    static void poison(Locked<T>& lock) {
-        try {
-            auto guard = lock.lock();
-            panic("failure inside a command");
-        } catch (const Panic&) {
-            clear_thread_panicking();
-        }
-        ASSERT_TRUE(lock.poisoned());
     }
 };
 

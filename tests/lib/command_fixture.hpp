@@ -1,0 +1,67 @@
+#pragma once
+// A test that drives commands through the real dispatcher, for what no command case can bring
+// about: every shared state owned by the test, every command registered, and panic reports written
+// into the test's own folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "base/json_io.hpp"
+#include "base/locked.hpp"
+#include "base/panic.hpp"
+#include "lib/commands/register.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/states.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tlw::testing {
+
+class CommandFixture : public ::testing::Test {
+protected:
+    TempDir dir;
+    OwnedStates owned;
+    CommandRegistry registry;
+    States states;
+    std::optional<std::string> old_tmpdir;
+
+    void SetUp() override {
+        if (const char* t = std::getenv("TMPDIR")) {
+            old_tmpdir = t;
+        }
+        ::setenv("TMPDIR", dir.path().c_str(), 1);
+        register_all_commands(registry);
+        states = owned.registry();
+    }
+
+    void TearDown() override {
+        if (old_tmpdir) {
+            ::setenv("TMPDIR", old_tmpdir->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+    }
+
+    /// The command's answer as JSON text, or "err: " and its error.
+    std::string run(const std::string& name, json args = json::object()) {
+        Payload payload;
+        payload.value = std::move(args);
+        Outcome out = dispatch(registry, states, name, payload);
+        return out.kind == Outcome::Kind::Ok ? to_json_text(out.value) : "err: " + out.error;
+    }
+
+    /// Poisons `lock` as a command that panics while holding it would.
+    template <class T>
+    static void poison(Locked<T>& lock) {
+        try {
+            auto guard = lock.lock();
+            panic("failure inside a command");
+        } catch (const Panic&) {
+            clear_thread_panicking();
+        }
+        ASSERT_TRUE(lock.poisoned());
+    }
+};
+
+}  // namespace tlw::testing
