@@ -22,12 +22,12 @@ function sources(dir: string, out: string[] = []): string[] {
 }
 
 /** The source file an import names, or null for a package or a generated module. */
-function resolveImport(from: string, spec: string): string | null {
+function resolveImport(from: string, named: string): string | null {
 	let base: string;
-	if (spec === '$lib' || spec.startsWith('$lib/')) {
-		base = path.join(LIB, spec.slice(5));
-	} else if (spec.startsWith('.')) {
-		base = path.resolve(path.dirname(from), spec);
+	if (named === '$lib' || named.startsWith('$lib/')) {
+		base = path.join(LIB, named.slice(5));
+	} else if (named.startsWith('.')) {
+		base = path.resolve(path.dirname(from), named);
 	} else {
 		return null;
 	}
