@@ -39,6 +39,14 @@ struct ChapterInput {
     std::vector<ydoc::ChapterBlock> blocks;
 };
 
+/// The numbered paragraphs of one chapter's body, for choosing where its line counting starts.
+struct ChapterParagraphs {
+    /// The number the chapter's first paragraph takes (also when it has none).
+    std::uint64_t first = 0;
+    /// For each numbered paragraph in order: the characters of text from its start to the body's end.
+    std::vector<std::uint64_t> chars_to_end;
+};
+
 /// The generator's result.
 struct GeneratedMarkup {
     std::string markup;
@@ -55,6 +63,11 @@ struct GeneratedMarkup {
     /// lets it keep the work it did on the others.
     std::vector<std::pair<std::size_t, std::size_t>> parts{};
     std::size_t definitions_end = 0;
+    /// Each chapter's numbered paragraphs, in order.
+    std::vector<ChapterParagraphs> chapters{};
+    /// A generous guess at the characters of text one body page holds: more than the widest line
+    /// of the narrowest text could give, on a page as tall as the paper.
+    double page_chars = 0;
 };
 
 /// Letter-spacing adjustments (em) by paragraph number, chosen by widow fitting.

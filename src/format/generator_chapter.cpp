@@ -158,6 +158,12 @@ void write_scene_break(Context& ctx) {
 // so the text does not move).
 void write_line_counting(Context& ctx) { ctx.body += "#set par.line(numbering: _ => [#metadata(none) <tlw-line>])\n"; }
 
+std::uint64_t text_chars(const ydoc::ChapterBlock& block) {
+    std::uint64_t n = 0;
+    for (const auto& span : block.spans) n += span.text.size();
+    return n;
+}
+
 void write_body(Context& ctx, const ChapterInput& chapter) {
     const Derived& d = ctx.d;
     const std::size_t part_start = ctx.body.size();
@@ -175,12 +181,15 @@ void write_body(Context& ctx, const ChapterInput& chapter) {
     // Counting that starts at the chapter's first paragraph starts with the body.
     const std::uint64_t first_number = ctx.result.paragraph_count;
     bool counting = ctx.count_lines_from.count(first_number) > 0;
+    ChapterParagraphs numbered{.first = first_number, .chars_to_end = {}};
+    std::uint64_t chars = 0;  // text written so far; becomes each paragraph's distance to the end below
     if (counting) write_line_counting(ctx);
     bool no_indent = true;
     bool opening = true;
     const auto& blocks = chapter.blocks;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         const auto& block = blocks[i];
+        chars += text_chars(block);
         if (block.kind == ydoc::ChapterBlock::Kind::Separator) {
             write_scene_break(ctx);
             no_indent = true;
@@ -193,9 +202,12 @@ void write_body(Context& ctx, const ChapterInput& chapter) {
                         ")[#par(first-line-indent: 0em, justify: false)[" + spans_to_typst(block.spans) + "]]\n\n";
         } else if (opening && opening_treatment) {
             // Takes no paragraph number, nor do the paragraphs it absorbs.
-            i = write_opening_paragraph(ctx, blocks, i) - 1;
+            const std::size_t next = write_opening_paragraph(ctx, blocks, i);
+            for (std::size_t j = i + 1; j < next; ++j) chars += text_chars(blocks[j]);
+            i = next - 1;
         } else {
             const std::uint64_t number = ctx.result.paragraph_count;
+            numbered.chars_to_end.push_back(chars - text_chars(block));
             if (!counting && ctx.count_lines_from.count(number)) {
                 write_line_counting(ctx);
                 counting = true;
@@ -220,6 +232,8 @@ void write_body(Context& ctx, const ChapterInput& chapter) {
     }
     ctx.body += "]";
     ctx.result.parts.emplace_back(part_start, ctx.body.size());
+    for (auto& c : numbered.chars_to_end) c = chars - c;
+    ctx.result.chapters.push_back(std::move(numbered));
     ctx.body += "\n";
 }
 

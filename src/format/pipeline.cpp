@@ -14,6 +14,7 @@
 #include "db/settings.hpp"
 #include "format/compile.hpp"
 #include "format/engine.hpp"
+#include "format/line_counting.hpp"
 #include "format/settings_catalogue.hpp"
 #include "ydoc/blocks.hpp"
 
@@ -34,8 +35,8 @@ std::string text_or_empty(Read read) {
     }
 }
 
-// One pass through the generator and the engine, its times added to the timing. Every chapter's
-// body lines are counted, so that the pass is measured without drawing a page.
+// One pass through the generator and the engine, its times added to the timing. The lines of each
+// chapter's last pages are counted, so that the pass is measured without drawing a page.
 TypesetPass run_pass(const BookSource& source, const TrackingMap& tracking, const LineCountStarts& count_lines_from,
                      EngineContext& engine, CompileTiming& timing, std::vector<PassTiming>& times) {
     TypesetPass pass;
@@ -62,17 +63,6 @@ TypesetPass run_pass(const BookSource& source, const TrackingMap& tracking, cons
     timing.typst_compile_ms += time.compile_ms;
     times.push_back(time);
     return pass;
-}
-
-// Every paragraph number the book can have (a numbered paragraph is one block): counting from each
-// of them counts every chapter's body from its start. The markup of a chapter is then the same in
-// every pass that leaves it alone, so the engine reuses its layout.
-LineCountStarts every_chapter_counted(const BookSource& source) {
-    std::uint64_t blocks = 0;
-    for (const auto& chapter : source.chapters) blocks += chapter.blocks.size();
-    LineCountStarts out;
-    for (std::uint64_t n = 0; n <= blocks; ++n) out.insert(out.end(), n);
-    return out;
 }
 
 }  // namespace
@@ -220,14 +210,28 @@ std::uint64_t fit_widows(TypesetPass& current, TrackingMap& tracking, std::uint6
 TypesetBook typeset_book(const BookSource& source, EngineContext engine, CompileTiming timing) {
     TypesetBook out;
     TrackingMap tracking;
-    const LineCountStarts counted = every_chapter_counted(source);
     const WidowSettings widows = widow_settings(source.settings.paragraph);
-    TypesetPass pass = run_pass(source, tracking, counted, engine, timing, out.passes);
+    // Where counting starts depends only on the text, so a chapter's markup stays the same from
+    // pass to pass (and from one typesetting to the next) unless its tracking changes. Finding it
+    // takes one more call of the generator.
+    auto probe_start = Clock::now();
+    std::set<std::size_t> whole;
+    LineCountStarts counted = tail_line_count_starts(build_typst_markup(source, tracking), whole);
+    timing.markup_build_ms += ms_since(probe_start);
+    auto counted_pass = [&](const TrackingMap& t) {
+        TypesetPass pass = run_pass(source, t, counted, engine, timing, out.passes);
+        const std::set<std::size_t> short_chapters = chapters_counted_short(*pass.document, pass.markup, counted);
+        if (short_chapters.empty()) return pass;
+        // Rare: a last page that holds more than a page of text's guess. Those chapters are
+        // counted whole from now on.
+        whole.insert(short_chapters.begin(), short_chapters.end());
+        counted = tail_line_count_starts(pass.markup, whole);
+        return run_pass(source, t, counted, engine, timing, out.passes);
+    };
+    TypesetPass pass = counted_pass(tracking);
 
     if (widows.fix_widows) {
-        out.fitting_passes = fit_widows(pass, tracking, widows.widow_max_lines, [&](const TrackingMap& t) {
-            return run_pass(source, t, counted, engine, timing, out.passes);
-        });
+        out.fitting_passes = fit_widows(pass, tracking, widows.widow_max_lines, counted_pass);
     }
 
     // The final pass is the last thing the engine compiled: its PDF is taken now, once, for the

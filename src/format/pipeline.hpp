@@ -122,8 +122,8 @@ struct TypesetPass {
     std::shared_ptr<CompiledDocument> document;
 };
 
-/// Runs one fitting pass with the tracking map given, every chapter's body lines counted; throws
-/// what the compile throws.
+/// Runs one fitting pass with the tracking map given, the lines of every chapter's last page
+/// counted; throws what the compile throws.
 using RunPassFn = std::function<TypesetPass(const TrackingMap& tracking)>;
 
 /// Widow fitting: while the chapter-ending report of `current` (measured from its counted body

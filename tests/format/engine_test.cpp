@@ -778,5 +778,51 @@ TEST_F(EngineTest, ADropCapStandsBesideItsFirstLines) {
     EXPECT_NE(text.find("harbour ends"), std::string::npos) << text;
 }
 
+// The chapter-ending report of a typesetting, which counts only each chapter's last pages, is the
+// report of the same markup with every body line counted. One chapter is set so small that its
+// last page holds far more text than the guess of a page, so its counting first starts on its last
+// page and the compile is done again with that chapter counted whole.
+TEST_F(EngineTest, CountingTheLastPagesReportsAsCountingEveryLine) {
+    Engine engine(options());
+    testing::Book book;
+    book.profile.paragraph_json = R"({"fix_widows": false, "widow_max_lines": 1000})";
+    const std::string sentence = "The lanterns swung above the quay while the boats came in under a low grey sky. ";
+    for (int c = 1; c <= 4; ++c) {
+        std::vector<ydoc::ChapterBlock> blocks;
+        for (int p = 0; p < 14 * c; ++p) {
+            std::string text;
+            for (int k = 0; k < 1 + (p * 5 + c) % 7; ++k) text += sentence;
+            blocks.push_back(testing::para(text));
+            if (p == 5) blocks.push_back(testing::scene_break());
+        }
+        if (c == 3) {
+            // A sentence, then a paragraph longer than the guess of a page's text but in
+            // three-point type: the chapter's one page holds both.
+            std::string text;
+            for (int k = 0; k < 48; ++k) text += sentence;
+            blocks = {testing::para(sentence), testing::para(text)};
+            blocks.back().spans[0].font_size = "3pt";
+        }
+        book.chapters.push_back(testing::chapter(c, "Chapter " + std::to_string(c), blocks));
+    }
+    const BookSource source = book.source();
+
+    OnceSlot<FontCache> fonts;
+    const TypesetBook typeset = typeset_book(source, EngineContext{engine, fonts, dir.path()}, CompileTiming{});
+    ASSERT_EQ(typeset.passes.size(), 2u);  // the first compile counted the small chapter short
+
+    const GeneratedMarkup plain = book.build();
+    for (std::uint64_t n = 0; n < plain.paragraph_count; ++n) book.count_lines_from.insert(n);
+    const GeneratedMarkup every = book.build();
+    CompileInput input{every.markup, every.images, every.labels, every.paragraph_count, false};
+    const auto counted = compile_document(engine, input, dir.path());
+    const SectionPages sections = resolve_section_pages(*counted, every.labels);
+    const DepthReport expected = analyze_depth(*counted, sections, false, 1000);
+    ASSERT_EQ(expected.widows, 4u);
+    EXPECT_EQ(typeset.result.depth.pages, expected.pages);
+    EXPECT_EQ(typeset.result.section_pages, sections);
+    EXPECT_EQ(typeset.result.page_count, counted->page_count);
+}
+
 }  // namespace
 }  // namespace tlw::format

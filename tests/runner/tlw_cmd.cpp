@@ -10,7 +10,8 @@
 // size and 64-bit FNV-1a hash, "svg N HASH", so that two answers can be compared).
 // A request with a "bytes" member sends a raw byte body instead of the argument object.
 // TLW_CMD_RESOURCE_DIR, when set, replaces the resource folder beside the executable (a seed library
-// made by a case).
+// made by a case). TLW_CMD_LOG, when set, writes the log's lines to standard output among the
+// answers (for reading a typesetting's phase times by hand).
 #include <unistd.h>
 
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include "lib/dispatcher.hpp"
 #include "lib/schemes/preview.hpp"
 #include "lib/startup.hpp"
+#include "log/log.hpp"
 
 namespace {
 
@@ -166,6 +168,7 @@ int main(int argc, char** argv) {
             register_test_commands(registry);
         }
         auto states = owned->registry();
+        if (std::getenv("TLW_CMD_LOG")) tlw::log::install({});
         std::ios::sync_with_stdio(false);
         std::string line;
         while (std::getline(std::cin, line)) {
