@@ -1,8 +1,8 @@
 // Chapter-ending measurement and widow fitting, run by hand from the build folder:
 //   build/bench/format/depth_bench [analysis | ROUNDS]
 // ("analysis" stops after the analysis; ROUNDS, 1 unless given, repeats the fitting settings.)
-// On the 300-page book (book_builder.hpp): lines and analysis over all body pages from the kept
-// document's counted lines, and the work of compile_preview with fitting on (at 3 and 8 lines, and
+// On the 300-page book (book_builder.hpp): lines and analysis over the kept document's counted
+// lines (each chapter's last pages), and the work of compile_preview with fitting on (at 3 and 8 lines, and
 // at the first threshold that finds six widows) beside the same with fitting off: the total, the
 // fitting passes and each pass's markup and engine compile. Each setting runs on an engine of its
 // own, started beforehand, so no setting reuses what the engine kept from the one before. The
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(plain["page_count"].get<std::uint64_t>()),
                 static_cast<unsigned long long>(plain["depth"]["widows"].get<std::uint64_t>()));
 
-    // The kept document's counted lines: lines and the analysis of all body pages.
+    // The kept document's counted lines (each chapter's last pages): lines and the analysis.
     std::shared_ptr<const CompiledDocument> doc = *s.format->document.lock();
     SectionPages sections;
     for (const auto& [label, page] : plain["section_pages"].items()) sections[label] = page.get<std::uint64_t>();
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
         analyze_ms.push_back(ms_since(a0));
         if (rep == 0) std::printf("  widows at 3 lines: %llu\n", static_cast<unsigned long long>(report.widows));
     }
-    std::printf("lines and analysis of all body pages (%zu counted lines): median %.2f ms (target 5)\n",
+    std::printf("lines and analysis of the counted body lines (%zu): median %.2f ms (target 5)\n",
                 doc->counted_lines.size(), median(analyze_ms));
 
     if (analysis_only) return 0;

@@ -182,7 +182,14 @@ int main() {
 
     // Where our time goes: the engine's compile, its SVG and split, and the rest (transfer, copies).
     for (int run = 0; run < 3; ++run) {
-        EngineCompile request{markup + " split" + std::to_string(run), {}, input.labels, input.paragraphs, true};
+        EngineCompile request{.markup = markup + " split" + std::to_string(run),
+                              .files = {},
+                              .labels = input.labels,
+                              .paragraphs = input.paragraphs,
+                              .parts = {},
+                              .definitions_end = 0,
+                              .svg = true,
+                              .pass = 0};
         auto t0 = Clock::now();
         auto r = engine.compile(request);
         double total = ms_since(t0);
