@@ -36,6 +36,9 @@ const DEFS_PATH = path.join(ROOT, '__tlw_defs.typ');
 const PART_PREFIX = '#import "/__tlw_prelude.typ" as datetime;#import "/__tlw_defs.typ": *;';
 const PART_PREFIX_BYTES = Buffer.byteLength(PART_PREFIX);
 
+// How many compiles back the compiler's cache keeps what they used.
+const KEPT_COMPILES = 8;
+
 const fontBlobs = [];
 let compiler = null;
 let lastDoc = null;
@@ -271,10 +274,12 @@ const handlers = {
       lineYs: (intro.lines || []).map((l) => l[1]),
     };
     if (req.svg) Object.assign(answer, renderPages(doc));
-    // The cache is trimmed once the answer is on its way, so the back end does not wait for it. Only
-    // what this compile used is kept: the next compile (a widow-fitting pass, or the book after an
-    // edit) reuses it, and older results would only grow the process by a third of a book a pass.
-    setImmediate(() => compiler.evictCache(1));
+    // The cache is trimmed once the answer is on its way, so the back end does not wait for it. What
+    // the last few compiles used is kept: a typesetting is up to eight compiles (the book, six
+    // widow-fitting passes, one recount), and the next typesetting after an edit goes through the
+    // same states of every chapter it did not touch, so it finds their layouts here. Kept for one
+    // compile only, the passes laid out again every chapter after one whose line count changed.
+    setImmediate(() => compiler.evictCache(KEPT_COMPILES));
     answer.rss = rss();
     return answer;
   },
