@@ -36,8 +36,10 @@ const DEFS_PATH = path.join(ROOT, '__tlw_defs.typ');
 const PART_PREFIX = '#import "/__tlw_prelude.typ" as datetime;#import "/__tlw_defs.typ": *;';
 const PART_PREFIX_BYTES = Buffer.byteLength(PART_PREFIX);
 
-// How many compiles back the compiler's cache keeps what they used.
+// How many compiles back the compiler's cache keeps what they used, while the process holds less
+// than two thirds of the 1.5 GB at which the back end stops it.
 const KEPT_COMPILES = 8;
+const KEEP_COMPILES_BELOW = 1024 * 1024 * 1024;
 
 const fontBlobs = [];
 let compiler = null;
@@ -279,7 +281,10 @@ const handlers = {
     // widow-fitting passes, one recount), and the next typesetting after an edit goes through the
     // same states of every chapter it did not touch, so it finds their layouts here. Kept for one
     // compile only, the passes laid out again every chapter after one whose line count changed.
-    setImmediate(() => compiler.evictCache(KEPT_COMPILES));
+    // A process already large keeps only what this compile used, so that it stays well inside the
+    // back end's memory limit instead of being replaced by a cold one.
+    const kept = rss() < KEEP_COMPILES_BELOW ? KEPT_COMPILES : 1;
+    setImmediate(() => compiler.evictCache(kept));
     answer.rss = rss();
     return answer;
   },
