@@ -4,8 +4,6 @@
 // into the test's own folder.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "base/json_io.hpp"
@@ -24,23 +22,11 @@ protected:
     OwnedStates owned;
     CommandRegistry registry;
     States states;
-    std::optional<std::string> old_tmpdir;
+    TmpdirOverride tmpdir{dir.path()};
 
     void SetUp() override {
-        if (const char* t = std::getenv("TMPDIR")) {
-            old_tmpdir = t;
-        }
-        ::setenv("TMPDIR", dir.path().c_str(), 1);
         register_all_commands(registry);
         states = owned.registry();
-    }
-
-    void TearDown() override {
-        if (old_tmpdir) {
-            ::setenv("TMPDIR", old_tmpdir->c_str(), 1);
-        } else {
-            ::unsetenv("TMPDIR");
-        }
     }
 
     /// The command's answer as JSON text, or "err: " and its error.

@@ -24,21 +24,11 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 class Scheme : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        saved_tmpdir = tmp ? tmp : "";
-        ::setenv("TMPDIR", dir.path().c_str(), 1);  // panic reports of the poisoning test go here
         db::Connection conn = db::open_database(dir.file("p.tlw"), db::OpenMode::Create);
         db::init_schema(conn);
         db::ensure_books(conn, "Test");
         *app.db.lock() = std::move(conn);
         states.app = &app;
-    }
-    void TearDown() override {
-        if (saved_tmpdir.empty()) {
-            ::unsetenv("TMPDIR");
-        } else {
-            ::setenv("TMPDIR", saved_tmpdir.c_str(), 1);
-        }
     }
 
     std::int64_t upload(const std::vector<std::uint8_t>& bytes, const std::string& mime) {
@@ -55,7 +45,7 @@ protected:
     }
 
     testing::TempDir dir;
-    std::string saved_tmpdir;
+    testing::TmpdirOverride tmpdir{dir.path()};  // panic reports of the poisoning test go here
     AppState app;
     States states;
 };

@@ -18,19 +18,7 @@ namespace {
 
 class PreviewScheme : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        saved_tmpdir = tmp ? tmp : "";
-        ::setenv("TMPDIR", dir.path().c_str(), 1);  // panic reports of the poisoning test go here
-        states.format = &format;
-    }
-    void TearDown() override {
-        if (saved_tmpdir.empty()) {
-            ::unsetenv("TMPDIR");
-        } else {
-            ::setenv("TMPDIR", saved_tmpdir.c_str(), 1);
-        }
-    }
+    void SetUp() override { states.format = &format; }
 
     // Keeps a document of `count` pages, page i `base` + i points wide, with its PDF as the
     // compile makes it.
@@ -68,7 +56,7 @@ protected:
     }
 
     testing::TempDir dir{"tlw-preview"};
-    std::string saved_tmpdir;
+    testing::TmpdirOverride tmpdir{dir.path()};  // panic reports of the poisoning test go here
     FormatState format;
     States states;
 };

@@ -37,7 +37,7 @@ std::string read(const std::filesystem::path& p) {
 struct Account {
     testing::TempDir tmp;
     OwnedStates states;
-    std::string old_tmpdir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    testing::TmpdirOverride tmpdir{tmp.path()};
 
     Account() {
         states.handle.data_dir = tmp.path() / "data/com.tallowby.app";
@@ -46,16 +46,8 @@ struct Account {
         states.handle.temp_dir = tmp.path();
         std::filesystem::create_directories(states.handle.resource_dir);
         std::filesystem::copy_file(TLW_SEED_DB, states.handle.resource_dir / "famous_books_seed.db");
-        ::setenv("TMPDIR", tmp.path().c_str(), 1);
     }
-    ~Account() {
-        log::uninstall();
-        if (old_tmpdir.empty()) {
-            ::unsetenv("TMPDIR");
-        } else {
-            ::setenv("TMPDIR", old_tmpdir.c_str(), 1);
-        }
-    }
+    ~Account() { log::uninstall(); }
 
     std::string setup_panic() {
         try {

@@ -1,6 +1,7 @@
 #pragma once
 // A fresh folder under the temporary directory for one test, removed with the object.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace tlw::testing {
@@ -17,6 +18,19 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+/// Points TMPDIR at a folder for the object's life (the panic reports and temporary files of the
+/// code under test go there), then puts back what was there before.
+class TmpdirOverride {
+public:
+    explicit TmpdirOverride(const std::filesystem::path& dir);
+    ~TmpdirOverride();
+    TmpdirOverride(const TmpdirOverride&) = delete;
+    TmpdirOverride& operator=(const TmpdirOverride&) = delete;
+
+private:
+    std::optional<std::string> old_;
 };
 
 }  // namespace tlw::testing
