@@ -3,8 +3,9 @@
 // The 300-page book (book_builder.hpp) with its profile's widow fitting as seeded, through the real
 // commands, beside a bare Node script (pipeline_bare.js) running the same package on the same
 // markup and pictures. Each round, in turn:
-//   - export_format_pdf cold (a freshly started engine) against the bare script's first compile
-//     and PDF in a fresh process; then the resident memory of both engines after their PDF;
+//   - export_format_pdf cold (a freshly started engine, nothing of earlier fitting kept) against
+//     the bare script's first compile and PDF in a fresh process; then the resident memory of both
+//     engines after their PDF;
 //   - export_format_pdf after a one-word change of a chapter title (warm) against the bare warm
 //     compile and PDF of the new markup;
 //   - compile_preview cold and the first page through the "tlw" scheme against the bare cold
@@ -155,8 +156,10 @@ struct Spread {
     }
 };
 
-// A fresh engine: the running one is ended and the next one started before anything is timed.
+// A fresh engine, as when the application starts: the running one is ended and the next one
+// started before anything is timed, and what widow fitting settled before is forgotten.
 void fresh_engine(const tlw::States& s) {
+    s.format->fitting.lock()->books.clear();
     pid_t pid = s.format->engine->pid();
     if (pid > 0) {
         ::kill(pid, SIGKILL);

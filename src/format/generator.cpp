@@ -311,6 +311,7 @@ GeneratedMarkup build_typst_markup(const BookSource& source, const TrackingMap& 
         first += head.size();
         second += head.size();
     }
+    for (auto& chapter : out.chapters) chapter.markup_start += head.size();
     return std::move(ctx.result);
 }
 

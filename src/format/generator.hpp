@@ -39,12 +39,16 @@ struct ChapterInput {
     std::vector<ydoc::ChapterBlock> blocks;
 };
 
-/// The numbered paragraphs of one chapter's body, for choosing where its line counting starts.
+/// Where one chapter's markup starts, and the numbered paragraphs of its body, for choosing where
+/// its line counting starts.
 struct ChapterParagraphs {
     /// The number the chapter's first paragraph takes (also when it has none).
     std::uint64_t first = 0;
     /// For each numbered paragraph in order: the characters of text from its start to the body's end.
     std::vector<std::uint64_t> chars_to_end;
+    /// The byte of the markup where the chapter starts (the page break before it); its body ends
+    /// where its part does.
+    std::size_t markup_start = 0;
 };
 
 /// The generator's result.

@@ -241,6 +241,7 @@ void write_body(Context& ctx, const ChapterInput& chapter) {
 
 void write_chapter(Context& ctx, const ChapterInput& chapter, std::size_t index) {
     const ChapterHeadingsSettings& h = ctx.settings.chapter_headings;
+    const std::size_t start = ctx.body.size();
     if (index > 0) {
         const std::string& start_on = h.start_on;
         if (start_on == "recto") {
@@ -271,6 +272,7 @@ void write_chapter(Context& ctx, const ChapterInput& chapter, std::size_t index)
     ctx.body += "#heading(level: 1, outlined: true)[" + title + "]\n";
     write_opener(ctx, chapter, title, img);
     write_body(ctx, chapter);
+    ctx.result.chapters.back().markup_start = start;
 }
 
 }  // namespace tlw::format::detail

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <exception>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "db/active_book.hpp"
@@ -162,6 +163,66 @@ BookSource read_book_source(db::Connection& conn, const db::FormatProfile& profi
 
 namespace {
 
+constexpr std::uint64_t kMaxFittingPasses = 6;
+
+// Where fitting left each chapter of `pass` with `tracking`: none for a chapter whose start the
+// engine did not find.
+std::vector<std::optional<SettledChapter>> settled_chapters(const TypesetPass& pass, const BookSource& source,
+                                                            const TrackingMap& tracking,
+                                                            std::uint64_t widow_max_lines) {
+    const CompiledDocument& doc = *pass.document;
+    const SectionPages sections = resolve_section_pages(doc, pass.markup.labels);
+    const DepthReport report = analyze_depth(doc, sections, true, widow_max_lines);
+    const std::vector<std::vector<Line>> lines = counted_lines_by_page(doc);
+    std::vector<std::optional<SettledChapter>> out;
+    for (std::size_t i = 0; i < pass.markup.chapters.size() && i < source.chapters.size(); ++i) {
+        auto found = sections.find("tlw-ch-" + std::to_string(source.chapters[i].id));
+        if (found == sections.end()) {
+            out.emplace_back();
+            continue;
+        }
+        // The chapter's pages run to the next section's start.
+        const std::uint64_t start = found->second;
+        std::uint64_t end = doc.page_count;
+        for (const auto& [label, page] : sections) {
+            if (page > start) end = std::min(end, page);
+        }
+        SettledChapter chapter;
+        const ChapterParagraphs& paragraphs = pass.markup.chapters[i];
+        for (std::size_t k = 0; k < paragraphs.chars_to_end.size(); ++k) {
+            auto t = tracking.find(paragraphs.first + k);
+            chapter.tracking.push_back(t == tracking.end() ? 0.0 : t->second);
+        }
+        for (std::uint64_t page = start; page < end && page < lines.size(); ++page) {
+            if (lines[page].empty()) continue;
+            chapter.last_page = page - start;
+            chapter.last_lines = lines[page].size();
+        }
+        for (const PageDepth& widow : report.pages) {
+            chapter.widow = chapter.widow || (widow.page > start && widow.page <= end);
+        }
+        out.push_back(std::move(chapter));
+    }
+    return out;
+}
+
+// Sets in `tracking` what `book` kept for each chapter of `probe` (named by `keys`); answers those
+// chapters by index, with what was kept.
+std::map<std::size_t, SettledChapter> seed_kept_chapters(const SettledBook& book, const GeneratedMarkup& probe,
+                                                         const std::vector<std::string>& keys, TrackingMap& tracking) {
+    std::map<std::size_t, SettledChapter> seeds;
+    for (std::size_t i = 0; i < keys.size() && i < probe.chapters.size(); ++i) {
+        auto found = book.chapters.find(keys[i]);
+        const ChapterParagraphs& paragraphs = probe.chapters[i];
+        if (found == book.chapters.end() || found->second.tracking.size() != paragraphs.chars_to_end.size()) continue;
+        for (std::size_t k = 0; k < found->second.tracking.size(); ++k) {
+            if (found->second.tracking[k] != 0) tracking[paragraphs.first + k] = found->second.tracking[k];
+        }
+        seeds.emplace(i, found->second);
+    }
+    return seeds;
+}
+
 // Tightens the paragraphs of every chapter that ends in a widow of `report`, from the chapter's
 // first page to its last; answers whether any tracking changed.
 bool tighten(const TypesetPass& pass, const SectionPages& sections, const DepthReport& report, TrackingMap& tracking) {
@@ -195,9 +256,8 @@ bool tighten(const TypesetPass& pass, const SectionPages& sections, const DepthR
 
 std::uint64_t fit_widows(TypesetPass& current, TrackingMap& tracking, std::uint64_t widow_max_lines,
                          const RunPassFn& run_pass) {
-    constexpr std::uint64_t kMaxPasses = 6;
     std::uint64_t passes = 0;
-    while (passes < kMaxPasses) {
+    while (passes < kMaxFittingPasses) {
         const SectionPages sections = resolve_section_pages(*current.document, current.markup.labels);
         const DepthReport report = analyze_depth(*current.document, sections, true, widow_max_lines);
         if (report.pages.empty() || !tighten(current, sections, report, tracking)) break;
@@ -213,10 +273,12 @@ TypesetBook typeset_book(const BookSource& source, EngineContext engine, Compile
     const WidowSettings widows = widow_settings(source.settings.paragraph);
     // Where counting starts depends only on the text, so a chapter's markup stays the same from
     // pass to pass (and from one typesetting to the next) unless its tracking changes. Finding it
-    // takes one more call of the generator.
+    // takes one more call of the generator, whose markup also names each chapter to the fitting
+    // memory.
     auto probe_start = Clock::now();
     std::set<std::size_t> whole;
-    LineCountStarts counted = tail_line_count_starts(build_typst_markup(source, tracking), whole);
+    const GeneratedMarkup probe = build_typst_markup(source, tracking);
+    LineCountStarts counted = tail_line_count_starts(probe, whole);
     timing.markup_build_ms += ms_since(probe_start);
     auto counted_pass = [&](const TrackingMap& t) {
         TypesetPass pass = run_pass(source, t, counted, engine, timing, out.passes);
@@ -228,10 +290,47 @@ TypesetBook typeset_book(const BookSource& source, EngineContext engine, Compile
         counted = tail_line_count_starts(pass.markup, whole);
         return run_pass(source, t, counted, engine, timing, out.passes);
     };
+
+    // Chapters fitted before under the same settings start where fitting left them.
+    const bool remembering = widows.fix_widows && engine.fitting;
+    std::string context;
+    std::vector<std::string> keys;
+    std::map<std::size_t, SettledChapter> seeds;
+    if (remembering) {
+        context = fitting_context(probe, widows.widow_max_lines);
+        keys = chapter_fitting_keys(probe);
+        auto memory = engine.fitting->lock();
+        seeds = seed_kept_chapters(settled_book(*memory, context), probe, keys, tracking);
+    }
     TypesetPass pass = counted_pass(tracking);
 
     if (widows.fix_widows) {
-        out.fitting_passes = fit_widows(pass, tracking, widows.widow_max_lines, counted_pass);
+        std::uint64_t passes = fit_widows(pass, tracking, widows.widow_max_lines, counted_pass);
+        out.fitting_passes = passes;
+        if (remembering) {
+            auto settled = settled_chapters(pass, source, tracking, widows.widow_max_lines);
+            const bool seeds_held = std::all_of(seeds.begin(), seeds.end(), [&](const auto& seed) {
+                return seed.first < settled.size() && settled[seed.first] == seed.second;
+            });
+            if (!seeds_held) {
+                // A kept chapter no longer measures as it did: the whole book is fitted from the
+                // start, and nothing kept under these settings is trusted again.
+                tracking.clear();
+                pass = counted_pass(tracking);
+                passes = fit_widows(pass, tracking, widows.widow_max_lines, counted_pass);
+                out.fitting_passes += 1 + passes;
+                settled = settled_chapters(pass, source, tracking, widows.widow_max_lines);
+            }
+            // A fitting cut short by the pass limit settled nothing.
+            if (passes < kMaxFittingPasses) {
+                auto memory = engine.fitting->lock();
+                SettledBook& book = settled_book(*memory, context);
+                if (!seeds_held) book = SettledBook{.context = context, .chapters = {}, .bytes = 0};
+                for (std::size_t i = 0; i < keys.size() && i < settled.size(); ++i) {
+                    if (settled[i]) remember_chapter(book, keys[i], *settled[i]);
+                }
+            }
+        }
     }
 
     // The final pass is the last thing the engine compiled: its PDF is taken now, once, for the

@@ -25,6 +25,7 @@
 #include "db/connection.hpp"
 #include "db/format_profiles.hpp"
 #include "format/depth.hpp"
+#include "format/fitting_memory.hpp"
 #include "format/fonts.hpp"
 #include "format/generator.hpp"
 #include "format/state.hpp"
@@ -92,6 +93,8 @@ struct EngineContext {
     Engine& engine;
     OnceSlot<FontCache>& fonts;
     std::filesystem::path temp_dir;  // where the compile's debug file goes
+    /// Where widow fitting keeps what it settled, for the next typesetting; none keeps nothing.
+    Locked<FittingMemory>* fitting = nullptr;
 };
 
 /// The times of one pass through the generator and the engine, in milliseconds: the markup, the
@@ -135,7 +138,8 @@ std::uint64_t fit_widows(TypesetPass& current, TrackingMap& tracking, std::uint6
                          const RunPassFn& run_pass);
 
 /// Generates and compiles the book (widow fitting as its settings ask, every pass from the same
-/// source), measures the final document from its counted lines and takes its PDF. A failed compile
+/// source; chapters the fitting memory knows start where fitting left them), measures the
+/// final document from its counted lines and takes its PDF. A failed compile
 /// throws Error("Typst compilation failed: …"), a failed PDF Error("PDF export failed: …").
 TypesetBook typeset_book(const BookSource& source, EngineContext engine, CompileTiming timing);
 

@@ -11,6 +11,7 @@
 #include "db/connection.hpp"
 #include "db/project_hold.hpp"
 #include "db/text_cache.hpp"
+#include "format/fitting_memory.hpp"
 #include "format/state.hpp"
 
 namespace tlw {
@@ -56,11 +57,13 @@ struct AppState {
     void close_if_open(const std::string& file);
 };
 
-/// The last compiled preview document, the font cache, the package cache and the typesetting
-/// engine (its process starts on first use). Filled by init_format_state.
+/// The last compiled preview document, the font cache, the package cache, the typesetting
+/// engine (its process starts on first use) and what widow fitting settled for the chapters it
+/// fitted lately. Filled by init_format_state.
 struct FormatState {
     Locked<std::shared_ptr<format::CompiledDocument>> document;
     OnceSlot<format::FontCache> fonts;
+    Locked<format::FittingMemory> fitting;
     format::PackageStoreSettings packages;
     std::shared_ptr<format::Engine> engine;
 };

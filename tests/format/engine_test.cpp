@@ -824,5 +824,62 @@ TEST_F(EngineTest, CountingTheLastPagesReportsAsCountingEveryLine) {
     EXPECT_EQ(typeset.result.page_count, counted->page_count);
 }
 
+// What fitting settled is kept for the next typesetting: after an edit the book comes out exactly
+// as from a typesetting that kept nothing, an unchanged book needs no fitting pass, and a kept
+// chapter that no longer measures as it did sends the whole book through fitting afresh.
+TEST_F(EngineTest, KeptFittingSetsTheBookAsAFreshFitting) {
+    Engine engine(options());
+    testing::Book book;
+    book.profile.paragraph_json = R"({"fix_widows": true, "widow_max_lines": 9})";
+    const std::string sentence = "The lanterns swung above the quay while the boats came in under a low grey sky. ";
+    for (int c = 1; c <= 6; ++c) {
+        std::vector<ydoc::ChapterBlock> blocks;
+        for (int p = 0; p < 9 + 5 * c; ++p) {
+            std::string text;
+            for (int k = 0; k < 1 + (p * 3 + c) % 5; ++k) text += sentence;
+            blocks.push_back(testing::para(text));
+        }
+        book.chapters.push_back(testing::chapter(c, "Chapter " + std::to_string(c), blocks));
+    }
+    OnceSlot<FontCache> fonts;
+    Locked<FittingMemory> memory;
+    auto typeset = [&](Locked<FittingMemory>* kept) {
+        return typeset_book(book.source(), EngineContext{engine, fonts, dir.path(), kept}, CompileTiming{});
+    };
+    auto expect_same_book = [](const TypesetBook& got, const TypesetBook& want, const char* what) {
+        EXPECT_EQ(got.result.page_count, want.result.page_count) << what;
+        EXPECT_EQ(got.result.section_pages, want.result.section_pages) << what;
+        EXPECT_EQ(got.result.depth.pages, want.result.depth.pages) << what;
+        EXPECT_EQ(got.tightened_paragraphs, want.tightened_paragraphs) << what;
+        EXPECT_TRUE(*got.document->pdf == *want.document->pdf) << what << ": the PDFs differ";
+    };
+
+    const TypesetBook first = typeset(&memory);
+    ASSERT_GE(first.fitting_passes, 2u);
+    ASSERT_GT(first.tightened_paragraphs, 0u);
+    expect_same_book(typeset(&memory), first, "unchanged");
+    EXPECT_EQ(typeset(&memory).passes.size(), 1u);
+
+    // One word more in two chapters.
+    for (std::size_t c : {1u, 4u}) book.chapters[c].blocks[2].spans[0].text += "again ";
+    const TypesetBook fresh = typeset(nullptr);
+    const TypesetBook edited = typeset(&memory);
+    expect_same_book(edited, fresh, "edited");
+    EXPECT_LE(edited.passes.size(), fresh.passes.size());
+
+    // A kept chapter whose last page now seems to hold a line more than it does.
+    {
+        auto kept = memory.lock();
+        ASSERT_FALSE(kept->books.empty());
+        ASSERT_FALSE(kept->books.front().chapters.empty());
+        ++kept->books.front().chapters.begin()->second.last_lines;
+    }
+    const TypesetBook refitted = typeset(&memory);
+    expect_same_book(refitted, fresh, "refitted");
+    EXPECT_GT(refitted.passes.size(), 1u);
+    expect_same_book(typeset(&memory), fresh, "after the refit");
+    EXPECT_EQ(typeset(&memory).passes.size(), 1u);
+}
+
 }  // namespace
 }  // namespace tlw::format

@@ -71,8 +71,8 @@ format::CompileResult compile_internal(const States& s, std::int64_t profile_id,
 
     format::CompileTiming timing;
     const format::BookSource source = format::read_book_source(*project, *profile, preview, timing);
-    format::TypesetBook book =
-        format::typeset_book(source, format::EngineContext{engine_of(s), s.format->fonts, temp_dir_of(s)}, timing);
+    format::TypesetBook book = format::typeset_book(
+        source, format::EngineContext{engine_of(s), s.format->fonts, temp_dir_of(s), &s.format->fitting}, timing);
 
     auto store_start = Clock::now();
     {
