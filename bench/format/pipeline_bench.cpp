@@ -7,7 +7,7 @@
 //     the bare script's first compile and PDF in a fresh process; then the resident memory of both
 //     engines after their PDF;
 //   - export_format_pdf after a one-word change of a chapter title (warm) against the bare warm
-//     compile and PDF of the new markup;
+//     compile and PDF of the new markup; then the same with the change in another chapter;
 //   - compile_preview cold and the first page through the "tlw" scheme against the bare cold
 //     compile alone.
 // Rounds interleave ours and the bare script so that both meet the same load; min/median/max of
@@ -54,8 +54,9 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-constexpr std::int64_t kProfile = 1;   // 6×9 paperback
-constexpr std::int64_t kChapter = 20;  // the chapter whose title changes by one word
+constexpr std::int64_t kProfile = 1;       // 6×9 paperback
+constexpr std::int64_t kChapter = 20;      // the chapter whose title changes by one word
+constexpr std::int64_t kOtherChapter = 5;  // the one changed after it, for the second warm export
 
 // The bare script, fed one command line at a time.
 struct Bare {
@@ -113,9 +114,9 @@ json call(const tlw::CommandRegistry& r, const tlw::States& s, const char* name,
     return o.value;
 }
 
-void set_chapter_title(const tlw::States& s, const std::string& title) {
+void set_chapter_title(const tlw::States& s, const std::string& title, std::int64_t chapter = kChapter) {
     auto project = tlw::lock_project(s);
-    tlw::db::execute(*project, "UPDATE chapters SET title = ?1 WHERE id = ?2", title, kChapter);
+    tlw::db::execute(*project, "UPDATE chapters SET title = ?1 WHERE id = ?2", title, chapter);
 }
 
 void print_timing(const char* what, const json& t) {
@@ -196,6 +197,7 @@ int main(int argc, char** argv) {
     std::printf("book: %s\n", project.c_str());
     call(registry, s, "open_project", json{{"filepath", project}});
     set_chapter_title(s, "Chapter 20");
+    set_chapter_title(s, "Chapter 5", kOtherChapter);
 
     // The markup's labels, paragraphs and pictures (previews and full size) for the bare script,
     // from the same generator.
@@ -251,7 +253,7 @@ int main(int argc, char** argv) {
         return ms;
     };
 
-    Spread export_cold, export_warm, preview_first_page, memory;
+    Spread export_cold, export_warm, export_warm_other, preview_first_page, memory;
     int title = 0;
     for (int round = 0; round < rounds; ++round) {
         std::printf("round %d (load %s)\n", round + 1, load_average().c_str());
@@ -290,6 +292,16 @@ int main(int argc, char** argv) {
         export_warm.add(ours / theirs);
         std::printf("  export warm: ours %.0f ms, bare warm compile + PDF %.0f ms, ratio %.2f\n", ours, theirs,
                     ours / theirs);
+        // Again with the change in another chapter: what fitting settled for the rest is kept, so
+        // this export fits only that chapter (the first warm export also fits chapter 20 whole).
+        set_chapter_title(s, "Chapter 5" + std::string(title % 7, '!'), kOtherChapter);
+        t0 = Clock::now();
+        call(registry, s, "export_format_pdf", json{{"profileId", kProfile}});
+        ours = ms_since(t0);
+        theirs = bare_compile(bare, true);
+        export_warm_other.add(ours / theirs);
+        std::printf("  export warm, chapter 5 changed: ours %.0f ms, bare warm compile + PDF %.0f ms, ratio %.2f\n",
+                    ours, theirs, ours / theirs);
         end_bare(bare);
 
         // compile_preview cold, then the first page.
@@ -317,6 +329,7 @@ int main(int argc, char** argv) {
     std::printf("ratios over %d rounds (load %s):\n", rounds, load_average().c_str());
     std::printf("  export_format_pdf cold / bare compile + PDF (target 1.5): %s\n", export_cold.text().c_str());
     std::printf("  export_format_pdf warm / bare warm compile + PDF (target 3): %s\n", export_warm.text().c_str());
+    std::printf("  the same, chapter 5 changed: %s\n", export_warm_other.text().c_str());
     std::printf("  compile_preview cold + first page / bare compile (target 1.3): %s\n",
                 preview_first_page.text().c_str());
     std::printf("  engine memory after the export / bare compile + PDF (target 1.5): %s\n", memory.text().c_str());
@@ -345,5 +358,6 @@ int main(int argc, char** argv) {
     }
 
     set_chapter_title(s, "Chapter 20");
+    set_chapter_title(s, "Chapter 5", kOtherChapter);
     return 0;
 }
