@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "book_builder.hpp"
+#include "db/chapters.hpp"
 #include "db/connection.hpp"
 #include "db/format_profiles.hpp"
 #include "format/engine.hpp"
@@ -119,6 +120,12 @@ void set_chapter_title(const tlw::States& s, const std::string& title, std::int6
     tlw::db::execute(*project, "UPDATE chapters SET title = ?1 WHERE id = ?2", title, chapter);
 }
 
+std::string chapter_title(const tlw::States& s, std::int64_t chapter) {
+    auto project = tlw::lock_project(s);
+    auto found = tlw::db::get_chapter(*project, chapter);
+    return found ? found->title : std::string();
+}
+
 void print_timing(const char* what, const json& t) {
     std::printf(
         "  %s: total %.0f | db %.1f ydoc %.1f markup %.1f compile %.0f ms | %llu pages, %llu chapters, %llu KB "
@@ -197,7 +204,7 @@ int main(int argc, char** argv) {
     std::printf("book: %s\n", project.c_str());
     call(registry, s, "open_project", json{{"filepath", project}});
     set_chapter_title(s, "Chapter 20");
-    set_chapter_title(s, "Chapter 5", kOtherChapter);
+    const std::string other_title = chapter_title(s, kOtherChapter);
 
     // The markup's labels, paragraphs and pictures (previews and full size) for the bare script,
     // from the same generator.
@@ -294,7 +301,7 @@ int main(int argc, char** argv) {
                     ours / theirs);
         // Again with the change in another chapter: what fitting settled for the rest is kept, so
         // this export fits only that chapter (the first warm export also fits chapter 20 whole).
-        set_chapter_title(s, "Chapter 5" + std::string(title % 7, '!'), kOtherChapter);
+        set_chapter_title(s, other_title + std::string(title % 7, '!'), kOtherChapter);
         t0 = Clock::now();
         call(registry, s, "export_format_pdf", json{{"profileId", kProfile}});
         ours = ms_since(t0);
@@ -358,6 +365,6 @@ int main(int argc, char** argv) {
     }
 
     set_chapter_title(s, "Chapter 20");
-    set_chapter_title(s, "Chapter 5", kOtherChapter);
+    set_chapter_title(s, other_title, kOtherChapter);
     return 0;
 }

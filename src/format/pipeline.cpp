@@ -36,16 +36,14 @@ std::string text_or_empty(Read read) {
     }
 }
 
-// One pass through the generator and the engine, its times added to the timing. The lines of each
-// chapter's last pages are counted, so that the pass is measured without drawing a page.
-TypesetPass run_pass(const BookSource& source, const TrackingMap& tracking, const LineCountStarts& count_lines_from,
-                     EngineContext& engine, CompileTiming& timing, std::vector<PassTiming>& times) {
+// One pass through the engine of markup made in `markup_ms`, its times added to the timing.
+TypesetPass compile_pass(GeneratedMarkup markup, double markup_ms, EngineContext& engine, CompileTiming& timing,
+                         std::vector<PassTiming>& times) {
     TypesetPass pass;
+    pass.markup = std::move(markup);
     PassTiming time;
-    auto markup_start = Clock::now();
-    pass.markup = build_typst_markup(source, tracking, count_lines_from);
-    time.markup_ms = ms_since(markup_start);
-    timing.markup_build_ms += time.markup_ms;
+    time.markup_ms = markup_ms;
+    timing.markup_build_ms += markup_ms;
 
     auto compile_start = Clock::now();
     get_or_init_fonts(engine.fonts);
@@ -64,6 +62,15 @@ TypesetPass run_pass(const BookSource& source, const TrackingMap& tracking, cons
     timing.typst_compile_ms += time.compile_ms;
     times.push_back(time);
     return pass;
+}
+
+// One pass through the generator and the engine. The lines of each chapter's last pages are
+// counted, so that the pass is measured without drawing a page.
+TypesetPass run_pass(const BookSource& source, const TrackingMap& tracking, const LineCountStarts& count_lines_from,
+                     EngineContext& engine, CompileTiming& timing, std::vector<PassTiming>& times) {
+    auto markup_start = Clock::now();
+    GeneratedMarkup markup = build_typst_markup(source, tracking, count_lines_from);
+    return compile_pass(std::move(markup), ms_since(markup_start), engine, timing, times);
 }
 
 }  // namespace
@@ -165,44 +172,103 @@ namespace {
 
 constexpr std::uint64_t kMaxFittingPasses = 6;
 
+// A pass's sections, chapter-ending report and counted lines, for measuring its chapters.
+struct PassMeasure {
+    SectionPages sections;
+    DepthReport report;
+    std::vector<std::vector<Line>> lines;
+    std::uint64_t page_count = 0;
+};
+
+PassMeasure measure_pass(const TypesetPass& pass, std::uint64_t widow_max_lines) {
+    PassMeasure m;
+    m.sections = resolve_section_pages(*pass.document, pass.markup.labels);
+    m.report = analyze_depth(*pass.document, m.sections, true, widow_max_lines);
+    m.lines = counted_lines_by_page(*pass.document);
+    m.page_count = pass.document->page_count;
+    return m;
+}
+
+// How the chapter labelled `label` ends in a measured pass (its tracking left empty); none when
+// the engine did not find its start. Its pages run to the next section's start.
+std::optional<SettledChapter> measure_chapter(const PassMeasure& m, const std::string& label) {
+    auto found = m.sections.find(label);
+    if (found == m.sections.end()) return std::nullopt;
+    const std::uint64_t start = found->second;
+    std::uint64_t end = m.page_count;
+    for (const auto& [other, page] : m.sections) {
+        if (page > start) end = std::min(end, page);
+    }
+    SettledChapter chapter;
+    for (std::uint64_t page = start; page < end && page < m.lines.size(); ++page) {
+        if (m.lines[page].empty()) continue;
+        chapter.last_page = page - start;
+        chapter.last_lines = m.lines[page].size();
+    }
+    for (const PageDepth& widow : m.report.pages) {
+        chapter.widow = chapter.widow || (widow.page > start && widow.page <= end);
+    }
+    return chapter;
+}
+
+// The "tlw-ch-" labels of `markup`, one per chapter in order.
+std::vector<std::string> chapter_labels(const GeneratedMarkup& markup) {
+    std::vector<std::string> out;
+    for (const auto& label : markup.labels) {
+        if (label.starts_with("tlw-ch-")) out.push_back(label);
+    }
+    return out;
+}
+
+// The paragraphs' tracking of chapter `chapter`, by paragraph from its first.
+std::vector<double> chapter_tracking(const ChapterParagraphs& chapter, const TrackingMap& tracking) {
+    std::vector<double> out;
+    for (std::size_t k = 0; k < chapter.chars_to_end.size(); ++k) {
+        auto t = tracking.find(chapter.first + k);
+        out.push_back(t == tracking.end() ? 0.0 : t->second);
+    }
+    return out;
+}
+
 // Where fitting left each chapter of `pass` with `tracking`: none for a chapter whose start the
 // engine did not find.
-std::vector<std::optional<SettledChapter>> settled_chapters(const TypesetPass& pass, const BookSource& source,
-                                                            const TrackingMap& tracking,
+std::vector<std::optional<SettledChapter>> settled_chapters(const TypesetPass& pass, const TrackingMap& tracking,
                                                             std::uint64_t widow_max_lines) {
-    const CompiledDocument& doc = *pass.document;
-    const SectionPages sections = resolve_section_pages(doc, pass.markup.labels);
-    const DepthReport report = analyze_depth(doc, sections, true, widow_max_lines);
-    const std::vector<std::vector<Line>> lines = counted_lines_by_page(doc);
+    const PassMeasure m = measure_pass(pass, widow_max_lines);
+    const std::vector<std::string> labels = chapter_labels(pass.markup);
     std::vector<std::optional<SettledChapter>> out;
-    for (std::size_t i = 0; i < pass.markup.chapters.size() && i < source.chapters.size(); ++i) {
-        auto found = sections.find("tlw-ch-" + std::to_string(source.chapters[i].id));
-        if (found == sections.end()) {
-            out.emplace_back();
-            continue;
-        }
-        // The chapter's pages run to the next section's start.
-        const std::uint64_t start = found->second;
-        std::uint64_t end = doc.page_count;
-        for (const auto& [label, page] : sections) {
-            if (page > start) end = std::min(end, page);
-        }
-        SettledChapter chapter;
-        const ChapterParagraphs& paragraphs = pass.markup.chapters[i];
-        for (std::size_t k = 0; k < paragraphs.chars_to_end.size(); ++k) {
-            auto t = tracking.find(paragraphs.first + k);
-            chapter.tracking.push_back(t == tracking.end() ? 0.0 : t->second);
-        }
-        for (std::uint64_t page = start; page < end && page < lines.size(); ++page) {
-            if (lines[page].empty()) continue;
-            chapter.last_page = page - start;
-            chapter.last_lines = lines[page].size();
-        }
-        for (const PageDepth& widow : report.pages) {
-            chapter.widow = chapter.widow || (widow.page > start && widow.page <= end);
-        }
-        out.push_back(std::move(chapter));
+    for (std::size_t i = 0; i < pass.markup.chapters.size() && i < labels.size(); ++i) {
+        out.push_back(measure_chapter(m, labels[i]));
+        if (out.back()) out.back()->tracking = chapter_tracking(pass.markup.chapters[i], tracking);
     }
+    return out;
+}
+
+// The markup of `book` with only the chapters `chapters` (ascending indexes): everything before
+// the first chapter, then each of those chapters from its page break to its body's end. A chapter
+// breaks its lines here as in the whole book, since each starts on a page of its own.
+GeneratedMarkup chapters_only(const GeneratedMarkup& book, const std::vector<std::size_t>& chapters) {
+    GeneratedMarkup out;
+    const std::vector<std::string> labels = chapter_labels(book);
+    for (const auto& label : book.labels) {
+        if (!label.starts_with("tlw-ch-")) out.labels.push_back(label);
+    }
+    out.markup = book.markup.substr(0, book.chapters.empty() ? book.markup.size() : book.chapters.front().markup_start);
+    for (std::size_t i : chapters) {
+        if (i >= book.chapters.size() || i >= book.parts.size() || i >= labels.size()) continue;
+        ChapterParagraphs chapter = book.chapters[i];
+        const auto [body_start, body_end] = book.parts[i];
+        const std::size_t start = out.markup.size();
+        out.markup.append(book.markup, chapter.markup_start, body_end - chapter.markup_start);
+        out.parts.emplace_back(start + (body_start - chapter.markup_start), out.markup.size());
+        chapter.markup_start = start;
+        out.chapters.push_back(std::move(chapter));
+        out.labels.push_back(labels[i]);
+    }
+    out.images = book.images;
+    out.paragraph_count = book.paragraph_count;
+    out.definitions_end = book.definitions_end;
+    out.page_chars = book.page_chars;
     return out;
 }
 
@@ -267,6 +333,58 @@ std::uint64_t fit_widows(TypesetPass& current, TrackingMap& tracking, std::uint6
     return passes;
 }
 
+namespace {
+
+// Compiles the chapters of the given indexes (ascending) alone with the tracking map given.
+using RunChaptersFn = std::function<TypesetPass(const TrackingMap& tracking, const std::vector<std::size_t>& chapters)>;
+
+struct ApartFitting {
+    std::uint64_t passes = 0;
+    bool held = true;  // the whole book's last pass measured every chapter as fitting had
+};
+
+// Widow fitting as `fit_widows` does it, but each fitting pass compiles only the chapters the pass
+// before tightened: a chapter breaks its lines the same whatever chapters stand around it, so it
+// takes the same steps as in the whole book. When any pass ran, one pass of the whole book (the
+// one `current` is left with) ends it, and every chapter must measure there as it did in its own
+// last pass; `held` says whether each did.
+ApartFitting fit_chapters_apart(TypesetPass& current, TrackingMap& tracking, std::uint64_t widow_max_lines,
+                                const RunPassFn& run_book, const RunChaptersFn& run_chapters) {
+    ApartFitting out;
+    const std::vector<ChapterParagraphs> chapters = current.markup.chapters;
+    const std::vector<std::string> labels = chapter_labels(current.markup);
+    std::vector<std::size_t> walking;  // the chapters of `walked`, by index in the book
+    for (std::size_t i = 0; i < chapters.size(); ++i) walking.push_back(i);
+    std::map<std::size_t, std::optional<SettledChapter>> measured;  // where each chapter stopped
+    TypesetPass walked = current;
+    while (true) {
+        const PassMeasure m = measure_pass(walked, widow_max_lines);
+        const TrackingMap before = tracking;
+        if (out.passes < kMaxFittingPasses && !m.report.pages.empty()) tighten(walked, m.sections, m.report, tracking);
+        std::vector<std::size_t> tightened;
+        for (std::size_t i : walking) {
+            if (i < labels.size() && chapter_tracking(chapters[i], tracking) != chapter_tracking(chapters[i], before)) {
+                tightened.push_back(i);
+            } else if (i < labels.size()) {
+                measured[i] = measure_chapter(m, labels[i]);
+            }
+        }
+        if (tightened.empty()) break;
+        walked = run_chapters(tracking, tightened);
+        walking = std::move(tightened);
+        ++out.passes;
+    }
+    if (out.passes == 0) return out;
+    current = run_book(tracking);
+    const PassMeasure book = measure_pass(current, widow_max_lines);
+    for (const auto& [i, want] : measured) {
+        if (measure_chapter(book, labels[i]) != want) out.held = false;
+    }
+    return out;
+}
+
+}  // namespace
+
 TypesetBook typeset_book(const BookSource& source, EngineContext engine, CompileTiming timing) {
     TypesetBook out;
     TrackingMap tracking;
@@ -302,33 +420,52 @@ TypesetBook typeset_book(const BookSource& source, EngineContext engine, Compile
         auto memory = engine.fitting->lock();
         seeds = seed_kept_chapters(settled_book(*memory, context), probe, keys, tracking);
     }
+    // Only the chapters being fitted, counted as in the whole book.
+    auto chapters_pass = [&](const TrackingMap& t, const std::vector<std::size_t>& chapters) {
+        auto markup_start = Clock::now();
+        GeneratedMarkup book = build_typst_markup(source, t, counted);
+        TypesetPass pass =
+            compile_pass(chapters_only(book, chapters), ms_since(markup_start), engine, timing, out.passes);
+        const std::set<std::size_t> short_chapters = chapters_counted_short(*pass.document, pass.markup, counted);
+        if (short_chapters.empty()) return pass;
+        for (std::size_t k : short_chapters) whole.insert(chapters[k]);
+        counted = tail_line_count_starts(book, whole);
+        markup_start = Clock::now();
+        book = build_typst_markup(source, t, counted);
+        return compile_pass(chapters_only(book, chapters), ms_since(markup_start), engine, timing, out.passes);
+    };
     TypesetPass pass = counted_pass(tracking);
 
     if (widows.fix_widows) {
-        std::uint64_t passes = fit_widows(pass, tracking, widows.widow_max_lines, counted_pass);
+        const ApartFitting apart =
+            fit_chapters_apart(pass, tracking, widows.widow_max_lines, counted_pass, chapters_pass);
+        std::uint64_t passes = apart.passes;
         out.fitting_passes = passes;
+        std::vector<std::optional<SettledChapter>> settled;
+        bool seeds_held = true;
         if (remembering) {
-            auto settled = settled_chapters(pass, source, tracking, widows.widow_max_lines);
-            const bool seeds_held = std::all_of(seeds.begin(), seeds.end(), [&](const auto& seed) {
+            settled = settled_chapters(pass, tracking, widows.widow_max_lines);
+            seeds_held = std::all_of(seeds.begin(), seeds.end(), [&](const auto& seed) {
                 return seed.first < settled.size() && settled[seed.first] == seed.second;
             });
-            if (!seeds_held) {
-                // A kept chapter no longer measures as it did: the whole book is fitted from the
-                // start, and nothing kept under these settings is trusted again.
-                tracking.clear();
-                pass = counted_pass(tracking);
-                passes = fit_widows(pass, tracking, widows.widow_max_lines, counted_pass);
-                out.fitting_passes += 1 + passes;
-                settled = settled_chapters(pass, source, tracking, widows.widow_max_lines);
-            }
-            // A fitting cut short by the pass limit settled nothing.
-            if (passes < kMaxFittingPasses) {
-                auto memory = engine.fitting->lock();
-                SettledBook& book = settled_book(*memory, context);
-                if (!seeds_held) book = SettledBook{.context = context, .chapters = {}, .bytes = 0};
-                for (std::size_t i = 0; i < keys.size() && i < settled.size(); ++i) {
-                    if (settled[i]) remember_chapter(book, keys[i], *settled[i]);
-                }
+        }
+        if (!apart.held || !seeds_held) {
+            // A chapter measured otherwise in the whole book than alone, or than when it was
+            // kept: the book is fitted from the start, each pass the whole book, and nothing kept
+            // under these settings is trusted again.
+            tracking.clear();
+            pass = counted_pass(tracking);
+            passes = fit_widows(pass, tracking, widows.widow_max_lines, counted_pass);
+            out.fitting_passes += 1 + passes;
+            if (remembering) settled = settled_chapters(pass, tracking, widows.widow_max_lines);
+        }
+        // A fitting cut short by the pass limit settled nothing.
+        if (remembering && passes < kMaxFittingPasses) {
+            auto memory = engine.fitting->lock();
+            SettledBook& book = settled_book(*memory, context);
+            if (!apart.held || !seeds_held) book = SettledBook{.context = context, .chapters = {}, .bytes = 0};
+            for (std::size_t i = 0; i < keys.size() && i < settled.size(); ++i) {
+                if (settled[i]) remember_chapter(book, keys[i], *settled[i]);
             }
         }
     }

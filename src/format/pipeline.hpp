@@ -137,9 +137,11 @@ using RunPassFn = std::function<TypesetPass(const TrackingMap& tracking)>;
 std::uint64_t fit_widows(TypesetPass& current, TrackingMap& tracking, std::uint64_t widow_max_lines,
                          const RunPassFn& run_pass);
 
-/// Generates and compiles the book (widow fitting as its settings ask, every pass from the same
-/// source; chapters the fitting memory knows start where fitting left them), measures the
-/// final document from its counted lines and takes its PDF. A failed compile
+/// Generates and compiles the book, widow fitting as its settings ask: chapters the fitting memory
+/// knows start where fitting left them, each fitting pass compiles only the chapters it tightens,
+/// and the whole book is compiled once more at the end (should a chapter then measure otherwise
+/// than it did, the book is fitted afresh with every pass the whole book). Measures the final
+/// document from its counted lines and takes its PDF. A failed compile
 /// throws Error("Typst compilation failed: …"), a failed PDF Error("PDF export failed: …").
 TypesetBook typeset_book(const BookSource& source, EngineContext engine, CompileTiming timing);
 

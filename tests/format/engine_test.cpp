@@ -824,12 +824,8 @@ TEST_F(EngineTest, CountingTheLastPagesReportsAsCountingEveryLine) {
     EXPECT_EQ(typeset.result.page_count, counted->page_count);
 }
 
-// What fitting settled is kept for the next typesetting: after an edit the book comes out exactly
-// as from a typesetting that kept nothing, an unchanged book needs no fitting pass, and a kept
-// chapter that no longer measures as it did sends the whole book through fitting afresh.
-TEST_F(EngineTest, KeptFittingSetsTheBookAsAFreshFitting) {
-    Engine engine(options());
-    testing::Book book;
+// Six chapters that fitting to 9 lines tightens in several passes, two of them as far as it goes.
+void add_chapters_to_fit(testing::Book& book) {
     book.profile.paragraph_json = R"({"fix_widows": true, "widow_max_lines": 9})";
     const std::string sentence = "The lanterns swung above the quay while the boats came in under a low grey sky. ";
     for (int c = 1; c <= 6; ++c) {
@@ -841,6 +837,46 @@ TEST_F(EngineTest, KeptFittingSetsTheBookAsAFreshFitting) {
         }
         book.chapters.push_back(testing::chapter(c, "Chapter " + std::to_string(c), blocks));
     }
+}
+
+// Fitting that compiles only the chapters it tightens ends where fitting the whole book at every
+// pass, every line counted, ends.
+TEST_F(EngineTest, FittingChaptersAloneEndsAsFittingTheWholeBook) {
+    Engine engine(options());
+    testing::Book book;
+    add_chapters_to_fit(book);
+    OnceSlot<FontCache> fonts;
+    const TypesetBook alone = typeset_book(book.source(), EngineContext{engine, fonts, dir.path()}, CompileTiming{});
+    ASSERT_GE(alone.fitting_passes, 2u);
+
+    const GeneratedMarkup plain = book.build();
+    for (std::uint64_t n = 0; n < plain.paragraph_count; ++n) book.count_lines_from.insert(n);
+    auto whole_book = [&](const TrackingMap& tracking) {
+        book.tracking = tracking;
+        TypesetPass pass;
+        pass.markup = book.build();
+        const GeneratedMarkup& m = pass.markup;
+        pass.document =
+            compile_document(engine, CompileInput{m.markup, m.images, m.labels, m.paragraph_count, false}, dir.path());
+        return pass;
+    };
+    TrackingMap tracking;
+    TypesetPass whole = whole_book(tracking);
+    EXPECT_EQ(fit_widows(whole, tracking, 9, whole_book), alone.fitting_passes);
+    const SectionPages sections = resolve_section_pages(*whole.document, whole.markup.labels);
+    EXPECT_EQ(alone.tightened_paragraphs, tracking.size());
+    EXPECT_EQ(alone.result.section_pages, sections);
+    EXPECT_EQ(alone.result.page_count, whole.document->page_count);
+    EXPECT_EQ(alone.result.depth.pages, analyze_depth(*whole.document, sections, true, 9).pages);
+}
+
+// What fitting settled is kept for the next typesetting: after an edit the book comes out exactly
+// as from a typesetting that kept nothing, an unchanged book needs no fitting pass, and a kept
+// chapter that no longer measures as it did sends the whole book through fitting afresh.
+TEST_F(EngineTest, KeptFittingSetsTheBookAsAFreshFitting) {
+    Engine engine(options());
+    testing::Book book;
+    add_chapters_to_fit(book);
     OnceSlot<FontCache> fonts;
     Locked<FittingMemory> memory;
     auto typeset = [&](Locked<FittingMemory>* kept) {
