@@ -64,15 +64,6 @@ TypesetPass compile_pass(GeneratedMarkup markup, double markup_ms, EngineContext
     return pass;
 }
 
-// One pass through the generator and the engine. The lines of each chapter's last pages are
-// counted, so that the pass is measured without drawing a page.
-TypesetPass run_pass(const BookSource& source, const TrackingMap& tracking, const LineCountStarts& count_lines_from,
-                     EngineContext& engine, CompileTiming& timing, std::vector<PassTiming>& times) {
-    auto markup_start = Clock::now();
-    GeneratedMarkup markup = build_typst_markup(source, tracking, count_lines_from);
-    return compile_pass(std::move(markup), ms_since(markup_start), engine, timing, times);
-}
-
 }  // namespace
 
 WidowSettings widow_settings(const ParagraphSettings& paragraph) {
@@ -341,13 +332,16 @@ using RunChaptersFn = std::function<TypesetPass(const TrackingMap& tracking, con
 struct ApartFitting {
     std::uint64_t passes = 0;
     bool held = true;  // the whole book's last pass measured every chapter as fitting had
+    /// How each chapter ends in the pass `current` is left with (tracking left empty); none for a
+    /// chapter whose start the engine did not find.
+    std::vector<std::optional<SettledChapter>> chapters;
 };
 
 // Widow fitting as `fit_widows` does it, but each fitting pass compiles only the chapters the pass
 // before tightened: a chapter breaks its lines the same whatever chapters stand around it, so it
 // takes the same steps as in the whole book. When any pass ran, one pass of the whole book (the
 // one `current` is left with) ends it, and every chapter must measure there as it did in its own
-// last pass; `held` says whether each did.
+// last pass; `held` says whether each did. Every pass is measured once.
 ApartFitting fit_chapters_apart(TypesetPass& current, TrackingMap& tracking, std::uint64_t widow_max_lines,
                                 const RunPassFn& run_book, const RunChaptersFn& run_chapters) {
     ApartFitting out;
@@ -374,11 +368,17 @@ ApartFitting fit_chapters_apart(TypesetPass& current, TrackingMap& tracking, std
         walking = std::move(tightened);
         ++out.passes;
     }
-    if (out.passes == 0) return out;
+    out.chapters.resize(labels.size());
+    if (out.passes == 0) {
+        // No chapter was tightened, so each was measured in the book's first pass.
+        for (auto& [i, chapter] : measured) out.chapters[i] = std::move(chapter);
+        return out;
+    }
     current = run_book(tracking);
     const PassMeasure book = measure_pass(current, widow_max_lines);
     for (const auto& [i, want] : measured) {
-        if (measure_chapter(book, labels[i]) != want) out.held = false;
+        out.chapters[i] = measure_chapter(book, labels[i]);
+        if (out.chapters[i] != want) out.held = false;
     }
     return out;
 }
@@ -398,15 +398,28 @@ TypesetBook typeset_book(const BookSource& source, EngineContext engine, Compile
     const GeneratedMarkup probe = build_typst_markup(source, tracking);
     LineCountStarts counted = tail_line_count_starts(probe, whole);
     timing.markup_build_ms += ms_since(probe_start);
-    auto counted_pass = [&](const TrackingMap& t) {
-        TypesetPass pass = run_pass(source, t, counted, engine, timing, out.passes);
+    // One pass of the whole book, or (given `chapters`, book indexes ascending) of only those
+    // chapters. The lines of each chapter's last pages are counted, so that the pass is measured
+    // without drawing a page.
+    auto pass_of = [&](const TrackingMap& t, const std::vector<std::size_t>* chapters) {
+        auto compile = [&] {
+            auto markup_start = Clock::now();
+            GeneratedMarkup markup = build_typst_markup(source, t, counted);
+            if (chapters) markup = chapters_only(markup, *chapters);
+            return compile_pass(std::move(markup), ms_since(markup_start), engine, timing, out.passes);
+        };
+        TypesetPass pass = compile();
         const std::set<std::size_t> short_chapters = chapters_counted_short(*pass.document, pass.markup, counted);
         if (short_chapters.empty()) return pass;
         // Rare: a last page that holds more than a page of text's guess. Those chapters are
         // counted whole from now on.
-        whole.insert(short_chapters.begin(), short_chapters.end());
-        counted = tail_line_count_starts(pass.markup, whole);
-        return run_pass(source, t, counted, engine, timing, out.passes);
+        for (std::size_t k : short_chapters) whole.insert(chapters ? (*chapters)[k] : k);
+        counted = tail_line_count_starts(probe, whole);
+        return compile();
+    };
+    auto counted_pass = [&](const TrackingMap& t) { return pass_of(t, nullptr); };
+    auto chapters_pass = [&](const TrackingMap& t, const std::vector<std::size_t>& chapters) {
+        return pass_of(t, &chapters);
     };
 
     // Chapters fitted before under the same settings start where fitting left them.
@@ -420,20 +433,6 @@ TypesetBook typeset_book(const BookSource& source, EngineContext engine, Compile
         auto memory = engine.fitting->lock();
         seeds = seed_kept_chapters(settled_book(*memory, context), probe, keys, tracking);
     }
-    // Only the chapters being fitted, counted as in the whole book.
-    auto chapters_pass = [&](const TrackingMap& t, const std::vector<std::size_t>& chapters) {
-        auto markup_start = Clock::now();
-        GeneratedMarkup book = build_typst_markup(source, t, counted);
-        TypesetPass pass =
-            compile_pass(chapters_only(book, chapters), ms_since(markup_start), engine, timing, out.passes);
-        const std::set<std::size_t> short_chapters = chapters_counted_short(*pass.document, pass.markup, counted);
-        if (short_chapters.empty()) return pass;
-        for (std::size_t k : short_chapters) whole.insert(chapters[k]);
-        counted = tail_line_count_starts(book, whole);
-        markup_start = Clock::now();
-        book = build_typst_markup(source, t, counted);
-        return compile_pass(chapters_only(book, chapters), ms_since(markup_start), engine, timing, out.passes);
-    };
     TypesetPass pass = counted_pass(tracking);
 
     if (widows.fix_widows) {
@@ -444,7 +443,10 @@ TypesetBook typeset_book(const BookSource& source, EngineContext engine, Compile
         std::vector<std::optional<SettledChapter>> settled;
         bool seeds_held = true;
         if (remembering) {
-            settled = settled_chapters(pass, tracking, widows.widow_max_lines);
+            settled = apart.chapters;
+            for (std::size_t i = 0; i < settled.size() && i < probe.chapters.size(); ++i) {
+                if (settled[i]) settled[i]->tracking = chapter_tracking(probe.chapters[i], tracking);
+            }
             seeds_held = std::all_of(seeds.begin(), seeds.end(), [&](const auto& seed) {
                 return seed.first < settled.size() && settled[seed.first] == seed.second;
             });
