@@ -25,8 +25,19 @@ struct SettledChapter {
     std::uint64_t last_page = 0;   // pages from the chapter's first to its last counted line
     std::uint64_t last_lines = 0;  // counted lines on that page
     bool widow = false;            // still ends in a widow (tightened as far as fitting goes)
+    /// The baselines of the counted lines of each page, from the chapter's first page to its last
+    /// counted line, and the page of each numbered paragraph: enough to measure the chapter in a
+    /// pass that counts none of its lines.
+    std::vector<std::vector<double>> baselines;
+    std::vector<std::uint64_t> paragraph_pages;
+    /// Whether the typesetting's last pass counted the chapter's lines: the next typesetting
+    /// writes the chapter the same way, so that an unchanged book compiles exactly as before.
+    bool counted = false;
     friend bool operator==(const SettledChapter&, const SettledChapter&) = default;
 };
+
+/// Whether `got` measures as `kept` was kept, however each was compiled.
+bool measures_as_kept(SettledChapter got, const SettledChapter& kept);
 
 /// The chapters settled under one context (`fitting_context`).
 struct SettledBook {

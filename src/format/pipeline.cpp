@@ -163,7 +163,7 @@ namespace {
 
 constexpr std::uint64_t kMaxFittingPasses = 6;
 
-// A pass's sections, chapter-ending report and counted lines, for measuring its chapters.
+// A pass's sections, chapter-ending report and body lines by page, for measuring its chapters.
 struct PassMeasure {
     SectionPages sections;
     DepthReport report;
@@ -171,35 +171,21 @@ struct PassMeasure {
     std::uint64_t page_count = 0;
 };
 
-PassMeasure measure_pass(const TypesetPass& pass, std::uint64_t widow_max_lines) {
-    PassMeasure m;
-    m.sections = resolve_section_pages(*pass.document, pass.markup.labels);
-    m.report = analyze_depth(*pass.document, m.sections, true, widow_max_lines);
-    m.lines = counted_lines_by_page(*pass.document);
-    m.page_count = pass.document->page_count;
-    return m;
-}
+// The pages of the section labelled `label` in a pass of `page_count` pages: from its start to the
+// next section's start (or the end); none when the engine did not find it.
+struct PageSpan {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+};
 
-// How the chapter labelled `label` ends in a measured pass (its tracking left empty); none when
-// the engine did not find its start. Its pages run to the next section's start.
-std::optional<SettledChapter> measure_chapter(const PassMeasure& m, const std::string& label) {
-    auto found = m.sections.find(label);
-    if (found == m.sections.end()) return std::nullopt;
-    const std::uint64_t start = found->second;
-    std::uint64_t end = m.page_count;
-    for (const auto& [other, page] : m.sections) {
-        if (page > start) end = std::min(end, page);
+std::optional<PageSpan> section_span(const SectionPages& sections, std::uint64_t page_count, const std::string& label) {
+    auto found = sections.find(label);
+    if (found == sections.end()) return std::nullopt;
+    PageSpan span{.start = found->second, .end = page_count};
+    for (const auto& [other, page] : sections) {
+        if (page > span.start) span.end = std::min(span.end, page);
     }
-    SettledChapter chapter;
-    for (std::uint64_t page = start; page < end && page < m.lines.size(); ++page) {
-        if (m.lines[page].empty()) continue;
-        chapter.last_page = page - start;
-        chapter.last_lines = m.lines[page].size();
-    }
-    for (const PageDepth& widow : m.report.pages) {
-        chapter.widow = chapter.widow || (widow.page > start && widow.page <= end);
-    }
-    return chapter;
+    return span;
 }
 
 // The "tlw-ch-" labels of `markup`, one per chapter in order.
@@ -211,26 +197,95 @@ std::vector<std::string> chapter_labels(const GeneratedMarkup& markup) {
     return out;
 }
 
+// The page of each numbered paragraph of `chapter` from the chapter's first page `start`; none
+// when the engine did not find one of them on or after it.
+std::optional<std::vector<std::uint64_t>> paragraph_pages_from(const CompiledDocument& doc,
+                                                               const ChapterParagraphs& chapter, std::uint64_t start) {
+    std::vector<std::uint64_t> out;
+    for (std::size_t k = 0; k < chapter.chars_to_end.size(); ++k) {
+        const std::size_t n = chapter.first + k;
+        if (n >= doc.paragraph_pages.size() || !doc.paragraph_pages[n] || *doc.paragraph_pages[n] < start) {
+            return std::nullopt;
+        }
+        out.push_back(*doc.paragraph_pages[n] - start);
+    }
+    return out;
+}
+
+// Measures a pass: its sections, its body lines by page and the report over them. The lines of a
+// chapter in `known` (by index in the pass's markup) were not counted in this pass; they are taken
+// from how an earlier pass laid the chapter out. That holds because a chapter lays out the same
+// wherever it stands, as it starts on a page of its own; it is checked as far as the pass allows:
+// every numbered paragraph must stand on the same page of its chapter as before, and the counted
+// lines must fit in the chapter's pages. None when a check fails.
+std::optional<PassMeasure> measure_pass(const TypesetPass& pass, std::uint64_t widow_max_lines,
+                                        const std::map<std::size_t, SettledChapter>& known = {}) {
+    PassMeasure m;
+    m.sections = resolve_section_pages(*pass.document, pass.markup.labels);
+    m.lines = counted_lines_by_page(*pass.document);
+    m.page_count = pass.document->page_count;
+    m.lines.resize(m.page_count);
+    const std::vector<std::string> labels = chapter_labels(pass.markup);
+    for (const auto& [i, chapter] : known) {
+        if (i >= labels.size() || i >= pass.markup.chapters.size()) return std::nullopt;
+        const std::optional<PageSpan> span = section_span(m.sections, m.page_count, labels[i]);
+        if (!span || span->end - span->start < chapter.baselines.size()) return std::nullopt;
+        if (paragraph_pages_from(*pass.document, pass.markup.chapters[i], span->start) != chapter.paragraph_pages) {
+            return std::nullopt;
+        }
+        for (std::uint64_t page = span->start; page < span->end; ++page) {
+            std::vector<Line>& lines = m.lines[page];
+            lines.clear();
+            if (page - span->start >= chapter.baselines.size()) continue;
+            for (double y : chapter.baselines[page - span->start]) lines.push_back(Line{.text = {}, .y = y});
+        }
+    }
+    m.report = analyze_depth(
+        m.page_count, m.sections, true, widow_max_lines,
+        [&](std::uint64_t i) { return i < m.lines.size() ? m.lines[i] : std::vector<Line>{}; },
+        LineSource::CountedBody);
+    return m;
+}
+
+// How chapter `chapter` (labelled `label`) ends and is laid out in a measured pass of `doc`, its
+// tracking left empty; none when the engine did not find its start or one of its paragraphs.
+std::optional<SettledChapter> measure_chapter(const PassMeasure& m, const CompiledDocument& doc,
+                                              const ChapterParagraphs& chapter, const std::string& label) {
+    const std::optional<PageSpan> span = section_span(m.sections, m.page_count, label);
+    if (!span) return std::nullopt;
+    std::optional<std::vector<std::uint64_t>> paragraphs = paragraph_pages_from(doc, chapter, span->start);
+    if (!paragraphs) return std::nullopt;
+    SettledChapter settled;
+    settled.paragraph_pages = std::move(*paragraphs);
+    for (std::uint64_t page = span->start; page < span->end && page < m.lines.size(); ++page) {
+        if (m.lines[page].empty()) continue;
+        settled.last_page = page - span->start;
+        settled.last_lines = m.lines[page].size();
+        settled.baselines.resize(settled.last_page + 1);
+        for (const Line& line : m.lines[page]) settled.baselines.back().push_back(line.y);
+    }
+    for (const PageDepth& widow : m.report.pages) {
+        settled.widow = settled.widow || (widow.page > span->start && widow.page <= span->end);
+    }
+    return settled;
+}
+
+// Each chapter of a measured pass, as `measure_chapter` finds it.
+std::vector<std::optional<SettledChapter>> measure_chapters(const PassMeasure& m, const TypesetPass& pass) {
+    const std::vector<std::string> labels = chapter_labels(pass.markup);
+    std::vector<std::optional<SettledChapter>> out;
+    for (std::size_t i = 0; i < pass.markup.chapters.size() && i < labels.size(); ++i) {
+        out.push_back(measure_chapter(m, *pass.document, pass.markup.chapters[i], labels[i]));
+    }
+    return out;
+}
+
 // The paragraphs' tracking of chapter `chapter`, by paragraph from its first.
 std::vector<double> chapter_tracking(const ChapterParagraphs& chapter, const TrackingMap& tracking) {
     std::vector<double> out;
     for (std::size_t k = 0; k < chapter.chars_to_end.size(); ++k) {
         auto t = tracking.find(chapter.first + k);
         out.push_back(t == tracking.end() ? 0.0 : t->second);
-    }
-    return out;
-}
-
-// Where fitting left each chapter of `pass` with `tracking`: none for a chapter whose start the
-// engine did not find.
-std::vector<std::optional<SettledChapter>> settled_chapters(const TypesetPass& pass, const TrackingMap& tracking,
-                                                            std::uint64_t widow_max_lines) {
-    const PassMeasure m = measure_pass(pass, widow_max_lines);
-    const std::vector<std::string> labels = chapter_labels(pass.markup);
-    std::vector<std::optional<SettledChapter>> out;
-    for (std::size_t i = 0; i < pass.markup.chapters.size() && i < labels.size(); ++i) {
-        out.push_back(measure_chapter(m, labels[i]));
-        if (out.back()) out.back()->tracking = chapter_tracking(pass.markup.chapters[i], tracking);
     }
     return out;
 }
@@ -326,6 +381,10 @@ std::uint64_t fit_widows(TypesetPass& current, TrackingMap& tracking, std::uint6
 
 namespace {
 
+// Compiles the book with the tracking map given, counting the lines of the chapters given (book
+// indexes).
+using RunBookFn = std::function<TypesetPass(const TrackingMap& tracking, const std::set<std::size_t>& counted)>;
+
 // Compiles the chapters of the given indexes (ascending) alone with the tracking map given.
 using RunChaptersFn = std::function<TypesetPass(const TrackingMap& tracking, const std::vector<std::size_t>& chapters)>;
 
@@ -335,52 +394,98 @@ struct ApartFitting {
     /// How each chapter ends in the pass `current` is left with (tracking left empty); none for a
     /// chapter whose start the engine did not find.
     std::vector<std::optional<SettledChapter>> chapters;
+    DepthReport report;    // of the pass `current` is left with
+    bool counted = false;  // `current` is a pass after fitting that counted every chapter's lines
 };
 
-// Widow fitting as `fit_widows` does it, but each fitting pass compiles only the chapters the pass
-// before tightened: a chapter breaks its lines the same whatever chapters stand around it, so it
-// takes the same steps as in the whole book. When any pass ran, one pass of the whole book (the
-// one `current` is left with) ends it, and every chapter must measure there as it did in its own
-// last pass; `held` says whether each did. Every pass is measured once.
-ApartFitting fit_chapters_apart(TypesetPass& current, TrackingMap& tracking, std::uint64_t widow_max_lines,
-                                const RunPassFn& run_book, const RunChaptersFn& run_chapters) {
+// Widow fitting as `fit_widows` does it, from the book's first pass `current` measured as
+// `first`, but each fitting pass compiles only the chapters the pass before tightened: a chapter
+// breaks its lines the same whatever chapters stand around it, so it takes the same steps as in
+// the whole book. When any pass ran, one pass of the whole book (the one `current` is left with)
+// ends it. That pass counts no line: each chapter is measured there as its own last pass laid it
+// out, or, when that does not check, in one more pass with every chapter's lines counted. Every
+// chapter must measure there as it did in its own last pass; `held` says whether each did.
+ApartFitting fit_chapters_apart(TypesetPass& current, const PassMeasure& first, TrackingMap& tracking,
+                                std::uint64_t widow_max_lines, const RunBookFn& run_book,
+                                const RunChaptersFn& run_chapters) {
     ApartFitting out;
     const std::vector<ChapterParagraphs> chapters = current.markup.chapters;
     const std::vector<std::string> labels = chapter_labels(current.markup);
     std::vector<std::size_t> walking;  // the chapters of `walked`, by index in the book
-    for (std::size_t i = 0; i < chapters.size(); ++i) walking.push_back(i);
+    for (std::size_t i = 0; i < chapters.size() && i < labels.size(); ++i) walking.push_back(i);
     std::map<std::size_t, std::optional<SettledChapter>> measured;  // where each chapter stopped
     TypesetPass walked = current;
+    PassMeasure m = first;
     while (true) {
-        const PassMeasure m = measure_pass(walked, widow_max_lines);
         const TrackingMap before = tracking;
         if (out.passes < kMaxFittingPasses && !m.report.pages.empty()) tighten(walked, m.sections, m.report, tracking);
         std::vector<std::size_t> tightened;
         for (std::size_t i : walking) {
-            if (i < labels.size() && chapter_tracking(chapters[i], tracking) != chapter_tracking(chapters[i], before)) {
+            if (chapter_tracking(chapters[i], tracking) != chapter_tracking(chapters[i], before)) {
                 tightened.push_back(i);
-            } else if (i < labels.size()) {
-                measured[i] = measure_chapter(m, labels[i]);
+            } else {
+                measured[i] = measure_chapter(m, *walked.document, chapters[i], labels[i]);
             }
         }
         if (tightened.empty()) break;
         walked = run_chapters(tracking, tightened);
         walking = std::move(tightened);
+        m = *measure_pass(walked, widow_max_lines);  // every line of it counted, so always measured
         ++out.passes;
     }
     out.chapters.resize(labels.size());
     if (out.passes == 0) {
         // No chapter was tightened, so each was measured in the book's first pass.
         for (auto& [i, chapter] : measured) out.chapters[i] = std::move(chapter);
+        out.report = first.report;
         return out;
     }
-    current = run_book(tracking);
-    const PassMeasure book = measure_pass(current, widow_max_lines);
+    std::map<std::size_t, SettledChapter> known;
+    for (const auto& [i, chapter] : measured) {
+        if (chapter) known.emplace(i, *chapter);
+    }
+    std::optional<PassMeasure> book;
+    if (known.size() == labels.size()) {
+        current = run_book(tracking, {});
+        book = measure_pass(current, widow_max_lines, known);
+    }
+    if (!book) {
+        std::set<std::size_t> all;
+        for (std::size_t i = 0; i < chapters.size(); ++i) all.insert(i);
+        current = run_book(tracking, all);
+        book = measure_pass(current, widow_max_lines);
+        out.counted = true;
+    }
+    out.report = book->report;
     for (const auto& [i, want] : measured) {
-        out.chapters[i] = measure_chapter(book, labels[i]);
+        out.chapters[i] = measure_chapter(*book, *current.document, chapters[i], labels[i]);
         if (out.chapters[i] != want) out.held = false;
     }
     return out;
+}
+
+// The line-counting starts of `all` that belong to the chapters `chapters` of `probe`: one each.
+LineCountStarts starts_of(const LineCountStarts& all, const GeneratedMarkup& probe,
+                          const std::set<std::size_t>& chapters) {
+    LineCountStarts out;
+    for (std::size_t i : chapters) {
+        if (i >= probe.chapters.size()) continue;
+        const ChapterParagraphs& chapter = probe.chapters[i];
+        auto start = all.lower_bound(chapter.first);
+        if (start != all.end() && (*start == chapter.first || *start < chapter.first + chapter.chars_to_end.size())) {
+            out.insert(*start);
+        }
+    }
+    return out;
+}
+
+// Each chapter's tracking set into what was measured of it.
+std::vector<std::optional<SettledChapter>> with_tracking(std::vector<std::optional<SettledChapter>> chapters,
+                                                         const GeneratedMarkup& probe, const TrackingMap& tracking) {
+    for (std::size_t i = 0; i < chapters.size() && i < probe.chapters.size(); ++i) {
+        if (chapters[i]) chapters[i]->tracking = chapter_tracking(probe.chapters[i], tracking);
+    }
+    return chapters;
 }
 
 }  // namespace
@@ -390,39 +495,52 @@ TypesetBook typeset_book(const BookSource& source, EngineContext engine, Compile
     TrackingMap tracking;
     const WidowSettings widows = widow_settings(source.settings.paragraph);
     // Where counting starts depends only on the text, so a chapter's markup stays the same from
-    // pass to pass (and from one typesetting to the next) unless its tracking changes. Finding it
-    // takes one more call of the generator, whose markup also names each chapter to the fitting
-    // memory.
+    // pass to pass (and from one typesetting to the next) unless its tracking changes or its
+    // lines stop being counted. Finding it takes one more call of the generator, whose markup also
+    // names each chapter to the fitting memory.
     auto probe_start = Clock::now();
     std::set<std::size_t> whole;
     const GeneratedMarkup probe = build_typst_markup(source, tracking);
     LineCountStarts counted = tail_line_count_starts(probe, whole);
+    std::set<std::size_t> every_chapter;
+    for (std::size_t i = 0; i < probe.chapters.size(); ++i) every_chapter.insert(i);
     timing.markup_build_ms += ms_since(probe_start);
     // One pass of the whole book, or (given `chapters`, book indexes ascending) of only those
-    // chapters. The lines of each chapter's last pages are counted, so that the pass is measured
-    // without drawing a page.
-    auto pass_of = [&](const TrackingMap& t, const std::vector<std::size_t>* chapters) {
+    // chapters. The lines of the last pages of the chapters `counting` (book indexes) are
+    // counted, so that the pass is measured without drawing a page.
+    auto pass_of =
+        [&](const TrackingMap& t, const std::vector<std::size_t>* chapters, const std::set<std::size_t>& counting) {
         auto compile = [&] {
             auto markup_start = Clock::now();
-            GeneratedMarkup markup = build_typst_markup(source, t, counted);
+            GeneratedMarkup markup = build_typst_markup(source, t, starts_of(counted, probe, counting));
             if (chapters) markup = chapters_only(markup, *chapters);
             return compile_pass(std::move(markup), ms_since(markup_start), engine, timing, out.passes);
         };
         TypesetPass pass = compile();
-        const std::set<std::size_t> short_chapters = chapters_counted_short(*pass.document, pass.markup, counted);
-        if (short_chapters.empty()) return pass;
-        // Rare: a last page that holds more than a page of text's guess. Those chapters are
-        // counted whole from now on.
-        for (std::size_t k : short_chapters) whole.insert(chapters ? (*chapters)[k] : k);
+        if (counting.empty()) return pass;
+        bool short_counted = false;
+        for (std::size_t k : chapters_counted_short(*pass.document, pass.markup, starts_of(counted, probe, counting))) {
+            const std::size_t i = chapters ? (*chapters)[k] : k;
+            if (!counting.count(i)) continue;  // not counted in this pass
+            // Rare: a last page that holds more than a page of text's guess. Such a chapter is
+            // counted whole from now on.
+            whole.insert(i);
+            short_counted = true;
+        }
+        if (!short_counted) return pass;
         counted = tail_line_count_starts(probe, whole);
         return compile();
     };
-    auto counted_pass = [&](const TrackingMap& t) { return pass_of(t, nullptr); };
+    auto book_pass = [&](const TrackingMap& t, const std::set<std::size_t>& counting) {
+        return pass_of(t, nullptr, counting);
+    };
+    auto counted_pass = [&](const TrackingMap& t) { return pass_of(t, nullptr, every_chapter); };
     auto chapters_pass = [&](const TrackingMap& t, const std::vector<std::size_t>& chapters) {
-        return pass_of(t, &chapters);
+        return pass_of(t, &chapters, std::set<std::size_t>(chapters.begin(), chapters.end()));
     };
 
-    // Chapters fitted before under the same settings start where fitting left them.
+    // Chapters fitted before under the same settings start where fitting left them, and are
+    // measured as they were laid out then instead of counting their lines again.
     const bool remembering = widows.fix_widows && engine.fitting;
     std::string context;
     std::vector<std::string> keys;
@@ -433,23 +551,38 @@ TypesetBook typeset_book(const BookSource& source, EngineContext engine, Compile
         auto memory = engine.fitting->lock();
         seeds = seed_kept_chapters(settled_book(*memory, context), probe, keys, tracking);
     }
-    TypesetPass pass = counted_pass(tracking);
+    // The first pass counts the lines of the chapters not kept, and of those kept that were
+    // counted last time; the others are measured as kept.
+    std::set<std::size_t> first_counted;
+    std::map<std::size_t, SettledChapter> known;
+    for (std::size_t i : every_chapter) {
+        auto seed = seeds.find(i);
+        if (seed == seeds.end() || seed->second.counted) {
+            first_counted.insert(i);
+        } else {
+            known.emplace(i, seed->second);
+        }
+    }
+    TypesetPass pass = book_pass(tracking, first_counted);
+    std::optional<DepthReport> report;  // of the final pass, when fitting measured it
 
     if (widows.fix_widows) {
-        const ApartFitting apart =
-            fit_chapters_apart(pass, tracking, widows.widow_max_lines, counted_pass, chapters_pass);
+        const std::optional<PassMeasure> first = measure_pass(pass, widows.widow_max_lines, known);
+        ApartFitting apart;
+        if (first) apart = fit_chapters_apart(pass, *first, tracking, widows.widow_max_lines, book_pass, chapters_pass);
         std::uint64_t passes = apart.passes;
         out.fitting_passes = passes;
         std::vector<std::optional<SettledChapter>> settled;
-        bool seeds_held = true;
-        if (remembering) {
-            settled = apart.chapters;
-            for (std::size_t i = 0; i < settled.size() && i < probe.chapters.size(); ++i) {
-                if (settled[i]) settled[i]->tracking = chapter_tracking(probe.chapters[i], tracking);
-            }
+        bool seeds_held = first.has_value();
+        if (remembering && first) {
+            settled = with_tracking(apart.chapters, probe, tracking);
             seeds_held = std::all_of(seeds.begin(), seeds.end(), [&](const auto& seed) {
-                return seed.first < settled.size() && settled[seed.first] == seed.second;
+                return seed.first < settled.size() && settled[seed.first] &&
+                       measures_as_kept(*settled[seed.first], seed.second);
             });
+            for (std::size_t i = 0; i < settled.size(); ++i) {
+                if (settled[i]) settled[i]->counted = apart.passes == 0 ? first_counted.count(i) > 0 : apart.counted;
+            }
         }
         if (!apart.held || !seeds_held) {
             // A chapter measured otherwise in the whole book than alone, or than when it was
@@ -459,7 +592,15 @@ TypesetBook typeset_book(const BookSource& source, EngineContext engine, Compile
             pass = counted_pass(tracking);
             passes = fit_widows(pass, tracking, widows.widow_max_lines, counted_pass);
             out.fitting_passes += 1 + passes;
-            if (remembering) settled = settled_chapters(pass, tracking, widows.widow_max_lines);
+            if (remembering) {
+                settled =
+                    with_tracking(measure_chapters(*measure_pass(pass, widows.widow_max_lines), pass), probe, tracking);
+                for (auto& chapter : settled) {
+                    if (chapter) chapter->counted = true;
+                }
+            }
+        } else {
+            report = apart.report;
         }
         // A fitting cut short by the pass limit settled nothing.
         if (remembering && passes < kMaxFittingPasses) {
@@ -484,7 +625,8 @@ TypesetBook typeset_book(const BookSource& source, EngineContext engine, Compile
 
     auto depth_start = Clock::now();
     out.result.depth =
-        analyze_depth(*pass.document, out.result.section_pages, widows.fix_widows, widows.widow_max_lines);
+        report ? *report
+               : analyze_depth(*pass.document, out.result.section_pages, widows.fix_widows, widows.widow_max_lines);
     out.depth_ms = ms_since(depth_start);
     out.tightened_paragraphs = tracking.size();
 

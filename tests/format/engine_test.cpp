@@ -840,34 +840,44 @@ void add_chapters_to_fit(testing::Book& book) {
 }
 
 // Fitting that compiles only the chapters it tightens ends where fitting the whole book at every
-// pass, every line counted, ends.
+// pass, every line counted, ends; whichever side chapters start on, its last pass counts no line.
 TEST_F(EngineTest, FittingChaptersAloneEndsAsFittingTheWholeBook) {
     Engine engine(options());
-    testing::Book book;
-    add_chapters_to_fit(book);
     OnceSlot<FontCache> fonts;
-    const TypesetBook alone = typeset_book(book.source(), EngineContext{engine, fonts, dir.path()}, CompileTiming{});
-    ASSERT_GE(alone.fitting_passes, 2u);
+    for (const char* start_on : {"any", "recto", "verso"}) {
+        SCOPED_TRACE(start_on);
+        testing::Book book;
+        add_chapters_to_fit(book);
+        book.profile.chapter_headings_json = std::string(R"({"start_on": ")") + start_on + "\"}";
+        const TypesetBook alone =
+            typeset_book(book.source(), EngineContext{engine, fonts, dir.path()}, CompileTiming{});
+        ASSERT_GE(alone.fitting_passes, 2u);
+        // The book's first pass, a pass for each step of the chapters tightened, the last pass.
+        EXPECT_EQ(alone.passes.size(), alone.fitting_passes + 2);
 
-    const GeneratedMarkup plain = book.build();
-    for (std::uint64_t n = 0; n < plain.paragraph_count; ++n) book.count_lines_from.insert(n);
-    auto whole_book = [&](const TrackingMap& tracking) {
-        book.tracking = tracking;
-        TypesetPass pass;
-        pass.markup = book.build();
-        const GeneratedMarkup& m = pass.markup;
-        pass.document =
-            compile_document(engine, CompileInput{m.markup, m.images, m.labels, m.paragraph_count, false}, dir.path());
-        return pass;
-    };
-    TrackingMap tracking;
-    TypesetPass whole = whole_book(tracking);
-    EXPECT_EQ(fit_widows(whole, tracking, 9, whole_book), alone.fitting_passes);
-    const SectionPages sections = resolve_section_pages(*whole.document, whole.markup.labels);
-    EXPECT_EQ(alone.tightened_paragraphs, tracking.size());
-    EXPECT_EQ(alone.result.section_pages, sections);
-    EXPECT_EQ(alone.result.page_count, whole.document->page_count);
-    EXPECT_EQ(alone.result.depth.pages, analyze_depth(*whole.document, sections, true, 9).pages);
+        const GeneratedMarkup plain = book.build();
+        for (std::uint64_t n = 0; n < plain.paragraph_count; ++n) book.count_lines_from.insert(n);
+        auto whole_book = [&](const TrackingMap& tracking) {
+            book.tracking = tracking;
+            TypesetPass pass;
+            pass.markup = book.build();
+            const GeneratedMarkup& m = pass.markup;
+            pass.document = compile_document(
+                engine, CompileInput{m.markup, m.images, m.labels, m.paragraph_count, false}, dir.path());
+            return pass;
+        };
+        TrackingMap tracking;
+        TypesetPass whole = whole_book(tracking);
+        EXPECT_EQ(fit_widows(whole, tracking, 9, whole_book), alone.fitting_passes);
+        const SectionPages sections = resolve_section_pages(*whole.document, whole.markup.labels);
+        EXPECT_EQ(alone.tightened_paragraphs, tracking.size());
+        EXPECT_EQ(alone.result.section_pages, sections);
+        EXPECT_EQ(alone.result.page_count, whole.document->page_count);
+        const DepthReport report = analyze_depth(*whole.document, sections, true, 9);
+        EXPECT_FALSE(report.pages.empty());
+        EXPECT_EQ(alone.result.depth.pages, report.pages);
+        EXPECT_EQ(alone.result.depth.widows, report.widows);
+    }
 }
 
 // What fitting settled is kept for the next typesetting: after an edit the book comes out exactly
@@ -903,17 +913,34 @@ TEST_F(EngineTest, KeptFittingSetsTheBookAsAFreshFitting) {
     expect_same_book(edited, fresh, "edited");
     EXPECT_LE(edited.passes.size(), fresh.passes.size());
 
-    // A kept chapter whose last page now seems to hold a line more than it does.
-    {
-        auto kept = memory.lock();
-        ASSERT_FALSE(kept->books.empty());
-        ASSERT_FALSE(kept->books.front().chapters.empty());
-        ++kept->books.front().chapters.begin()->second.last_lines;
+    // A kept chapter that no longer measures as it was kept: one measured as laid out before,
+    // whose paragraph now seems to stand a page further on, then (every chapter counted after that
+    // refit) one whose last page seems to hold a line more.
+    struct Change {
+        const char* what;
+        bool counted;
+        void (*apply)(SettledChapter&);
+    };
+    const Change changes[] = {
+        {"a paragraph moved", false, [](SettledChapter& c) { ++c.paragraph_pages.back(); }},
+        {"a line more", true, [](SettledChapter& c) { ++c.last_lines; }},
+    };
+    for (const Change& change : changes) {
+        {
+            auto kept = memory.lock();
+            ASSERT_FALSE(kept->books.empty());
+            auto& chapters = kept->books.front().chapters;
+            auto found = std::find_if(chapters.begin(), chapters.end(), [&](const auto& chapter) {
+                return chapter.second.counted == change.counted && !chapter.second.paragraph_pages.empty();
+            });
+            ASSERT_NE(found, chapters.end()) << change.what;
+            change.apply(found->second);
+        }
+        const TypesetBook refitted = typeset(&memory);
+        expect_same_book(refitted, fresh, change.what);
+        EXPECT_GT(refitted.passes.size(), 1u) << change.what;
+        expect_same_book(typeset(&memory), fresh, "after the refit");
     }
-    const TypesetBook refitted = typeset(&memory);
-    expect_same_book(refitted, fresh, "refitted");
-    EXPECT_GT(refitted.passes.size(), 1u);
-    expect_same_book(typeset(&memory), fresh, "after the refit");
     EXPECT_EQ(typeset(&memory).passes.size(), 1u);
 }
 

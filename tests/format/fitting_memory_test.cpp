@@ -81,10 +81,11 @@ TEST(FittingMemory, ABookPastItsSizeStartsAgain) {
     FittingMemory memory;
     SettledBook& book = settled_book(memory, "context");
     const std::string large(9u << 20, 'x');
-    remember_chapter(book, large,
-                     SettledChapter{.tracking = {-0.002}, .last_page = 1, .last_lines = 2, .widow = false});
-    remember_chapter(book, large,
-                     SettledChapter{.tracking = {-0.004}, .last_page = 1, .last_lines = 2, .widow = false});
+    SettledChapter chapter;
+    chapter.tracking = {-0.002};
+    remember_chapter(book, large, chapter);
+    chapter.tracking = {-0.004};
+    remember_chapter(book, large, chapter);
     ASSERT_EQ(book.chapters.size(), 1u) << "the same chapter is replaced, not added";
     EXPECT_EQ(book.chapters.at(large).tracking, std::vector<double>{-0.004});
     remember_chapter(book, large + "y", SettledChapter{});
