@@ -22,12 +22,10 @@ namespace tlw::format {
 /// Where widow fitting left one chapter.
 struct SettledChapter {
     std::vector<double> tracking;  // by paragraph from the chapter's first; 0 where not tightened
-    std::uint64_t last_page = 0;   // pages from the chapter's first to its last counted line
-    std::uint64_t last_lines = 0;  // counted lines on that page
     bool widow = false;            // still ends in a widow (tightened as far as fitting goes)
     /// The baselines of the counted lines of each page, from the chapter's first page to its last
-    /// counted line, and the page of each numbered paragraph: enough to measure the chapter in a
-    /// pass that counts none of its lines.
+    /// counted line (so the last holds the lines of its last page), and the page of each numbered
+    /// paragraph: enough to measure the chapter in a pass that counts none of its lines.
     std::vector<std::vector<double>> baselines;
     std::vector<std::uint64_t> paragraph_pages;
     /// Whether the typesetting's last pass counted the chapter's lines: the next typesetting

@@ -259,9 +259,7 @@ std::optional<SettledChapter> measure_chapter(const PassMeasure& m, const Compil
     settled.paragraph_pages = std::move(*paragraphs);
     for (std::uint64_t page = span->start; page < span->end && page < m.lines.size(); ++page) {
         if (m.lines[page].empty()) continue;
-        settled.last_page = page - span->start;
-        settled.last_lines = m.lines[page].size();
-        settled.baselines.resize(settled.last_page + 1);
+        settled.baselines.resize(page - span->start + 1);
         for (const Line& line : m.lines[page]) settled.baselines.back().push_back(line.y);
     }
     for (const PageDepth& widow : m.report.pages) {

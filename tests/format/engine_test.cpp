@@ -923,7 +923,7 @@ TEST_F(EngineTest, KeptFittingSetsTheBookAsAFreshFitting) {
     };
     const Change changes[] = {
         {"a paragraph moved", false, [](SettledChapter& c) { ++c.paragraph_pages.back(); }},
-        {"a line more", true, [](SettledChapter& c) { ++c.last_lines; }},
+        {"a line more", true, [](SettledChapter& c) { c.baselines.back().push_back(c.baselines.back().back() + 1); }},
     };
     for (const Change& change : changes) {
         {
@@ -931,7 +931,8 @@ TEST_F(EngineTest, KeptFittingSetsTheBookAsAFreshFitting) {
             ASSERT_FALSE(kept->books.empty());
             auto& chapters = kept->books.front().chapters;
             auto found = std::find_if(chapters.begin(), chapters.end(), [&](const auto& chapter) {
-                return chapter.second.counted == change.counted && !chapter.second.paragraph_pages.empty();
+                return chapter.second.counted == change.counted && !chapter.second.paragraph_pages.empty() &&
+                       !chapter.second.baselines.empty() && !chapter.second.baselines.back().empty();
             });
             ASSERT_NE(found, chapters.end()) << change.what;
             change.apply(found->second);
