@@ -64,11 +64,6 @@ SettledBook& settled_book(FittingMemory& memory, const std::string& context) {
     return memory.books.front();
 }
 
-bool measures_as_kept(SettledChapter got, const SettledChapter& kept) {
-    got.counted = kept.counted;
-    return got == kept;
-}
-
 void remember_chapter(SettledBook& book, const std::string& key, const SettledChapter& chapter) {
     auto found = book.chapters.find(key);
     if (found != book.chapters.end()) {

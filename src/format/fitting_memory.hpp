@@ -23,19 +23,13 @@ namespace tlw::format {
 struct SettledChapter {
     std::vector<double> tracking;  // by paragraph from the chapter's first; 0 where not tightened
     bool widow = false;            // still ends in a widow (tightened as far as fitting goes)
-    /// The baselines of the counted lines of each page, from the chapter's first page to its last
-    /// counted line (so the last holds the lines of its last page), and the page of each numbered
-    /// paragraph: enough to measure the chapter in a pass that counts none of its lines.
+    /// How it was laid out: the baselines of the counted lines of each page, from the chapter's
+    /// first page to its last counted line (so the last holds the lines of its last page), and the
+    /// page of each numbered paragraph, from the chapter's first.
     std::vector<std::vector<double>> baselines;
     std::vector<std::uint64_t> paragraph_pages;
-    /// Whether the typesetting's last pass counted the chapter's lines: the next typesetting
-    /// writes the chapter the same way, so that an unchanged book compiles exactly as before.
-    bool counted = false;
     friend bool operator==(const SettledChapter&, const SettledChapter&) = default;
 };
-
-/// Whether `got` measures as `kept` was kept, however each was compiled.
-bool measures_as_kept(SettledChapter got, const SettledChapter& kept);
 
 /// The chapters settled under one context (`fitting_context`).
 struct SettledBook {

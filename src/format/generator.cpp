@@ -294,10 +294,8 @@ GeneratedMarkup build_typst_markup(const BookSource& source, const TrackingMap& 
     write_back_matter(ctx, source.back_pages);
 
     GeneratedMarkup& out = ctx.result;
-    // Characters a third of an em wide, lines a pitch apart from the paper's top to its bottom.
-    if (ctx.d.size > 0 && ctx.d.pitch > 0) {
-        out.page_chars = ctx.d.text_width_in * 72 / (ctx.d.size / 3) * (ctx.d.page_height_in * 72 / ctx.d.pitch);
-    }
+    // Characters a third of an em wide.
+    if (ctx.d.size > 0) out.line_chars = ctx.d.text_width_in * 72 / (ctx.d.size / 3);
     std::string head = detail::snap_definitions(ctx.d);
     if (settings.paragraph.drop_cap_enabled) {
         head += "#import \"@preview/droplet:0.3.1\": dropcap\n\n";

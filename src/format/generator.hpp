@@ -69,9 +69,9 @@ struct GeneratedMarkup {
     std::size_t definitions_end = 0;
     /// Each chapter's numbered paragraphs, in order.
     std::vector<ChapterParagraphs> chapters{};
-    /// A generous guess at the characters of text one body page holds: more than the widest line
-    /// of the narrowest text could give, on a page as tall as the paper.
-    double page_chars = 0;
+    /// A generous guess at the characters of text one body line holds: more than the widest line
+    /// of the narrowest text could give.
+    double line_chars = 0;
 };
 
 /// Letter-spacing adjustments (em) by paragraph number, chosen by widow fitting.

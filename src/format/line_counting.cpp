@@ -5,17 +5,21 @@
 #include <string_view>
 #include <vector>
 
+#include "format/depth.hpp"
+
 namespace tlw::format {
 
-LineCountStarts tail_line_count_starts(const GeneratedMarkup& markup, const std::set<std::size_t>& whole) {
+LineCountStarts tail_line_count_starts(const GeneratedMarkup& markup, const std::set<std::size_t>& whole,
+                                       std::uint64_t lines) {
+    const double wanted = markup.line_chars * static_cast<double>(lines);
     LineCountStarts out;
     for (std::size_t c = 0; c < markup.chapters.size(); ++c) {
         const ChapterParagraphs& chapter = markup.chapters[c];
         std::uint64_t start = chapter.first;
         if (!whole.count(c)) {
-            // The distances shrink towards the end: the last one still a page long wins.
+            // The distances shrink towards the end: the last one still long enough wins.
             for (std::size_t k = chapter.chars_to_end.size(); k-- > 0;) {
-                if (static_cast<double>(chapter.chars_to_end[k]) >= markup.page_chars) {
+                if (static_cast<double>(chapter.chars_to_end[k]) >= wanted) {
                     start = chapter.first + k;
                     break;
                 }
@@ -27,17 +31,16 @@ LineCountStarts tail_line_count_starts(const GeneratedMarkup& markup, const std:
 }
 
 std::set<std::size_t> chapters_counted_short(const CompiledDocument& doc, const GeneratedMarkup& markup,
-                                             const LineCountStarts& starts) {
+                                             const LineCountStarts& starts, std::uint64_t widow_max_lines) {
     // The page on which each chapter starts, in chapter order.
     std::vector<std::optional<std::uint64_t>> chapter_pages;
     for (std::size_t i = 0; i < doc.labels.size(); ++i) {
         if (std::string_view(doc.labels[i]).substr(0, 7) != "tlw-ch-") continue;
         chapter_pages.push_back(i < doc.label_pages.size() ? doc.label_pages[i] : std::nullopt);
     }
-    std::vector<bool> has_lines(doc.page_count, false);
-    for (const CountedLine& line : doc.counted_lines) {
-        if (line.page < has_lines.size()) has_lines[line.page] = true;
-    }
+    // Counted lines by page, one per baseline as the report counts them.
+    const std::vector<std::vector<Line>> lines = counted_lines_by_page(doc);
+    auto lines_on = [&](std::uint64_t page) { return page < lines.size() ? lines[page].size() : 0; };
 
     std::set<std::size_t> out;
     for (std::size_t c = 0; c < markup.chapters.size(); ++c) {
@@ -63,12 +66,18 @@ std::set<std::size_t> chapters_counted_short(const CompiledDocument& doc, const 
         }
         std::optional<std::uint64_t> last_line_page;
         for (std::uint64_t p = end_page; p-- > *first_page;) {
-            if (has_lines[p]) {
+            if (lines_on(p) > 0) {
                 last_line_page = p;
                 break;
             }
         }
-        if (!last_line_page || *from_page >= *last_line_page) out.insert(c);
+        if (!last_line_page) {
+            out.insert(c);
+            continue;
+        }
+        // Lines left uncounted above the first counted one cannot turn a last page past the limit
+        // into a widow.
+        if (*from_page >= *last_line_page && lines_on(*last_line_page) <= widow_max_lines) out.insert(c);
     }
     return out;
 }

@@ -212,34 +212,12 @@ std::optional<std::vector<std::uint64_t>> paragraph_pages_from(const CompiledDoc
     return out;
 }
 
-// Measures a pass: its sections, its body lines by page and the report over them. The lines of a
-// chapter in `known` (by index in the pass's markup) were not counted in this pass; they are taken
-// from how an earlier pass laid the chapter out. That holds because a chapter lays out the same
-// wherever it stands, as it starts on a page of its own; it is checked as far as the pass allows:
-// every numbered paragraph must stand on the same page of its chapter as before, and the counted
-// lines must fit in the chapter's pages. None when a check fails.
-std::optional<PassMeasure> measure_pass(const TypesetPass& pass, std::uint64_t widow_max_lines,
-                                        const std::map<std::size_t, SettledChapter>& known = {}) {
+// Measures a pass: its sections, its counted body lines by page and the report over them.
+PassMeasure measure_pass(const TypesetPass& pass, std::uint64_t widow_max_lines) {
     PassMeasure m;
     m.sections = resolve_section_pages(*pass.document, pass.markup.labels);
     m.lines = counted_lines_by_page(*pass.document);
     m.page_count = pass.document->page_count;
-    m.lines.resize(m.page_count);
-    const std::vector<std::string> labels = chapter_labels(pass.markup);
-    for (const auto& [i, chapter] : known) {
-        if (i >= labels.size() || i >= pass.markup.chapters.size()) return std::nullopt;
-        const std::optional<PageSpan> span = section_span(m.sections, m.page_count, labels[i]);
-        if (!span || span->end - span->start < chapter.baselines.size()) return std::nullopt;
-        if (paragraph_pages_from(*pass.document, pass.markup.chapters[i], span->start) != chapter.paragraph_pages) {
-            return std::nullopt;
-        }
-        for (std::uint64_t page = span->start; page < span->end; ++page) {
-            std::vector<Line>& lines = m.lines[page];
-            lines.clear();
-            if (page - span->start >= chapter.baselines.size()) continue;
-            for (double y : chapter.baselines[page - span->start]) lines.push_back(Line{.text = {}, .y = y});
-        }
-    }
     m.report = analyze_depth(
         m.page_count, m.sections, true, widow_max_lines,
         [&](std::uint64_t i) { return i < m.lines.size() ? m.lines[i] : std::vector<Line>{}; },
@@ -312,7 +290,7 @@ GeneratedMarkup chapters_only(const GeneratedMarkup& book, const std::vector<std
     out.images = book.images;
     out.paragraph_count = book.paragraph_count;
     out.definitions_end = book.definitions_end;
-    out.page_chars = book.page_chars;
+    out.line_chars = book.line_chars;
     return out;
 }
 
@@ -379,10 +357,6 @@ std::uint64_t fit_widows(TypesetPass& current, TrackingMap& tracking, std::uint6
 
 namespace {
 
-// Compiles the book with the tracking map given, counting the lines of the chapters given (book
-// indexes).
-using RunBookFn = std::function<TypesetPass(const TrackingMap& tracking, const std::set<std::size_t>& counted)>;
-
 // Compiles the chapters of the given indexes (ascending) alone with the tracking map given.
 using RunChaptersFn = std::function<TypesetPass(const TrackingMap& tracking, const std::vector<std::size_t>& chapters)>;
 
@@ -392,19 +366,18 @@ struct ApartFitting {
     /// How each chapter ends in the pass `current` is left with (tracking left empty); none for a
     /// chapter whose start the engine did not find.
     std::vector<std::optional<SettledChapter>> chapters;
-    DepthReport report;    // of the pass `current` is left with
-    bool counted = false;  // `current` is a pass after fitting that counted every chapter's lines
+    DepthReport report;  // of the pass `current` is left with
 };
 
 // Widow fitting as `fit_widows` does it, from the book's first pass `current` measured as
 // `first`, but each fitting pass compiles only the chapters the pass before tightened: a chapter
 // breaks its lines the same whatever chapters stand around it, so it takes the same steps as in
 // the whole book. When any pass ran, one pass of the whole book (the one `current` is left with)
-// ends it. That pass counts no line: each chapter is measured there as its own last pass laid it
-// out, or, when that does not check, in one more pass with every chapter's lines counted. Every
-// chapter must measure there as it did in its own last pass; `held` says whether each did.
+// ends it, and every chapter must measure there as it did in its own last pass; `held` says
+// whether each did. That pass counts each chapter's lines as the chapter's own passes did, so the
+// engine lays out again only the chapters fitting tightened.
 ApartFitting fit_chapters_apart(TypesetPass& current, const PassMeasure& first, TrackingMap& tracking,
-                                std::uint64_t widow_max_lines, const RunBookFn& run_book,
+                                std::uint64_t widow_max_lines, const RunPassFn& run_book,
                                 const RunChaptersFn& run_chapters) {
     ApartFitting out;
     const std::vector<ChapterParagraphs> chapters = current.markup.chapters;
@@ -428,7 +401,7 @@ ApartFitting fit_chapters_apart(TypesetPass& current, const PassMeasure& first, 
         if (tightened.empty()) break;
         walked = run_chapters(tracking, tightened);
         walking = std::move(tightened);
-        m = *measure_pass(walked, widow_max_lines);  // every line of it counted, so always measured
+        m = measure_pass(walked, widow_max_lines);
         ++out.passes;
     }
     out.chapters.resize(labels.size());
@@ -438,41 +411,12 @@ ApartFitting fit_chapters_apart(TypesetPass& current, const PassMeasure& first, 
         out.report = first.report;
         return out;
     }
-    std::map<std::size_t, SettledChapter> known;
-    for (const auto& [i, chapter] : measured) {
-        if (chapter) known.emplace(i, *chapter);
-    }
-    std::optional<PassMeasure> book;
-    if (known.size() == labels.size()) {
-        current = run_book(tracking, {});
-        book = measure_pass(current, widow_max_lines, known);
-    }
-    if (!book) {
-        std::set<std::size_t> all;
-        for (std::size_t i = 0; i < chapters.size(); ++i) all.insert(i);
-        current = run_book(tracking, all);
-        book = measure_pass(current, widow_max_lines);
-        out.counted = true;
-    }
-    out.report = book->report;
+    current = run_book(tracking);
+    const PassMeasure book = measure_pass(current, widow_max_lines);
+    out.report = book.report;
     for (const auto& [i, want] : measured) {
-        out.chapters[i] = measure_chapter(*book, *current.document, chapters[i], labels[i]);
+        out.chapters[i] = measure_chapter(book, *current.document, chapters[i], labels[i]);
         if (out.chapters[i] != want) out.held = false;
-    }
-    return out;
-}
-
-// The line-counting starts of `all` that belong to the chapters `chapters` of `probe`: one each.
-LineCountStarts starts_of(const LineCountStarts& all, const GeneratedMarkup& probe,
-                          const std::set<std::size_t>& chapters) {
-    LineCountStarts out;
-    for (std::size_t i : chapters) {
-        if (i >= probe.chapters.size()) continue;
-        const ChapterParagraphs& chapter = probe.chapters[i];
-        auto start = all.lower_bound(chapter.first);
-        if (start != all.end() && (*start == chapter.first || *start < chapter.first + chapter.chars_to_end.size())) {
-            out.insert(*start);
-        }
     }
     return out;
 }
@@ -493,52 +437,42 @@ TypesetBook typeset_book(const BookSource& source, EngineContext engine, Compile
     TrackingMap tracking;
     const WidowSettings widows = widow_settings(source.settings.paragraph);
     // Where counting starts depends only on the text, so a chapter's markup stays the same from
-    // pass to pass (and from one typesetting to the next) unless its tracking changes or its
-    // lines stop being counted. Finding it takes one more call of the generator, whose markup also
-    // names each chapter to the fitting memory.
+    // pass to pass (and from one typesetting to the next) unless its tracking changes. Finding it
+    // takes one more call of the generator, whose markup also names each chapter to the fitting
+    // memory.
     auto probe_start = Clock::now();
     std::set<std::size_t> whole;
     const GeneratedMarkup probe = build_typst_markup(source, tracking);
-    LineCountStarts counted = tail_line_count_starts(probe, whole);
-    std::set<std::size_t> every_chapter;
-    for (std::size_t i = 0; i < probe.chapters.size(); ++i) every_chapter.insert(i);
+    // Two lines more than the limit: one to show a page past it, one for the guess's slack.
+    const std::uint64_t counted_lines = widows.widow_max_lines + 2;
+    LineCountStarts counted = tail_line_count_starts(probe, whole, counted_lines);
     timing.markup_build_ms += ms_since(probe_start);
     // One pass of the whole book, or (given `chapters`, book indexes ascending) of only those
-    // chapters. The lines of the last pages of the chapters `counting` (book indexes) are
-    // counted, so that the pass is measured without drawing a page.
-    auto pass_of =
-        [&](const TrackingMap& t, const std::vector<std::size_t>* chapters, const std::set<std::size_t>& counting) {
+    // chapters. The lines of each chapter's last page are counted, so that the pass is measured
+    // without drawing a page.
+    auto pass_of = [&](const TrackingMap& t, const std::vector<std::size_t>* chapters) {
         auto compile = [&] {
             auto markup_start = Clock::now();
-            GeneratedMarkup markup = build_typst_markup(source, t, starts_of(counted, probe, counting));
+            GeneratedMarkup markup = build_typst_markup(source, t, counted);
             if (chapters) markup = chapters_only(markup, *chapters);
             return compile_pass(std::move(markup), ms_since(markup_start), engine, timing, out.passes);
         };
         TypesetPass pass = compile();
-        if (counting.empty()) return pass;
-        bool short_counted = false;
-        for (std::size_t k : chapters_counted_short(*pass.document, pass.markup, starts_of(counted, probe, counting))) {
-            const std::size_t i = chapters ? (*chapters)[k] : k;
-            if (!counting.count(i)) continue;  // not counted in this pass
-            // Rare: a last page that holds more than a page of text's guess. Such a chapter is
-            // counted whole from now on.
-            whole.insert(i);
-            short_counted = true;
-        }
-        if (!short_counted) return pass;
-        counted = tail_line_count_starts(probe, whole);
+        const std::set<std::size_t> short_chapters =
+            chapters_counted_short(*pass.document, pass.markup, counted, widows.widow_max_lines);
+        if (short_chapters.empty()) return pass;
+        // Rare: a last page whose few lines held more text than the guess allows. Those chapters
+        // are counted whole from now on.
+        for (std::size_t k : short_chapters) whole.insert(chapters ? (*chapters)[k] : k);
+        counted = tail_line_count_starts(probe, whole, counted_lines);
         return compile();
     };
-    auto book_pass = [&](const TrackingMap& t, const std::set<std::size_t>& counting) {
-        return pass_of(t, nullptr, counting);
-    };
-    auto counted_pass = [&](const TrackingMap& t) { return pass_of(t, nullptr, every_chapter); };
+    auto counted_pass = [&](const TrackingMap& t) { return pass_of(t, nullptr); };
     auto chapters_pass = [&](const TrackingMap& t, const std::vector<std::size_t>& chapters) {
-        return pass_of(t, &chapters, std::set<std::size_t>(chapters.begin(), chapters.end()));
+        return pass_of(t, &chapters);
     };
 
-    // Chapters fitted before under the same settings start where fitting left them, and are
-    // measured as they were laid out then instead of counting their lines again.
+    // Chapters fitted before under the same settings start where fitting left them.
     const bool remembering = widows.fix_widows && engine.fitting;
     std::string context;
     std::vector<std::string> keys;
@@ -549,38 +483,21 @@ TypesetBook typeset_book(const BookSource& source, EngineContext engine, Compile
         auto memory = engine.fitting->lock();
         seeds = seed_kept_chapters(settled_book(*memory, context), probe, keys, tracking);
     }
-    // The first pass counts the lines of the chapters not kept, and of those kept that were
-    // counted last time; the others are measured as kept.
-    std::set<std::size_t> first_counted;
-    std::map<std::size_t, SettledChapter> known;
-    for (std::size_t i : every_chapter) {
-        auto seed = seeds.find(i);
-        if (seed == seeds.end() || seed->second.counted) {
-            first_counted.insert(i);
-        } else {
-            known.emplace(i, seed->second);
-        }
-    }
-    TypesetPass pass = book_pass(tracking, first_counted);
+    TypesetPass pass = counted_pass(tracking);
     std::optional<DepthReport> report;  // of the final pass, when fitting measured it
 
     if (widows.fix_widows) {
-        const std::optional<PassMeasure> first = measure_pass(pass, widows.widow_max_lines, known);
-        ApartFitting apart;
-        if (first) apart = fit_chapters_apart(pass, *first, tracking, widows.widow_max_lines, book_pass, chapters_pass);
+        const ApartFitting apart = fit_chapters_apart(pass, measure_pass(pass, widows.widow_max_lines), tracking,
+                                                      widows.widow_max_lines, counted_pass, chapters_pass);
         std::uint64_t passes = apart.passes;
         out.fitting_passes = passes;
         std::vector<std::optional<SettledChapter>> settled;
-        bool seeds_held = first.has_value();
-        if (remembering && first) {
+        bool seeds_held = true;
+        if (remembering) {
             settled = with_tracking(apart.chapters, probe, tracking);
             seeds_held = std::all_of(seeds.begin(), seeds.end(), [&](const auto& seed) {
-                return seed.first < settled.size() && settled[seed.first] &&
-                       measures_as_kept(*settled[seed.first], seed.second);
+                return seed.first < settled.size() && settled[seed.first] == seed.second;
             });
-            for (std::size_t i = 0; i < settled.size(); ++i) {
-                if (settled[i]) settled[i]->counted = apart.passes == 0 ? first_counted.count(i) > 0 : apart.counted;
-            }
         }
         if (!apart.held || !seeds_held) {
             // A chapter measured otherwise in the whole book than alone, or than when it was
@@ -592,10 +509,7 @@ TypesetBook typeset_book(const BookSource& source, EngineContext engine, Compile
             out.fitting_passes += 1 + passes;
             if (remembering) {
                 settled =
-                    with_tracking(measure_chapters(*measure_pass(pass, widows.widow_max_lines), pass), probe, tracking);
-                for (auto& chapter : settled) {
-                    if (chapter) chapter->counted = true;
-                }
+                    with_tracking(measure_chapters(measure_pass(pass, widows.widow_max_lines), pass), probe, tracking);
             }
         } else {
             report = apart.report;

@@ -778,14 +778,16 @@ TEST_F(EngineTest, ADropCapStandsBesideItsFirstLines) {
     EXPECT_NE(text.find("harbour ends"), std::string::npos) << text;
 }
 
-// The chapter-ending report of a typesetting, which counts only each chapter's last pages, is the
+// The chapter-ending report of a typesetting, which counts only each chapter's last lines, is the
 // report of the same markup with every body line counted. One chapter is set so small that its
-// last page holds far more text than the guess of a page, so its counting first starts on its last
-// page and the compile is done again with that chapter counted whole.
-TEST_F(EngineTest, CountingTheLastPagesReportsAsCountingEveryLine) {
+// last lines hold far more text than the guess allows, so its counting first starts on its last
+// page, below a line it leaves out, and the compile is done again with that chapter counted whole.
+TEST_F(EngineTest, CountingTheLastLinesReportsAsCountingEveryLine) {
     Engine engine(options());
     testing::Book book;
-    book.profile.paragraph_json = R"({"fix_widows": false, "widow_max_lines": 1000})";
+    book.profile.paragraph_json = R"({"fix_widows": false, "widow_max_lines": 12})";
+    const double line_chars = book.build().line_chars;
+    ASSERT_GT(line_chars, 0);
     const std::string sentence = "The lanterns swung above the quay while the boats came in under a low grey sky. ";
     for (int c = 1; c <= 4; ++c) {
         std::vector<ydoc::ChapterBlock> blocks;
@@ -796,10 +798,10 @@ TEST_F(EngineTest, CountingTheLastPagesReportsAsCountingEveryLine) {
             if (p == 5) blocks.push_back(testing::scene_break());
         }
         if (c == 3) {
-            // A sentence, then a paragraph longer than the guess of a page's text but in
-            // three-point type: the chapter's one page holds both.
+            // A sentence, then a paragraph with more text than the guess of the fourteen lines
+            // counted but in three-point type: the chapter's one page holds both in a few lines.
             std::string text;
-            for (int k = 0; k < 48; ++k) text += sentence;
+            while (static_cast<double>(text.size()) < 15 * line_chars) text += sentence;
             blocks = {testing::para(sentence), testing::para(text)};
             blocks.back().spans[0].font_size = "3pt";
         }
@@ -817,8 +819,8 @@ TEST_F(EngineTest, CountingTheLastPagesReportsAsCountingEveryLine) {
     CompileInput input{every.markup, every.images, every.labels, every.paragraph_count, false};
     const auto counted = compile_document(engine, input, dir.path());
     const SectionPages sections = resolve_section_pages(*counted, every.labels);
-    const DepthReport expected = analyze_depth(*counted, sections, false, 1000);
-    ASSERT_EQ(expected.widows, 4u);
+    const DepthReport expected = analyze_depth(*counted, sections, false, 12);
+    ASSERT_GE(expected.widows, 1u);
     EXPECT_EQ(typeset.result.depth.pages, expected.pages);
     EXPECT_EQ(typeset.result.section_pages, sections);
     EXPECT_EQ(typeset.result.page_count, counted->page_count);
@@ -840,7 +842,7 @@ void add_chapters_to_fit(testing::Book& book) {
 }
 
 // Fitting that compiles only the chapters it tightens ends where fitting the whole book at every
-// pass, every line counted, ends; whichever side chapters start on, its last pass counts no line.
+// pass, every line counted, ends, whichever side chapters start on.
 TEST_F(EngineTest, FittingChaptersAloneEndsAsFittingTheWholeBook) {
     Engine engine(options());
     OnceSlot<FontCache> fonts;
@@ -913,17 +915,15 @@ TEST_F(EngineTest, KeptFittingSetsTheBookAsAFreshFitting) {
     expect_same_book(edited, fresh, "edited");
     EXPECT_LE(edited.passes.size(), fresh.passes.size());
 
-    // A kept chapter that no longer measures as it was kept: one measured as laid out before,
-    // whose paragraph now seems to stand a page further on, then (every chapter counted after that
-    // refit) one whose last page seems to hold a line more.
+    // A kept chapter that no longer measures as it was kept: one whose paragraph now seems to
+    // stand a page further on, then one whose last page seems to hold a line more.
     struct Change {
         const char* what;
-        bool counted;
         void (*apply)(SettledChapter&);
     };
     const Change changes[] = {
-        {"a paragraph moved", false, [](SettledChapter& c) { ++c.paragraph_pages.back(); }},
-        {"a line more", true, [](SettledChapter& c) { c.baselines.back().push_back(c.baselines.back().back() + 1); }},
+        {"a paragraph moved", [](SettledChapter& c) { ++c.paragraph_pages.back(); }},
+        {"a line more", [](SettledChapter& c) { c.baselines.back().push_back(c.baselines.back().back() + 1); }},
     };
     for (const Change& change : changes) {
         {
@@ -931,8 +931,8 @@ TEST_F(EngineTest, KeptFittingSetsTheBookAsAFreshFitting) {
             ASSERT_FALSE(kept->books.empty());
             auto& chapters = kept->books.front().chapters;
             auto found = std::find_if(chapters.begin(), chapters.end(), [&](const auto& chapter) {
-                return chapter.second.counted == change.counted && !chapter.second.paragraph_pages.empty() &&
-                       !chapter.second.baselines.empty() && !chapter.second.baselines.back().empty();
+                return !chapter.second.paragraph_pages.empty() && !chapter.second.baselines.empty() &&
+                       !chapter.second.baselines.back().empty();
             });
             ASSERT_NE(found, chapters.end()) << change.what;
             change.apply(found->second);

@@ -1,6 +1,8 @@
 // Which lines a typesetting counts: where each chapter's counting starts, and which chapters a
-// compile shows to have been counted too short to take in their last page.
+// compile shows to have been counted too short to tell how their last page ends.
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "format/line_counting.hpp"
 #include "generator_support.hpp"
@@ -8,30 +10,33 @@
 namespace tlw::format {
 namespace {
 
-GeneratedMarkup chapters_of(std::vector<ChapterParagraphs> chapters, double page_chars) {
+// Chapters of a markup whose lines hold 100 characters.
+GeneratedMarkup chapters_of(std::vector<ChapterParagraphs> chapters) {
     GeneratedMarkup m;
     m.chapters = std::move(chapters);
-    m.page_chars = page_chars;
+    m.line_chars = 100;
     return m;
 }
 
-TEST(TailLineCountStarts, TheLastParagraphAPageFromTheEnd) {
+TEST(TailLineCountStarts, TheLastParagraphTheLinesAskedForFromTheEnd) {
     struct Row {
         const char* name;
         std::vector<ChapterParagraphs> chapters;
         std::set<std::size_t> whole;
+        std::uint64_t lines;
         LineCountStarts expected;
     };
     const Row rows[] = {
-        {"a page or more from the end", {{0, {5000, 3100, 3000, 900, 20}}}, {}, {2}},
-        {"exactly a page from the end", {{0, {4000, 3000, 10}}}, {}, {1}},
-        {"a chapter shorter than a page is counted whole", {{0, {2999, 100}}}, {}, {0}},
-        {"a chapter asked for whole", {{0, {5000, 3100, 100}}}, {0}, {0}},
-        {"chapters numbered on", {{0, {6000, 3000, 50}}, {3, {2000}}, {4, {9000, 8000, 10}}}, {}, {1, 3, 5}},
-        {"a chapter without numbered paragraphs", {{0, {}}, {0, {7000, 100}}}, {}, {0}},
+        {"the lines' text or more from the end", {{0, {5000, 3100, 3000, 900, 20}}}, {}, 30, {2}},
+        {"exactly the lines' text from the end", {{0, {4000, 3000, 10}}}, {}, 30, {1}},
+        {"fewer lines asked for", {{0, {5000, 3100, 3000, 900, 20}}}, {}, 5, {3}},
+        {"a chapter with less text is counted whole", {{0, {2999, 100}}}, {}, 30, {0}},
+        {"a chapter asked for whole", {{0, {5000, 3100, 100}}}, {0}, 30, {0}},
+        {"chapters numbered on", {{0, {6000, 3000, 50}}, {3, {2000}}, {4, {9000, 8000, 10}}}, {}, 30, {1, 3, 5}},
+        {"a chapter without numbered paragraphs", {{0, {}}, {0, {7000, 100}}}, {}, 30, {0}},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(tail_line_count_starts(chapters_of(row.chapters, 3000), row.whole), row.expected) << row.name;
+        EXPECT_EQ(tail_line_count_starts(chapters_of(row.chapters), row.whole, row.lines), row.expected) << row.name;
     }
 }
 
@@ -43,12 +48,15 @@ CompiledDocument two_chapters(std::vector<std::optional<std::uint64_t>> paragrap
     doc.labels = {"tlw-fp-1", "tlw-ch-1", "tlw-ch-2", "tlw-fp-2"};
     doc.label_pages = {0, 1, 4, 6};
     doc.paragraph_pages = std::move(paragraph_pages);
-    for (std::uint64_t p : line_pages) doc.counted_lines.push_back(CountedLine{p, 100});
+    // Each line a pitch below the one before on its page.
+    std::map<std::uint64_t, double> y;
+    for (std::uint64_t p : line_pages) doc.counted_lines.push_back(CountedLine{p, y[p] += 14});
     return doc;
 }
 
-TEST(ChaptersCountedShort, TheFirstCountedParagraphStandsBeforeTheLastCountedLine) {
-    const GeneratedMarkup markup = chapters_of({{0, {1, 1, 1, 1, 1, 1}}, {6, {1, 1, 1, 1}}}, 3000);
+// With a widow limit of one line.
+TEST(ChaptersCountedShort, TheFirstCountedParagraphStandsBeforeTheLastCountedLineOrItsPagePassesTheLimit) {
+    const GeneratedMarkup markup = chapters_of({{0, {1, 1, 1, 1, 1, 1}}, {6, {1, 1, 1, 1}}});
     struct Row {
         const char* name;
         LineCountStarts starts;
@@ -60,6 +68,7 @@ TEST(ChaptersCountedShort, TheFirstCountedParagraphStandsBeforeTheLastCountedLin
     const Row rows[] = {
         {"both counted from a page before their last", {2, 7}, pages, {2, 3, 4, 5}, {}},
         {"counting starts on the last page", {4, 7}, pages, {3, 4, 5}, {0}},
+        {"counting starts on a last page that holds more lines than the limit", {4, 7}, pages, {3, 3, 4, 5}, {}},
         {"the second's last counted line is on its first counted page", {2, 8}, pages, {2, 3, 5}, {1}},
         {"counted whole", {0, 6}, pages, {}, {}},
         {"a counted paragraph that landed nowhere",
@@ -70,7 +79,7 @@ TEST(ChaptersCountedShort, TheFirstCountedParagraphStandsBeforeTheLastCountedLin
         {"no counted line at all", {2, 7}, pages, {}, {0, 1}},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(chapters_counted_short(two_chapters(row.paragraph_pages, row.line_pages), markup, row.starts),
+        EXPECT_EQ(chapters_counted_short(two_chapters(row.paragraph_pages, row.line_pages), markup, row.starts, 1),
                   row.expected)
             << row.name;
     }
@@ -92,7 +101,7 @@ TEST(ChapterParagraphs, TextFromEachNumberedParagraphToTheEnd) {
     EXPECT_EQ(m.chapters[0].chars_to_end, (std::vector<std::uint64_t>{4 + 8 + 5 + 2, 5 + 2, 2}));
     EXPECT_EQ(m.chapters[1].first, 3u);
     EXPECT_EQ(m.chapters[1].chars_to_end, (std::vector<std::uint64_t>{5}));
-    EXPECT_GT(m.page_chars, 1000);
+    EXPECT_GT(m.line_chars, 40);
 }
 
 }  // namespace
