@@ -103,8 +103,9 @@ int main(int argc, char** argv) {
         ~Restore() { run(); }
     } restore{[&] { set_paragraph_json(s, stored); }};
 
-    // Fitting off, twice (the first warms the engine); the second's figures are the reference.
-    set_paragraph_json(s, R"({"fix_widows": false})");
+    // Fitting off, twice (the first warms the engine); the second's figures are the reference. Its
+    // lines are counted as for the largest threshold below, so that each can be analysed on it.
+    set_paragraph_json(s, R"({"fix_widows": false, "widow_max_lines": 12})");
     call(registry, s, "compile_preview", json{{"profileId", kProfile}});
     auto t0 = Clock::now();
     json plain = call(registry, s, "compile_preview", json{{"profileId", kProfile}});
