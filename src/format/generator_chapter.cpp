@@ -158,6 +158,11 @@ void write_scene_break(Context& ctx) {
 // so the text does not move).
 void write_line_counting(Context& ctx) { ctx.body += "#set par.line(numbering: _ => [#metadata(none) <tlw-line>])\n"; }
 
+// The entry that sets a paragraph with many long-word characters first-fit, after another entry.
+std::string first_fit_entry(const std::vector<FmtSpan>& spans) {
+    return needs_first_fit_lines(spans) ? ", linebreaks: \"simple\"" : "";
+}
+
 std::uint64_t text_chars(const ydoc::ChapterBlock& block) {
     std::uint64_t n = 0;
     for (const auto& span : block.spans) n += span.text.size();
@@ -199,7 +204,8 @@ void write_body(Context& ctx, const ChapterInput& chapter) {
         if (is_blank(block.spans)) continue;
         if (block.align == 1 || block.align == 2) {
             ctx.body += std::string("#align(") + (block.align == 1 ? "center" : "right") +
-                        ")[#par(first-line-indent: 0em, justify: false)[" + spans_to_typst(block.spans) + "]]\n\n";
+                        ")[#par(first-line-indent: 0em, justify: false" + first_fit_entry(block.spans) + ")[" +
+                        spans_to_typst(block.spans) + "]]\n\n";
         } else if (opening && opening_treatment) {
             // Takes no paragraph number, nor do the paragraphs it absorbs.
             const std::size_t next = write_opening_paragraph(ctx, blocks, i);
@@ -213,7 +219,15 @@ void write_body(Context& ctx, const ChapterInput& chapter) {
                 counting = true;
             }
             auto found = ctx.tracking.find(number);
-            if (no_indent) ctx.body += "#par(first-line-indent: 0em)[";
+            const bool first_fit = needs_first_fit_lines(block.spans);
+            const bool wrapped = no_indent || first_fit;
+            if (wrapped) {
+                ctx.body += "#par(";
+                ctx.body += no_indent ? "first-line-indent: 0em" : "";
+                ctx.body += no_indent && first_fit ? ", " : "";
+                ctx.body += first_fit ? "linebreaks: \"simple\"" : "";
+                ctx.body += ")[";
+            }
             if (found != ctx.tracking.end() && found->second != 0) {
                 // Rare: only paragraphs that widow fitting tightens.
                 ctx.body += tag_paragraph(number, spans_to_typst(block.spans), found->second);
@@ -224,7 +238,7 @@ void write_body(Context& ctx, const ChapterInput& chapter) {
                 ctx.body += '>';
                 append_spans_typst(ctx.body, block.spans);
             }
-            ctx.body += no_indent ? "]\n\n" : "\n\n";
+            ctx.body += wrapped ? "]\n\n" : "\n\n";
             ++ctx.result.paragraph_count;
         }
         no_indent = false;

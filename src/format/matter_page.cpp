@@ -1,5 +1,6 @@
 #include "format/matter_page.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <utility>
@@ -97,6 +98,17 @@ std::string map_page(const MatterPageInput& page, ImageFiles& images, const Imag
            g + "in)[" + box + "]]]\n]\n";
 }
 
+// How many characters of a block's text nodes stand in long words.
+std::size_t long_word_chars_inline(const json& content) {
+    std::size_t total = 0;
+    if (!content.is_array()) return total;
+    for (const json& child : content) {
+        const json* text = member(child, "text");
+        if (text && text->is_string()) total += long_word_chars(text->get_ref<const std::string&>());
+    }
+    return total;
+}
+
 void convert_node(const json& node, std::string& out, ImageFiles& images, const ImageTable& stored, int depth) {
     if (depth > kMaxPmDepth || !node.is_object()) return;
     const std::string type = member_text(node, "type");
@@ -113,10 +125,16 @@ void convert_node(const json& node, std::string& out, ImageFiles& images, const 
             return;
         }
         const std::string align = member_text(a, "textAlign");
+        const bool first_fit = long_word_chars_inline(children) > kFirstFitLongWordChars;
         if (align == "right" || align == "center") {
-            out += "#align(" + align + ")[" + inline_markup + "]\n\n";
+            out += "#align(" + align + ")[";
+            out += first_fit ? "#par(linebreaks: \"simple\")[" + inline_markup + "]" : inline_markup;
+            out += "]\n\n";
         } else if (align == "justify") {
-            out += "#par(justify: true)[" + inline_markup + "]\n\n";
+            out += std::string("#par(justify: true") + (first_fit ? ", linebreaks: \"simple\"" : "") + ")[" +
+                   inline_markup + "]\n\n";
+        } else if (first_fit) {
+            out += "#par(linebreaks: \"simple\")[" + inline_markup + "]\n\n";
         } else {
             out += inline_markup + "\n\n";
         }
@@ -249,12 +267,16 @@ std::string collect_pm_inline(const json& content) {
         std::string run;
         std::string font_size;
         std::string font_family;
+        // Each kind of mark wraps the text once, however often it is listed: a crafted page may
+        // repeat one mark any number of times, and nesting them would grow the markup past what
+        // the engine can take (and turn a doubled emphasis upright again). The first listed is
+        // innermost.
+        std::vector<std::string_view> wrappers;
         const json* marks = member(child, "marks");
-        bool wrapped = false;
         if (marks && marks->is_array()) {
             for (const json& mark : *marks) {
                 const std::string m = member_text(mark, "type");
-                const char* fn = nullptr;
+                std::string_view fn;
                 if (m == "bold" || m == "strong") {
                     fn = "#strong[";
                 } else if (m == "italic" || m == "em") {
@@ -274,22 +296,19 @@ std::string collect_pm_inline(const json& content) {
                         if (auto family = member_text(*a, "fontFamily"); !family.empty()) font_family = family;
                     }
                 }
-                if (fn) {
-                    if (!wrapped) {
-                        append_escaped_typst(run, text->get_ref<const std::string&>());
-                        wrapped = true;
-                    }
-                    run = fn + run + "]";
+                if (!fn.empty() && std::find(wrappers.begin(), wrappers.end(), fn) == wrappers.end()) {
+                    wrappers.push_back(fn);
                 }
             }
         }
-        if (!wrapped) {
-            if (after_call) {
-                append_escaped_after_call(run, text->get_ref<const std::string&>());
-            } else {
-                append_escaped_typst(run, text->get_ref<const std::string&>());
-            }
+        bool wrapped = !wrappers.empty();
+        for (auto it = wrappers.rbegin(); it != wrappers.rend(); ++it) run += *it;
+        if (!wrapped && after_call) {
+            append_escaped_after_call(run, text->get_ref<const std::string&>());
+        } else {
+            append_escaped_typst(run, text->get_ref<const std::string&>());
         }
+        run.append(wrappers.size(), ']');
         if (!font_size.empty() || !font_family.empty()) {
             std::string entries;
             const std::string name = extract_font_name(font_family);

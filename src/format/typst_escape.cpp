@@ -91,9 +91,50 @@ std::optional<std::string> line_feeds_only(std::string_view s) {
     return out;
 }
 
-}  // namespace
+// Escapes for text in markup only: the characters that Typst turns into something else there.
+struct MarkupRules {
+    bool on = false;
+    // The text follows earlier markup directly (a span after an unwrapped span): its first
+    // character may complete a shorthand begun there.
+    char before = '\0';
+};
 
-void append_escaped_typst(std::string& out, std::string_view original) {
+// True when the character at `at` would complete a shorthand with the character before it
+// (`previous`): "-?" is a soft hyphen, "-" before a number a minus sign, and a third "." an
+// ellipsis. The character gets the backslash; "--" and "---" stay dashes.
+bool completes_shorthand(char previous, std::string_view s, std::size_t at) {
+    const char c = s[at];
+    if (previous == '-') return c == '?' || text_utils::is_digit(text_utils::decode_utf8(s, at).code_point);
+    return previous == '.' && c == '.';
+}
+
+// True for a character after which a line may break anyway, so that it ends an overlong word.
+bool ends_word(char32_t c) {
+    return text_utils::is_white_space(c) || c == U'-' || c == U'\u200B' || c == U'\u2010' || c == U'\u2013' ||
+           c == U'\u2014';
+}
+
+// True when a break opportunity may stand right before the character `c` that follows `previous`:
+// not inside a character cluster (before a combining mark, on either side of a joiner).
+bool may_break_between(char32_t previous, char32_t c) {
+    return !text_utils::is_grapheme_extend(c) && c != U'\u200D' && previous != U'\u200D';
+}
+
+// The end (byte offset) of the word that starts at `at` when it is longer than kLongWordChars, else
+// `at`.
+std::size_t long_word_end(std::string_view s, std::size_t at) {
+    std::size_t n = 0;
+    std::size_t i = at;
+    while (i < s.size()) {
+        const auto c = text_utils::decode_utf8(s, i);
+        if (ends_word(c.code_point)) break;
+        i += c.length;
+        ++n;
+    }
+    return n > kLongWordChars ? i : at;
+}
+
+void append_escaped(std::string& out, std::string_view original, MarkupRules markup) {
     const std::optional<std::string> normalised = line_feeds_only(original);
     const std::string_view text = normalised ? std::string_view(*normalised) : original;
     // Markers are looked for in the text itself at the start of every line (the characters that
@@ -101,10 +142,35 @@ void append_escaped_typst(std::string& out, std::string_view original) {
     // a character of interest are copied whole.
     std::size_t guard = marker_guard_at(text, 0);
     std::size_t run = 0;
+    // Inside a word too long for any line, from `word_start` to `word_end`, a zero-width space
+    // before every character cluster lets the line break there.
+    std::size_t word_start = 0;
+    std::size_t word_end = 0;
+    bool word_boundary = true;  // the character before ends a word (or there is none)
+    char32_t previous_char = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         const bool slash_pair = c == '/' && i > 0 && text[i - 1] == '/';
-        if (i == guard || is_escaped_char(c) || slash_pair) {
+        bool escape = i == guard || is_escaped_char(c) || slash_pair;
+        if (markup.on) {
+            escape =
+                escape || c == '"' || c == '\'' || completes_shorthand(i > 0 ? text[i - 1] : markup.before, text, i);
+            if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {  // a character starts here
+                const char32_t cp = text_utils::decode_utf8(text, i).code_point;
+                if (word_boundary && !ends_word(cp)) {
+                    word_start = i;
+                    word_end = long_word_end(text, i);
+                }
+                if (i > word_start && i < word_end && may_break_between(previous_char, cp)) {
+                    out.append(text, run, i - run);
+                    out += "\u200B";
+                    run = i;
+                }
+                word_boundary = ends_word(cp);
+                previous_char = cp;
+            }
+        }
+        if (escape) {
             out.append(text, run, i - run);
             out += '\\';
             run = i;
@@ -112,6 +178,34 @@ void append_escaped_typst(std::string& out, std::string_view original) {
         if (c == '\n') guard = marker_guard_at(text, i + 1);
     }
     out.append(text, run, text.size() - run);
+}
+
+}  // namespace
+
+void append_escaped_typst(std::string& out, std::string_view text) {
+    append_escaped(out, text, MarkupRules{.on = true, .before = out.empty() ? '\0' : out.back()});
+}
+
+std::size_t long_word_chars(std::string_view text) {
+    std::size_t total = 0;
+    std::size_t word = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = text_utils::decode_utf8(text, i);
+        i += c.length;
+        if (!ends_word(c.code_point)) {
+            ++word;
+            continue;
+        }
+        if (word > kLongWordChars) total += word;
+        word = 0;
+    }
+    return word > kLongWordChars ? total + word : total;
+}
+
+bool needs_first_fit_lines(const std::vector<FmtSpan>& spans) {
+    std::size_t total = 0;
+    for (const FmtSpan& span : spans) total += long_word_chars(span.text);
+    return total > kFirstFitLongWordChars;
 }
 
 void append_escaped_after_call(std::string& out, std::string_view text) {
@@ -134,7 +228,9 @@ std::string escape_typst(std::string_view text) {
 }
 
 std::string escape_typst_in_string(std::string_view text) {
-    std::string escaped = escape_typst(text);
+    // A string literal has no shorthands, and a name is never broken.
+    std::string escaped;
+    append_escaped(escaped, text, MarkupRules{});
     std::string out;
     out.reserve(escaped.size());
     for (char c : escaped) {

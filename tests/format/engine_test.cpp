@@ -715,6 +715,108 @@ TEST_F(EngineTest, TextAfterAnyLineBreakStaysText) {
     EXPECT_EQ(titles, std::vector<std::string>{"Harbour = Injected Title"}) << outline;
 }
 
+// The text of the PDF with every line end and break opportunity taken out: what a reader sees,
+// however the lines fell.
+std::string printed_letters(const std::string& pdf) {
+    std::string text = shell_output("pdftotext '" + pdf + "' -");
+    for (const std::string invisible : {"\n", "\u200B", "\u00AD", "\f"}) {
+        for (std::size_t at = 0; (at = text.find(invisible, at)) != std::string::npos;)
+            text.erase(at, invisible.size());
+    }
+    return text;
+}
+
+// Text with the characters of Typst's shorthands prints as typed, in a paragraph, a chapter title
+// and a matter page; only "--" and "---" still become dashes.
+TEST_F(EngineTest, TextPrintsAsTyped) {
+    Engine engine(options());
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"x-?y", "x-?y"},
+        {"-5 degrees", "-5 degrees"},
+        {"1990-2000 and 555-1234", "1990-2000 and 555-1234"},
+        {"wait... and ....", "wait... and ...."},
+        {"'tis \"so\", don't", "'tis \"so\", don't"},
+        {"a~b ----1", "a~b \u2014-1"},
+        {"en--dash em---dash", "en\u2013dash em\u2014dash"},
+    };
+    testing::Book book;
+    std::vector<ydoc::ChapterBlock> blocks;
+    std::string page;
+    for (const auto& [typed, printed] : cases) {
+        blocks.push_back(testing::para(typed));
+        page += typed + "\n\n";
+    }
+    book.chapters = {testing::chapter(1, "Title 'q' -1...", std::move(blocks))};
+    book.front = {testing::matter_page(1, "copyright", page)};
+    const GeneratedMarkup out = book.build();
+    auto doc =
+        compile_document(engine, CompileInput{out.markup, out.images, out.labels, out.paragraph_count}, dir.path());
+    const std::string pdf = (dir.path() / "typed.pdf").string();
+    write_pdf(engine, *doc, pdf);
+    std::string text = shell_output("pdftotext '" + pdf + "' -");
+    for (const auto& [typed, printed] : cases) {
+        std::size_t seen = 0;
+        for (std::size_t at = 0; (at = text.find(printed, at)) != std::string::npos; at += printed.size()) ++seen;
+        EXPECT_EQ(seen, 2u) << typed << " in " << text;  // the matter page and the chapter
+    }
+    EXPECT_NE(text.find("Title 'q' -1..."), std::string::npos) << text;
+}
+
+// A word wider than the line breaks where it must, so that every letter prints: in a paragraph
+// beside other words, in a paragraph too long for the engine's paragraph-wide line breaking, and
+// on a matter page.
+TEST_F(EngineTest, AWordWiderThanTheLinePrintsEveryLetter) {
+    Engine engine(options());
+    auto word = [](char letter, std::size_t n) {
+        std::string w;
+        for (std::size_t i = 0; i < n; ++i) w += i % 7 == 6 ? 'o' : letter;
+        return w;
+    };
+    const std::string medium = word('q', 300);
+    const std::string huge = word('z', 6000);
+    const std::string on_page = word('x', 400);
+    testing::Book book;
+    book.chapters = {testing::chapter(
+        1, "One", {testing::para("Before " + medium + " after."), testing::para("Then " + huge + " done.")})};
+    book.front = {testing::matter_page(
+        1, "dedication",
+        R"({"type": "doc", "content": [{"type": "paragraph", "content": [{"type": "text", "text": "For )" + on_page +
+            R"("}]}]})")};
+    const GeneratedMarkup out = book.build();
+    auto doc =
+        compile_document(engine, CompileInput{out.markup, out.images, out.labels, out.paragraph_count}, dir.path());
+    const std::string pdf = (dir.path() / "long.pdf").string();
+    write_pdf(engine, *doc, pdf);
+    const std::string text = printed_letters(pdf);
+    for (const std::string& w : {medium, huge, on_page}) {
+        EXPECT_NE(text.find(w), std::string::npos) << w.substr(0, 20) << "... (" << w.size() << " letters)";
+    }
+    EXPECT_NE(text.find("Before " + medium + " after."), std::string::npos);
+    EXPECT_NE(text.find("For " + on_page), std::string::npos);
+}
+
+// A matter page's word carrying thousands of marks typesets, set with each of its formats once.
+TEST_F(EngineTest, AWordWithThousandsOfMarksTypesets) {
+    Engine engine(options());
+    json marks = json::array();
+    for (int i = 0; i < 20000; ++i) marks.push_back({{"type", i % 2 ? "bold" : "italic"}});
+    const json doc_json = {
+        {"type", "doc"},
+        {"content",
+         json::array({{{"type", "paragraph"},
+                       {"content", json::array({{{"type", "text"}, {"text", "Harbour"}, {"marks", marks}}})}}})}};
+    testing::Book book;
+    book.front = {testing::matter_page(1, "dedication", doc_json.dump())};
+    const GeneratedMarkup out = book.build();
+    auto doc =
+        compile_document(engine, CompileInput{out.markup, out.images, out.labels, out.paragraph_count}, dir.path());
+    const std::string pdf = (dir.path() / "marks.pdf").string();
+    write_pdf(engine, *doc, pdf);
+    EXPECT_NE(shell_output("pdftotext '" + pdf + "' -").find("Harbour"), std::string::npos);
+    const std::string fonts = shell_output("pdffonts '" + pdf + "'");
+    EXPECT_NE(fonts.find("BoldItalic"), std::string::npos) << fonts;
+}
+
 // A drop cap three lines high stands to the left of the first three lines of its paragraph, its
 // top at the first line's, and the whole paragraph is printed.
 TEST_F(EngineTest, ADropCapStandsBesideItsFirstLines) {

@@ -74,7 +74,7 @@ TEST(OpeningParagraph, DropCaps) {
          "#dropcap(height: 2, gap: 4pt)[\u201CR][#emph[un!\u201D]]\n\n"},
         {R"({"drop_cap_enabled": true, "drop_cap_quote_mode": "both_together"})",
          {para("'")},
-         "#dropcap(height: 2, gap: 4pt)['][]\n\n"},
+         "#dropcap(height: 2, gap: 4pt)[\\'][]\n\n"},
         {R"({"drop_cap_enabled": true, "drop_cap_quote_mode": "disable_on_dialogue", "small_caps_enabled": true})",
          {italic(kRun)},
          "#par(first-line-indent: 0em)[#emph[" + kRun + "]]\n\n"},

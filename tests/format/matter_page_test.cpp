@@ -193,7 +193,11 @@ TEST(PmInline, MarksAndRuns) {
          "#strong[#emph[a\\_b]]"},
         {R"([{"type": "text", "text": "x", "marks": [{"type": "underline"}, {"type": "s"}, {"type": "superscript"},
             {"type": "link", "attrs": {"href": "h"}}, {"type": "subscript"}, {"type": "strike"}]}])",
-         "#strike[#sub[#super[#strike[#underline[x]]]]]"},
+         "#sub[#super[#strike[#underline[x]]]]"},
+        // Each kind of mark wraps once, however often it is listed.
+        {R"([{"type": "text", "text": "x", "marks": [{"type": "italic"}, {"type": "bold"}, {"type": "em"},
+            {"type": "strong"}, {"type": "italic"}]}])",
+         "#strong[#emph[x]]"},
         {R"([{"type": "text", "text": "x", "marks": [{"type": "textStyle", "attrs": {"fontFamily": "'EB Garamond', serif",
             "fontSize": "14pt"}}, {"type": "bold"}]}])",
          "#text(font: \"EB Garamond\", size: 14pt)[#strong[x]]"},
@@ -213,6 +217,14 @@ TEST(PmInline, MarksAndRuns) {
         {R"({"type": "text"})", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(collect_pm_inline(json::parse(c.content)), c.markup) << c.content;
+}
+
+// A crafted page: one word carrying a great many marks gives one run with each format once.
+TEST(PmInline, AnyNumberOfMarksGivesOneWrapperPerKind) {
+    json marks = json::array();
+    for (int i = 0; i < 300000; ++i) marks.push_back({{"type", i % 1000 == 7 ? "italic" : "bold"}});
+    const json content = json::array({{{"type", "text"}, {"text", "word"}, {"marks", std::move(marks)}}});
+    EXPECT_EQ(collect_pm_inline(content), "#emph[#strong[word]]");
 }
 
 TEST(PmInline, NormalizeWidth) {

@@ -1,6 +1,8 @@
 #include "format/typst_escape.hpp"
 
 #include <cstdlib>
+#include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -24,11 +26,11 @@ TEST(EscapeTypst, Cases) {
         {"", ""},
         {"a_b #1 [x]", "a\\_b \\#1 \\[x\\]"},
         {"$*<>@\\`~", "\\$\\*\\<\\>\\@\\\\\\`\\~"},
-        {"-+/=\"'.,:é", "-+/=\"'.,:é"},
+        {"-+/=.,:é", "-+/=.,:é"},
         {"  - item", "  \\- item"},
         {"+ x", "\\+ x"},
         {"/ term", "\\/ term"},
-        {"-5 degrees", "-5 degrees"},
+        {"-5 degrees", "-\\5 degrees"},
         {"-", "-"},
         {"\u2014 yes", "\\\u2014 yes"},
         {"\u2013 no", "\\\u2013 no"},
@@ -59,6 +61,73 @@ TEST(EscapeTypst, Cases) {
         {"/*not a comment*/", "/\\*not a comment\\*/"},
     };
     for (const auto& c : cases) EXPECT_EQ(escape_typst(c.in), c.out) << c.in;
+}
+
+// Typst's text shorthands that would print something else than was typed get a backslash on the
+// character that completes them; the dashes stay.
+TEST(EscapeTypst, ShorthandsThatChangeTheTextAreBroken) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"x-?y", "x-\\?y"},
+        {"-1 and 1990-2000", "-\\1 and 1990-\\2000"},
+        {"x-\u00BD -\u216B -\u0661", "x-\\\u00BD -\\\u216B -\\\u0661"},
+        {"a--b a---b", "a--b a---b"},
+        {"----1 --?", "----\\1 --\\?"},
+        {"wait... ....", "wait.\\.\\. .\\.\\.\\."},
+        {"'tis \"so\" don't", "\\'tis \\\"so\\\" don\\'t"},
+        {"?x 5 a.b -x", "?x 5 a.b -x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(escape_typst(c.in), c.out) << c.in;
+
+    // Nor across two appends (two unwrapped spans side by side).
+    for (const auto& [before, text, out] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"x-", "?y", "x-\\?y"}, {"x-", "2", "x-\\2"}, {"a.", "..", "a.\\.\\."}, {"a-", "-b", "a--b"}}) {
+        std::string markup = before;
+        append_escaped_typst(markup, text);
+        EXPECT_EQ(markup, out) << before << text;
+    }
+}
+
+// A word longer than any line may be gets a zero-width space before each of its character
+// clusters (never inside one, never inside an escape); shorter words, and words cut by white
+// space, hyphens and dashes, are left whole.
+TEST(EscapeTypst, LongWordsGetBreakOpportunities) {
+    const std::string zw = "\u200B";
+    auto joined = [&](const std::vector<std::string>& pieces) {
+        std::string out;
+        for (const auto& p : pieces) out += (out.empty() ? "" : zw) + p;
+        return out;
+    };
+    const std::string fits(kLongWordChars, 'a');
+    EXPECT_EQ(escape_typst(fits), fits);
+    EXPECT_EQ(escape_typst(fits + "-" + fits + "\u2014" + fits + " " + fits),
+              fits + "-" + fits + "\u2014" + fits + " " + fits);
+    EXPECT_EQ(long_word_chars(fits + " " + fits), 0u);
+
+    const std::string longer = fits + "b";
+    std::vector<std::string> letters;
+    for (char c : longer) letters.emplace_back(1, c);
+    EXPECT_EQ(escape_typst("x " + longer + " y"), "x " + joined(letters) + " y");
+    EXPECT_EQ(long_word_chars("x " + longer + " y " + longer), 2 * longer.size());
+
+    // Clusters stay whole: a combining acute accent, a joined emoji pair; escapes stay whole.
+    std::vector<std::string> clusters(kLongWordChars, "e\u0301");
+    clusters.push_back("\U0001F469\u200D\U0001F467");
+    clusters.push_back("\\#");
+    std::string word;
+    for (const auto& c : clusters) word += c == "\\#" ? "#" : c;
+    EXPECT_EQ(escape_typst(word), joined(clusters));
+
+    // Names in string literals are never broken.
+    EXPECT_EQ(escape_typst_in_string(longer + "'"), longer + "'");
+
+    // Past a bound, a paragraph is set first-fit.
+    FmtSpan many = span(std::string(kFirstFitLongWordChars + 1, 'a'));
+    EXPECT_TRUE(needs_first_fit_lines({many, span("b")}));
+    EXPECT_FALSE(needs_first_fit_lines({span(std::string(kFirstFitLongWordChars, 'a')), span("b c")}));
 }
 
 TEST(EscapeTypst, InsideStringLiteralsTheQuoteIsEscapedToo) {
