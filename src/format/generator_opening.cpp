@@ -124,8 +124,15 @@ std::size_t write_opening_paragraph(Context& ctx, const std::vector<ydoc::Chapte
         }
     }
 
+    // A paragraph with many characters in long words is broken into lines first-fit (see
+    // needs_first_fit_lines), the cap's joined paragraphs with it.
+    bool first_fit = needs_first_fit_lines(spans);
+    for (const auto* block : joined) first_fit = first_fit || needs_first_fit_lines(block->spans);
+    const std::string unindented =
+        first_fit ? "#par(first-line-indent: 0em, linebreaks: \"simple\")[" : "#par(first-line-indent: 0em)[";
+
     auto plain_unindented = [&] {
-        ctx.body += "#par(first-line-indent: 0em)[";
+        ctx.body += unindented;
         append_spans_typst(ctx.body, spans);
         ctx.body += "]\n\n";
         return index + 1;
@@ -167,7 +174,7 @@ std::size_t write_opening_paragraph(Context& ctx, const std::vector<ydoc::Chapte
 
     if (!active || cap.empty()) {
         // Step 6: a lead-in alone; the blocks walked over are written as usual.
-        ctx.body += "#par(first-line-indent: 0em)[" + body + "]\n\n";
+        ctx.body += unindented + body + "]\n\n";
         return index + 1;
     }
 
@@ -186,8 +193,12 @@ std::size_t write_opening_paragraph(Context& ctx, const std::vector<ydoc::Chapte
         append_spans_typst(body, block->spans);
     }
     std::string dropcap = "#dropcap(" + options + ")[" + escape_typst(text_utils::to_utf8(cap)) + "][" + body + "]\n\n";
-    if (joining && ignore_indent) {
-        ctx.body += "#[\n#set par(first-line-indent: 0em)\n" + dropcap + "]\n\n";
+    const bool unindent = joining && ignore_indent;
+    if (unindent || first_fit) {
+        ctx.body += "#[\n";
+        if (unindent) ctx.body += "#set par(first-line-indent: 0em)\n";
+        if (first_fit) ctx.body += "#set par(linebreaks: \"simple\")\n";
+        ctx.body += dropcap + "]\n\n";
     } else {
         ctx.body += dropcap;
     }

@@ -793,6 +793,22 @@ TEST_F(EngineTest, AWordWiderThanTheLinePrintsEveryLetter) {
     }
     EXPECT_NE(text.find("Before " + medium + " after."), std::string::npos);
     EXPECT_NE(text.find("For " + on_page), std::string::npos);
+
+    // A chapter's opening paragraph, under a drop cap and a small-caps lead-in or a lead-in alone.
+    for (const char* opening : {R"({"drop_cap_enabled": true, "small_caps_enabled": true, "small_caps_words": 1})",
+                                R"({"small_caps_enabled": true, "small_caps_words": 1})"}) {
+        SCOPED_TRACE(opening);
+        testing::Book opened;
+        opened.profile.paragraph_json = opening;
+        opened.chapters = {testing::chapter(1, "One", {testing::para("Then " + huge + " done.")})};
+        const GeneratedMarkup markup = opened.build();
+        write_pdf(
+            engine,
+            *compile_document(engine, CompileInput{markup.markup, markup.images, markup.labels, markup.paragraph_count},
+                              dir.path()),
+            pdf);
+        EXPECT_NE(printed_letters(pdf).find(huge), std::string::npos);
+    }
 }
 
 // A matter page's word carrying thousands of marks typesets, set with each of its formats once.
