@@ -302,12 +302,19 @@ std::string collect_pm_inline(const json& content) {
             }
         }
         bool wrapped = !wrappers.empty();
-        for (auto it = wrappers.rbegin(); it != wrappers.rend(); ++it) run += *it;
-        if (!wrapped && after_call) {
-            append_escaped_after_call(run, text->get_ref<const std::string&>());
-        } else {
-            append_escaped_typst(run, text->get_ref<const std::string&>());
+        const std::string& plain = text->get_ref<const std::string&>();
+        if (!wrapped && font_size.empty() && font_family.empty()) {
+            // Escaped where it lands, so that it cannot complete a shorthand begun before it.
+            if (after_call) {
+                append_escaped_after_call(out, plain);
+            } else {
+                append_escaped_typst(out, plain);
+            }
+            after_call = false;
+            continue;
         }
+        for (auto it = wrappers.rbegin(); it != wrappers.rend(); ++it) run += *it;
+        append_escaped_typst(run, plain);
         run.append(wrappers.size(), ']');
         if (!font_size.empty() || !font_family.empty()) {
             std::string entries;

@@ -214,6 +214,10 @@ TEST(PmInline, MarksAndRuns) {
         {R"([{"type": "text", "text": "a", "marks": [{"type": "bold"}]}, {"type": "text", "text": "(b."},
             {"type": "hardBreak"}, {"type": "text", "text": " c "}, {"type": "image"}, {"type": "text", "text": 3}])",
          "#strong[a]\\(b. \\\n c "},
+        // Nor can one text complete a shorthand begun by the one before it.
+        {R"([{"type": "text", "text": "x-"}, {"type": "text", "text": "?y", "marks": [{"type": "link"}]},
+            {"type": "text", "text": " a."}, {"type": "text", "text": ".."}])",
+         "x-\\?y a.\\.\\."},
         {R"({"type": "text"})", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(collect_pm_inline(json::parse(c.content)), c.markup) << c.content;
