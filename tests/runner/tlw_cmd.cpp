@@ -109,7 +109,11 @@ std::string answer_line(const tlw::Outcome& o) {
                 return "{\"bytes\":\"" + tlw::base64_encode(o.raw) + "\"}";
             }
             line = "{\"ok\":";
-            tlw::append_json_text(line, o.value);
+            if (o.is_text) {
+                line += o.text;
+            } else {
+                tlw::append_json_text(line, o.value);
+            }
             line += "}";
             return line;
         case tlw::Outcome::Kind::NotFound:
