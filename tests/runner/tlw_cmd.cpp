@@ -101,19 +101,22 @@ void register_test_commands(tlw::CommandRegistry& registry) {
     });
 }
 
-std::string answer_line(const tlw::Outcome& o) {
+std::string answer_line(tlw::Outcome o) {
     std::string line;
     switch (o.kind) {
         case tlw::Outcome::Kind::Ok:
             if (o.is_raw) {
                 return "{\"bytes\":\"" + tlw::base64_encode(o.raw) + "\"}";
             }
-            line = "{\"ok\":";
             if (o.is_text) {
-                line += o.text;
-            } else {
-                tlw::append_json_text(line, o.value);
+                // In the answer's own buffer, as the shell sends it: a large answer is not copied.
+                line = std::move(o.text);
+                line.insert(0, "{\"ok\":");
+                line += "}";
+                return line;
             }
+            line = "{\"ok\":";
+            tlw::append_json_text(line, o.value);
             line += "}";
             return line;
         case tlw::Outcome::Kind::NotFound:
@@ -130,7 +133,7 @@ std::string error_line(std::string text) {
     tlw::Outcome o;
     o.kind = tlw::Outcome::Kind::Err;
     o.error = std::move(text);
-    return answer_line(o);
+    return answer_line(std::move(o));
 }
 
 std::string handle_line(const tlw::CommandRegistry& registry, const tlw::States& states, const std::string& text) {
