@@ -65,7 +65,7 @@ int memory(const std::string& path) {
     std::size_t before = resident_bytes();
     tlw::import::ImportResult result = tlw::import::parse_import_file(path, std::nullopt);
     std::size_t read = peak_bytes() - before;
-    std::string text = tlw::to_json_text(tlw::import::to_json(result));
+    std::string text = tlw::import::answer_text(result);
     std::size_t answer = peak_bytes() - before;
     std::printf("xml %zu read %zu answer %zu answer-text %zu\n", xml, read, answer, text.size());
     return 0;
@@ -89,8 +89,7 @@ int main(int argc, char** argv) {
         })->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("answer/" + file).c_str(), [file](benchmark::State& state) {
             for (auto _ : state)
-                benchmark::DoNotOptimize(
-                    tlw::to_json_text(tlw::import::to_json(tlw::import::parse_import_file(file, std::nullopt))));
+                benchmark::DoNotOptimize(tlw::import::answer_text(tlw::import::parse_import_file(file, std::nullopt)));
         })->Unit(benchmark::kMillisecond);
     }
     int count = static_cast<int>(rest.size());

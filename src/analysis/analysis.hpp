@@ -175,8 +175,16 @@ struct HeatmapData {
 };
 json to_json(const HeatmapData& h);
 
+/// The most ids one heat map takes, repeats included: a grid far taller than a window shows, and a
+/// bound on the work and on the answer, which holds a row per id as long as the book's sentences.
+inline constexpr std::size_t max_heatmap_ids = 1000;
+
+/// Throws Error "A heat map shows at most 1,000 entities; 1,500 were chosen." past `max_heatmap_ids`.
+void check_heatmap_ids(const std::vector<std::int64_t>& ids);
+
 /// The heat map of the entities chosen by `ids` (in that order; unknown ids skipped, repeated ids
-/// repeated), each scanned alone with its own name and aliases, over the chapters in order.
+/// repeated), each scanned alone with its own name and aliases, over the chapters in order; an
+/// entity chosen again is scanned once and its rows copied. Fails as `check_heatmap_ids` does.
 HeatmapData heatmap(const std::vector<db::Entity>& entities, const std::vector<std::int64_t>& ids,
                     const std::vector<db::ChapterText>& chapters);
 

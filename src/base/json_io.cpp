@@ -432,7 +432,7 @@ const std::array<ByteText, 256>& byte_texts() {
     return texts;
 }
 
-void append_string(std::string& out, const std::string& s) {
+void append_string(std::string& out, std::string_view s) {
     bool plain = true;
     for (unsigned char c : s) {
         if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) {
@@ -446,7 +446,7 @@ void append_string(std::string& out, const std::string& s) {
         out += '"';
         return;
     }
-    out += json(s).dump(-1, ' ', false, json::error_handler_t::replace);
+    out += json(std::string(s)).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 // The writer behind both forms of append_json_text; `path` is kept only when `write_binary` is set.
@@ -531,6 +531,8 @@ void write_value(std::string& out, const json& v, const BinaryWriter* write_bina
 json parse_json(std::string_view text) { return Reader(text).read_document(); }
 
 void append_json_text(std::string& out, const json& v) { write_value(out, v, nullptr, nullptr); }
+
+void append_json_string(std::string& out, std::string_view text) { append_string(out, text); }
 
 void append_json_text(std::string& out, const json& v, const BinaryWriter& write_binary) {
     json path = json::array();

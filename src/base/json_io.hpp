@@ -25,6 +25,9 @@ std::string to_json_text(const json& value);
 /// Appends the compact JSON text of a value.
 void append_json_text(std::string& out, const json& value);
 
+/// Appends a string as JSON text, written exactly as `append_json_text` writes a string value.
+void append_json_string(std::string& out, std::string_view text);
+
 /// Writes the text of one binary value found at `path` (the object keys and array indices that lead
 /// to it from the root) in place of the array of numbers.
 using BinaryWriter = std::function<void(std::string& out, const json& path, const json& value)>;

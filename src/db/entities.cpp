@@ -64,8 +64,20 @@ std::vector<Entity> list_entities(Connection& conn) {
     return out;
 }
 
+namespace {
+
+void check_name_length(std::string_view name, std::string_view what) {
+    if (text_utils::utf16_length(name).value_or(name.size()) > max_entity_name_length) {
+        throw Error(std::string(what) + " can be at most " + std::to_string(max_entity_name_length) +
+                    " characters long.");
+    }
+}
+
+}  // namespace
+
 std::int64_t create_entity(Connection& conn, std::string_view name, std::string_view entity_type,
                            std::string_view description, std::string_view color) {
+    check_name_length(name, "An entity name");
     const std::int64_t last = query_int64(conn, "SELECT COALESCE(MAX(sort_order), -1) FROM entities");
     execute(conn,
             "INSERT INTO entities (name, entity_type, description, color, sort_order) VALUES (?1, ?2, ?3, ?4, ?5)",
@@ -75,6 +87,7 @@ std::int64_t create_entity(Connection& conn, std::string_view name, std::string_
 
 void update_entity(Connection& conn, std::int64_t id, std::string_view name, std::string_view entity_type,
                    std::string_view description, std::string_view color) {
+    check_name_length(name, "An entity name");
     execute(conn,
             "UPDATE entities SET name = ?1, entity_type = ?2, description = ?3, color = ?4, "
             "updated_at = CURRENT_TIMESTAMP WHERE id = ?5",
@@ -128,6 +141,7 @@ bool add_alias(Connection& conn, std::int64_t entity_id, std::string_view alias)
     if (trimmed.empty()) {
         return false;
     }
+    check_name_length(trimmed, "An alias");
     execute(conn, "INSERT INTO aliases (entity_id, alias) VALUES (?1, ?2)", entity_id, trimmed);
     return true;
 }

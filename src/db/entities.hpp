@@ -47,11 +47,18 @@ std::string_view default_color(std::string_view entity_type);
 /// Every entity, hidden ones included, by sort order and then name (byte order), with its aliases.
 std::vector<Entity> list_entities(Connection& conn);
 
+/// The longest entity name or alias, in characters (UTF-16 units, as the editor counts them): far
+/// past any real name. The name's words become entity words, one insert each into the unique index
+/// of the custom words, so a name of a megabyte cost minutes.
+inline constexpr std::size_t max_entity_name_length = 200;
+
 /// Appends an entity after all others; an empty colour stores the type's default. Answers the id.
+/// Throws Error "An entity name can be at most 200 characters long." past `max_entity_name_length`.
 std::int64_t create_entity(Connection& conn, std::string_view name, std::string_view entity_type,
                            std::string_view description, std::string_view color);
 
-/// Sets name, type, description and colour as sent, and `updated_at`.
+/// Sets name, type, description and colour as sent, and `updated_at`; refuses a name as
+/// `create_entity` does.
 void update_entity(Connection& conn, std::int64_t id, std::string_view name, std::string_view entity_type,
                    std::string_view description, std::string_view color);
 
@@ -75,6 +82,8 @@ void update_entity_custom_fields(Connection& conn, std::int64_t id, std::string_
 std::int64_t prune_entity_custom_field(Connection& conn, std::string_view field_id);
 
 /// Stores `alias` trimmed of White_Space; a blank alias stores nothing. Answers whether a row was added.
+/// Throws Error "An alias can be at most 200 characters long." when the trimmed alias is longer than
+/// `max_entity_name_length`.
 bool add_alias(Connection& conn, std::int64_t entity_id, std::string_view alias);
 
 /// Deletes every alias of the entity whose text equals `alias` exactly.

@@ -1,5 +1,7 @@
 #include "db/words.hpp"
 
+#include "text_utils/utf8.hpp"
+
 namespace tlw::db {
 namespace {
 
@@ -32,6 +34,9 @@ std::vector<CustomWord> get_custom_words_full(Connection& conn) {
 }
 
 void add_custom_word(Connection& conn, std::string_view word) {
+    if (text_utils::utf16_length(word).value_or(word.size()) > max_custom_word_length) {
+        throw Error("A dictionary word can be at most " + std::to_string(max_custom_word_length) + " characters long.");
+    }
     execute(conn,
             "INSERT INTO custom_words (word, source) VALUES (?1, ?2) "
             "ON CONFLICT (word) DO UPDATE SET source = excluded.source WHERE source <> excluded.source",

@@ -31,8 +31,16 @@ std::vector<std::string> list_ignored_words(Connection& conn);
 /// Every custom word with its id and source, in byte order of the word.
 std::vector<CustomWord> get_custom_words_full(Connection& conn);
 
+/// The longest word the author can add to the dictionary, in characters (UTF-16 units, as the
+/// editor counts them): far past any real word. Words are the key of a unique index, and one too
+/// long for an index page is read whole at every comparison that passes it, so a long one made
+/// every later insert slow.
+inline constexpr std::size_t max_custom_word_length = 100;
+
 /// Adds an author's word with the source "user". A word already stored from an entity name becomes
 /// the author's ("user"), so the next rebuild of the entity words keeps it; a "user" row is left alone.
+/// Throws Error "A dictionary word can be at most 100 characters long." past
+/// `max_custom_word_length`, storing nothing.
 void add_custom_word(Connection& conn, std::string_view word);
 /// Removes the word whatever its source; a word not stored changes nothing.
 void remove_custom_word(Connection& conn, std::string_view word);

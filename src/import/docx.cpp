@@ -22,7 +22,7 @@ struct Paragraph {
 ImportBlock finish(Paragraph& p) {
     ImportBlock block;
     block.is_heading = is_heading_style(p.style);
-    block.runs = normalize_runs(p.runs);
+    block.runs = normalize_runs(std::move(p.runs));
     block.text = block_text_from_runs(block.runs, p.text);
     block.style = std::move(p.style);
     block.page_break_before = p.page_break_before;
@@ -100,7 +100,10 @@ std::vector<ImportBlock> parse_docx_document(std::string_view xml_text) {
                     if (e.name == "w:t") {
                         p->in_text = false;
                     } else if (e.name == "w:r" && p->in_run) {
-                        if (!p->run.text.empty()) p->runs.push_back(p->run);
+                        if (!p->run.text.empty()) {
+                            budget.run();
+                            p->runs.push_back(std::move(p->run));
+                        }
                         p->run.text.clear();
                         p->in_run = false;
                     } else if (e.name == "w:p") {

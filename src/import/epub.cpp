@@ -58,7 +58,7 @@ struct XhtmlPass {
     std::string_view tag() const { return open_tags.empty() ? std::string_view("p") : open_tags.back(); }
 
     void push_block() {
-        std::vector<ImportRun> normalised = normalize_runs(runs);
+        std::vector<ImportRun> normalised = normalize_runs(std::move(runs));
         std::string text = block_text_from_runs(normalised, buffer);
         runs.clear();
         buffer.clear();
@@ -81,6 +81,7 @@ struct XhtmlPass {
     // Appends text to the buffer and as a run, formatted by the open inline elements or plain.
     void add_run(std::string text, bool formatted = true) {
         auto on = [&](Flag flag) { return formatted && counters[flag] > 0; };
+        budget.run();
         ImportRun run;
         run.bold = on(bold);
         run.italic = on(italic);

@@ -12,6 +12,7 @@
 #include "import/docx.hpp"
 #include "import/epub.hpp"
 #include "import/odt.hpp"
+#include "text_utils/numbers.hpp"
 #include "text_utils/unicode.hpp"
 #include "text_utils/utf8.hpp"
 
@@ -47,12 +48,47 @@ zip::Reader open_archive(const std::string& path, const std::string& format) {
     }
 }
 
-// The answer's objects are filled key by key (an initializer list would copy every nested value
-// once more), into room made for all their keys: a long manuscript has tens of thousands of runs.
+// The records' objects are filled key by key (an initializer list would copy every nested value
+// once more), into room made for all their keys.
 json object_of(std::size_t keys) {
     json out = json::object();
     out.get_ref<json::object_t&>().reserve(keys);
     return out;
+}
+
+void append_flag(std::string& out, std::string_view key, bool on) {
+    out += key;
+    out += on ? "true" : "false";
+}
+
+void append_run(std::string& out, const ImportRun& run) {
+    out += "{\"text\":";
+    append_json_string(out, run.text);
+    append_flag(out, ",\"bold\":", run.bold);
+    append_flag(out, ",\"italic\":", run.italic);
+    append_flag(out, ",\"underline\":", run.underline);
+    append_flag(out, ",\"strike\":", run.strike);
+    append_flag(out, ",\"superscript\":", run.superscript);
+    append_flag(out, ",\"subscript\":", run.subscript);
+    out += '}';
+}
+
+// The longest a run's object can be besides its text: every flag true is shorter than false.
+constexpr std::size_t run_frame =
+    std::string_view(R"({"text":"","bold":false,"italic":false,"underline":false,"strike":false,)"
+                     R"("superscript":false,"subscript":false},)")
+        .size();
+
+// The answer's length when no text needs an escape, so that the answer is written into one buffer
+// of about its own size (a growing buffer holds up to twice its text, and copies it on each growth).
+std::size_t plain_answer_size(const ImportResult& result) {
+    std::size_t size = 64 + result.method.size() + result.format.size();
+    for (const ImportBlock& block : result.blocks) {
+        size += 96 + block.text.size() + block.style.size();
+        for (const ImportRun& run : block.runs) size += run_frame + run.text.size();
+    }
+    for (const DetectedBreak& brk : result.breaks) size += 64 + brk.source.size() + brk.title.size();
+    return size;
 }
 
 }  // namespace
@@ -101,11 +137,60 @@ json to_json(const ImportResult& result) {
     return out;
 }
 
+std::string answer_text(const ImportResult& result) {
+    std::string out;
+    // A little room beyond it: the shell wraps the answer in place.
+    const std::size_t size = plain_answer_size(result);
+    out.reserve(size + size / 64 + 16);
+    out += "{\"blocks\":[";
+    for (std::size_t b = 0; b < result.blocks.size(); ++b) {
+        const ImportBlock& block = result.blocks[b];
+        if (b) out += ',';
+        out += "{\"text\":";
+        append_json_string(out, block.text);
+        out += ",\"runs\":[";
+        for (std::size_t r = 0; r < block.runs.size(); ++r) {
+            if (r) out += ',';
+            append_run(out, block.runs[r]);
+        }
+        out += "],\"style\":";
+        append_json_string(out, block.style);
+        append_flag(out, ",\"pageBreakBefore\":", block.page_break_before);
+        append_flag(out, ",\"isHeading\":", block.is_heading);
+        out += '}';
+    }
+    out += "],\"breaks\":[";
+    for (std::size_t k = 0; k < result.breaks.size(); ++k) {
+        const DetectedBreak& brk = result.breaks[k];
+        if (k) out += ',';
+        out += "{\"blockIndex\":";
+        out += std::to_string(brk.block_index);
+        out += ",\"source\":";
+        append_json_string(out, brk.source);
+        out += ",\"title\":";
+        append_json_string(out, brk.title);
+        out += '}';
+    }
+    out += "],\"method\":";
+    append_json_string(out, result.method);
+    out += ",\"format\":";
+    append_json_string(out, result.format);
+    out += '}';
+    return out;
+}
+
 void ImportBudget::keep(const ImportBlock& block) {
     kept_ += block.text.size();
     if (kept_ > max_import_text)
         throw Error("The file is too large to import: it holds more than " + std::to_string(max_import_text >> 20) +
                     " MB of text.");
+}
+
+void ImportBudget::run() {
+    ++runs_;
+    if (runs_ > max_import_runs)
+        throw Error("The file is too large to import: it holds more than " +
+                    text_utils::grouped_digits(max_import_runs) + " runs of formatting.");
 }
 
 void ImportBudget::read(std::size_t bytes) {
@@ -179,33 +264,36 @@ std::string_view local_name(std::string_view qualified) {
     return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
 }
 
-std::vector<ImportRun> normalize_runs(const std::vector<ImportRun>& runs) {
-    std::vector<ImportRun> out;
-    out.reserve(runs.size());
+std::vector<ImportRun> normalize_runs(std::vector<ImportRun> runs) {
+    // In place: a paragraph may hold millions of runs, and its list is not needed twice.
+    std::size_t kept = 0;
     bool last_was_space = true;
-    for (const auto& run : runs) {
-        ImportRun copy = run;
-        copy.text.clear();
-        copy.text.reserve(run.text.size());
+    for (ImportRun& run : runs) {
+        std::string text;
+        text.reserve(run.text.size());
         for (std::size_t at = 0; at < run.text.size();) {
             text_utils::Utf8Char ch = text_utils::decode_utf8(run.text, at);
             if (text_utils::is_white_space(ch.code_point)) {
-                if (!last_was_space) copy.text += ' ';
+                if (!last_was_space) text += ' ';
                 last_was_space = true;
             } else {
-                copy.text.append(run.text, at, ch.length);
+                text.append(run.text, at, ch.length);
                 last_was_space = false;
             }
             at += ch.length;
         }
-        if (!copy.text.empty()) out.push_back(std::move(copy));
+        if (text.empty()) continue;
+        run.text = std::move(text);
+        if (&runs[kept] != &run) runs[kept] = std::move(run);
+        ++kept;
     }
-    if (!out.empty()) {
-        std::string& last = out.back().text;
+    runs.resize(kept);
+    if (!runs.empty()) {
+        std::string& last = runs.back().text;
         while (!last.empty() && last.back() == ' ') last.pop_back();
-        if (last.empty()) out.pop_back();
+        if (last.empty()) runs.pop_back();
     }
-    return out;
+    return runs;
 }
 
 std::string block_text_from_runs(const std::vector<ImportRun>& runs, std::string_view gathered) {

@@ -5,7 +5,7 @@
 // Records: `ImportRun` (text with six formatting flags), `ImportBlock` (one paragraph: its text,
 // its runs, a style name, whether it starts a page and whether it is a heading), `DetectedBreak`
 // (a proposed chapter start) and `ImportResult` (the answer of the import command). They cross the
-// command boundary with camelCase keys.
+// command boundary with camelCase keys, written as JSON text by `answer_text`.
 //
 // Invariants: a block's runs are normalised (`normalize_runs`: no leading or trailing white space,
 // every white-space stretch one space, no empty run) and its text is the runs' texts joined; the
@@ -14,8 +14,8 @@
 // The readers are forward passes over the XML events of the archive's entries (docx.hpp, odt.hpp,
 // epub.hpp); they keep every word of the file, each paragraph nested in another as a block of its
 // own. Nothing here writes a file or keeps anything after it answers; an entry past the ZIP layer's
-// caps fails like an unreadable one, and a file whose text or inflated documents pass the bounds of
-// `ImportBudget` fails as too large to import.
+// caps fails like an unreadable one, and a file whose text, runs or inflated documents pass the
+// bounds of `ImportBudget` fails as too large to import.
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -70,6 +70,10 @@ json to_json(const ImportBlock& block);
 json to_json(const DetectedBreak& brk);
 json to_json(const ImportResult& result);
 
+/// The answer as compact JSON text, exactly the text of `to_json(result)`, written straight from the
+/// records: a manuscript of millions of short runs takes several times its text again as a JSON tree.
+std::string answer_text(const ImportResult& result);
+
 /// The most text one import keeps, in UTF-8 bytes over all its blocks: many times the longest
 /// manuscript, and a bound on the answer, which repeats every text in its runs and again as JSON.
 inline constexpr std::size_t max_import_text = 64ull << 20;
@@ -77,12 +81,21 @@ inline constexpr std::size_t max_import_text = 64ull << 20;
 /// documents, each of them small enough alone.
 inline constexpr std::size_t max_import_read = 512ull << 20;
 
-/// The running size of what one import keeps and reads, refused past either bound.
+/// The most runs one import gathers, over all its paragraphs and before normalisation: many times
+/// those of the most heavily formatted manuscript, and a bound on the memory of the records and the
+/// answer (each run is an object of seven keys there), which the text bound alone does not give
+/// when every run holds a letter or two.
+inline constexpr std::size_t max_import_runs = 2'500'000;
+
+/// The running size of what one import keeps and reads, refused past any of the bounds.
 class ImportBudget {
 public:
     /// Counts the block's text; throws Error "The file is too large to import: it holds more than
     /// 64 MB of text." past `max_import_text`.
     void keep(const ImportBlock& block);
+    /// Counts one run as a reader gathers it; throws Error "The file is too large to import: it
+    /// holds more than 2,500,000 runs of formatting." past `max_import_runs`.
+    void run();
     /// Counts bytes inflated from the archive; throws Error "The file is too large to import: its
     /// documents expand to more than 512 MB." past `max_import_read`.
     void read(std::size_t bytes);
@@ -90,6 +103,7 @@ public:
 private:
     std::size_t kept_ = 0;
     std::size_t read_ = 0;
+    std::size_t runs_ = 0;
 };
 
 /// The error text of a path whose ending names no supported format.
@@ -127,7 +141,7 @@ std::string_view local_name(std::string_view qualified);
 /// A paragraph's runs with white space collapsed across run boundaries: leading white space gone,
 /// each stretch one space in the run where it starts, trailing spaces of the last run removed and
 /// runs left empty dropped.
-std::vector<ImportRun> normalize_runs(const std::vector<ImportRun>& runs);
+std::vector<ImportRun> normalize_runs(std::vector<ImportRun> runs);
 
 /// The block text: the normalised runs joined, or when there are none the gathered paragraph text
 /// with its white-space-separated pieces joined by single spaces.

@@ -81,7 +81,7 @@ struct Paragraph {
 
 ImportBlock finish(Paragraph& p, const OdtStyles& styles) {
     ImportBlock block;
-    block.runs = normalize_runs(p.runs);
+    block.runs = normalize_runs(std::move(p.runs));
     block.text = block_text_from_runs(block.runs, p.text);
     if (p.heading) {
         block.style = "Heading" + std::to_string(p.level);
@@ -212,6 +212,7 @@ std::vector<ImportBlock> parse_odt_content(std::string_view xml_text, const OdtS
                     break;
                 case xml::Kind::empty:
                     if (p && (local == "line-break" || local == "tab" || local == "s")) {
+                        budget.run();
                         p->text += ' ';
                         p->runs.push_back(run_of(" ", OdtFmt{}));
                     }
@@ -219,6 +220,7 @@ std::vector<ImportBlock> parse_odt_content(std::string_view xml_text, const OdtS
                 case xml::Kind::text:
                     if (p) {
                         if (std::optional<std::string> text = xml::unescape(e.text)) {
+                            budget.run();
                             const OdtFmt& fmt = p->spans.empty() ? p->format : p->spans.back();
                             p->text += *text;
                             p->runs.push_back(run_of(std::move(*text), fmt));

@@ -196,6 +196,13 @@ Reply Reply::raw_bytes(std::vector<std::uint8_t> bytes) {
     return r;
 }
 
+Reply Reply::json_text(std::string text) {
+    Reply r;
+    r.is_text = true;
+    r.text = std::move(text);
+    return r;
+}
+
 std::string not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
 json decode_argument(const CommandSpec& spec, const ArgSpec& arg, const Payload& payload) {
@@ -249,6 +256,8 @@ Outcome dispatch(const CommandRegistry& registry, const States& states, std::str
         out.kind = Outcome::Kind::Ok;
         out.is_raw = reply.is_raw;
         out.raw = std::move(reply.raw);
+        out.is_text = reply.is_text;
+        out.text = std::move(reply.text);
         out.value = std::move(reply.value);
     } catch (const Error& e) {
         out.kind = Outcome::Kind::Err;

@@ -37,17 +37,23 @@ private:
     std::vector<json> values_;
 };
 
-/// What a command answers: a JSON value (bytes inside it are written as arrays of numbers), or a
-/// raw byte body.
+/// What a command answers: a JSON value (bytes inside it are written as arrays of numbers), JSON
+/// already written as text, or a raw byte body.
 struct Reply {
     json value;
     bool is_raw = false;
     std::vector<std::uint8_t> raw;
+    bool is_text = false;
+    std::string text;
 
     Reply() = default;
     Reply(json v) : value(std::move(v)) {}
     /// A raw byte body instead of JSON.
     static Reply raw_bytes(std::vector<std::uint8_t> bytes);
+    /// An answer written as compact JSON text by the command itself (holding no byte values),
+    /// passed on as it stands: a large answer then never exists as a JSON tree, which takes several
+    /// times the memory of its text.
+    static Reply json_text(std::string text);
 };
 
 /// A command function over the decoded arguments (a function taking `const Args&` fits as well).
@@ -78,6 +84,8 @@ struct Outcome {
     bool is_raw = false;
     std::vector<std::uint8_t> raw;  // Ok and is_raw
     std::string error;              // Err
+    bool is_text = false;
+    std::string text;  // Ok and is_text: the answer as compact JSON text
 };
 
 /// Command functions by name. Only built commands are added; an unknown name answers not found.

@@ -97,7 +97,10 @@ void track(const Window& w, const std::shared_ptr<PendingReply>& pending) {
     list.push_back(pending);
 }
 
-std::string reply_text(const Reply& r) { return r.is_raw ? encode_raw_reply(r.raw) : encode_reply(r.value); }
+std::string reply_text(const Reply& r) {
+    if (r.is_raw) return encode_raw_reply(r.raw);
+    return r.is_text ? encode_text_reply(r.text) : encode_reply(r.value);
+}
 
 void run_plugin(Window& w, const std::string& name, Payload payload, const std::shared_ptr<PendingReply>& pending) {
     Shell& shell = *w.shell;
@@ -134,7 +137,9 @@ void run_command(Shell& shell, std::string name, Payload payload, std::shared_pt
             case Outcome::Kind::NotFound: return [pending, text = not_found_text(name)] { pending->error(text); };
             case Outcome::Kind::Err: return [pending, text = std::move(o.error)] { pending->error(text); };
             case Outcome::Kind::Ok: {
-                std::string text = o.is_raw ? encode_raw_reply(o.raw) : encode_reply(o.value);
+                std::string text = o.is_raw    ? encode_raw_reply(o.raw)
+                                   : o.is_text ? encode_text_reply(std::move(o.text))
+                                               : encode_reply(o.value);
                 return [pending, text = std::move(text)] { pending->value(text); };
             }
         }

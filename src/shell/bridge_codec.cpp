@@ -137,6 +137,12 @@ std::string encode_reply(const json& value) {
     return out;
 }
 
+std::string encode_text_reply(std::string text) {
+    text.insert(0, "{\"v\":");
+    text += '}';
+    return text;
+}
+
 std::string encode_raw_reply(const std::vector<std::uint8_t>& bytes) {
     std::string out;
     out.reserve(base64_length(bytes.size()) + 8);

@@ -26,6 +26,10 @@ Payload decode_payload(std::string_view args_text, std::string_view paths_text,
 /// The answer text for a JSON value: binary values travel as base64 beside it.
 std::string encode_reply(const json& value);
 
+/// The answer text for an answer the command wrote as JSON text (no byte values in it); made in the
+/// text's own buffer when it has room.
+std::string encode_text_reply(std::string text);
+
 /// The answer text for a raw byte body.
 std::string encode_raw_reply(const std::vector<std::uint8_t>& bytes);
 

@@ -35,4 +35,14 @@ std::optional<std::uint64_t> parse_uint64(std::string_view text) {
     return value;
 }
 
+std::string grouped_digits(std::uint64_t n) {
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
 }  // namespace tlw::text_utils

@@ -1,8 +1,10 @@
 #pragma once
 // Integers read from stored or outside text: settings values, ids in URLs, pieces of backup file
 // names. One strict reading for all of them, so an id that one reader takes another cannot refuse.
+// And a count written for the author to read in a message.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tlw::text_utils {
@@ -18,5 +20,8 @@ std::optional<std::int64_t> parse_int64(std::string_view text, Sign sign = Sign:
 /// The same for an unsigned 64-bit number: an optional "+", then one or more ASCII digits and
 /// nothing else, at most 2^64 − 1; none otherwise (any "-" included).
 std::optional<std::uint64_t> parse_uint64(std::string_view text);
+
+/// A count in digits grouped by threes with commas: "2,500,000", "999".
+std::string grouped_digits(std::uint64_t n);
 
 }  // namespace tlw::text_utils

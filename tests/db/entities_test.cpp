@@ -1,10 +1,14 @@
-// Entity words: the words a new entity adds checked against a full rebuild.
+// Entity words: the words a new entity adds checked against a full rebuild; the bounds on the length
+// of names, aliases and the author's dictionary words.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "db/entities.hpp"
+#include "db/words.hpp"
+#include "support/expect_error.hpp"
 #include "support/project_file.hpp"
 
 namespace tlw::db {
@@ -51,6 +55,55 @@ TEST(EntityWords, AddingOneEntitysWordsGivesWhatARebuildGives) {
             }
         }
         EXPECT_EQ(custom_words(added.conn()), custom_words(rebuilt.conn()));
+    }
+}
+
+// `count` characters as the editor counts them: "é" is one, "𝒜" (outside the BMP) two.
+std::string characters(std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += i % 2 ? "é" : "a";
+    return out;
+}
+
+TEST(NameBounds, LongestNameAliasAndWordStoredOneMoreRefused) {
+    tlw::testing::ProjectFile project("bounds.tlw");
+    Connection& conn = project.conn();
+    const std::int64_t id = create_entity(conn, "Ann", "character", "", "");
+    struct Case {
+        const char* what;
+        std::size_t bound;
+        std::function<void(const std::string&)> store;
+        const char* rows;  // counts what a refused call must leave as it was
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"create", max_entity_name_length,
+         [&](const std::string& name) { create_entity(conn, name, "character", "", ""); },
+         "SELECT count(*) || '/' || max(length(name)) FROM entities",
+         "An entity name can be at most 200 characters long."},
+        {"update", max_entity_name_length,
+         [&](const std::string& name) { update_entity(conn, id, name, "character", "", ""); },
+         "SELECT name FROM entities WHERE id = 1", "An entity name can be at most 200 characters long."},
+        // Measured after trimming: surrounding spaces do not count.
+        {"alias", max_entity_name_length, [&](const std::string& alias) { add_alias(conn, id, "  " + alias + " "); },
+         "SELECT count(*) || '/' || max(length(alias)) FROM aliases", "An alias can be at most 200 characters long."},
+        {"word", max_custom_word_length, [&](const std::string& word) { add_custom_word(conn, word); },
+         "SELECT count(*) || '/' || max(length(word)) FROM custom_words WHERE source = 'user'",
+         "A dictionary word can be at most 100 characters long."},
+    };
+    auto rows = [&](const char* sql) {
+        Statement st(conn, sql);
+        st.step();
+        return st.text(0);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.store(characters(c.bound));
+        c.store(characters(c.bound - 2) + "𝒜");
+        const std::string stored = rows(c.rows);
+        EXPECT_ERROR_TEXT(c.store(characters(c.bound + 1)), c.error);
+        EXPECT_ERROR_TEXT(c.store(characters(c.bound - 1) + "𝒜"), c.error);
+        EXPECT_EQ(rows(c.rows), stored);
     }
 }
 

@@ -127,6 +127,38 @@ TEST(ImportJson, CamelCaseKeysInOrder) {
               R"("strike":false,"superscript":false,"subscript":false}],"style":"Heading1","pageBreakBefore":true,)"
               R"("isHeading":true}],"breaks":[{"blockIndex":0,"source":"heading","title":"Hi"}],"method":"heading",)"
               R"("format":"docx"})");
+    EXPECT_EQ(answer_text(result), to_json_text(to_json(result)));
+}
+
+TEST(ImportJson, AnswerTextIsTheTextOfTheRecords) {
+    // Quotes, a backslash, control characters and non-ASCII text, in every string of the answer;
+    // several blocks and runs for the separators, and an empty result.
+    ImportRun odd{"\"q\" \\ \x01\tó"};
+    odd.superscript = true;
+    ImportResult result;
+    result.blocks.push_back(ImportBlock{"\"q\" \\ \x01\tó", {odd, italic("é")}, "Héading \"x\"", false, false});
+    result.blocks.push_back(ImportBlock{"", {}, "Normal", false, false});
+    result.breaks.push_back({1, "pattern", "\"Ch\" ✓"});
+    result.breaks.push_back({12345678901ull, "pattern", ""});
+    result.method = "pattern";
+    result.format = "epub";
+    EXPECT_EQ(answer_text(result),
+              R"({"blocks":[{"text":"\"q\" \\ \u0001\tó","runs":[{"text":"\"q\" \\ \u0001\tó","bold":false,)"
+              R"("italic":false,"underline":false,"strike":false,"superscript":true,"subscript":false},)"
+              R"({"text":"é","bold":false,"italic":true,"underline":false,"strike":false,"superscript":false,)"
+              R"("subscript":false}],"style":"Héading \"x\"","pageBreakBefore":false,"isHeading":false},)"
+              R"({"text":"","runs":[],"style":"Normal","pageBreakBefore":false,"isHeading":false}],)"
+              R"("breaks":[{"blockIndex":1,"source":"pattern","title":"\"Ch\" ✓"},)"
+              R"({"blockIndex":12345678901,"source":"pattern","title":""}],"method":"pattern","format":"epub"})");
+    EXPECT_EQ(answer_text(result), to_json_text(to_json(result)));
+    EXPECT_EQ(answer_text(ImportResult{}), R"({"blocks":[],"breaks":[],"method":"","format":""})");
+}
+
+TEST(ImportBudget, RunsCountedUpToTheBound) {
+    ImportBudget budget;
+    for (std::size_t i = 0; i < max_import_runs; ++i) budget.run();
+    EXPECT_ERROR_TEXT(budget.run(),
+                      "The file is too large to import: it holds more than 2,500,000 runs of formatting.");
 }
 
 }  // namespace

@@ -133,5 +133,17 @@ TEST(Docx, Failures) {
     EXPECT_ERROR_TEXT(read_docx(bad), "read document.xml: not valid UTF-8");
 }
 
+TEST(Docx, RunsPastTheBoundFailAsTooLarge) {
+    // One-letter runs of changing formatting: little text, and before the bound a record and an
+    // answer object for each run.
+    std::string body = "<w:p>";
+    body.reserve((max_import_runs + 1) * 32);
+    for (std::size_t i = 0; i <= max_import_runs; ++i)
+        body += i % 2 ? "<w:r><w:rPr><w:b/></w:rPr><w:t>b</w:t></w:r>" : "<w:r><w:t>a</w:t></w:r>";
+    body += "</w:p>";
+    EXPECT_ERROR_TEXT(parse_docx_document(doc(body)),
+                      "The file is too large to import: it holds more than 2,500,000 runs of formatting.");
+}
+
 }  // namespace
 }  // namespace tlw::import

@@ -34,7 +34,8 @@ protected:
         Payload payload;
         payload.value = std::move(args);
         Outcome out = dispatch(registry, states, name, payload);
-        return out.kind == Outcome::Kind::Ok ? to_json_text(out.value) : "err: " + out.error;
+        if (out.kind != Outcome::Kind::Ok) return "err: " + out.error;
+        return out.is_text ? out.text : to_json_text(out.value);
     }
 
     /// Poisons `lock` as a command that panics while holding it would.

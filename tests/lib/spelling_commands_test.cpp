@@ -55,9 +55,10 @@ TEST_F(SpellingCommands, AMegabyteWordAndAHundredThousandWords) {
     const std::string line = json::parse(run("debug_spell_check", {{"word", huge}})).get<std::string>();
     EXPECT_TRUE(line.ends_with("\" lang=en_US us_lower=false gb_lower=false us_orig=false gb_orig=false"));
     EXPECT_EQ(line.size(), 3 * (huge.size() + 2) + 93) << "the word and its two forms, each quoted";
-    EXPECT_EQ(run("add_to_dictionary", {{"word", huge}}), "null");
+    // Too long for the dictionary (which refuses it, storing nothing); an ignored word may be any length.
+    EXPECT_EQ(run("add_to_dictionary", {{"word", huge}}), "err: A dictionary word can be at most 100 characters long.");
     EXPECT_EQ(run("add_ignored_word", {{"word", huge + "x"}}), "null");
-    EXPECT_EQ(run("check_spelling", {{"words", {huge, huge + "x", huge + "y"}}}), to_json_text(json{huge + "y"}));
+    EXPECT_EQ(run("check_spelling", {{"words", {huge, huge + "x", huge + "y"}}}), to_json_text(json{huge, huge + "y"}));
     EXPECT_EQ(run("remove_from_dictionary", {{"word", huge}}), "null");
     EXPECT_EQ(run("remove_ignored_word", {{"word", huge + "x"}}), "null");
     EXPECT_EQ(run("get_custom_words"), "[]");

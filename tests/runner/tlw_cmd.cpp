@@ -101,12 +101,19 @@ void register_test_commands(tlw::CommandRegistry& registry) {
     });
 }
 
-std::string answer_line(const tlw::Outcome& o) {
+std::string answer_line(tlw::Outcome o) {
     std::string line;
     switch (o.kind) {
         case tlw::Outcome::Kind::Ok:
             if (o.is_raw) {
                 return "{\"bytes\":\"" + tlw::base64_encode(o.raw) + "\"}";
+            }
+            if (o.is_text) {
+                // In the answer's own buffer, as the shell sends it: a large answer is not copied.
+                line = std::move(o.text);
+                line.insert(0, "{\"ok\":");
+                line += "}";
+                return line;
             }
             line = "{\"ok\":";
             tlw::append_json_text(line, o.value);
@@ -122,16 +129,22 @@ std::string answer_line(const tlw::Outcome& o) {
     return line;
 }
 
+std::string error_line(std::string text) {
+    tlw::Outcome o;
+    o.kind = tlw::Outcome::Kind::Err;
+    o.error = std::move(text);
+    return answer_line(std::move(o));
+}
+
 std::string handle_line(const tlw::CommandRegistry& registry, const tlw::States& states, const std::string& text) {
     json request;
     try {
         request = tlw::parse_json(text);
     } catch (const tlw::Error& e) {
-        return answer_line({tlw::Outcome::Kind::Err, {}, false, {}, std::string("malformed request: ") + e.what()});
+        return error_line(std::string("malformed request: ") + e.what());
     }
     if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
-        return answer_line(
-            {tlw::Outcome::Kind::Err, {}, false, {}, "malformed request: expected {\"cmd\": NAME, \"args\": {...}}"});
+        return error_line("malformed request: expected {\"cmd\": NAME, \"args\": {...}}");
     }
     tlw::Payload payload;
     payload.value = request.contains("args") ? request["args"] : json::object();

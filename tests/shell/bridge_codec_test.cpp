@@ -63,6 +63,15 @@ TEST(BridgeCodec, AnswersCarryBytesBesideTheValue) {
     EXPECT_EQ(encode_raw_reply({0, 1, 2, 250, 255}), R"({"r":"AAEC+v8="})");
 }
 
+TEST(BridgeCodec, AnAnswerWrittenAsTextIsSentAsAValue) {
+    // With room in its buffer and without: the same answer.
+    std::string roomy = R"({"a":[1,"x"]})";
+    roomy.reserve(64);
+    EXPECT_EQ(encode_text_reply(roomy), R"({"v":{"a":[1,"x"]}})");
+    EXPECT_EQ(encode_text_reply(std::string(R"({"a":[1,"x"]})")), R"({"v":{"a":[1,"x"]}})");
+    EXPECT_EQ(encode_text_reply("null"), R"({"v":null})");
+}
+
 TEST(BridgeCodec, Base64DecodingInvertsEncodingForEveryLength) {
     std::mt19937 rng(3);
     for (std::size_t n = 0; n < 70; ++n) {

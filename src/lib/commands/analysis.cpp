@@ -102,6 +102,7 @@ Reply readability_analysis(const States& s, const args::ReadabilityAnalysis&) {
 }
 
 Reply generate_heatmap(const States& s, const args::GenerateHeatmap& a) {
+    analysis::check_heatmap_ids(a.entity_ids);  // refused before any chapter is read
     auto project = lock_project(s);
     const std::vector<db::Entity> entities = db::list_entities(*project);
     auto texts = s.app->texts.lock();

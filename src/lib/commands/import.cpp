@@ -10,7 +10,7 @@ namespace tlw {
 namespace {
 
 Reply parse_import_file(const States&, const args::ParseImportFile& a) {
-    return import::to_json(import::parse_import_file(checked_path_text(a.path), a.method));
+    return Reply::json_text(import::answer_text(import::parse_import_file(checked_path_text(a.path), a.method)));
 }
 
 }  // namespace
