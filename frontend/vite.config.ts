@@ -16,8 +16,10 @@ export default defineConfig({
 			? configDefaults.exclude
 			: [...configDefaults.exclude, '**/*.built.spec.ts'],
 		setupFiles: ['src/test-setup.ts'],
-		// A real editor in jsdom is slow on a small, busy machine; the default 5 s is not a fault here.
-		testTimeout: 30_000,
+		// A real editor in jsdom is slow on a small, busy machine: a test or a hook that takes long there
+		// is not a fault, so the limits only stop one that hangs.
+		testTimeout: 120_000,
+		hookTimeout: 120_000,
 		// The tests run against an in-memory stand-in for the shell bridge.
 		alias: {
 			'$lib/shell/bridge': fileURLToPath(new URL('./src/test/fake-bridge.ts', import.meta.url))

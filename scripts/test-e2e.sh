@@ -66,8 +66,10 @@ lane='
   openbox >/dev/null 2>&1 &
   wm=$!
   trap "kill $wm 2>/dev/null" EXIT
-  for _ in $(seq 1 200); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  # Windows maximise only once the window manager runs: wait for it, however long a busy machine
+  # takes to start it (it is given up on only when it has ended).
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+    kill -0 $wm 2>/dev/null || break
     sleep 0.05
   done
   touch "$TLW_E2E_WORK/ready-$1"

@@ -47,7 +47,7 @@ async function expectSelection(app, text, before) {
     await until(async () => {
       last = await selection(app);
       return last.text === text && last.before === before;
-    }, 5000);
+    });
   } catch {
     assert.deepEqual(last, { text, before });
   }

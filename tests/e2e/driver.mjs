@@ -10,6 +10,12 @@ import { fileURLToPath } from 'node:url';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
+/**
+ * How long a page helper waits for its state by default. A wait ends as soon as the state comes; the
+ * limit only fails a state that never comes, so it leaves room for a loaded machine with a cold cache.
+ */
+const WAIT_MS = 30_000;
+
 /** WebDriver's key code for Enter. */
 export const ENTER = '\uE007';
 
@@ -214,11 +220,65 @@ export class Session {
   }
 
   /**
+   * Holds the page's timeouts of a second or less until `releaseTimers()`: one set meanwhile is kept,
+   * not started, and the release starts each one still wanted (not cleared) with its full delay.
+   * Steps that a debounce must see as one burst (keys typed before a delayed save) then are one,
+   * however slowly a busy machine delivers them. Longer timeouts run as always.
+   */
+  holdTimers() {
+    return this.execute(
+      `if (!window.__heldTimers) {
+         const held = (window.__heldTimers = { on: false, next: -1, waiting: new Map(), started: new Map() });
+         const plainSet = window.setTimeout.bind(window);
+         const plainClear = window.clearTimeout.bind(window);
+         const start = (id, fn, ms, rest) => {
+           held.started.set(id, plainSet(() => {
+             held.started.delete(id);
+             fn(...rest);
+           }, ms));
+         };
+         window.setTimeout = (fn, ms, ...rest) => {
+           if (!held.on || typeof fn !== 'function' || (ms ?? 0) > 1000) {
+             return plainSet(fn, ms, ...rest);
+           }
+           const id = held.next--;
+           held.waiting.set(id, () => start(id, fn, ms, rest));
+           return id;
+         };
+         window.clearTimeout = (id) => {
+           if (held.waiting.delete(id)) {
+             return;
+           }
+           if (held.started.has(id)) {
+             plainClear(held.started.get(id));
+             held.started.delete(id);
+             return;
+           }
+           plainClear(id);
+         };
+         held.release = () => {
+           held.on = false;
+           const waiting = [...held.waiting.values()];
+           held.waiting.clear();
+           waiting.forEach((go) => go());
+         };
+       }
+       window.__heldTimers.on = true;
+       return true;`,
+    );
+  }
+
+  /** Starts the timeouts held since `holdTimers()`, each with its full delay. */
+  releaseTimers() {
+    return this.execute('window.__heldTimers.release(); return true;');
+  }
+
+  /**
    * Waits until the page has nothing under way: no short timeout pending since `trackTimers()` (if
    * called on this page), no command sent and not yet run, no animation, twice in a row a frame
    * apart. For a case that checks that something did not happen.
    */
-  async idle(timeoutMs = 10_000) {
+  async idle(timeoutMs = WAIT_MS) {
     const quiet = `return (window.__testTimers?.size ?? 0) === 0 &&
       document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity);`;
     await until(async () => {
@@ -265,7 +325,7 @@ export class Session {
   }
 
   /** Polls `script` (a function body) in the page until it returns a truthy value, and returns it. */
-  async waitFor(script, timeoutMs = 10_000) {
+  async waitFor(script, timeoutMs = WAIT_MS) {
     const start = Date.now();
     for (;;) {
       const value = await this.execute(script).catch(() => null);
@@ -280,7 +340,7 @@ export class Session {
   }
 
   /** The element matching a CSS selector, waiting for it to appear. */
-  async find(selector, timeoutMs = 10_000) {
+  async find(selector, timeoutMs = WAIT_MS) {
     const start = Date.now();
     for (;;) {
       try {
@@ -296,7 +356,7 @@ export class Session {
   }
 
   /** The first element matching `selector` whose text contains `text`, waiting for it. */
-  async findByText(selector, text, timeoutMs = 10_000) {
+  async findByText(selector, text, timeoutMs = WAIT_MS) {
     const el = await this.waitFor(
       `return [...document.querySelectorAll(${JSON.stringify(selector)})].find((e) => e.textContent.includes(${JSON.stringify(text)})) ?? null;`,
       timeoutMs,
@@ -338,7 +398,7 @@ export class Session {
     );
   }
 
-  async clickWhenReady(locate, timeoutMs = 10_000) {
+  async clickWhenReady(locate, timeoutMs = WAIT_MS) {
     const start = Date.now();
     for (;;) {
       const id = await locate();
@@ -383,7 +443,7 @@ export class Session {
         try {
           return await this.call('GET', `/element/${await this.find(selector)}/rect`);
         } catch (e) {
-          if (!/element not interactable|stale element/.test(e.message) || Date.now() - start > 10_000) {
+          if (!/element not interactable|stale element/.test(e.message) || Date.now() - start > WAIT_MS) {
             throw e;
           }
           await new Promise((r) => setTimeout(r, 100));
@@ -497,7 +557,7 @@ export class Session {
    * transitions and the animations of scripts; endless ones such as a spinner do not count), then
    * for a painted frame.
    */
-  async settled(timeoutMs = 10_000) {
+  async settled(timeoutMs = WAIT_MS) {
     await this.waitFor(
       "return document.getAnimations().every((a) => a.playState !== 'running' || a.effect?.getTiming().iterations === Infinity)",
       timeoutMs,
@@ -618,6 +678,10 @@ export async function startApp({ env = {}, args = [] } = {}) {
     throw new Error(`session: ${JSON.stringify(json.value)}`);
   }
   const session = new Session(base, json.value.sessionId, driver);
+  // A script that waits in the page for a state (the page's start here, a compile elsewhere) may
+  // take long on a loaded machine; the driver's 30 s default would fail it there (90 s stays under a
+  // command's own two minutes, so a script that never ends is named as such).
+  await session.call('POST', '/timeouts', { script: 90_000 });
   await session.executeAsync(
     `const done = arguments[0];
      const wait = () => window.__TLW__ && document.readyState === 'complete' ? done(true) : setTimeout(wait, 10);

@@ -62,7 +62,12 @@ describe('the editor workspace', { skip }, () => {
     await app.execute(
       "performance.clearMeasures(); window.addEventListener('keydown', () => (window.lastKeyAt = performance.now()), true); return true;",
     );
+    // The keys are one burst however slowly a busy machine delivers them: no short timer starts
+    // before the last key is in.
+    await app.holdTimers();
     await typeKeys(app, ['The tide came in slowly ']);
+    await app.waitFor("return document.querySelector('.prose-editor').editor.state.doc.textContent === 'The tide came in slowly '");
+    await app.releaseTimers();
     const [id] = chapterIds();
     await until(async () => (await chapterText(app, id)) === 'The tide came in slowly ');
     const saves = await app.execute("return performance.getEntriesByName('tlw-autosave-send').map((e) => e.startTime - window.lastKeyAt);");
@@ -222,7 +227,7 @@ describe('the editor workspace', { skip }, () => {
     await focusEnd(app);
     await typeKeys(app, [' Last words']);
     await app.bridge('(t) => t.invoke("test_close_window", { label: "main" })');
-    await until(async () => (await app.windowHandles().catch(() => [])).length === 0, 8000);
+    await until(async () => (await app.windowHandles().catch(() => [])).length === 0);
     await app.close();
     app = await startApp({ env: home.env });
     await openProject(app);

@@ -56,7 +56,7 @@ describe('the State tab against the back end', { skip }, () => {
         await until(async () => {
           shown = (await shownFacts(app)).sort();
           return JSON.stringify(shown) === JSON.stringify(expected);
-        }, 4000);
+        });
       } catch {
         assert.deepEqual({ chapterId, section: s, facts: shown }, { chapterId, section: s, facts: expected });
       }

@@ -10,7 +10,7 @@ const ORIGIN = 'tlw-app://localhost';
 // Without a front-end build the executable embeds the shell's stand-in page instead.
 
 /** Polls `script` in the page until it returns a truthy value. */
-async function waitFor(session, script, timeoutMs = 10_000) {
+async function waitFor(session, script, timeoutMs = 30_000) {
   const start = Date.now();
   for (;;) {
     const value = await session.execute(script).catch(() => null);

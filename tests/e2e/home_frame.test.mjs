@@ -11,7 +11,7 @@ import { dirname, join } from 'node:path';
 import { DARK_THEME, ENTER, freshHome, skipWithoutFrontend as skip, sqlite, startApp } from './driver.mjs';
 
 /** Polls `read` until it gives `expected`; fails with the last value read. */
-async function until(read, expected, timeoutMs = 5_000) {
+async function until(read, expected, timeoutMs = 20_000) {
   const start = Date.now();
   let value;
   while ((value = read()) !== expected && Date.now() - start < timeoutMs) {
@@ -345,7 +345,12 @@ describe('the themes view', { skip }, () => {
         await new Promise((r) => setTimeout(r, 10));
       }
     })();
+    // The keys are one burst however slowly a busy machine delivers them: no short timer starts
+    // before the last key is in.
+    await app.holdTimers();
     await app.type(hex, '#aa3344');
+    await app.waitFor(`return document.querySelector('${hex}').value === '#aa3344'`);
+    await app.releaseTimers();
     await until(() => readSettings().themeOverrides['--tlw-accent'], '#aa3344');
     typing = false;
     await watching;

@@ -4,11 +4,12 @@
 // answers the decoded arguments, "test_panic" panics inside a command and "test_error" fails;
 // "test_engine_limits" {deadlineMs, memoryLimit} gives the typesetting engine a shorter deadline and a
 // lower memory limit, and "test_engine_pid" answers its process id (0 when none runs), so that a
-// case can kill it. "test_export_pdf_broken_face" runs export_pdf with the bold face's bytes cut
-// short, as a face the generator rejects. "test_preview_page" {path} hands the path to the "tlw"
-// scheme's handler and answers its status, content type, headers, and the body (an SVG body as its
-// size and 64-bit FNV-1a hash, "svg N HASH", so that two answers can be compared).
-// A request with a "bytes" member sends a raw byte body instead of the argument object.
+// case can kill it. "test_engine_compile" {markup} compiles the markup as it stands and answers its
+// page count, so that a case can give the engine work of a known length (an endless loop).
+// "test_export_pdf_broken_face" runs export_pdf with the bold face's bytes cut short, as a face the generator rejects.
+// "test_preview_page" {path} hands the path to the "tlw" scheme's handler and answers its status, content type,
+// headers, and the body (an SVG body as its size and 64-bit FNV-1a hash, "svg N HASH", so that two answers can be
+// compared). A request with a "bytes" member sends a raw byte body instead of the argument object.
 // TLW_CMD_RESOURCE_DIR, when set, replaces the resource folder beside the executable (a seed library
 // made by a case). TLW_CMD_LOG, when set, writes the log's lines to standard output among the
 // answers (for reading a typesetting's phase times by hand).
@@ -22,6 +23,7 @@
 #include "base/errors.hpp"
 #include "base/panic.hpp"
 #include "db/backup.hpp"
+#include "format/compile.hpp"
 #include "format/engine.hpp"
 #include "format/fonts_embedded.hpp"
 #include "format/image_ingest.hpp"
@@ -60,6 +62,15 @@ void register_test_commands(tlw::CommandRegistry& registry) {
         s.format->engine->set_deadline(std::chrono::milliseconds(a.value("deadlineMs").get<std::int64_t>()));
         s.format->engine->set_memory_limit(a.value("memoryLimit").get<std::uint64_t>());
         return tlw::Reply(json(nullptr));
+    });
+    tlw::CommandSpec compile;
+    compile.states = {tlw::StateKind::Format};
+    compile.args = {{"markup", tlw::ArgKind::String, false, "string", {}}};
+    registry.add_with_spec("test_engine_compile", compile, [](const tlw::States& s, const tlw::Args& a) {
+        tlw::format::CompileInput input;
+        input.markup = a.value("markup").get<std::string>();
+        const auto temp = s.handle ? s.handle->temp_dir : std::filesystem::temp_directory_path();
+        return tlw::Reply(json(tlw::format::compile_document(*s.format->engine, input, temp)->page_count));
     });
     tlw::CommandSpec pid;
     pid.states = {tlw::StateKind::Format};

@@ -8,6 +8,7 @@ import {
 	stampBranch
 } from './branch';
 import { ChapterEditor } from './pane';
+import { stateWait } from '../../test/waits';
 
 const schema = chapterSchema();
 const ins = (id: string) => schema.marks.insertion.create({ changeId: id });
@@ -134,7 +135,7 @@ describe('the hidden branch guard', () => {
 			now
 		});
 		open.push(ce);
-		await vi.waitFor(() => expect(ce.branchState.branch?.name).toBe('Pacing'));
+		await vi.waitFor(() => expect(ce.branchState.branch?.name).toBe('Pacing'), stateWait);
 		return { ce, notices, stored };
 	}
 

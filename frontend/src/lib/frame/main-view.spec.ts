@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fakeBridge } from '../../test/fake-bridge';
+import { stateWait } from '../../test/waits';
 import {
 	answerMainViewQueries,
 	askMainView,
@@ -10,7 +11,7 @@ import {
 
 /** The question this window sent to the main window, once it was sent. */
 async function question(): Promise<{ id: string }> {
-	await vi.waitFor(() => expect(fakeBridge.emitted).toHaveLength(1));
+	await vi.waitFor(() => expect(fakeBridge.emitted).toHaveLength(1), stateWait);
 	const [sent] = fakeBridge.emitted;
 	expect([sent.label, sent.event]).toEqual(['main', MAIN_VIEW_QUERY]);
 	return sent.payload as { id: string };

@@ -5,9 +5,10 @@ import CardDialog from '$lib/components/planning/CardDialog.svelte';
 import KanbanColumn from '$lib/components/planning/KanbanColumn.svelte';
 import type { BoardColumn } from '$lib/planning/kanban-boards';
 import { fakeBridge } from '../../test/fake-bridge';
+import { stateWait } from '../../test/waits';
 import { KanbanStore } from './kanban.svelte';
 
-const until = (check: () => boolean) => vi.waitFor(() => expect(check()).toBe(true));
+const until = (check: () => boolean) => vi.waitFor(() => expect(check()).toBe(true), stateWait);
 
 /** A board element that records where it is told to scroll; `x` is where it stands. */
 function boardView() {

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fakeBridge } from '../../test/fake-bridge';
+import { stateWait } from '../../test/waits';
 import {
 	CREATE_RUN_ENDED,
 	CREATE_RUN_STARTED,
@@ -31,8 +32,9 @@ describe('claiming a project creation in the main window', () => {
 		store.start();
 		const claim = store.claimCreation();
 		// The shell hands a start back to every window only once this window has sent it.
-		await vi.waitFor(() =>
-			expect(fakeBridge.emitted.map((e) => e.event)).toContain(CREATE_RUN_STARTED)
+		await vi.waitFor(
+			() => expect(fakeBridge.emitted.map((e) => e.event)).toContain(CREATE_RUN_STARTED),
+			stateWait
 		);
 		if (first) {
 			tell(IMPORT_RUN_STARTED, first);
