@@ -53,6 +53,18 @@ function checkKey(where, entry, lists) {
 	if ('typeset' in entry && !fitsType(entry.type, entry.typeset)) {
 		fail(where, 'the typesetting default is not of the type');
 	}
+	if ('limits' in entry && !fullBounds(entry.limits)) fail(where, 'limits need a finite min and max, min first');
+	const bounds = typesetBounds(entry);
+	if (entry.type === 'number' && !bounds) {
+		fail(where, 'a number needs bounds for the typesetting: limits, or a range with min and max');
+	}
+	if (bounds) {
+		for (const value of [entry.default, typesetDefault(entry)]) {
+			if (typeof value !== 'number' || value < bounds.min || value > bounds.max) {
+				fail(where, `the default ${JSON.stringify(value)} lies outside the bounds`);
+			}
+		}
+	}
 	if (typeof entry.values === 'string' && !lists[entry.values]) {
 		fail(where, `unknown value list ${entry.values}`);
 	}
@@ -61,6 +73,27 @@ function checkKey(where, entry, lists) {
 			fail(where, `the offered value ${JSON.stringify(choice.value)} is not of the type`);
 		}
 	}
+}
+
+const fullBounds = (b) =>
+	b !== null &&
+	typeof b === 'object' &&
+	Number.isFinite(b.min) &&
+	Number.isFinite(b.max) &&
+	b.min <= b.max;
+
+/** The typesetting's default of a key: its own where it has one, else the editors'. */
+export const typesetDefault = (entry) => ('typeset' in entry ? entry.typeset : entry.default);
+
+/**
+ * The bounds the typesetting clamps a number (or an integer) key into: its limits, else its range
+ * when that gives both ends, else null.
+ */
+export function typesetBounds(entry) {
+	if (entry.type !== 'number' && entry.type !== 'integer') return null;
+	if (entry.limits !== undefined) return { min: entry.limits.min, max: entry.limits.max };
+	if (entry.range && fullBounds(entry.range)) return { min: entry.range.min, max: entry.range.max };
+	return null;
 }
 
 /** The offered values of a key as choices ({ value, label, hint?, preview? }), or null. */

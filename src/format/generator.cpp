@@ -233,6 +233,30 @@ void write_back_matter(Context& ctx, const std::vector<MatterPageInput>& pages) 
 
 }  // namespace
 
+namespace {
+
+// Shrinks two lengths in proportion so that together they take at most `room`.
+void shrink_pair(double& a, double& b, double room) {
+    const double sum = a + b;
+    if (sum <= room || !(sum > 0)) return;
+    const double scale = room / sum;
+    a *= scale;
+    b *= scale;
+}
+
+}  // namespace
+
+void hold_page_geometry(BookSource& source) {
+    source.trim_width_in = clamp_setting(source.trim_width_in, kMinTrimIn, kMaxTrimIn, 6);
+    source.trim_height_in = clamp_setting(source.trim_height_in, kMinTrimIn, kMaxTrimIn, 9);
+    PrintLayoutSettings& layout = source.settings.print_layout;
+    shrink_pair(layout.margin_outside_in, layout.margin_inside_in, source.trim_width_in - kMinTextIn);
+    shrink_pair(layout.margin_top_in, layout.margin_bottom_in, source.trim_height_in - kMinTextIn);
+    const double text_width = source.trim_width_in - layout.margin_outside_in - layout.margin_inside_in;
+    HeaderFooterSettings& hf = source.settings.header_footer;
+    shrink_pair(hf.margin_left_in, hf.margin_right_in, text_width / 2);
+}
+
 std::set<std::int64_t> referenced_image_ids(const BookSource& source) {
     std::set<std::int64_t> ids;
     const ChapterHeadingsSettings& h = source.settings.chapter_headings;

@@ -105,6 +105,18 @@ struct BookSource {
     ImageTable images;
 };
 
+/// The trim sizes the typesetting lays out, in inches, and the least width and height of text that
+/// the margins must leave on a page.
+inline constexpr double kMinTrimIn = 2;
+inline constexpr double kMaxTrimIn = 24;
+inline constexpr double kMinTextIn = 1;
+
+/// Holds the page to sizes the engine can lay out: the trim to kMinTrimIn … kMaxTrimIn (a NaN
+/// to 6 × 9), the outside and inside margins, and the top and bottom margins, shrunk in proportion
+/// where a pair leaves less than kMinTextIn of text, and the running heads' insets shrunk the same
+/// way to at most half the text width. Lengths that fit are kept as they are.
+void hold_page_geometry(BookSource& source);
+
 /// The ids of every image the book may show: the chapter images the settings switch on, the
 /// scene-break image, and the images of the matter pages.
 std::set<std::int64_t> referenced_image_ids(const BookSource& source);

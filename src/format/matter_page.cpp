@@ -42,7 +42,8 @@ TocSettings read_toc_settings(const json& object) {
     s.toc_title = text_or(object, "toc_title", s.toc_title);
     s.leader_style = text_or(object, "leader_style", s.leader_style);
     s.title_font = text_or(object, "title_font", s.title_font);
-    s.item_spacing_em = number_or(object, "item_spacing_em", s.item_spacing_em);
+    // Held to a space the engine can lay out, however the page was stored.
+    s.item_spacing_em = clamp_setting(number_or(object, "item_spacing_em", s.item_spacing_em), 0, 10, 0.5);
     s.vertical_align = text_or(object, "vertical_align", s.vertical_align);
     return s;
 }
@@ -90,7 +91,8 @@ std::string map_page(const MatterPageInput& page, ImageFiles& images, const Imag
         return "#page(margin: 0pt)[\n  #box(clip: true, width: 100%, height: 100%)[#align(center + horizon)[" + img +
                "]]\n]\n";
     }
-    const std::string g = fmt_num(std::max(number_or(s, "gutter_overlap_in", 0), 0.0));
+    // At most an inch, so that the box stays wider than the page whatever was stored.
+    const std::string g = fmt_num(clamp_setting(number_or(s, "gutter_overlap_in", 0), 0, 1, 0));
     const std::string box = "#box(width: 200% - " + g + "in, height: 100%)[#align(center + horizon)[" + img + "]]";
     return "#page(margin: 0pt)[\n  #box(clip: true, width: 100%, height: 100%)[#align(left + horizon)[" + box +
            "]]\n]\n#page(margin: 0pt)[\n  #box(clip: true, width: 100%, height: 100%)[#align(left + horizon)[#move(dx: "
@@ -162,7 +164,8 @@ void convert_node(const json& node, std::string& out, ImageFiles& images, const 
         if (!image) return;
         std::string width_part;
         const std::string width = member_text(a, "width");
-        if (!width.empty()) width_part = ", width: " + typst_length(normalize_width(width));
+        // A width the engine cannot take leaves the image at its own width.
+        if (const std::string w = normalize_width(width); is_typst_length(w)) width_part = ", width: " + w;
         out += "#align(center)[#image(\"" + image->path + "\"" + width_part + ")]\n\n";
     } else if (children.is_array()) {
         for (const json& child : children) convert_node(child, out, images, stored, depth + 1);
@@ -303,7 +306,9 @@ std::string collect_pm_inline(const json& content) {
         }
         bool wrapped = !wrappers.empty();
         const std::string& plain = text->get_ref<const std::string&>();
-        if (!wrapped && font_size.empty() && font_family.empty()) {
+        // A size the engine cannot take is left out of this run alone.
+        const std::optional<std::string> size = typst_text_size(font_size);
+        if (!wrapped && !size && font_family.empty()) {
             // Escaped where it lands, so that it cannot complete a shorthand begun before it.
             if (after_call) {
                 append_escaped_after_call(out, plain);
@@ -316,13 +321,13 @@ std::string collect_pm_inline(const json& content) {
         for (auto it = wrappers.rbegin(); it != wrappers.rend(); ++it) run += *it;
         append_escaped_typst(run, plain);
         run.append(wrappers.size(), ']');
-        if (!font_size.empty() || !font_family.empty()) {
+        if (size || !font_family.empty()) {
             std::string entries;
             const std::string name = extract_font_name(font_family);
             if (!name.empty()) entries = "font: \"" + escape_typst_in_string(name) + "\"";
-            if (!font_size.empty()) {
+            if (size) {
                 if (!entries.empty()) entries += ", ";
-                entries += "size: " + typst_length(font_size);
+                entries += "size: " + *size;
             }
             run = "#text(" + entries + ")[" + run + "]";
             wrapped = true;

@@ -17,11 +17,14 @@
 #include "format/engine.hpp"
 #include "format/line_counting.hpp"
 #include "format/settings_catalogue.hpp"
+#include "format/typst_values.hpp"
+#include "log/log.hpp"
 #include "ydoc/blocks.hpp"
 
 namespace tlw::format {
 namespace {
 
+constexpr const char* kTarget = "tlw::format";
 using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
@@ -34,6 +37,27 @@ std::string text_or_empty(Read read) {
     } catch (const Error&) {
         return {};
     }
+}
+
+// Logs once for the book the span font sizes the engine cannot take: the generator leaves each out
+// of its span, and the author learns where the first one is.
+void log_unusable_span_sizes(const std::vector<ChapterInput>& chapters) {
+    std::uint64_t count = 0;
+    std::string first;
+    for (const auto& chapter : chapters) {
+        for (const auto& block : chapter.blocks) {
+            for (const auto& span : block.spans) {
+                if (!span.font_size || span.font_size->empty() || typst_text_size(*span.font_size)) continue;
+                if (count++ == 0) {
+                    first = typst_string(*span.font_size) + " in chapter " + std::to_string(chapter.id) + " (" +
+                            typst_string(chapter.title) + ")";
+                }
+            }
+        }
+    }
+    if (count == 0) return;
+    log::info(kTarget, "[format] " + std::to_string(count) +
+                           " font size(s) the typesetting cannot take left out of their text, the first " + first);
 }
 
 // One pass through the engine of markup made in `markup_ms`, its times added to the timing.
@@ -116,6 +140,7 @@ BookSource read_book_source(db::Connection& conn, const db::FormatProfile& profi
     source.trim_width_in = profile.trim_width_in;
     source.trim_height_in = profile.trim_height_in;
     source.settings = read_profile_settings(profile);
+    hold_page_geometry(source);
 
     auto db_start = Clock::now();
     std::vector<db::FormatPage> pages = db::list_format_pages(conn);
@@ -147,6 +172,7 @@ BookSource read_book_source(db::Connection& conn, const db::FormatProfile& profi
     }
     timing.ydoc_extract_ms += ms_since(extract_start);
     timing.chapter_count = source.chapters.size();
+    log_unusable_span_sizes(source.chapters);
 
     source.texts.title = text_or_empty([&] { return db::get_book_title(conn, db::active_book_id(conn)); });
     source.texts.author_name = text_or_empty([&] { return db::book_setting(conn, "author_name"); });

@@ -1,5 +1,8 @@
 #include "format/settings_map.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tlw::format {
 
 namespace {
@@ -17,6 +20,12 @@ SettingsMap parse_category_json(std::string_view text) {
     json value = json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded() || !value.is_object()) return json::object();
     return value;
+}
+
+double clamp_setting(double value, double min, double max, double fallback) {
+    if (std::isnan(value)) value = fallback;
+    if (std::isnan(value)) return min;
+    return std::clamp(value, min, max);
 }
 
 std::optional<double> get_number(const SettingsMap& map, std::string_view key) {

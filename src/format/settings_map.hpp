@@ -1,7 +1,8 @@
 #pragma once
-// One settings category of a format profile read as a map from key to JSON value, with the four
-// readers the generator uses. Reading never fails: a blank or malformed category is an empty map,
-// and a missing key or a value of another kind takes the caller's fallback.
+// One settings category of a format profile read as a map from key to JSON value, with the
+// readers the generator uses and the clamp that holds a number to its key's bounds. Reading never
+// fails: a blank or malformed category is an empty map, and a missing key or a value of another
+// kind takes the caller's fallback.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,10 @@ std::optional<std::uint64_t> get_unsigned(const SettingsMap& map, std::string_vi
 std::optional<bool> get_flag(const SettingsMap& map, std::string_view key);
 /// A JSON string, unchanged.
 std::optional<std::string> get_text(const SettingsMap& map, std::string_view key);
+
+/// `value` held to [min, max] (an infinity to the end it points at); a NaN takes `fallback`, held
+/// to the same bounds.
+double clamp_setting(double value, double min, double max, double fallback);
 
 inline double number_or(const SettingsMap& m, std::string_view key, double fallback) {
     return get_number(m, key).value_or(fallback);

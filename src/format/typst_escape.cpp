@@ -263,9 +263,10 @@ void append_spans_typst(std::string& out, const std::vector<FmtSpan>& spans) {
             std::string name = extract_font_name(*span.font_family);
             if (!name.empty()) entries = "font: \"" + escape_typst_in_string(name) + "\"";
         }
-        if (span.font_size && !span.font_size->empty()) {
+        // A size the engine cannot take is left out of this span alone.
+        if (auto size = span.font_size ? typst_text_size(*span.font_size) : std::nullopt) {
             if (!entries.empty()) entries += ", ";
-            entries += "size: " + typst_length(*span.font_size);
+            entries += "size: " + *size;
         }
         int closing = 0;
         const bool after_call = last_closed_call;

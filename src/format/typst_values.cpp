@@ -1,5 +1,6 @@
 #include "format/typst_values.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -107,6 +108,31 @@ bool is_hex_colour(std::string_view text) {
         if (!hex) return false;
     }
     return true;
+}
+
+std::optional<std::string> typst_text_size(std::string_view text) {
+    struct Unit {
+        std::string_view name;
+        double points;  // one of it in points; 0 for em, which scales with the text around it
+    };
+    static constexpr Unit kUnits[] = {{"pt", 1}, {"mm", 72 / 25.4}, {"cm", 72 / 2.54}, {"in", 72}, {"em", 0}};
+    text = trim_spaces(text);
+    for (const Unit& unit : kUnits) {
+        if (text.size() <= unit.name.size() || !text.ends_with(unit.name)) continue;
+        const std::string_view digits = text.substr(0, text.size() - unit.name.size());
+        if (!is_decimal(digits)) return std::nullopt;
+        double value = 0;
+        auto res = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (res.ec != std::errc() || res.ptr != digits.data() + digits.size()) return std::nullopt;
+        if (!(value > 0) || !std::isfinite(value)) return std::nullopt;
+        if (unit.points == 0) {
+            value = std::clamp(value, 0.2, 18.0);
+        } else {
+            value = std::clamp(value, kMinTextSizePt / unit.points, kMaxTextSizePt / unit.points);
+        }
+        return fmt_num(value) + std::string(unit.name);
+    }
+    return std::nullopt;
 }
 
 std::string typst_alignment(std::string_view text) {

@@ -5,6 +5,7 @@
 // A project file is shareable and settings travel between projects, so a settings text is written
 // as code only when it matches the grammar of its kind; anything else becomes a quoted Typst string,
 // which the engine reports as a wrong type but never runs.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,16 @@ bool is_typst_alignment(std::string_view text);
 bool is_typst_length(std::string_view text);
 /// True for "#" and six hexadecimal digits.
 bool is_hex_colour(std::string_view text);
+
+/// The font sizes a span or a heading may take, in points (a size in em: 0.2 … 18 em).
+inline constexpr double kMinTextSizePt = 2;
+inline constexpr double kMaxTextSizePt = 200;
+
+/// A span's font size as Typst code: a positive decimal with one of the units "pt", "mm", "cm",
+/// "in" or "em" (spaces around it ignored), written back in its unit and held to the font sizes
+/// above; none for anything else (a ratio, "auto", zero, a negative size, text that is no length),
+/// which the engine cannot take as a size.
+std::optional<std::string> typst_text_size(std::string_view text);
 
 /// The alignment text itself when it is an alignment, else a quoted string of it.
 std::string typst_alignment(std::string_view text);

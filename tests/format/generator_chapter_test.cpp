@@ -184,13 +184,13 @@ TEST(ChapterOpener, ImagePositions) {
          num + element("One") + sub + "#align(right)[#image(\"" + path + "\", width: 100%)]\n#v(5.5pt)\n#v(33pt)\n"},
         {"{" + base + R"("image_width_pct": -3, "image_align": "left); #import"})",
          num + element("One") + sub + "#align(\"left); #import\")[#image(\"" + path +
-             "\", width: 1%)]\n#v(5.5pt)\n#v(33pt)\n"},
+             "\", width: 5%)]\n#v(5.5pt)\n#v(33pt)\n"},  // held to the width's 5 … 150%
         {"{" + base + R"("image_position": "cover_heading", "image_width_pct": 150, "image_light_text": true})",
          "#block(width: 100%, clip: false)[\n  #align(center)[#image(\"" + path +
              "\", width: 150%)]\n  #place(top + center)[\n    #set text(fill: white)\n" + num + element("One") + sub +
              "  ]\n]\n#v(33pt)\n"},
         {"{" + base + R"("image_position": "cover_heading", "image_width_pct": 250})",
-         "#block(width: 100%, clip: false)[\n  #align(center)[#image(\"" + path + "\", width: 200%)]\n" +
+         "#block(width: 100%, clip: false)[\n  #align(center)[#image(\"" + path + "\", width: 150%)]\n" +
              "  #place(top + center)[\n" + num + element("One") + sub + "  ]\n]\n#v(33pt)\n"},
         {"{" + base + R"("image_position": "nowhere"})", num + element("One") + sub + "#v(33pt)\n"},
         {"{" + base + R"("image_individual": false})", num + element("One") + sub + "#v(33pt)\n"},
@@ -306,14 +306,14 @@ TEST(ChapterBody, SceneBreakStyles) {
              band("#tlw-snap-band(sticky: false, pad: 33pt, top-weight: 0.6666666666666666)[\n",
                   "#line(length: 25%, stroke: 0.6pt)")},
             {R"({"style": "none", "space_above_em": 0, "space_below_em": -1})",
-             band("#tlw-snap-band(sticky: true, pad: -11pt, top-weight: 0.5)[\n", "")},
+             band("#tlw-snap-band(sticky: true, pad: 0pt, top-weight: 0.5)[\n", "")},  // held to 0 … 10 em
     };
     for (const auto& [settings, expected] : cases) EXPECT_EQ(band_of(settings), expected) << settings;
 
     book.profile.breaks_json = R"({"style": "image", "image_id": )" + std::to_string(id) + R"(, "image_width_pct": 0})";
     book.chapters[0].blocks.push_back(scene_break());
     GeneratedMarkup out = book.build();
-    EXPECT_NE(out.markup.find(".gif\", width: 1%)"), std::string::npos);
+    EXPECT_NE(out.markup.find(".gif\", width: 5%)"), std::string::npos);  // held to 5 … 100%
     EXPECT_EQ(out.images.size(), 1u);
 }
 

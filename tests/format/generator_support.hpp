@@ -87,6 +87,7 @@ struct Book {
         s.trim_width_in = profile.trim_width_in;
         s.trim_height_in = profile.trim_height_in;
         s.settings = read_profile_settings(profile);
+        hold_page_geometry(s);
         s.front_pages = front;
         s.back_pages = back;
         s.chapters = chapters;

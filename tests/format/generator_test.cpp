@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "format/settings_map.hpp"
 #include "generator_support.hpp"
 
@@ -254,6 +256,71 @@ TEST(BuildTypstMarkup, DerivedValuesAndPageSetup) {
         for (const auto& line : c.lines) {
             EXPECT_EQ(line_with(markup, line.substr(0, line.find_first_of(":=(") + 1)), line)
                 << c.paragraph << c.print_layout << c.typography << c.header_footer;
+        }
+    }
+}
+
+// Sizes the engine cannot lay out never reach the page setup: the trim is held to 2 … 24 in, and
+// margins that leave less than an inch of text, across or down, shrink in proportion until they
+// leave one; the running heads' insets keep half the text width. Whatever is stored, the markup
+// holds finite lengths only.
+TEST(BuildTypstMarkup, PageGeometryTheEngineCanLayOut) {
+    struct Case {
+        double trim_width;
+        double trim_height;
+        double margin_top;
+        const char* print_layout;
+        const char* header_footer;
+        std::vector<std::string> lines;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const char* header = R"({"margin_left_in": 10, "margin_right_in": 30,
+                             "slots": {"recto_header_center": {"content": "book_title"}}})";
+    const Case cases[] = {
+        {0,
+         -6,
+         0.875,
+         R"({"margin_top_in": 3, "margin_bottom_in": 1, "margin_outside_in": 1.5, "margin_inside_in": 0.5})",
+         "{}",
+         {"  width: 2in,", "  height: 2in,",
+          "  margin: (top: 0.75in, bottom: 0.25in, outside: 0.75in, inside: 0.25in),", "#let tlw-tw = 1in"}},
+        {1e308,
+         1e-300,
+         0.875,
+         R"({"margin_top_in": 0, "margin_bottom_in": 0})",
+         "{}",
+         {"  width: 24in,", "  height: 2in,", "  margin: (top: 0in, bottom: 0in, outside: 0.625in, inside: 0.875in),"}},
+        {6,
+         9,
+         0.875,
+         R"({"margin_outside_in": 100, "margin_inside_in": 10})",
+         "{}",
+         {"  margin: (top: 0.875in, bottom: 0.875in, outside: 2.5in, inside: 2.5in),", "#let tlw-tw = 1in"}},
+        // The bleed grows the page; the margins are fitted to the trim before it is added.
+        {6,
+         9,
+         0.875,
+         R"({"margin_outside_in": 100, "margin_inside_in": 10, "bleed_enabled": true, "bleed_in": -5})",
+         "{}",
+         {"  width: 6in,", "  margin: (top: 0.875in, bottom: 0.875in, outside: 2.5in, inside: 2.5in),"}},
+        {6, 9, inf, "{}", "{}", {"  margin: (top: 7.35632183908046in, bottom: 0.6436781609195402in,"}},
+        {6, 9, 1e308, "{}", header, {"      pad(left: 1.125in, right: 1.125in,"}},
+        // Sizes that fit are kept.
+        {5.5, 8.5, 0.875, R"({"margin_outside_in": 0.5})", header, {"  width: 5.5in,", "  height: 8.5in,"}},
+    };
+    for (const auto& c : cases) {
+        Book book;
+        book.profile.trim_width_in = c.trim_width;
+        book.profile.trim_height_in = c.trim_height;
+        book.profile.margin_top_in = c.margin_top;
+        book.profile.print_layout_json = c.print_layout;
+        book.profile.header_footer_json = c.header_footer;
+        book.chapters = {chapter(1, "One", {para("Words.")})};
+        const std::string markup = book.build().markup;
+        SCOPED_TRACE(std::string(c.print_layout) + " trim " + std::to_string(c.trim_width));
+        for (const auto& line : c.lines) EXPECT_NE(markup.find(line), std::string::npos) << line;
+        for (const char* bad : {"infin", "infpt", "nanin", "nanpt", "infem", "nanem"}) {
+            EXPECT_EQ(markup.find(bad), std::string::npos) << bad;
         }
     }
 }

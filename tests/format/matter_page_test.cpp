@@ -2,6 +2,8 @@
 // page editor's ProseMirror JSON (every node and mark, widths, crafted documents) and plain text.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "db/images.hpp"
 #include "format/matter_page.hpp"
 #include "format/pipeline.hpp"
@@ -72,6 +74,12 @@ TEST_F(MatterPage, TableOfContents) {
              kToc.substr(kToc.find("#v(1em)"))},
     };
     for (const auto& c : cases) EXPECT_EQ(build("toc", c.content), c.markup) << c.content;
+    // The space between entries is held to 0 … 10 em.
+    const std::pair<const char*, const char*> spacings[] = {{"1e308", "v(10em)"}, {"-3", "v(0em)"}};
+    for (const auto& [stored, written] : spacings) {
+        const std::string toc = build("toc", std::string(R"({"item_spacing_em": )") + stored + "}");
+        EXPECT_NE(toc.find(written), std::string::npos) << stored;
+    }
     // The page's own vertical alignment is not the contents page's.
     EXPECT_EQ(build("toc", "", "center"), kToc);
 }
@@ -95,6 +103,9 @@ TEST_F(MatterPage, ImagePages) {
         build("map", R"({"image_id": )" + std::to_string(id) + R"(, "spread": true, "gutter_overlap_in": -1})");
     EXPECT_NE(spread.find("#box(width: 200% - 0in, height: 100%)"), std::string::npos);
     EXPECT_NE(spread.find("#move(dx: -100% + 0in)"), std::string::npos);
+    const std::string wide =
+        build("map", R"({"image_id": )" + std::to_string(id) + R"(, "spread": true, "gutter_overlap_in": 1e308})");
+    EXPECT_NE(wide.find("#box(width: 200% - 1in, height: 100%)"), std::string::npos);
     EXPECT_EQ(images.size(), 1u);
 
     for (const std::string content : {"", "[]", "{", R"({"spread": true})", R"({"image_id": 1.0})",
@@ -158,8 +169,9 @@ TEST_F(MatterPage, RichTextNodes) {
         {image + R"("50%"}})", "#align(center)[#image(\"{path}\", width: 50%)]\n\n"},
         {image + R"("abcpx"}})", "#align(center)[#image(\"{path}\", width: auto)]\n\n"},
         {image + R"(""}})", "#align(center)[#image(\"{path}\")]\n\n"},
+        {image + R"("wide"}})", "#align(center)[#image(\"{path}\")]\n\n"},
         // A width that is not a length stays a string: the engine reports it, never runs it.
-        {image + R"("1in) #x"}})", "#align(center)[#image(\"{path}\", width: \"1in) #x\")]\n\n"},
+        {image + R"("1in) #x"}})", "#align(center)[#image(\"{path}\")]\n\n"},
         {R"({"type": "image", "attrs": {"imageId": 999}})", ""},
         {R"({"type": "image", "attrs": {"imageId": "1"}})", ""},
         // Lists, quotations and unknown nodes give the blocks inside them.
@@ -207,9 +219,14 @@ TEST(PmInline, MarksAndRuns) {
         {R"([{"type": "text", "text": "x", "marks": [{"type": "textStyle", "attrs": {"fontFamily": ",",
             "fontSize": ""}}]}])",
          "#text()[x]"},
-        // A size that is not a length is written as a string.
-        {R"([{"type": "text", "text": "x", "marks": [{"type": "textStyle", "attrs": {"fontSize": "1em) #y"}}]}])",
-         "#text(size: \"1em) #y\")[x]"},
+        // A size the engine cannot take is left out of its run alone; one beyond the font sizes is held.
+        {R"([{"type": "text", "text": "x", "marks": [{"type": "textStyle", "attrs": {"fontSize": "1em) #y"}}]}])", "x"},
+        {R"([{"type": "text", "text": "x", "marks": [{"type": "textStyle", "attrs": {"fontSize": "abc",
+            "fontFamily": "Serif"}}, {"type": "bold"}]}, {"type": "text", "text": " y"}])",
+         "#text(font: \"Serif\")[#strong[x]] y"},
+        {R"([{"type": "text", "text": "x", "marks": [{"type": "textStyle", "attrs": {"fontSize": "-3pt"}}]}])", "x"},
+        {R"([{"type": "text", "text": "x", "marks": [{"type": "textStyle", "attrs": {"fontSize": "900pt"}}]}])",
+         "#text(size: 200pt)[x]"},
         // Text after a closing bracket cannot continue the call.
         {R"([{"type": "text", "text": "a", "marks": [{"type": "bold"}]}, {"type": "text", "text": "(b."},
             {"type": "hardBreak"}, {"type": "text", "text": " c "}, {"type": "image"}, {"type": "text", "text": 3}])",

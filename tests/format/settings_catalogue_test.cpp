@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+
 #include "db/format_profiles.hpp"
 
 namespace tlw::format {
@@ -63,7 +66,8 @@ TEST(SettingsRecords, EachKindTakesOnlyValuesOfItsKind) {
         // A fraction is not an integer; a negative integer is not unsigned; numbers take integers.
         {R"({"drop_cap_lines": 3.5, "widow_max_lines": -1, "sink_em": 0, "image_default_id": 2.0})", 2, 3, 0,
          std::nullopt, "numeric", true},
-        {R"({"drop_cap_lines": -2, "widow_max_lines": 2.0, "sink_em": -3})", -2, 3, -3, std::nullopt, "numeric", true},
+        // A value of the kind beyond the key's bounds is held to them.
+        {R"({"drop_cap_lines": -2, "widow_max_lines": 2.0, "sink_em": -3})", 0, 3, 0, std::nullopt, "numeric", true},
         // Values of another kind keep the default, one field at a time.
         {R"({"drop_cap_lines": "4", "widow_max_lines": null, "sink_em": "6", "image_default_id": null,
              "number_format": 1, "title_enabled": "false"})",
@@ -81,6 +85,84 @@ TEST(SettingsRecords, EachKindTakesOnlyValuesOfItsKind) {
         EXPECT_EQ(h.number_format, row.number_format);
         EXPECT_EQ(h.title_enabled, row.title_enabled);
     }
+}
+
+// Every number is held to its key's bounds (the editor's range, or the typesetting's limits where
+// the range gives none), however it was stored: the engine never sees a size it cannot lay out.
+TEST(SettingsRecords, NumbersAreHeldToTheirBounds) {
+    struct Row {
+        const char* json;
+        double (*field)(const ProfileSettings&);
+        double expected;
+    };
+    using S = const ProfileSettings&;
+    const Row rows[] = {
+        {R"({"print_layout_json": {"margin_top_in": 1e308}})", [](S s) { return s.print_layout.margin_top_in; }, 10},
+        {R"({"print_layout_json": {"margin_inside_in": -1}})", [](S s) { return s.print_layout.margin_inside_in; }, 0},
+        {R"({"print_layout_json": {"bleed_in": -5}})", [](S s) { return s.print_layout.bleed_in; }, 0},
+        {R"({"print_layout_json": {"bleed_in": 3}})", [](S s) { return s.print_layout.bleed_in; }, 0.5},
+        {R"({"typography_json": {"size_pt": -11}})", [](S s) { return s.typography.size_pt; }, 4},
+        {R"({"typography_json": {"size_pt": 1e100}})", [](S s) { return s.typography.size_pt; }, 72},
+        {R"({"typography_json": {"line_spacing": 0}})", [](S s) { return s.typography.line_spacing; }, 1},
+        {R"({"chapter_headings_json": {"sink_em": 1e6}})", [](S s) { return s.chapter_headings.sink_em; }, 20},
+        {R"({"chapter_headings_json": {"title_size_pt": 1e6}})", [](S s) { return s.chapter_headings.title.size_pt; },
+         200},
+        {R"({"chapter_headings_json": {"number_size_pt": 0}})", [](S s) { return s.chapter_headings.number.size_pt; },
+         2},
+        {R"({"chapter_headings_json": {"rule_thickness_pt": 0}})",
+         [](S s) { return s.chapter_headings.rule_thickness_pt; }, 0.25},
+        {R"({"headings_json": {"h2_size_pt": -4}})", [](S s) { return s.headings.h2.size_pt; }, 2},
+        {R"({"headings_json": {"h4_space_above_em": 1e9}})", [](S s) { return s.headings.h4.space_above_em; }, 5},
+        {R"({"breaks_json": {"space_below_em": 1e9}})", [](S s) { return s.breaks.space_below_em; }, 10},
+        {R"({"paragraph_json": {"indent_em": -2}})", [](S s) { return s.paragraph.indent_em; }, 0},
+        {R"({"paragraph_json": {"drop_cap_lines": 1000000}})",
+         [](S s) { return static_cast<double>(s.paragraph.drop_cap_lines); }, 10},
+        {R"({"header_footer_json": {"margin_left_in": 1e300}})", [](S s) { return s.header_footer.margin_left_in; },
+         10},
+        {R"({"header_footer_json": {"separator_thickness_pt": -1}})",
+         [](S s) { return s.header_footer.separator_thickness_pt; }, 0},
+        // Inside the bounds nothing changes.
+        {R"({"print_layout_json": {"margin_top_in": 1.25}})", [](S s) { return s.print_layout.margin_top_in; }, 1.25},
+        {R"({"typography_json": {"size_pt": 9.5}})", [](S s) { return s.typography.size_pt; }, 9.5},
+    };
+    for (const auto& row : rows) {
+        db::FormatProfile profile;
+        const json stored = json::parse(row.json);
+        const std::string column = stored.begin().key();
+        const std::string text = stored.begin()->dump();
+        const std::pair<const char*, std::string*> columns[] = {
+            {"print_layout_json", &profile.print_layout_json},
+            {"typography_json", &profile.typography_json},
+            {"chapter_headings_json", &profile.chapter_headings_json},
+            {"headings_json", &profile.headings_json},
+            {"breaks_json", &profile.breaks_json},
+            {"paragraph_json", &profile.paragraph_json},
+            {"header_footer_json", &profile.header_footer_json}};
+        for (const auto& [name, target] : columns) {
+            if (column == name) *target = text;
+        }
+        SCOPED_TRACE(row.json);
+        EXPECT_EQ(row.field(read_profile_settings(profile)), row.expected);
+    }
+}
+
+// The profile's columns stand in for the body type and margins, and are held the same way: a
+// column may hold an infinity or a NaN that no JSON text can.
+TEST(SettingsRecords, ProfileColumnsStandingInAreHeldToo) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    db::FormatProfile profile;
+    profile.margin_top_in = inf;
+    profile.margin_bottom_in = -inf;
+    profile.margin_outside_in = nan;
+    profile.font_size_pt = nan;
+    profile.line_spacing = 0;
+    const ProfileSettings s = read_profile_settings(profile);
+    EXPECT_EQ(s.print_layout.margin_top_in, 10);
+    EXPECT_EQ(s.print_layout.margin_bottom_in, 0);
+    EXPECT_EQ(s.print_layout.margin_outside_in, 0.625);  // a NaN takes the default
+    EXPECT_EQ(s.typography.size_pt, 11);
+    EXPECT_EQ(s.typography.line_spacing, 1);
 }
 
 TEST(SettingsRecords, GroupedKeysLandInTheirElement) {

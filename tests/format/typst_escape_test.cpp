@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "format/typst_values.hpp"
 
 namespace tlw::format {
@@ -176,12 +178,41 @@ TEST(SpansToTypst, SettingsTextsReachCodeOnlyWhenTheyMatchTheirGrammar) {
     FmtSpan s = span("x");
     s.font_size = "12pt); #import \"x\"";
     s.font_family = "Evil\") #import";
-    EXPECT_EQ(spans_to_typst({s}), "#text(font: \"Evil\\\") \\#import\", size: \"12pt); #import \\\"x\\\"\")[x]");
-    s.font_family.reset();
-    for (std::string size : {"12pt", "1.5em", "120%", "-2mm", "auto"}) {
+    EXPECT_EQ(spans_to_typst({s}), "#text(font: \"Evil\\\") \\#import\")[x]");
+}
+
+// A font size the engine cannot take as a size is left out of its span alone (the span keeps its
+// other settings and the paragraph prints); a size beyond the font sizes is held to them.
+TEST(SpansToTypst, SizesTheEngineCannotTakeAreLeftOut) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"12pt", "#text(size: 12pt)[x]"},
+        {" 14pt ", "#text(size: 14pt)[x]"},
+        {"1.5em", "#text(size: 1.5em)[x]"},
+        {"5.mm", "#text(size: 5mm)[x]"},
+        {"0.5in", "#text(size: 0.5in)[x]"},
+        {"1000000pt", "#text(size: 200pt)[x]"},
+        {"0.01pt", "#text(size: 2pt)[x]"},
+        {"40em", "#text(size: 18em)[x]"},
+        {"abc", "x"},
+        {"120%", "x"},
+        {"auto", "x"},
+        {"-2mm", "x"},
+        {"0pt", "x"},
+        {"1e6pt", "x"},
+        {"pt", "x"},
+        {"16px", "x"},
+        {"", "x"},
+    };
+    for (const auto& [size, markup] : cases) {
+        FmtSpan s = span("x");
         s.font_size = size;
-        EXPECT_EQ(spans_to_typst({s}), "#text(size: " + size + ")[x]");
+        EXPECT_EQ(spans_to_typst({s}), markup) << size;
     }
+    FmtSpan both = span("x");
+    both.bold = true;
+    both.font_family = "Georgia";
+    both.font_size = "abc";
+    EXPECT_EQ(spans_to_typst({span("a "), both, span(" b")}), "a #text(font: \"Georgia\")[#strong[x]] b");
 }
 
 TEST(SpansToTypst, TextAfterACallDoesNotContinueIt) {

@@ -11,6 +11,7 @@
 #include "format/compile.hpp"
 #include "format/engine.hpp"
 #include "format/pipeline.hpp"
+#include "format/typst_values.hpp"
 #include "lib/command_args.hpp"
 #include "lib/commands/project_frame.hpp"
 #include "lib/commands/register.hpp"
@@ -55,6 +56,13 @@ std::filesystem::path temp_dir_of(const States& s) {
     return s.handle ? s.handle->temp_dir : std::filesystem::temp_directory_path();
 }
 
+// What a failed typesetting was making, for its error: " (while typesetting the preview of the
+// book "…" with the profile "…")", so that the author knows where to look.
+std::string typesetting_what(const format::BookSource& source, const db::FormatProfile& profile, bool preview) {
+    return std::string(" (while typesetting the ") + (preview ? "preview" : "PDF export") + " of the book " +
+           format::typst_string(source.texts.title) + " with the profile " + format::typst_string(profile.name) + ")";
+}
+
 // Typesets the active book with one profile and keeps the document for the preview (an e-book
 // profile empties it instead). A failure leaves the kept document as it was.
 format::CompileResult compile_internal(const States& s, std::int64_t profile_id, bool preview) {
@@ -71,8 +79,13 @@ format::CompileResult compile_internal(const States& s, std::int64_t profile_id,
 
     format::CompileTiming timing;
     const format::BookSource source = format::read_book_source(*project, *profile, preview, timing);
-    format::TypesetBook book = format::typeset_book(
-        source, format::EngineContext{engine_of(s), s.format->fonts, temp_dir_of(s), &s.format->fitting}, timing);
+    format::TypesetBook book;
+    try {
+        book = format::typeset_book(
+            source, format::EngineContext{engine_of(s), s.format->fonts, temp_dir_of(s), &s.format->fitting}, timing);
+    } catch (const Error& e) {
+        throw Error(std::string(e.what()) + typesetting_what(source, *profile, preview));
+    }
 
     auto store_start = Clock::now();
     {
