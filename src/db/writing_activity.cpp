@@ -35,17 +35,46 @@ std::optional<std::string> previous_stamp(Connection& conn, std::int64_t current
     }
 }
 
-std::int64_t active_minutes(std::int64_t gap_seconds, std::int64_t session_gap_minutes) {
+// The session gap in seconds; 0 when sessions are off.
+std::int64_t session_limit(std::int64_t session_gap_minutes) {
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-    if (gap_seconds <= 0 || session_gap_minutes <= 0) {
+    if (session_gap_minutes <= 0) {
         return 0;
     }
-    std::int64_t limit = session_gap_minutes > kMax / 60 ? kMax : session_gap_minutes * 60;
-    if (gap_seconds >= limit) {
+    return session_gap_minutes > kMax / 60 ? kMax : session_gap_minutes * 60;
+}
+
+// Seconds from the start of the session to the previous report: the reports before the current
+// one are walked back while each is less than the session gap before the next. A stamp that is
+// not a date, or an earlier report stamped later, ends the walk.
+std::int64_t session_seconds_before(Connection& conn, std::int64_t current_id, std::int64_t limit) {
+    try {
+        Statement st(conn,
+                     "SELECT CAST(strftime('%s', timestamp) AS INTEGER) FROM writing_activity WHERE id <> ?1 "
+                     "ORDER BY id DESC");
+        st.bind(1, current_id);
+        std::optional<std::int64_t> last;
+        std::int64_t start = 0;
+        while (st.step() && sqlite3_column_type(st.get(), 0) == SQLITE_INTEGER) {
+            std::int64_t at = st.int64(0);
+            if (last && (at > start || start - at >= limit)) {
+                break;
+            }
+            if (!last) {
+                last = at;
+            }
+            start = at;
+        }
+        return last ? *last - start : 0;
+    } catch (const DbError&) {
         return 0;
     }
-    std::int64_t minutes = gap_seconds > kMax - 30 ? kMax / 60 : (gap_seconds + 30) / 60;
-    return minutes < 1 ? 1 : minutes;
+}
+
+// A session's active minutes: its seconds so far, half a minute counted as a whole one.
+std::int64_t session_minutes(std::int64_t seconds) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    return seconds > kMax - 30 ? kMax / 60 : (seconds + 30) / 60;
 }
 
 bool lists_id(std::string_view list, const std::string& id) {
@@ -123,10 +152,17 @@ void log_writing_activity(Connection& conn, std::optional<std::int64_t> chapter_
         }
     }
     if (gap) {
+        // The session's minutes are its whole length rounded once, so that saves seconds apart
+        // carry their seconds forward instead of each counting as a minute.
         WritingSettings settings = get_writing_settings(conn);
-        if (std::int64_t minutes = active_minutes(*gap, settings.session_gap_minutes); minutes > 0) {
-            execute(conn, "UPDATE daily_stats SET active_minutes = active_minutes + ?1 WHERE date = ?2", minutes,
-                    today);
+        std::int64_t limit = session_limit(settings.session_gap_minutes);
+        if (*gap > 0 && *gap < limit) {
+            std::int64_t before = session_seconds_before(conn, activity_id, limit);
+            std::int64_t now = before > std::numeric_limits<std::int64_t>::max() - *gap ? before : before + *gap;
+            if (std::int64_t minutes = session_minutes(now) - session_minutes(before); minutes > 0) {
+                execute(conn, "UPDATE daily_stats SET active_minutes = active_minutes + ?1 WHERE date = ?2", minutes,
+                        today);
+            }
         }
     }
 

@@ -14,9 +14,11 @@
 
 namespace tlw::db {
 
-/// Records one word-count change of a chapter (or of none). Active minutes: the whole seconds since
-/// the previous report of any chapter, when above 0 and below the session gap, give
-/// max(1, (seconds + 30) / 60) minutes. Throws DbError.
+/// Records one word-count change of a chapter (or of none). Active minutes: a report whose whole
+/// seconds since the previous report of any chapter are above 0 and below the session gap extends
+/// that report's session (the run of reports each less than the session gap after the one before);
+/// today gains the minutes by which the session's length, rounded to the minute (half up), grew.
+/// Throws DbError.
 void log_writing_activity(Connection& conn, std::optional<std::int64_t> chapter_id, std::int64_t chapter_words,
                           std::int64_t manuscript_words, std::int64_t words_delta);
 

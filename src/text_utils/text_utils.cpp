@@ -1,10 +1,16 @@
 #include "text_utils/text_utils.hpp"
 
-#include <array>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "text_utils/unicode.hpp"
 #include "text_utils/utf8.hpp"
+
+extern "C" const unsigned char tlw_abbreviations_json[];
+extern "C" const std::size_t tlw_abbreviations_json_size;
 
 namespace tlw::text_utils {
 
@@ -86,19 +92,27 @@ bool opens_next_sentence(char32_t c) {
     }
 }
 
-constexpr std::array<std::u32string_view, 59> kAbbreviations = {
-    U"mr",   U"mrs", U"ms",     U"dr",  U"prof", U"sr",   U"jr",  U"st",   U"ave",  U"blvd", U"gen",  U"gov",
-    U"sgt",  U"cpl", U"pvt",    U"lt",  U"col",  U"capt", U"maj", U"cmdr", U"adm",  U"rev",  U"hon",  U"pres",
-    U"dept", U"est", U"approx", U"vs",  U"etc",  U"inc",  U"ltd", U"co",   U"corp", U"assn", U"jan",  U"feb",
-    U"mar",  U"apr", U"jun",    U"jul", U"aug",  U"sep",  U"oct", U"nov",  U"dec",  U"mon",  U"tue",  U"wed",
-    U"thu",  U"fri", U"sat",    U"sun", U"vol",  U"ch",   U"fig", U"no",   U"op",   U"ed",   U"trans"};
+// The abbreviation list, shared with the editor's automatic capitals (abbreviations.json): "plain"
+// entries are compared with the word's periods removed, "dotted" ones with its periods kept.
+struct Abbreviations {
+    std::vector<std::u32string> plain;
+    std::vector<std::u32string> dotted;
+};
 
-// Written with their inner periods; compared with the word's periods kept.
-constexpr std::array<std::u32string_view, 4> kDottedAbbreviations = {U"i.e", U"e.g", U"a.m", U"p.m"};
+const Abbreviations& abbreviations() {
+    static const Abbreviations list = [] {
+        const auto doc = nlohmann::json::parse(
+            std::string_view(reinterpret_cast<const char*>(tlw_abbreviations_json), tlw_abbreviations_json_size));
+        Abbreviations out;
+        for (const auto& word : doc.at("plain")) out.plain.push_back(to_chars(word.get<std::string>()));
+        for (const auto& word : doc.at("dotted")) out.dotted.push_back(to_chars(word.get<std::string>()));
+        return out;
+    }();
+    return list;
+}
 
-template <size_t N>
-bool contains(const std::array<std::u32string_view, N>& list, std::u32string_view word) {
-    for (auto entry : list)
+bool contains(const std::vector<std::u32string>& list, std::u32string_view word) {
+    for (const auto& entry : list)
         if (entry == word) return true;
     return false;
 }
@@ -119,7 +133,8 @@ bool ends_abbreviation(const std::u32string& chars, size_t i) {
         dotted.push_back(c);
         if (c != U'.') plain.push_back(c);
     }
-    return contains(kAbbreviations, plain) || contains(kDottedAbbreviations, dotted);
+    const Abbreviations& list = abbreviations();
+    return contains(list.plain, plain) || contains(list.dotted, dotted);
 }
 
 bool is_end_mark(const std::u32string& chars, size_t i) {

@@ -1,8 +1,9 @@
 // Layouts that have broken silently before, measured in the real window at its default size, in the
 // light and dark themes, at Normal and at Extra Large text: the toolbar's manuscript title, the
-// sidebar's chapter names, the words of Word Frequency (alone and beside a comparison work) and a
-// family tree whose cards start at the left edge while the tree list is open. Each look is also
-// saved as a screenshot when TLW_E2E_SHOTS is set, to be looked at.
+// sidebar's chapter names, the words of Word Frequency (alone and beside a comparison work), a
+// family tree whose cards start at the left edge while the tree list is open and the delete
+// buttons of the kanban board's last column. Each look is also saved as a screenshot when
+// TLW_E2E_SHOTS is set, to be looked at.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
@@ -111,7 +112,7 @@ describe('layouts at Normal and Extra Large text in both themes', { skip }, () =
   after(() => app?.close());
 
   for (const look of LOOKS) {
-    it(`${look.name}: chapter names, Word Frequency's words and the family tree's cards are whole and clear`, async () => {
+    it(`${look.name}: chapter names, Word Frequency's words, the family tree's cards and the kanban's delete buttons are whole and clear`, async () => {
       writeSettings({ uiScale: look.scale, ...look.theme });
       await app.invoke('set_project_setting', { key: 'comparative_book_id', value: '' });
       await app.call('POST', '/url', { url: PROJECT });
@@ -159,6 +160,32 @@ describe('layouts at Normal and Extra Large text in both themes', { skip }, () =
       if (cardsLeft < panelRight) {
         note('the leftmost card under the tree list', [cardsLeft, panelRight]);
       }
+
+      // The kanban board where the page puts it, its last column past the window's edge: that
+      // column asks before deleting with both of its buttons whole inside the column and the window.
+      await app.call('POST', '/url', { url: `${PROJECT}/kanban` });
+      await app.atRest(['.board-wrap:not(.hidden) .kb-column'], `document.querySelectorAll('.kb-column').length === ${CHAPTERS.length + 1}`);
+      await app.execute(
+        `[...document.querySelectorAll('.kb-column')].at(-1).querySelector('button[title="Delete"]').click();
+         return true;`,
+      );
+      await app.find('.kb-column .delete-question');
+      await app.settled();
+      await app.shot(`layout-kanban-delete-${look.name}`);
+      note(
+        'kanban delete buttons cut',
+        await app.execute(
+          `const column = [...document.querySelectorAll('.kb-column')].at(-1);
+           const c = column.getBoundingClientRect();
+           const board = document.querySelector('.board').getBoundingClientRect();
+           const left = Math.max(c.left, board.left, 0);
+           const right = Math.min(c.right, board.right, window.innerWidth);
+           return [...column.querySelectorAll('.tools button')]
+             .filter((b) => { const r = b.getBoundingClientRect(); return r.left < left - 0.5 || r.right > right + 0.5 || b.scrollWidth > b.clientWidth; })
+             .map((b) => b.textContent.trim());`,
+        ),
+      );
+      await app.clickText('.kb-column .tools button', 'Cancel');
       assert.deepEqual(faults, {});
     });
   }

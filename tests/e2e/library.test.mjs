@@ -132,6 +132,8 @@ describe('comparative library pages', { skip }, () => {
     // The manuscript is offered, analysed and saved under its book's title as the author typed it.
     await analyse('Harbour');
     assert.equal(await app.execute('return document.title'), 'Analyse — Harbour');
+    // The title bar names the book (harbour.tlw holds the book "Harbour"), as the title field does.
+    assert.equal((await app.bridge('(t) => t.invoke("plugin:window|title")')).ok, 'Analyse — Harbour');
     const metrics = await texts('.metric');
     assert.equal(metrics.length, 3);
     assert.match(metrics[0], /^2 Chapters$/);

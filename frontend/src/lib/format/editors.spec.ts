@@ -189,4 +189,18 @@ describe('category editors', () => {
 			expect(r.getAllByText(w).length, w).toBeGreaterThan(0);
 		}
 	});
+
+	it.each([
+		[{ line_spacing: 1.4 }, '1.4'],
+		[{ line_spacing: 2 }, 'Double'],
+		[{ line_spacing: 1.25 }, '1.25'],
+		[{}, '1.4']
+	])('show a stored line spacing of %j as %j, listed or not', (typography, shown) => {
+		const r = render(TypographyEditor, {
+			profile: profile({ typography_json: JSON.stringify(typography) }),
+			onchange: () => {}
+		});
+		const select = r.getByLabelText('Line spacing') as HTMLSelectElement;
+		expect(select.selectedOptions[0]?.textContent).toBe(shown);
+	});
 });

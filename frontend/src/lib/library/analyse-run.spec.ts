@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { fakeBridge } from '../../test/fake-bridge';
 import {
 	analyseParams,
+	analyseWindowTitle,
 	chapterMetrics,
 	metricText,
 	runAnalysis,
@@ -187,6 +188,14 @@ describe('route and figures', () => {
 	])('%s', (query, filepath, target, title) => {
 		expect(analyseParams(new URLSearchParams(query))).toEqual({ filepath, target });
 		expect(titleFromPath(filepath)).toBe(title);
+	});
+
+	it.each([
+		['/a/pride-and-prejudice.tlw', 'Pride and Prejudice', 'Pride and Prejudice'],
+		['/a/pride-and-prejudice.tlw', '  ', 'pride-and-prejudice'],
+		['/a/emma.tlw', null, 'emma']
+	])('the window of %s with the book title %j is titled %j', (filepath, bookTitle, title) => {
+		expect(analyseWindowTitle(filepath, bookTitle)).toBe(title);
 	});
 
 	it.each([

@@ -46,6 +46,14 @@ export function titleFromPath(path: string): string {
 	return name.endsWith('.tlw') ? name.slice(0, -'.tlw'.length) : name;
 }
 
+/**
+ * What the analyse window's title bar names: the manuscript's book title, the one its title field
+ * shows once the project is open, else the title the file name suggests.
+ */
+export function analyseWindowTitle(filepath: string, bookTitle: string | null | undefined): string {
+	return bookTitle?.trim() || titleFromPath(filepath);
+}
+
 /** What a run shows while it goes: finished steps, the running step's label, the results so far. */
 export interface RunState {
 	status: RunStatus;

@@ -16,11 +16,38 @@ const rows: [string, string, string][] = [
 	['He said “Go.” ', 'then', 'He said “Go.” Then'],
 	['(Fine.) ', 'ok', '(Fine.) Ok'],
 	['Mr.', 'x', 'Mr.x'],
-	['e.g.', ' x', 'e.g. X'],
+	// After a title, an abbreviation or an initial the period ends no sentence.
+	['We met Mr. ', 'and', 'We met Mr. and'],
+	['Ask MRS. ', 'x', 'Ask MRS. x'],
+	['Call Dr. ', 'who', 'Call Dr. who'],
+	['Ms. ', 'x', 'Ms. x'],
+	['Prof. ', 'x', 'Prof. x'],
+	['St. ', 'x', 'St. x'],
+	['John Smith Sr. ', 'and', 'John Smith Sr. and'],
+	['Jr. ', 'x', 'Jr. x'],
+	['them vs. ', 'us', 'them vs. us'],
+	['pens, ink, etc. ', 'and', 'pens, ink, etc. and'],
+	['see cf. ', 'x', 'see cf. x'],
+	['at 7 a.m. ', 'and', 'at 7 a.m. and'],
+	['at 9 P.M. ', 'and', 'at 9 P.M. and'],
+	['left, i.e. ', 'early', 'left, i.e. early'],
+	['e.g.', ' x', 'e.g. x'],
+	['J. ', 'r', 'J. r'],
+	['(Mr.) ', 'x', '(Mr.) x'],
+	// Everything else still ends a sentence: ordinary words, the pronoun, dotted words not listed.
+	['He said no. ', 'then', 'He said no. Then'],
+	['into the sun. ', 'it', 'into the sun. It'],
+	['So did I. ', 'then', 'So did I. Then'],
+	['the U.S. ', 'then', 'the U.S. Then'],
+	['Mrs? ', 'x', 'Mrs? X'],
+	['Missed. ', 'x', 'Missed. X'],
 	['and ', 'i think', 'and I think'],
 	['and ', "i'm ", 'and I’m '],
 	['and ', 'i’d,', 'and I’d,'],
-	['and ', 'i.', 'and I.'],
+	['and ', 'i. ', 'and I. '],
+	['and ', 'i.,', 'and I.,'],
+	['and ', 'i.e. ', 'and i.e. '],
+	['and ', "i'm.", 'and I’m.'],
 	['and ', 'i)', 'and I)'],
 	['and ', 'ix ', 'and ix '],
 	['and ', 'hi ', 'and hi '],
@@ -34,6 +61,18 @@ describe('autoCapitalize', () => {
 		caret(editor, editor.state.doc.firstChild!.nodeSize - 1);
 		type(editor, typed);
 		expect(blocks(editor)[0]).toBe(expected);
+	});
+
+	it('capitalises nothing the author did not mean in a sentence typed key by key', () => {
+		editor = chapterEditor('<p></p>');
+		caret(editor, 1);
+		type(
+			editor,
+			'We met Mr. and Mrs. Smith at 7 a.m. and left, i.e. early. then Dr. Jones came vs. them.'
+		);
+		expect(blocks(editor)[0]).toBe(
+			'We met Mr. and Mrs. Smith at 7 a.m. and left, i.e. early. Then Dr. Jones came vs. them.'
+		);
 	});
 
 	it('looks only 64 characters back for the start of a block', () => {

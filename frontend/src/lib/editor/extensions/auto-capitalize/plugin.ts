@@ -23,20 +23,14 @@ export function autoCapitalizePlugin(suggesting: () => boolean = () => false): P
 				const start = from - Math.min(offset, LOOK_BACK);
 				const before = view.state.doc.textBetween(start, from, undefined, '\uFFFC');
 				const tr = view.state.tr;
+				const lone = WORD_ENDS.test(text) ? loneIAt(before, text) : -1;
 				if (/^[a-z]$/.test(text) && startsSentence(before, offset)) {
 					tr.insertText(text.toUpperCase(), from, to);
 				} else if (
-					WORD_ENDS.test(text) &&
-					loneIAt(before) >= 0 &&
-					replaceable(
-						view.state.doc,
-						start + loneIAt(before),
-						start + loneIAt(before) + 1,
-						suggesting()
-					)
+					lone >= 0 &&
+					replaceable(view.state.doc, start + lone, start + lone + 1, suggesting())
 				) {
-					const at = start + loneIAt(before);
-					tr.insertText('I', at, at + 1);
+					tr.insertText('I', start + lone, start + lone + 1);
 					tr.insertText(text, from, to);
 				} else {
 					return false;
