@@ -38,16 +38,24 @@ private:
 };
 
 /// What a command answers: a JSON value (bytes inside it are written as arrays of numbers), or a
-/// raw byte body.
+/// raw byte body, or an engine step that makes the answer later.
 struct Reply {
     json value;
     bool is_raw = false;
     std::vector<std::uint8_t> raw;
+    /// Work for the typesetting engine, run after the command has returned and let go of every
+    /// lock: in the shell on the engine's own thread, behind the engine steps posted before it, so
+    /// that the commands waiting behind this one need not wait for the engine; elsewhere at once.
+    /// Its answer (or error) is the command's. It must take no lock that the command held for what
+    /// it read, except afresh.
+    std::function<Reply()> engine_step;
 
     Reply() = default;
     Reply(json v) : value(std::move(v)) {}
     /// A raw byte body instead of JSON.
     static Reply raw_bytes(std::vector<std::uint8_t> bytes);
+    /// The answer is made by `step` on the engine's thread.
+    static Reply on_engine(std::function<Reply()> step);
 };
 
 /// A command function over the decoded arguments (a function taking `const Args&` fits as well).
@@ -78,6 +86,9 @@ struct Outcome {
     bool is_raw = false;
     std::vector<std::uint8_t> raw;  // Ok and is_raw
     std::string error;              // Err
+    /// When set, the answer is still to be made by this engine step (Reply::engine_step), which
+    /// never throws: its failure comes back as an Err outcome.
+    std::function<Outcome()> engine_step;
 };
 
 /// Command functions by name. Only built commands are added; an unknown name answers not found.
@@ -112,8 +123,17 @@ std::string describe_json_value(const json& v);
 /// Decodes one argument; returns the decoded JSON or throws Error with the full "invalid args" text.
 json decode_argument(const CommandSpec& spec, const ArgSpec& arg, const Payload& payload);
 
-/// Handles one request: not found, or the command's answer or error.
+/// Handles one request: not found, or the command's answer or error, its engine step (if any) run
+/// at once on the calling thread.
 Outcome dispatch(const CommandRegistry& registry, const States& states, std::string_view name, const Payload& payload);
+
+/// Handles one request up to its engine step, which the outcome then carries for the caller to run
+/// where it chooses (the shell's engine queue).
+Outcome dispatch_until_engine(const CommandRegistry& registry, const States& states, std::string_view name,
+                              const Payload& payload);
+
+/// Runs the engine step an outcome carries, if any, and answers the final outcome.
+Outcome finish_outcome(Outcome out);
 
 /// The refusal text for a name no command bears.
 std::string not_found_text(std::string_view name);

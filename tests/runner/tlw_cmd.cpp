@@ -122,16 +122,22 @@ std::string answer_line(const tlw::Outcome& o) {
     return line;
 }
 
+tlw::Outcome error_outcome(std::string text) {
+    tlw::Outcome o;
+    o.kind = tlw::Outcome::Kind::Err;
+    o.error = std::move(text);
+    return o;
+}
+
 std::string handle_line(const tlw::CommandRegistry& registry, const tlw::States& states, const std::string& text) {
     json request;
     try {
         request = tlw::parse_json(text);
     } catch (const tlw::Error& e) {
-        return answer_line({tlw::Outcome::Kind::Err, {}, false, {}, std::string("malformed request: ") + e.what()});
+        return answer_line(error_outcome(std::string("malformed request: ") + e.what()));
     }
     if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
-        return answer_line(
-            {tlw::Outcome::Kind::Err, {}, false, {}, "malformed request: expected {\"cmd\": NAME, \"args\": {...}}"});
+        return answer_line(error_outcome("malformed request: expected {\"cmd\": NAME, \"args\": {...}}"));
     }
     tlw::Payload payload;
     payload.value = request.contains("args") ? request["args"] : json::object();

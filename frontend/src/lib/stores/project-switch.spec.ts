@@ -100,7 +100,7 @@ const STORES: [string, () => void, () => unknown, unknown][] = [
 			familyShared.leftPanelOpen = true;
 		},
 		() => [familyShared.activeTreeName, familyShared.charactersCount, familyShared.leftPanelOpen],
-		[null, 0, false]
+		[null, null, false]
 	],
 	[
 		'flow chart card sides',
