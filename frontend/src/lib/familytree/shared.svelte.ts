@@ -19,6 +19,8 @@ declare global {
 
 class FamilyShared {
 	activeTreeName = $state<string | null>(null);
+	/** False until the view has read its trees and opened the remembered one. */
+	ready = $state(false);
 	/** The number of characters, or null until the view has read them. */
 	charactersCount = $state<number | null>(null);
 	leftPanelOpen = $state(false);
@@ -37,6 +39,7 @@ class FamilyShared {
 	/** Back to none, not read and closed: the view was left. */
 	reset(): void {
 		this.activeTreeName = null;
+		this.ready = false;
 		this.charactersCount = null;
 		this.leftPanelOpen = false;
 		this.rightPanelOpen = false;

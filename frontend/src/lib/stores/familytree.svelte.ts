@@ -156,6 +156,7 @@ export class FamilyTreeStore {
 	/** Copies the header state and the characters by id to the shared state. */
 	publish(): void {
 		familyShared.activeTreeName = this.activeTree?.name ?? null;
+		familyShared.ready = this.diagrams.ready;
 		familyShared.charactersCount = this.charactersLoaded ? this.characters.length : null;
 		familyShared.leftPanelOpen = this.leftOpen;
 		familyShared.rightPanelOpen = this.rightOpen;
