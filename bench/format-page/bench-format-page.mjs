@@ -1,4 +1,7 @@
-// Formatting page figures on the shared 300-page book, printed:
+// Formatting page figures on the shared 300-page book (or a corpus novel, see run.sh), printed:
+// - opening the page in a freshly started window, each run: from the page's start to the compile
+//   sent, to its answer and to the first page image drawn, beside the back end's own total; the
+//   page's own cost is what the first page takes beyond the compile as the page waited for it;
 // - a settings change (an arrow key in "Top margin") to the visible pages redrawn: from the category
 //   write answered to the frame after every page in view shows its new image, beside the compile's
 //   own time (compile_preview sent to answered);
@@ -23,8 +26,9 @@ const median = (xs) => {
 const fmt = (xs) => `median ${median(xs).toFixed(0)} ms (min ${Math.min(...xs).toFixed(0)}, max ${Math.max(...xs).toFixed(0)}, n=${xs.length})`;
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const RUNS = Number(process.env.TLW_BENCH_RUNS ?? 3);
-// TLW_BENCH_PARTS: "pages" (scrolling and memory), "edits" (redraw and bursts), or both (default).
-const parts = new Set((process.env.TLW_BENCH_PARTS ?? 'pages,edits').split(','));
+// TLW_BENCH_PARTS: "open" (the page opened in a fresh window), "pages" (scrolling and memory),
+// "edits" (redraw and bursts), any of them (default: all three).
+const parts = new Set((process.env.TLW_BENCH_PARTS ?? 'open,pages,edits').split(','));
 
 const home = freshHome();
 const folder = join(home.env.HOME, 'Manuscripts');
@@ -108,6 +112,43 @@ const INSTALL = `
     }).observe(document.body, { childList: true, subtree: true });
   }
   return true;`;
+
+// Opens the formatting page in a window started afresh (a cold engine), once per run, and times
+// its road to the first page on screen from the page's own marks.
+if (parts.has('open')) {
+  const runs = [];
+  for (let i = 0; i < RUNS; i++) {
+    const fresh = await startApp({ env: home.env });
+    try {
+      await fresh.setSize(1600, 1000);
+      await fresh.call('POST', '/url', { url: 'tlw-app://localhost/project/book.tlw/format' });
+      const r = await fresh.waitFor(
+        `const at = (name) => performance.getEntriesByName(name).map((e) => e.startTime);
+         const answered = at('tlw-format-compile-answered')[0];
+         if (answered === undefined) return null;
+         const drawn = at('tlw-format-page-drawn').find((t) => t >= answered);
+         if (drawn === undefined) return null;
+         const total = Math.round(performance.getEntriesByName('tlw-format-compile-answered')[0].detail ?? NaN);
+         return { sent: at('tlw-format-compile-sent')[0], answered, drawn, total };`,
+        300_000,
+      );
+      runs.push(r);
+      console.log(
+        `open run ${i + 1}: compile sent ${r.sent.toFixed(0)} ms after the page started, answered ${r.answered.toFixed(0)}, ` +
+          `first page drawn ${r.drawn.toFixed(0)}; compile as the page waited ${(r.answered - r.sent).toFixed(0)} ms ` +
+          `(back end total ${r.total} ms); page's own cost ${(r.drawn - (r.answered - r.sent)).toFixed(0)} ms ` +
+          `(${r.sent.toFixed(0)} before the compile, ${(r.drawn - r.answered).toFixed(0)} after its answer)`,
+      );
+    } finally {
+      await fresh.close();
+    }
+  }
+  console.log(`Opening the page, first page drawn:  ${fmt(runs.map((r) => r.drawn))}`);
+  console.log(`  compile as the page waited for it:  ${fmt(runs.map((r) => r.answered - r.sent))}`);
+  console.log(`  the page's own cost beyond it:      ${fmt(runs.map((r) => r.drawn - (r.answered - r.sent)))}`);
+  console.log(`    before the compile was sent:      ${fmt(runs.map((r) => r.sent))}`);
+  console.log(`    after its answer:                 ${fmt(runs.map((r) => r.drawn - r.answered))}`);
+}
 
 const app = await startApp({ env: home.env });
 

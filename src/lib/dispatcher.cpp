@@ -231,7 +231,55 @@ json decode_argument(const CommandSpec& spec, const ArgSpec& arg, const Payload&
     }
 }
 
+Reply Reply::on_engine(std::function<Reply()> step) {
+    Reply r;
+    r.engine_step = std::move(step);
+    return r;
+}
+
+namespace {
+
+// The outcome of a reply, or of the failure that ended a command or its engine step.
+template <class Make>
+Outcome outcome_of(Make&& make) {
+    Outcome out;
+    try {
+        Reply reply = make();
+        out.kind = Outcome::Kind::Ok;
+        out.is_raw = reply.is_raw;
+        out.raw = std::move(reply.raw);
+        out.is_text = reply.is_text;
+        out.text = std::move(reply.text);
+        out.value = std::move(reply.value);
+        if (reply.engine_step) {
+            out.engine_step = [step = std::move(reply.engine_step)] { return outcome_of(step); };
+        }
+    } catch (const Error& e) {
+        out.kind = Outcome::Kind::Err;
+        out.error = e.what();
+    } catch (...) {
+        out.kind = Outcome::Kind::Err;
+        out.error = handle_caught_panic();
+    }
+    return out;
+}
+
+}  // namespace
+
+Outcome finish_outcome(Outcome out) {
+    while (out.engine_step) {
+        auto step = std::move(out.engine_step);
+        out = step();
+    }
+    return out;
+}
+
 Outcome dispatch(const CommandRegistry& registry, const States& states, std::string_view name, const Payload& payload) {
+    return finish_outcome(dispatch_until_engine(registry, states, name, payload));
+}
+
+Outcome dispatch_until_engine(const CommandRegistry& registry, const States& states, std::string_view name,
+                              const Payload& payload) {
     Outcome out;
     const auto* entry = registry.find(name);
     if (!entry) {
@@ -252,13 +300,7 @@ Outcome dispatch(const CommandRegistry& registry, const States& states, std::str
             values.push_back(decode_argument(*entry->spec, arg, payload));
         }
         Args args(*entry->spec, std::move(values));
-        Reply reply = entry->fn(states, args);
-        out.kind = Outcome::Kind::Ok;
-        out.is_raw = reply.is_raw;
-        out.raw = std::move(reply.raw);
-        out.is_text = reply.is_text;
-        out.text = std::move(reply.text);
-        out.value = std::move(reply.value);
+        return outcome_of([&] { return entry->fn(states, args); });
     } catch (const Error& e) {
         out.kind = Outcome::Kind::Err;
         out.error = e.what();

@@ -38,13 +38,19 @@ private:
 };
 
 /// What a command answers: a JSON value (bytes inside it are written as arrays of numbers), JSON
-/// already written as text, or a raw byte body.
+/// already written as text, a raw byte body, or an engine step that makes the answer later.
 struct Reply {
     json value;
     bool is_raw = false;
     std::vector<std::uint8_t> raw;
     bool is_text = false;
     std::string text;
+    /// Work for the typesetting engine, run after the command has returned and let go of every
+    /// lock: in the shell on the engine's own thread, behind the engine steps posted before it, so
+    /// that the commands waiting behind this one need not wait for the engine; elsewhere at once.
+    /// Its answer (or error) is the command's. It must take no lock that the command held for what
+    /// it read, except afresh.
+    std::function<Reply()> engine_step;
 
     Reply() = default;
     Reply(json v) : value(std::move(v)) {}
@@ -54,6 +60,8 @@ struct Reply {
     /// passed on as it stands: a large answer then never exists as a JSON tree, which takes several
     /// times the memory of its text.
     static Reply json_text(std::string text);
+    /// The answer is made by `step` on the engine's thread.
+    static Reply on_engine(std::function<Reply()> step);
 };
 
 /// A command function over the decoded arguments (a function taking `const Args&` fits as well).
@@ -86,6 +94,9 @@ struct Outcome {
     std::string error;              // Err
     bool is_text = false;
     std::string text;  // Ok and is_text: the answer as compact JSON text
+    /// When set, the answer is still to be made by this engine step (Reply::engine_step), which
+    /// never throws: its failure comes back as an Err outcome.
+    std::function<Outcome()> engine_step;
 };
 
 /// Command functions by name. Only built commands are added; an unknown name answers not found.
@@ -120,8 +131,17 @@ std::string describe_json_value(const json& v);
 /// Decodes one argument; returns the decoded JSON or throws Error with the full "invalid args" text.
 json decode_argument(const CommandSpec& spec, const ArgSpec& arg, const Payload& payload);
 
-/// Handles one request: not found, or the command's answer or error.
+/// Handles one request: not found, or the command's answer or error, its engine step (if any) run
+/// at once on the calling thread.
 Outcome dispatch(const CommandRegistry& registry, const States& states, std::string_view name, const Payload& payload);
+
+/// Handles one request up to its engine step, which the outcome then carries for the caller to run
+/// where it chooses (the shell's engine queue).
+Outcome dispatch_until_engine(const CommandRegistry& registry, const States& states, std::string_view name,
+                              const Payload& payload);
+
+/// Runs the engine step an outcome carries, if any, and answers the final outcome.
+Outcome finish_outcome(Outcome out);
 
 /// The refusal text for a name no command bears.
 std::string not_found_text(std::string_view name);

@@ -168,11 +168,12 @@ int run(const RunHooks& hooks) {
     run_setup(*owned, SetupOptions{true});
     g_log_set_writer_func(write_library_record, nullptr, nullptr);
 
-    // From here on, commands and back-end scheme requests run on the worker; the main thread only
-    // reads requests, runs plug-in operations and delivers answers.
-    shell.worker = std::make_unique<JobQueue>(on_main_thread);
+    // From here on, commands and back-end scheme requests run on the worker (the engine's work of a
+    // typesetting command on the engine's thread); the main thread only reads requests, runs plug-in
+    // operations and delivers answers.
+    shell.worker = std::make_unique<CommandQueues>(shell.commands, shell.states, on_main_thread);
     gtk_main();
-    // The running command finishes; queued requests are dropped with their windows.
+    // The running command and engine step finish; queued requests are dropped with their windows.
     shell.worker.reset();
     log::info("tlw::shell", "[shell] quit");
     db::finish_backups(db::kBackupExitWait);

@@ -127,12 +127,11 @@ void run_plugin(Window& w, const std::string& name, Payload payload, const std::
     }
 }
 
-// Queues the command behind every request that arrived before it; the worker dispatches it and
-// encodes the answer, which reaches the page on the main thread.
+// Queues the command behind every request that arrived before it; the worker dispatches it (the
+// engine's thread finishes a typesetting command) and encodes the answer, which reaches the page on
+// the main thread.
 void run_command(Shell& shell, std::string name, Payload payload, std::shared_ptr<PendingReply> pending) {
-    Shell* s = &shell;
-    auto work = [s, name = std::move(name), payload = std::move(payload), pending]() -> std::function<void()> {
-        Outcome o = dispatch(s->commands, s->states, name, payload);
+    auto answer = [pending, name](Outcome o) -> std::function<void()> {
         switch (o.kind) {
             case Outcome::Kind::NotFound: return [pending, text = not_found_text(name)] { pending->error(text); };
             case Outcome::Kind::Err: return [pending, text = std::move(o.error)] { pending->error(text); };
@@ -145,7 +144,8 @@ void run_command(Shell& shell, std::string name, Payload payload, std::shared_pt
         }
         return [pending] { pending->error("the request was dropped"); };
     };
-    shell.worker->post(Job{std::move(work), [pending](const std::string& text) { pending->error(text); }});
+    shell.worker->post_command(std::move(name), std::move(payload), std::move(answer),
+                               [pending](const std::string& text) { pending->error(text); });
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {

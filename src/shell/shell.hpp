@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "lib/command_queues.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/job_queue.hpp"
 #include "lib/schemes/scheme.hpp"
@@ -75,8 +76,9 @@ struct Shell {
     States states;
     CommandRegistry commands;
     /// Runs every command and every "tlw" and "tlw-image" request, one at a time in arrival order,
-    /// off the main thread; answers come back on the main thread. Null until the loop may start.
-    std::unique_ptr<JobQueue> worker;
+    /// off the main thread, and the typesetting engine's steps on a thread of their own; answers
+    /// come back on the main thread. Null until the loop may start.
+    std::unique_ptr<CommandQueues> worker;
     SchemeSlots schemes;
     std::unique_ptr<AssetTable> assets;
     const Capability* capability = nullptr;

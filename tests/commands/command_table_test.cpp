@@ -27,14 +27,14 @@ TEST(CommandTable, CountsPerAreaAndState) {
                                                     {"story", 74},
                                                     {"search", 10},
                                                     {"analysis", 17},
-                                                    {"format", 20},
+                                                    {"format", 21},
                                                     {"ebook", 4},
                                                     {"words", 34}}));
     EXPECT_EQ(per_state[tlw::StateKind::App], 197);
     EXPECT_EQ(per_state[tlw::StateKind::Palette], 23);
     EXPECT_EQ(per_state[tlw::StateKind::Library], 5);
     EXPECT_EQ(per_state[tlw::StateKind::Spell], 5);
-    EXPECT_EQ(per_state[tlw::StateKind::Format], 3);
+    EXPECT_EQ(per_state[tlw::StateKind::Format], 4);
     EXPECT_EQ(per_state[tlw::StateKind::Synonym], 1);
     EXPECT_EQ(per_state[tlw::StateKind::Handle], 1);
     EXPECT_EQ(stateless, 6);

@@ -16,39 +16,12 @@
 #include "base/errors.hpp"
 #include "base/locked.hpp"
 #include "base/panic.hpp"
+#include "support/main_loop.hpp"
 
 namespace tlw {
 namespace {
 
-// Deliveries posted from the worker, run on the test's thread by `run`.
-class MainLoop {
-public:
-    JobQueue::PostBack post_back() {
-        return [this](std::function<void()> f) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            pending_.push_back(std::move(f));
-            wake_.notify_one();
-        };
-    }
-    // Runs the next `n` deliveries, waiting for each.
-    void run(int n) {
-        for (int i = 0; i < n; ++i) {
-            std::function<void()> f;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [this] { return !pending_.empty(); });
-                f = std::move(pending_.front());
-                pending_.pop_front();
-            }
-            f();
-        }
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> pending_;
-};
+using testing::MainLoop;
 
 // A job whose answer (or failure text) is appended to `answers` when delivered.
 Job recording_job(std::vector<std::string>& answers, std::function<std::string()> work) {

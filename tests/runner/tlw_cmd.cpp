@@ -140,11 +140,11 @@ std::string answer_line(tlw::Outcome o) {
     return line;
 }
 
-std::string error_line(std::string text) {
+tlw::Outcome error_outcome(std::string text) {
     tlw::Outcome o;
     o.kind = tlw::Outcome::Kind::Err;
     o.error = std::move(text);
-    return answer_line(std::move(o));
+    return o;
 }
 
 std::string handle_line(const tlw::CommandRegistry& registry, const tlw::States& states, const std::string& text) {
@@ -152,10 +152,10 @@ std::string handle_line(const tlw::CommandRegistry& registry, const tlw::States&
     try {
         request = tlw::parse_json(text);
     } catch (const tlw::Error& e) {
-        return error_line(std::string("malformed request: ") + e.what());
+        return answer_line(error_outcome(std::string("malformed request: ") + e.what()));
     }
     if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
-        return error_line("malformed request: expected {\"cmd\": NAME, \"args\": {...}}");
+        return answer_line(error_outcome("malformed request: expected {\"cmd\": NAME, \"args\": {...}}"));
     }
     tlw::Payload payload;
     payload.value = request.contains("args") ? request["args"] : json::object();

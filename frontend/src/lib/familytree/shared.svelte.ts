@@ -19,7 +19,10 @@ declare global {
 
 class FamilyShared {
 	activeTreeName = $state<string | null>(null);
-	charactersCount = $state(0);
+	/** False until the view has read its trees and opened the remembered one. */
+	ready = $state(false);
+	/** The number of characters, or null until the view has read them. */
+	charactersCount = $state<number | null>(null);
 	leftPanelOpen = $state(false);
 	rightPanelOpen = $state(false);
 	charactersById = $state.raw<Map<number, Entity>>(new Map());
@@ -33,10 +36,11 @@ class FamilyShared {
 		times?.push(performance.now() - t0);
 	}
 
-	/** Back to none, 0 and closed: the view was left. */
+	/** Back to none, not read and closed: the view was left. */
 	reset(): void {
 		this.activeTreeName = null;
-		this.charactersCount = 0;
+		this.ready = false;
+		this.charactersCount = null;
 		this.leftPanelOpen = false;
 		this.rightPanelOpen = false;
 		this.charactersById = new Map();

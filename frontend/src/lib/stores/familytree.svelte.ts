@@ -156,7 +156,8 @@ export class FamilyTreeStore {
 	/** Copies the header state and the characters by id to the shared state. */
 	publish(): void {
 		familyShared.activeTreeName = this.activeTree?.name ?? null;
-		familyShared.charactersCount = this.characters.length;
+		familyShared.ready = this.diagrams.ready;
+		familyShared.charactersCount = this.charactersLoaded ? this.characters.length : null;
 		familyShared.leftPanelOpen = this.leftOpen;
 		familyShared.rightPanelOpen = this.rightOpen;
 		// A fresh map each time, published whole: nothing changes it in place.

@@ -56,6 +56,28 @@ describe('FormatStore compiles', () => {
 		expect([store.compiling, store.pageCount, store.imageVersion]).toEqual([false, 3, version + 1]);
 	});
 
+	it('sends the compile at once and comes back to the stored offset with its answer', async () => {
+		fakeBridge.handler = (cmd) => {
+			if (cmd === 'get_project_setting') {
+				return new Promise((r) => setTimeout(() => r('480'), 1000));
+			}
+			if (cmd === 'compile_preview') {
+				return new Promise((r) => setTimeout(() => r(answer(3)), 2000));
+			}
+			return null;
+		};
+		const store = new FormatStore();
+		store.profiles = [profile as never];
+		store.selectedId = 7;
+		const offsets: number[] = [];
+		store.onCompiled = (offset) => offsets.push(offset);
+		store.refresh();
+		await vi.advanceTimersByTimeAsync(0);
+		expect(fakeBridge.calls.map((c) => c.cmd)).toContain('compile_preview');
+		await vi.advanceTimersByTimeAsync(2000);
+		expect([store.pageCount, offsets]).toEqual([3, [480]]);
+	});
+
 	it('a failed compile keeps its text and drops the pages', async () => {
 		fakeBridge.handler = (cmd) =>
 			cmd === 'compile_preview' ? Promise.reject('typst: boom') : null;

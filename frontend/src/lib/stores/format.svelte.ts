@@ -103,12 +103,13 @@ export class FormatStore {
 	currentOffset: () => number = () => 0;
 	/** Called after each delivered compile with the offset the view goes back to. */
 	onCompiled: ((offset: number) => void) | null = null;
-	private restoreTo = 0;
+	private restoreTo: Promise<number> = Promise.resolve(0);
 
 	private started = 0;
 	private readonly queue = new CompileQueue<CompileAnswer>(
 		() => {
 			this.started = performance.now();
+			performance.mark('tlw-format-compile-sent');
 			return api.compilePreview(this.selectedId ?? 0) as unknown as Promise<CompileAnswer>;
 		},
 		(outcome) => this.compiled(outcome)
@@ -132,13 +133,43 @@ export class FormatStore {
 		return this.widthSave.flush();
 	}
 
-	/** Steps 2 to 6 of opening the page; the selection is forgotten when `fresh` (another book). */
+	/**
+	 * Steps 2 to 6 of opening the page; the selection is forgotten when `fresh` (another book). The
+	 * reads all go out at once (the back end answers commands in the order they were sent, so the
+	 * profiles are read after the seeding), and the compile leaves as soon as the profile to show
+	 * is known.
+	 */
 	async load(fresh = false): Promise<void> {
 		this.loading = true;
 		if (fresh) {
 			this.selectedId = null;
 		}
-		const settings = await getSettings();
+		const settingsRead = getSettings();
+		const bookRead = api.getActiveBook();
+		const seeded = api.seedFormatProfiles();
+		const profilesRead = api.getFormatProfiles();
+		const savedRead = bookRead.then((book) => api.getProjectSetting(profileKey(book?.id ?? null)));
+		// Nothing is left unhandled while an earlier read is awaited.
+		savedRead.catch(() => {});
+		seeded.catch(() => {});
+		profilesRead.catch(() => {});
+		settingsRead.catch(() => {});
+		const book = await bookRead;
+		this.bookId = book?.id ?? null;
+		await seeded;
+		this.profiles = (await profilesRead) as unknown as FormatProfile[];
+		if (this.selectedId === null || !this.selected) {
+			let saved = 0;
+			try {
+				saved = Number((await savedRead) ?? 0);
+			} catch {
+				saved = 0;
+			}
+			const found = saved ? this.profiles.find((p) => p.id === saved) : undefined;
+			this.selectedId = (found ?? this.profiles[0])?.id ?? null;
+		}
+		this.refresh();
+		const settings = await settingsRead;
 		this.lengthUnit = lengthUnitOf(settings);
 		if (typeof settings.formatSidebarWidth === 'number' && settings.formatSidebarWidth > 0) {
 			this.sidebarWidth = settings.formatSidebarWidth;
@@ -148,22 +179,7 @@ export class FormatStore {
 			clip && typeof clip === 'object' && typeof (clip as FormatProfile).id === 'number'
 				? (clip as FormatProfile)
 				: null;
-		const book = await api.getActiveBook();
-		this.bookId = book?.id ?? null;
-		await api.seedFormatProfiles();
-		await this.reloadProfiles();
-		if (this.selectedId === null || !this.selected) {
-			let saved = 0;
-			try {
-				saved = Number((await api.getProjectSetting(profileKey(this.bookId))) ?? 0);
-			} catch {
-				saved = 0;
-			}
-			const found = saved ? this.profiles.find((p) => p.id === saved) : undefined;
-			this.selectedId = (found ?? this.profiles[0])?.id ?? null;
-		}
 		this.loading = false;
-		this.refresh();
 	}
 
 	async reloadProfiles(): Promise<void> {
@@ -204,10 +220,9 @@ export class FormatStore {
 		}
 		this.compiling = true;
 		this.compileError = null;
-		void this.offsetToRestore(profile.id).then((offset) => {
-			this.restoreTo = offset;
-			this.queue.trigger();
-		});
+		// The compile leaves at once; the offset to come back to is only needed with its answer.
+		this.restoreTo = this.offsetToRestore(profile.id);
+		this.queue.trigger();
 	}
 
 	/** The view's current offset when above 0, else the one stored for the profile. */
@@ -224,6 +239,9 @@ export class FormatStore {
 	}
 
 	private compiled(outcome: CompileOutcome<CompileAnswer>): void {
+		performance.mark('tlw-format-compile-answered', {
+			detail: outcome.ok ? outcome.value.timing.total_ms : null
+		});
 		if (outcome.ok) {
 			const r = outcome.value;
 			this.pageCount = r.page_count;
@@ -245,7 +263,13 @@ export class FormatStore {
 			this.report = null;
 		}
 		this.compiling = false;
-		this.onCompiled?.(this.restoreTo);
+		const deliver = this.onCompiled;
+		void this.restoreTo.then((offset) => deliver?.(offset));
+	}
+
+	/** A page image of the preview has been drawn (marked for the page's benchmark). */
+	pageDrawn(): void {
+		performance.mark('tlw-format-page-drawn');
 	}
 
 	/** Writes the trimmed name (the old one when blank) with the profile's other scalars. */

@@ -97,10 +97,16 @@ const STORES: [string, () => void, () => unknown, unknown][] = [
 		() => {
 			familyShared.activeTreeName = 'Bennets';
 			familyShared.charactersCount = 5;
+			familyShared.ready = true;
 			familyShared.leftPanelOpen = true;
 		},
-		() => [familyShared.activeTreeName, familyShared.charactersCount, familyShared.leftPanelOpen],
-		[null, 0, false]
+		() => [
+			familyShared.activeTreeName,
+			familyShared.ready,
+			familyShared.charactersCount,
+			familyShared.leftPanelOpen
+		],
+		[null, false, null, false]
 	],
 	[
 		'flow chart card sides',
