@@ -246,9 +246,9 @@ describe('home page and project frame', { skip }, () => {
   it('deletes a project once "DELETE" is typed, and says why while another window holds it', async () => {
     const alpha = join(folder, 'alpha.tlw');
     // flock(1) -n answers 1 while any process holds the file: the window closed before the restart
-    // may still be letting go of it.
+    // may still be letting go of it, which on a loaded machine with a cold cache took over 30 s.
     const held = () => spawnSync('flock', ['-n', alpha, 'true']).status;
-    await until(held, 0, 30_000);
+    await until(held, 0, 120_000);
     // Another process holds it, as another window of the application would (-o: the lock stays
     // with flock itself, so killing its group lets go).
     const holder = spawn('flock', ['-o', alpha, 'sleep', '600'], { stdio: 'ignore', detached: true });
