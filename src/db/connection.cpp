@@ -293,32 +293,26 @@ bool Connection::file_has_moved() const {
 
 namespace {
 
-// The stat part of a stamp; false when the file cannot be looked at.
+// The stat part of a stamp, of the file and of its write-ahead log; false when the file cannot be
+// looked at (a missing log counts as size and time 0).
 bool stat_stamp(sqlite3* handle, FileWatch& w) {
     const char* name = sqlite3_db_filename(handle, "main");
     struct stat st {};
     if (!name || !*name || ::stat(name, &st) != 0) {
         return false;
     }
+    auto ns = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
     w.device = st.st_dev;
     w.inode = st.st_ino;
     w.size = st.st_size;
-    w.mtime_ns = std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
-    w.ctime_ns = std::int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+    w.mtime_ns = ns(st.st_mtim);
+    w.ctime_ns = ns(st.st_ctim);
+    const char* log = sqlite3_filename_wal(name);
+    struct stat lst {};
+    const bool has_log = log && *log && ::stat(log, &lst) == 0;
+    w.wal_size = has_log ? lst.st_size : 0;
+    w.wal_mtime_ns = has_log ? ns(lst.st_mtim) : 0;
     return true;
-}
-
-// SQLite's data version of the main file (-1 when it cannot be read): a commit of any other
-// connection, in this process or another, moves it on; this connection's own commits do not.
-std::int64_t data_version(sqlite3* handle) {
-    sqlite3_stmt* stmt = nullptr;
-    std::int64_t version = -1;
-    if (sqlite3_prepare_v2(handle, "PRAGMA data_version", -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW) {
-        version = sqlite3_column_int64(stmt, 0);
-    }
-    sqlite3_finalize(stmt);
-    return version;
 }
 
 int note_commit(void* arg) {
@@ -329,9 +323,10 @@ int note_commit(void* arg) {
 }  // namespace
 
 void Connection::watch_file() {
+    // A first read makes the log there is, so that its making is not taken for another's commit.
+    sqlite3_exec(handle_, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
     watch_ = std::make_unique<FileWatch>();
     stat_stamp(handle_, *watch_);
-    watch_->data_version = data_version(handle_);
     sqlite3_commit_hook(handle_, note_commit, watch_.get());
 }
 
@@ -347,12 +342,10 @@ bool Connection::file_changed_in_place() {
         now.mtime_ns == watch_->mtime_ns && now.ctime_ns == watch_->ctime_ns) {
         return false;
     }
-    // The file is not as this connection left it. A commit of another SQLite connection (whose
-    // checkpoint writes the file) moves the data version on and is a change SQLite keeps whole;
-    // a copy over the file, a truncation or another program's rewrite leaves the version as it was.
-    const std::int64_t version = data_version(handle_);
-    if (seen && version != watch_->data_version) {
-        now.data_version = version;
+    // The file is not as this connection left it. Another SQLite connection commits through the
+    // write-ahead log and its checkpoint then writes the file, a change SQLite's locks keep whole;
+    // a copy over the file, a truncation or another program's rewrite leaves the log as it was.
+    if (seen && now.wal_size > 0 && (now.wal_size != watch_->wal_size || now.wal_mtime_ns != watch_->wal_mtime_ns)) {
         *watch_ = now;
         return false;
     }

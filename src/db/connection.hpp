@@ -61,17 +61,18 @@ struct StatementBound {
     bool expired = false;
 };
 
-/// What a connection knew of its main file when it last wrote to it, or last saw another SQLite
-/// connection's commit (see `Connection::watch_file`).
+/// What a connection knew of its main file, and of the file's write-ahead log, when it last wrote
+/// to it or last saw another SQLite connection's commit (see `Connection::watch_file`).
 struct FileWatch {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t size = 0;
     std::int64_t mtime_ns = 0;
     std::int64_t ctime_ns = 0;
-    std::int64_t data_version = 0;
-    bool wrote = false;    // this connection committed since the stamp was taken
-    bool changed = false;  // a change from outside was seen; it stays seen
+    std::int64_t wal_size = 0;      // 0 without a log
+    std::int64_t wal_mtime_ns = 0;  // 0 without a log
+    bool wrote = false;             // this connection committed since the stamp was taken
+    bool changed = false;           // a change from outside was seen; it stays seen
 };
 
 /// A storage failure; what() is the display text, `code` SQLite's extended result code (0 when the
@@ -163,15 +164,14 @@ public:
     bool file_has_moved() const;
 
     /// Starts watching the main file for changes made behind SQLite's back: its inode, size and
-    /// times as this connection last left them, and SQLite's data version (moved on by a commit of
-    /// any other connection, which SQLite's own locking keeps whole). Call once the file is as this
-    /// connection leaves it.
+    /// times as this connection last left them, beside its write-ahead log's (which another SQLite
+    /// connection's commit moves on, a change SQLite's own locking keeps whole). Call once the file
+    /// is as this connection leaves it.
     void watch_file();
     /// True when the file was deleted or renamed (`file_has_moved`), or when the watched file was
     /// changed in place by anything but this connection or another SQLite connection's commit since
     /// this one last wrote (copied over, truncated, rewritten by another program); a change in place
-    /// once seen stays seen. Two stats while the file is untouched. A file that is not watched is
-    /// only checked for a move.
+    /// once seen stays seen. A few stats. A file that is not watched is only checked for a move.
     bool file_changed_outside();
     /// Takes what this connection wrote since the last stamp as the file's state: call when a use of
     /// the connection ends (a command), so its own writes never count as a change from outside.

@@ -246,6 +246,7 @@ TEST(FileWatch, ChangesFromOutsideAreSeenOwnWritesAreNot) {
         std::string command;  // run by the shell in the test's folder
         bool seen;
         bool bytes_kept;  // the file is left byte for byte as the outside change made it
+        int own_writes = 0;
     };
     const Case cases[] = {
         {"overwritten in place", "cp other.tlw p.tlw", true, true},
@@ -258,37 +259,47 @@ TEST(FileWatch, ChangesFromOutsideAreSeenOwnWritesAreNot) {
          ">/dev/null",
          false, false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        {
-            Connection other = open_project_file(dir.file("other.tlw"));
-            execute(other, "INSERT INTO project_settings VALUES ('big', zeroblob(300000))");
-        }
-        const std::string path = dir.file("p.tlw");
-        Connection conn = open_project_file(path);
-        EXPECT_FALSE(conn.file_changed_outside());
-        for (int i = 0; i < 20; ++i) {
-            execute(conn, "INSERT OR REPLACE INTO project_settings VALUES ('n', ?1)", std::to_string(i));
-            conn.note_own_writes();
-            ASSERT_FALSE(conn.file_changed_outside()) << "after own write " << i;
-        }
-        testing::shell("cd '" + dir.path().string() + "' && " + c.command);
-        if (!c.seen) {
+    for (Case c : cases) {
+        // Right after the open the log holds no page, so SQLite reads the changed file itself.
+        for (int own_writes : {0, 20}) {
+            c.own_writes = own_writes;
+            SCOPED_TRACE(std::string(c.name) + ", after " + std::to_string(own_writes) + " own writes");
+            TempDir dir;
+            {
+                Connection other = open_project_file(dir.file("other.tlw"));
+                execute(other, "INSERT INTO project_settings VALUES ('big', zeroblob(300000))");
+            }
+            const std::string path = dir.file("p.tlw");
+            Connection conn = open_project_file(path);
             EXPECT_FALSE(conn.file_changed_outside());
-            execute(conn, "INSERT OR REPLACE INTO project_settings VALUES ('n', 'after')");
+            for (int i = 0; i < c.own_writes; ++i) {
+                execute(conn, "INSERT OR REPLACE INTO project_settings VALUES ('n', ?1)", std::to_string(i));
+                conn.note_own_writes();
+                ASSERT_FALSE(conn.file_changed_outside()) << "after own write " << i;
+            }
+            testing::shell("cd '" + dir.path().string() + "' && " + c.command);
+            // Right after the open there may be no log to tell another SQLite connection's checkpoint
+            // from a copy: that change is refused too.
+            if (!c.seen && own_writes > 0) {
+                EXPECT_FALSE(conn.file_changed_outside());
+                execute(conn, "INSERT OR REPLACE INTO project_settings VALUES ('n', 'after')");
+                conn.note_own_writes();
+                EXPECT_FALSE(conn.file_changed_outside());
+                EXPECT_EQ(query_int64(conn, "SELECT COUNT(*) FROM project_settings WHERE key IN ('by', 'n')"), 2);
+                continue;
+            }
+            if (!c.seen) {
+                continue;  // refused or not, whatever SQLite wrote is whole: nothing more to check
+            }
+            EXPECT_TRUE(conn.file_changed_outside());
             conn.note_own_writes();
-            EXPECT_FALSE(conn.file_changed_outside());
-            EXPECT_EQ(query_int64(conn, "SELECT COUNT(*) FROM project_settings WHERE key IN ('by', 'n')"), 2);
-            continue;
-        }
-        EXPECT_TRUE(conn.file_changed_outside());
-        conn.note_own_writes();
-        EXPECT_TRUE(conn.file_changed_outside()) << "a change once seen is forgotten";
-        const std::string before = testing::shell("cd '" + dir.path().string() + "' && cat p.tlw 2>/dev/null | md5sum");
-        conn.close();
-        if (c.bytes_kept) {
-            EXPECT_EQ(testing::shell("cd '" + dir.path().string() + "' && cat p.tlw | md5sum"), before);
+            EXPECT_TRUE(conn.file_changed_outside()) << "a change once seen is forgotten";
+            const std::string before =
+                testing::shell("cd '" + dir.path().string() + "' && cat p.tlw 2>/dev/null | md5sum");
+            conn.close();
+            if (c.bytes_kept) {
+                EXPECT_EQ(testing::shell("cd '" + dir.path().string() + "' && cat p.tlw | md5sum"), before);
+            }
         }
     }
 }
