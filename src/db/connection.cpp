@@ -1,5 +1,7 @@
 #include "db/connection.hpp"
 
+#include <sys/stat.h>
+
 namespace tlw::db {
 namespace {
 
@@ -39,9 +41,12 @@ class BoundCall {
 public:
     explicit BoundCall(StatementBound* b) : b_(b) {
         if (b_) {
-            b_->started = b_->now();
+            // A bound on the connection's whole life starts once and, once met, stays met.
+            if (!b_->whole_life) {
+                b_->started = b_->now();
+                b_->expired = false;
+            }
             b_->running = true;
-            b_->expired = false;
         }
     }
     ~BoundCall() {
@@ -76,6 +81,12 @@ void Connection::bound_statements(std::chrono::milliseconds limit, StatementBoun
     bound_->limit = limit;
     bound_->now = std::move(now);
     sqlite3_progress_handler(handle_, kProgressSteps, past_bound, bound_.get());
+}
+
+void Connection::bound_whole_life(std::chrono::milliseconds limit, StatementBound::Now now) {
+    bound_statements(limit, std::move(now));
+    bound_->whole_life = true;
+    bound_->started = bound_->now();
 }
 
 void Connection::exec(std::string_view batch) {
@@ -278,6 +289,76 @@ std::optional<std::vector<std::uint8_t>> Statement::opt_blob(int col) const {
 bool Connection::file_has_moved() const {
     int moved = 0;
     return sqlite3_file_control(handle_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+}
+
+namespace {
+
+// The stat part of a stamp, of the file and of its write-ahead log; false when the file cannot be
+// looked at (a missing log counts as size and time 0).
+bool stat_stamp(sqlite3* handle, FileWatch& w) {
+    const char* name = sqlite3_db_filename(handle, "main");
+    struct stat st {};
+    if (!name || !*name || ::stat(name, &st) != 0) {
+        return false;
+    }
+    auto ns = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
+    w.device = st.st_dev;
+    w.inode = st.st_ino;
+    w.size = st.st_size;
+    w.mtime_ns = ns(st.st_mtim);
+    w.ctime_ns = ns(st.st_ctim);
+    const char* log = sqlite3_filename_wal(name);
+    struct stat lst {};
+    const bool has_log = log && *log && ::stat(log, &lst) == 0;
+    w.wal_size = has_log ? lst.st_size : 0;
+    w.wal_mtime_ns = has_log ? ns(lst.st_mtim) : 0;
+    return true;
+}
+
+int note_commit(void* arg) {
+    static_cast<FileWatch*>(arg)->wrote = true;
+    return 0;
+}
+
+}  // namespace
+
+void Connection::watch_file() {
+    // A first read makes the log there is, so that its making is not taken for another's commit.
+    sqlite3_exec(handle_, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+    watch_ = std::make_unique<FileWatch>();
+    stat_stamp(handle_, *watch_);
+    sqlite3_commit_hook(handle_, note_commit, watch_.get());
+}
+
+bool Connection::file_changed_outside() { return file_has_moved() || file_changed_in_place(); }
+
+bool Connection::file_changed_in_place() {
+    if (!watch_ || !handle_ || watch_->changed || file_has_moved()) {
+        return watch_ && watch_->changed;
+    }
+    FileWatch now;
+    const bool seen = stat_stamp(handle_, now);
+    if (seen && now.device == watch_->device && now.inode == watch_->inode && now.size == watch_->size &&
+        now.mtime_ns == watch_->mtime_ns && now.ctime_ns == watch_->ctime_ns) {
+        return false;
+    }
+    // The file is not as this connection left it. Another SQLite connection commits through the
+    // write-ahead log and its checkpoint then writes the file, a change SQLite's locks keep whole;
+    // a copy over the file, a truncation or another program's rewrite leaves the log as it was.
+    if (seen && now.wal_size > 0 && (now.wal_size != watch_->wal_size || now.wal_mtime_ns != watch_->wal_mtime_ns)) {
+        *watch_ = now;
+        return false;
+    }
+    watch_->changed = true;
+    return true;
+}
+
+void Connection::note_own_writes() noexcept {
+    if (!watch_ || !handle_ || !watch_->wrote || watch_->changed) {
+        return;
+    }
+    stat_stamp(handle_, *watch_);
+    watch_->wrote = false;
 }
 
 Transaction::Transaction(Connection& conn, Mode mode) : conn_(&conn), nested_(conn.in_transaction()) {

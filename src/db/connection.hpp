@@ -55,9 +55,24 @@ struct StatementBound {
     using Now = std::function<std::chrono::steady_clock::time_point()>;
     std::chrono::milliseconds limit{0};
     Now now;
+    bool whole_life = false;  // the limit counts from `bound_statements` over every step, not per step
     std::chrono::steady_clock::time_point started{};
     bool running = false;
     bool expired = false;
+};
+
+/// What a connection knew of its main file, and of the file's write-ahead log, when it last wrote
+/// to it or last saw another SQLite connection's commit (see `Connection::watch_file`).
+struct FileWatch {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t mtime_ns = 0;
+    std::int64_t ctime_ns = 0;
+    std::int64_t wal_size = 0;      // 0 without a log
+    std::int64_t wal_mtime_ns = 0;  // 0 without a log
+    bool wrote = false;             // this connection committed since the stamp was taken
+    bool changed = false;           // a change from outside was seen; it stays seen
 };
 
 /// A storage failure; what() is the display text, `code` SQLite's extended result code (0 when the
@@ -78,13 +93,15 @@ public:
     Connection(Connection&& other) noexcept
         : handle_(std::exchange(other.handle_, nullptr)),
           wal_while_open_(std::exchange(other.wal_while_open_, false)),
-          bound_(std::move(other.bound_)) {}
+          bound_(std::move(other.bound_)),
+          watch_(std::move(other.watch_)) {}
     Connection& operator=(Connection&& other) noexcept {
         if (this != &other) {
             close();
             handle_ = std::exchange(other.handle_, nullptr);
             wal_while_open_ = std::exchange(other.wal_while_open_, false);
             bound_ = std::move(other.bound_);
+            watch_ = std::move(other.watch_);
         }
         return *this;
     }
@@ -100,7 +117,9 @@ public:
     /// closing twice is harmless.
     void close() {
         if (handle_) {
-            if (wal_while_open_) {
+            // Returning to the rollback journal rewrites the file's first page: never into a file
+            // that something else has written since this connection did.
+            if (wal_while_open_ && !file_changed_in_place()) {
                 leave_wal();
             }
             sqlite3_close_v2(handle_);
@@ -121,6 +140,11 @@ public:
     /// DbError(kDidNotAnswer); its transaction is rolled back and the connection stays usable.
     void bound_statements(
         std::chrono::milliseconds limit, StatementBound::Now now = [] { return std::chrono::steady_clock::now(); });
+    /// Bounds every statement run on this connection from now on to `limit` in all, counted from
+    /// this call: a step running past it fails with DbError(kDidNotAnswer), and the bound's
+    /// `expired` stays set from then on.
+    void bound_whole_life(
+        std::chrono::milliseconds limit, StatementBound::Now now = [] { return std::chrono::steady_clock::now(); });
     /// The bound of this connection's statements; null when they are unbounded.
     StatementBound* statement_bound() const { return bound_.get(); }
 
@@ -139,11 +163,27 @@ public:
     /// through that name. One stat of the name; false for an in-memory database.
     bool file_has_moved() const;
 
+    /// Starts watching the main file for changes made behind SQLite's back: its inode, size and
+    /// times as this connection last left them, beside its write-ahead log's (which another SQLite
+    /// connection's commit moves on, a change SQLite's own locking keeps whole). Call once the file
+    /// is as this connection leaves it.
+    void watch_file();
+    /// True when the file was deleted or renamed (`file_has_moved`), or when the watched file was
+    /// changed in place by anything but this connection or another SQLite connection's commit since
+    /// this one last wrote (copied over, truncated, rewritten by another program); a change in place
+    /// once seen stays seen. A few stats. A file that is not watched is only checked for a move.
+    bool file_changed_outside();
+    /// Takes what this connection wrote since the last stamp as the file's state: call when a use of
+    /// the connection ends (a command), so its own writes never count as a change from outside.
+    void note_own_writes() noexcept;
+
 private:
+    bool file_changed_in_place();
     void leave_wal() noexcept;
     sqlite3* handle_ = nullptr;
     bool wal_while_open_ = false;
     std::unique_ptr<StatementBound> bound_;  // on the heap: SQLite's progress handler holds its address
+    std::unique_ptr<FileWatch> watch_;       // on the heap: SQLite's commit hook holds its address
 };
 
 /// How a database file is opened.

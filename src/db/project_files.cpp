@@ -52,14 +52,11 @@ std::string file_stem_or(const std::string& path, std::string_view fallback) {
     return stem;
 }
 
-ProjectCardInfo project_card_info(const std::string& path) {
+namespace {
+
+// The card of an open read-only connection; each failing read falls back as far as it can.
+ProjectCardInfo card_info(Connection& conn) {
     ProjectCardInfo info;
-    Connection conn;
-    try {
-        conn = open_database(path, OpenMode::ReadOnly);
-    } catch (const DbError&) {
-        return info;
-    }
     std::int64_t count = 0;
     try {
         count = query_int64(conn, "SELECT COUNT(*) FROM books");
@@ -97,13 +94,44 @@ ProjectCardInfo project_card_info(const std::string& path) {
     return info;
 }
 
-std::optional<BookCoverData> project_cover(const std::string& path) {
+// A card read that ran out of time answers that, never a fallback made of the reads it cut short.
+void throw_if_out_of_time(const Connection& conn) {
+    if (conn.statement_bound() && conn.statement_bound()->expired) {
+        throw DbError(kDidNotAnswer, SQLITE_INTERRUPT);
+    }
+}
+
+}  // namespace
+
+ProjectCardInfo project_card_info(const std::string& path, const CardClock& now) {
+    Connection conn;
     try {
-        Connection conn = open_database(path, OpenMode::ReadOnly);
-        return read_cover_blob(conn);
+        conn = open_database(path, OpenMode::ReadOnly);
+    } catch (const DbError&) {
+        return ProjectCardInfo{};
+    }
+    conn.bound_whole_life(kCardReadLimit, now);
+    ProjectCardInfo info = card_info(conn);
+    throw_if_out_of_time(conn);
+    return info;
+}
+
+std::optional<BookCoverData> project_cover(const std::string& path, const CardClock& now) {
+    Connection conn;
+    try {
+        conn = open_database(path, OpenMode::ReadOnly);
     } catch (const DbError&) {
         return std::nullopt;
     }
+    conn.bound_whole_life(kCardReadLimit, now);
+    std::optional<BookCoverData> cover;
+    try {
+        cover = read_cover_blob(conn);
+    } catch (const DbError&) {
+        cover.reset();
+    }
+    throw_if_out_of_time(conn);
+    return cover;
 }
 
 bool same_project_file(const std::string& a, const std::string& b) {
@@ -121,6 +149,7 @@ Connection open_project_file(const std::string& path) {
     // The first book is made in the schema's transaction: an open that fails changes nothing.
     init_schema(conn, [&] { ensure_books(conn, file_stem_or(path, "Book 1")); });
     conn.use_wal_while_open();
+    conn.watch_file();
     return conn;
 }
 

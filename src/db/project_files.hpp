@@ -27,12 +27,24 @@ json to_json(const ProjectCardInfo& info);
 /// `fallback` when there is no file name or it is not valid UTF-8.
 std::string file_stem_or(const std::string& path, std::string_view fallback);
 
-/// The card text of the project at `path`; a file that cannot be opened or read gives
-/// {null, 1}, and each failing read falls back as far as it can.
-ProjectCardInfo project_card_info(const std::string& path);
+/// How long the reads of one project card may take in all. A real card takes a few milliseconds;
+/// only a file made to never answer (an endless view in place of a table) meets the bound, and the
+/// home page, whose requests run one at a time, goes on with the next card.
+inline constexpr std::chrono::milliseconds kCardReadLimit{5000};
 
-/// The cover of the project at `path`, read on a read-only connection; none on any failure.
-std::optional<BookCoverData> project_cover(const std::string& path);
+/// The clock the card reads are bounded on (tests pass their own).
+using CardClock = std::function<std::chrono::steady_clock::time_point()>;
+
+/// The card text of the project at `path`; a file that cannot be opened or read gives
+/// {null, 1}, and each failing read falls back as far as it can. Throws DbError(kDidNotAnswer) when
+/// the reads take longer than kCardReadLimit on `now`.
+ProjectCardInfo project_card_info(
+    const std::string& path, const CardClock& now = [] { return std::chrono::steady_clock::now(); });
+
+/// The cover of the project at `path`, read on a read-only connection; none on any failure. Throws
+/// DbError(kDidNotAnswer) when the reads take longer than kCardReadLimit on `now`.
+std::optional<BookCoverData> project_cover(
+    const std::string& path, const CardClock& now = [] { return std::chrono::steady_clock::now(); });
 
 /// True when `a` and `b` name the same project file: equal once backslashes are read as slashes,
 /// or both exist and are the same file.

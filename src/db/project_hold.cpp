@@ -89,7 +89,20 @@ int hold_file(const std::string& path, bool create) {
     int index = ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? find_slot(st) : -1;
     if (index < 0) {
         // Read-only is enough to lock; non-blocking so that a named pipe can never stall the open.
-        int fd = ::open(name.c_str(), O_RDONLY | (create ? O_CREAT : 0) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+        constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+        int fd = ::open(name.c_str(), kFlags);
+        if (fd < 0 && errno == ENOENT && create) {
+            // A new file is made only at the name itself, never through a link: a link whose file
+            // is missing would otherwise have it made wherever it points.
+            fd = ::open(name.c_str(), kFlags | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+            struct stat link {};
+            if (fd < 0 && errno == EEXIST && ::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+                throw Error(kProjectLinkMissing + path);
+            }
+            if (fd < 0 && errno == EEXIST) {
+                fd = ::open(name.c_str(), kFlags);  // made by someone else between the two opens
+            }
+        }
         if (fd < 0 && !create) {
             return -1;
         }
@@ -98,6 +111,10 @@ int hold_file(const std::string& path, bool create) {
         }
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
+            // A folder can never be made a project (creating one there fails as SQLite's open would).
+            if (create && S_ISDIR(st.st_mode)) {
+                throw DbError("unable to open database file", SQLITE_CANTOPEN);
+            }
             return -1;
         }
         index = find_slot(st);

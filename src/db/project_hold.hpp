@@ -44,10 +44,15 @@ private:
     int slot_ = -1;  // index into this process's table of project file descriptors
 };
 
+/// The refusal of a project name that is a link to a file that does not exist, followed by the path.
+inline constexpr const char* kProjectLinkMissing = "The project file is a link to a file that does not exist: ";
+
 /// Holds the project file at `path` (read as SQLite reads it, see `sqlite_file_name`), creating an
-/// empty file when none is there, as opening a new project would. Throws Error(kProjectOpenElsewhere)
-/// when another process holds it, DbError("unable to open database file") when it cannot be opened
-/// or made. A path that names no regular file gives an empty hold and leaves the refusal to SQLite.
+/// empty file when none is there, as opening a new project would; a link is followed to a file that
+/// exists, and a file is never made through one. Throws Error(kProjectOpenElsewhere) when another
+/// process holds it, Error(kProjectLinkMissing + path) for a link to a missing file,
+/// DbError("unable to open database file") when it cannot be opened or made. A path that names no
+/// regular file gives an empty hold and leaves the refusal to SQLite.
 ProjectHold hold_project_file(const std::string& path);
 
 /// Holds the project file at `path` while it is deleted, so that no other process opens it meanwhile;

@@ -1,8 +1,11 @@
 #include "db/schema.hpp"
 
+#include <cctype>
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "db/log.hpp"
 
@@ -161,21 +164,6 @@ constexpr const char* kBooks =
     "CREATE TABLE IF NOT EXISTS books (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT NOT NULL DEFAULT '', "
     "sort_order INTEGER NOT NULL DEFAULT 0, created_at DATETIME DEFAULT CURRENT_TIMESTAMP);";
 
-// Rebuild 1: `entities` without its old CHECK constraint on entity_type.
-constexpr const char* kEntitiesRebuild =
-    "DROP TABLE IF EXISTS entities_new;\n"
-    "CREATE TABLE entities_new (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
-    "entity_type TEXT NOT NULL, description TEXT DEFAULT '', color TEXT DEFAULT '', visible INTEGER NOT NULL DEFAULT "
-    "1, "
-    "subtitle TEXT NOT NULL DEFAULT '', primary_photo_id INTEGER, sort_order INTEGER NOT NULL DEFAULT 0, "
-    "age TEXT NOT NULL DEFAULT '', created_at DATETIME DEFAULT CURRENT_TIMESTAMP, "
-    "updated_at DATETIME DEFAULT CURRENT_TIMESTAMP);\n"
-    "INSERT INTO entities_new (id, name, entity_type, description, color, visible, subtitle, primary_photo_id, "
-    "sort_order, age, created_at, updated_at) SELECT id, name, entity_type, description, color, visible, subtitle, "
-    "primary_photo_id, sort_order, age, created_at, updated_at FROM entities;\n"
-    "DROP TABLE entities;\n"
-    "ALTER TABLE entities_new RENAME TO entities;";
-
 // Rebuild 2: `format_pages` without `profile_id`.
 constexpr const char* kFormatPagesNew =
     "CREATE TABLE format_pages_new (id INTEGER PRIMARY KEY AUTOINCREMENT, page_role TEXT NOT NULL DEFAULT 'custom', "
@@ -212,25 +200,225 @@ struct ForeignKeysOff {
     ~ForeignKeysOff() { sqlite3_exec(conn.get(), "PRAGMA foreign_keys = ON;", nullptr, nullptr, nullptr); }
 };
 
-// True when the entities table still carries the CHECK constraint of an older layout.
-bool entities_have_check(Connection& conn) {
-    std::string definition;
+// One token of SQL text: a word (keyword or bare identifier), a quoted identifier, a string or number
+// literal, or one punctuation character; comments and white space are skipped. `name` is an
+// identifier's text without its quotes, in ASCII lower case.
+struct SqlToken {
+    enum class Kind { Name, Literal, Punct } kind;
+    std::size_t begin;
+    std::size_t end;
+    std::string name;
+};
+
+bool word_char(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
+
+// The tokens of `sql`; none when a quote or comment is left open (the text is then not understood).
+std::optional<std::vector<SqlToken>> sql_tokens(std::string_view sql) {
+    std::vector<SqlToken> out;
+    std::size_t i = 0;
+    auto lower = [](std::string_view text) {
+        std::string t(text);
+        for (char& c : t) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return t;
+    };
+    while (i < sql.size()) {
+        const auto c = static_cast<unsigned char>(sql[i]);
+        if (std::isspace(c)) {
+            ++i;
+        } else if (sql.substr(i, 2) == "--") {
+            std::size_t eol = sql.find('\n', i);
+            i = eol == std::string_view::npos ? sql.size() : eol + 1;
+        } else if (sql.substr(i, 2) == "/*") {
+            std::size_t close = sql.find("*/", i + 2);
+            if (close == std::string_view::npos) {
+                return std::nullopt;
+            }
+            i = close + 2;
+        } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            const char quote = c == '[' ? ']' : static_cast<char>(c);
+            std::string text;
+            std::size_t j = i + 1;
+            for (;; ++j) {
+                if (j >= sql.size()) {
+                    return std::nullopt;
+                }
+                if (sql[j] == quote) {
+                    // A doubled quote stands for itself (not inside brackets).
+                    if (quote != ']' && j + 1 < sql.size() && sql[j + 1] == quote) {
+                        text += quote;
+                        ++j;
+                        continue;
+                    }
+                    break;
+                }
+                text += sql[j];
+            }
+            out.push_back({c == '\'' ? SqlToken::Kind::Literal : SqlToken::Kind::Name, i, j + 1, lower(text)});
+            i = j + 1;
+        } else if (word_char(c)) {
+            std::size_t j = i;
+            while (j < sql.size() && word_char(static_cast<unsigned char>(sql[j]))) {
+                ++j;
+            }
+            out.push_back({SqlToken::Kind::Name, i, j, lower(sql.substr(i, j - i))});
+            i = j;
+        } else {
+            out.push_back({SqlToken::Kind::Punct, i, i + 1, std::string(1, static_cast<char>(c))});
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool is_punct(const SqlToken& t, char c) { return t.kind == SqlToken::Kind::Punct && t.name[0] == c; }
+
+// The column list and table options of the stored `CREATE TABLE` text `definition` with every CHECK
+// constraint on `entity_type` taken out (a table constraint with its comma, a named one with its
+// name), everything else as stored: none when there is no such constraint, or when the text is not
+// understood. Only that constraint of older layouts is removed: other constraints, and columns and
+// defaults of newer releases, are kept as they are.
+std::optional<std::string> entities_body_without_type_check(std::string_view definition) {
+    auto tokens = sql_tokens(definition);
+    if (!tokens) {
+        return std::nullopt;
+    }
+    const auto& t = *tokens;
+    std::size_t open = 0;
+    while (open < t.size() && !is_punct(t[open], '(')) {
+        ++open;
+    }
+    if (open == t.size()) {
+        return std::nullopt;
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> cuts;  // byte ranges of `definition`
+    int depth = 0;
+    for (std::size_t i = open; i < t.size(); ++i) {
+        if (is_punct(t[i], '(')) {
+            ++depth;
+        } else if (is_punct(t[i], ')')) {
+            --depth;
+        }
+        if (depth != 1 || t[i].kind != SqlToken::Kind::Name || t[i].name != "check" || i + 1 >= t.size() ||
+            !is_punct(t[i + 1], '(')) {
+            continue;
+        }
+        std::size_t close = i + 1;
+        bool on_type = false;
+        for (int inner = 0; close < t.size(); ++close) {
+            inner += is_punct(t[close], '(') ? 1 : is_punct(t[close], ')') ? -1 : 0;
+            on_type = on_type || (t[close].kind == SqlToken::Kind::Name && t[close].name == "entity_type");
+            if (inner == 0) {
+                break;
+            }
+        }
+        if (close == t.size()) {
+            return std::nullopt;
+        }
+        if (on_type) {
+            std::size_t first = i;
+            if (first >= 2 && t[first - 2].kind == SqlToken::Kind::Name && t[first - 2].name == "constraint") {
+                first -= 2;
+            }
+            if (is_punct(t[first - 1], ',')) {
+                --first;
+            }
+            cuts.emplace_back(t[first].begin, t[close].end);
+        }
+        i = close;
+    }
+    if (cuts.empty()) {
+        return std::nullopt;
+    }
+    std::string body;
+    std::size_t from = t[open].begin;
+    for (auto [begin, end] : cuts) {
+        body.append(definition.substr(from, begin - from));
+        from = end;
+    }
+    body.append(definition.substr(from));
+    return body;
+}
+
+// The stored definition of `entities` (empty when it cannot be read).
+std::string entities_definition(Connection& conn) {
     try {
         Statement st(conn, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'entities'");
         if (st.step() && !st.is_null(0)) {
-            definition = st.text(0);
+            return st.text(0);
         }
     } catch (const DbError&) {
-        definition.clear();
     }
-    return definition.find("CHECK") != std::string::npos;
+    return {};
+}
+
+std::string quoted_name(std::string_view name) {
+    std::string out = "\"";
+    for (char c : name) {
+        out += c;
+        if (c == '"') {
+            out += '"';
+        }
+    }
+    return out + "\"";
 }
 
 // Runs inside the upgrade's transaction, with foreign keys off (dropping the old table would
-// otherwise delete every row that refers to it).
-void remove_entities_check(Connection& conn) {
+// otherwise delete every row that refers to it). The table is made again from its own definition
+// without the constraint, so every column it has (a newer release's too) and every value is copied;
+// its indexes and triggers are made again, and its AUTOINCREMENT counter never goes back.
+void remove_entities_check(Connection& conn, const std::string& body) {
     log(LogLevel::Info, "tlw::db::schema", "[migration] entities: removing entity_type CHECK constraint");
-    conn.exec(kEntitiesRebuild);
+    std::vector<std::string> columns;
+    {
+        Statement st(conn, "SELECT name FROM pragma_table_xinfo('entities') WHERE hidden = 0 ORDER BY cid");
+        while (st.step()) {
+            columns.push_back(quoted_name(st.text(0)));
+        }
+    }
+    std::string list;
+    for (const auto& column : columns) {
+        list += (list.empty() ? "" : ", ") + column;
+    }
+    std::vector<std::string> dependents;
+    {
+        Statement st(conn,
+                     "SELECT sql FROM sqlite_master WHERE tbl_name = 'entities' AND type IN ('index', 'trigger') "
+                     "AND sql IS NOT NULL ORDER BY type, name");
+        while (st.step()) {
+            dependents.push_back(st.text(0));
+        }
+    }
+    std::optional<std::int64_t> counter;  // none without AUTOINCREMENT (no sqlite_sequence row or table)
+    try {
+        Statement st(conn, "SELECT seq FROM sqlite_sequence WHERE name = 'entities'");
+        if (st.step() && !st.is_null(0)) {
+            counter = st.int64(0);
+        }
+    } catch (const DbError&) {
+        counter.reset();
+    }
+    conn.exec("DROP TABLE IF EXISTS entities_new;");
+    conn.exec("CREATE TABLE entities_new " + body);
+    conn.exec("INSERT INTO entities_new (" + list + ") SELECT " + list + " FROM entities;");
+    conn.exec("DROP TABLE entities;");
+    // Views and triggers of other tables that name `entities` would stop a checked rename while the
+    // table is gone; they name it again once the rename is done.
+    conn.exec("PRAGMA legacy_alter_table = ON;");
+    try {
+        conn.exec("ALTER TABLE entities_new RENAME TO entities;");
+    } catch (...) {
+        sqlite3_exec(conn.get(), "PRAGMA legacy_alter_table = OFF;", nullptr, nullptr, nullptr);
+        throw;
+    }
+    conn.exec("PRAGMA legacy_alter_table = OFF;");
+    for (const auto& sql : dependents) {
+        conn.exec(sql);
+    }
+    if (counter) {
+        execute(conn, "UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = 'entities'", *counter);
+    }
 }
 
 void drop_format_pages_profile(Connection& conn) {
@@ -273,15 +461,16 @@ void init_schema(Connection& conn, const std::function<void()>& then) {
     // was. The entities rebuild needs foreign keys off, which a pragma sets only outside a
     // transaction: a file that needs the rebuild is upgraded with them off throughout.
     std::optional<ForeignKeysOff> off;
-    if (entities_have_check(conn)) {
+    const std::optional<std::string> entities_body = entities_body_without_type_check(entities_definition(conn));
+    if (entities_body) {
         off.emplace(conn);
     } else {
         conn.exec("PRAGMA foreign_keys = ON;");
     }
     Transaction tx(conn);
     create_core_tables(conn);
-    if (off) {
-        remove_entities_check(conn);
+    if (entities_body) {
+        remove_entities_check(conn, *entities_body);
     }
     upgrade_after_entities(conn);
     if (then) {

@@ -1,6 +1,6 @@
 // Connections, statements and transactions: opening modes, the names SQLite is given, strict column
-// readers, SQLite's messages passed through unchanged, rollback unless committed, and the bound on
-// the project connection's statements.
+// readers, SQLite's messages passed through unchanged, rollback unless committed, the bound on
+// the project connection's statements, and the watch on its file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -233,6 +233,84 @@ TEST(StatementBound, AnEndlessTriggerIsStoppedAndTheProjectStaysUsable) {
     for (int i = 0; i < 100; ++i) {
         EXPECT_EQ(query_int64(conn, "SELECT COUNT(*) FROM chapters"), 1);
     }
+}
+
+// The open project's file changed behind SQLite's back: each change is seen before the next use,
+// stays seen, and the connection writes nothing into the file as it closes. The connection's own
+// writes, however many, never count, nor does a commit of another SQLite connection, whose
+// checkpoint rewrites the file under SQLite's locks. The replacing project is larger, so that the
+// change shows whatever the clock's resolution.
+TEST(FileWatch, ChangesFromOutsideAreSeenOwnWritesAreNot) {
+    struct Case {
+        const char* name;
+        std::string command;  // run by the shell in the test's folder
+        bool seen;
+        bool bytes_kept;  // the file is left byte for byte as the outside change made it
+        int own_writes = 0;
+    };
+    const Case cases[] = {
+        {"overwritten in place", "cp other.tlw p.tlw", true, true},
+        {"truncated", ": > p.tlw", true, true},
+        {"rewritten in place", "dd if=other.tlw of=p.tlw conv=notrunc status=none", true, true},
+        {"deleted", "rm p.tlw", true, false},
+        {"renamed", "mv p.tlw q.tlw", true, false},
+        {"a commit of another SQLite connection, checkpointed",
+         "sqlite3 p.tlw \"INSERT INTO project_settings VALUES ('by', zeroblob(300000)); PRAGMA wal_checkpoint\" "
+         ">/dev/null",
+         false, false},
+    };
+    for (Case c : cases) {
+        // Right after the open the log holds no page, so SQLite reads the changed file itself.
+        for (int own_writes : {0, 20}) {
+            c.own_writes = own_writes;
+            SCOPED_TRACE(std::string(c.name) + ", after " + std::to_string(own_writes) + " own writes");
+            TempDir dir;
+            {
+                Connection other = open_project_file(dir.file("other.tlw"));
+                execute(other, "INSERT INTO project_settings VALUES ('big', zeroblob(300000))");
+            }
+            const std::string path = dir.file("p.tlw");
+            Connection conn = open_project_file(path);
+            EXPECT_FALSE(conn.file_changed_outside());
+            for (int i = 0; i < c.own_writes; ++i) {
+                execute(conn, "INSERT OR REPLACE INTO project_settings VALUES ('n', ?1)", std::to_string(i));
+                conn.note_own_writes();
+                ASSERT_FALSE(conn.file_changed_outside()) << "after own write " << i;
+            }
+            testing::shell("cd '" + dir.path().string() + "' && " + c.command);
+            // Right after the open there may be no log to tell another SQLite connection's checkpoint
+            // from a copy: that change is refused too.
+            if (!c.seen && own_writes > 0) {
+                EXPECT_FALSE(conn.file_changed_outside());
+                execute(conn, "INSERT OR REPLACE INTO project_settings VALUES ('n', 'after')");
+                conn.note_own_writes();
+                EXPECT_FALSE(conn.file_changed_outside());
+                EXPECT_EQ(query_int64(conn, "SELECT COUNT(*) FROM project_settings WHERE key IN ('by', 'n')"), 2);
+                continue;
+            }
+            if (!c.seen) {
+                continue;  // refused or not, whatever SQLite wrote is whole: nothing more to check
+            }
+            EXPECT_TRUE(conn.file_changed_outside());
+            conn.note_own_writes();
+            EXPECT_TRUE(conn.file_changed_outside()) << "a change once seen is forgotten";
+            const std::string before =
+                testing::shell("cd '" + dir.path().string() + "' && cat p.tlw 2>/dev/null | md5sum");
+            conn.close();
+            if (c.bytes_kept) {
+                EXPECT_EQ(testing::shell("cd '" + dir.path().string() + "' && cat p.tlw | md5sum"), before);
+            }
+        }
+    }
+}
+
+// A connection that watches nothing (a card, a backup) never reports a change.
+TEST(FileWatch, UnwatchedConnectionsSeeNoChange) {
+    TempDir dir;
+    open_project_file(dir.file("p.tlw"));
+    Connection reader = open_database(dir.file("p.tlw"), OpenMode::ReadOnly);
+    testing::shell("cd '" + dir.path().string() + "' && : > p.tlw");
+    EXPECT_FALSE(reader.file_changed_outside());
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
+#include <memory>
 
 #include "db/project_files.hpp"
 #include "db/settings.hpp"
@@ -114,6 +116,49 @@ TEST(ProjectFiles, CardCoverNeverFails) {
     }
     EXPECT_EQ(project_cover(dir.file("missing.tlw")), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing.tlw")));
+}
+
+// A project whose books or settings table is replaced by a view that never ends: every card read
+// of it answers that the file did not answer, on a clock that moves a millisecond at each reading,
+// so the outcome is the same on any machine. A sound project is read whole on the same clock.
+TEST(ProjectFiles, CardReadsOfAnEndlessFileAreBounded) {
+    TempDir dir;
+    auto clock = [] {
+        auto t = std::make_shared<std::chrono::steady_clock::time_point>();
+        return [t] { return *t += std::chrono::milliseconds(1); };
+    };
+    const std::string endless = "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) ";
+    struct Case {
+        const char* name;
+        std::string sql;
+        bool cover_endless;  // the cover's reads meet the endless view (its book is found at the first row)
+    };
+    const Case cases[] = {
+        {"books",
+         "DROP TABLE books; CREATE VIEW books AS " + endless +
+             "SELECT n AS id, 'Book' AS title, n AS sort_order FROM r",
+         false},
+        {"project_settings",
+         "DROP TABLE project_settings; CREATE VIEW project_settings AS " + endless +
+             "SELECT 'k' || n AS key, 'v' AS value FROM r",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.file(std::string(c.name) + ".tlw");
+        open_project_file(path);
+        testing::shell("sqlite3 '" + path + "' \"" + c.sql + "\"");
+        EXPECT_ERROR_TEXT(project_card_info(path, clock()), kDidNotAnswer);
+        if (c.cover_endless) {
+            EXPECT_ERROR_TEXT(project_cover(path, clock()), kDidNotAnswer);
+        } else {
+            EXPECT_EQ(project_cover(path, clock()), std::nullopt);
+        }
+    }
+    std::string sound = dir.file("Sound.tlw");
+    open_project_file(sound);
+    EXPECT_EQ(to_json(project_card_info(sound, clock())).dump(), R"({"title":"Sound","book_count":1})");
+    EXPECT_EQ(project_cover(sound, clock()), std::nullopt);
 }
 
 TEST(ProjectFiles, SameFileBySlashesOrByIdentity) {

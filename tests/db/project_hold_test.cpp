@@ -5,9 +5,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "db/connection.hpp"
 #include "db/project_hold.hpp"
+#include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tlw::db {
@@ -75,6 +77,20 @@ TEST(ProjectHold, FilesThatCannotBeHeld) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
     // Not a regular file: nothing to hold, and SQLite's own open decides.
     EXPECT_FALSE(hold_project_file("/dev/null"));
+}
+
+TEST(ProjectHold, NeverMakesAFileThroughALink) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("elsewhere"));
+    const std::string target = dir.file("elsewhere/target.tlw");
+    const std::string link = dir.file("x.tlw");
+    std::filesystem::create_symlink(target, link);
+    EXPECT_ERROR_TEXT(hold_project_file(link), std::string(kProjectLinkMissing) + link);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    // A link to a file that exists is followed, as before.
+    std::ofstream(target).put('\0');
+    EXPECT_TRUE(hold_project_file(link));
 }
 
 }  // namespace

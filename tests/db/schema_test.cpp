@@ -225,22 +225,107 @@ TEST(Schema, LeftoverTablesOfAnInterruptedRebuildDoNotBlockTheOpen) {
 TEST(Schema, AFailingRebuildLeavesTheFileAsItWasAndTheNextOpenResumes) {
     TempDir dir;
     std::string path = legacy(dir, "entities_check");
-    // A row the rebuilt table refuses (an old definition without NOT NULL on the type): the copy
-    // fails inside the rebuild's transaction.
-    testing::shell(
-        "sqlite3 '" + path +
-        "' \"PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
-        "replace(sql, 'entity_type TEXT NOT NULL CHECK', 'entity_type TEXT CHECK') WHERE name = 'entities'\"");
-    testing::shell("sqlite3 '" + path + "' 'UPDATE entities SET entity_type = NULL WHERE id = 12'");
-    EXPECT_ERROR_TEXT(open_once(path), "NOT NULL constraint failed: entities_new.entity_type") << "the open succeeded";
+    // A row the rebuilt table refuses (a check on another column written into the definition after
+    // the row): the copy fails inside the rebuild's transaction.
+    testing::shell("sqlite3 '" + path +
+                   "' \"PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, "
+                   "'age TEXT NOT NULL DEFAULT ''''', 'age TEXT NOT NULL DEFAULT '''' CHECK (age <> ''34'')') "
+                   "WHERE name = 'entities'\"");
+    EXPECT_ERROR_TEXT(open_once(path), "CHECK constraint failed: age <> '34'") << "the open succeeded";
     EXPECT_EQ(sqlite_lines(path, "SELECT name FROM sqlite_master WHERE name LIKE 'entities%' ORDER BY name"),
               Lines{"entities"});
     EXPECT_EQ(sqlite_lines(path, "SELECT COUNT(*) FROM entities"), Lines{"2"});
-    testing::shell("sqlite3 '" + path + "' \"UPDATE entities SET entity_type = 'place' WHERE id = 12\"");
+    testing::shell("sqlite3 '" + path + "' \"UPDATE entities SET age = '35' WHERE id = 7\"");
     open_once(path);
-    EXPECT_EQ(sqlite_lines(path, "SELECT id, entity_type FROM entities ORDER BY id"),
-              (Lines{"7|character", "12|place"}));
+    EXPECT_EQ(sqlite_lines(path, "SELECT id, entity_type, age FROM entities ORDER BY id"),
+              (Lines{"7|character|35", "12|place|"}));
     EXPECT_EQ(sqlite_lines(path, "PRAGMA foreign_key_check"), Lines{});
+}
+
+// The entities table as an older layout or a newer release may hold it, with the entities of the
+// legacy fixture, custom fields, a newer column with values, an index and an id counter past the
+// last row. Only a CHECK on entity_type makes the table be rebuilt; what is rebuilt keeps every
+// column, value, other constraint, index and the counter.
+TEST(Schema, EntitiesAreRebuiltOnlyForTheTypeCheckAndKeepEverything) {
+    const std::string head =
+        "CREATE TABLE entities (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, entity_type TEXT NOT NULL";
+    const std::string tail =
+        ", description TEXT DEFAULT '', color TEXT DEFAULT '', visible INTEGER NOT NULL DEFAULT 1, created_at "
+        "DATETIME DEFAULT CURRENT_TIMESTAMP, updated_at DATETIME DEFAULT CURRENT_TIMESTAMP, subtitle TEXT NOT NULL "
+        "DEFAULT '', primary_photo_id INTEGER, sort_order INTEGER NOT NULL DEFAULT 0, age TEXT NOT NULL DEFAULT '', "
+        "custom_fields TEXT NOT NULL DEFAULT '{}', rating INTEGER CHECK (rating BETWEEN 1 AND 5), "
+        "mood TEXT NOT NULL DEFAULT 'CHECKED'";
+    const std::string known = " IN ('character', 'place', 'thing'))";
+    struct Case {
+        const char* name;
+        std::string definition;
+        bool rebuilt;
+    };
+    const Case cases[] = {
+        {"column check", head + " CHECK (entity_type" + known + tail + ")", true},
+        {"named table check, quoted", head + tail + ", CONSTRAINT known_type CHECK (\"entity_type\"" + known + ")",
+         true},
+        {"lower-case check", head + " check(Entity_Type" + known + tail + ")", true},
+        {"newer release: checks and defaults on other columns", head + tail + ")", false},
+        {"the words only in a default and a comment",
+         head + " DEFAULT 'CHECK (entity_type IN (1))' /* CHECK (entity_type) */" + tail + ")", false},
+    };
+    const std::string fixture =
+        testing::shell("cat '" + source_file("tests/fixtures/legacy/entities_check.sql").string() + "'");
+    const std::size_t line = fixture.find("CREATE TABLE entities (");
+    const std::size_t line_end = fixture.find('\n', line);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string script = fixture;
+        script.replace(line, line_end - line, c.definition + ";");
+        script +=
+            "UPDATE entities SET custom_fields = '{\"eyes\":\"grey\"}', rating = 4 WHERE id = 7;\n"
+            "CREATE INDEX idx_entities_rating ON entities(rating);\n"
+            "UPDATE sqlite_sequence SET seq = 40 WHERE name = 'entities';\n";
+        const std::string script_path = dir.file("script.sql");
+        testing::shell("cat > '" + script_path + "' <<'SQL'\n" + script + "SQL");
+        const std::string path = dir.file("p.tlw");
+        build_with_sqlite(path, script_path);
+        const Lines definition_before = sqlite_lines(path, "SELECT sql FROM sqlite_master WHERE name = 'entities'");
+        {
+            LogCapture log;
+            open_once(path);
+            EXPECT_EQ(log.lines(),
+                      c.rebuilt ? Lines{"INFO [migration] entities: removing entity_type CHECK constraint"} : Lines{});
+        }
+        EXPECT_EQ(
+            sqlite_lines(path,
+                         "SELECT id, name, entity_type, color, age, custom_fields, rating, mood FROM "
+                         "entities ORDER BY id"),
+            (Lines{"7|Mara|character|#aa0000|34|{\"eyes\":\"grey\"}|4|CHECKED", "12|Port Elen|place|||{}||CHECKED"}));
+        if (c.rebuilt) {
+            EXPECT_EQ(sqlite_lines(path,
+                                   "SELECT instr(lower(sql), 'entity_type\" in'), instr(lower(sql), "
+                                   "'entity_type in') FROM sqlite_master WHERE name = 'entities'"),
+                      Lines{"0|0"});
+        } else {
+            EXPECT_EQ(sqlite_lines(path, "SELECT sql FROM sqlite_master WHERE name = 'entities'"), definition_before);
+        }
+        // The other check, the index and the counter stay; a type outside the old list is taken.
+        EXPECT_EQ(sqlite_lines(path,
+                               "SELECT instr(sql, 'rating INTEGER CHECK (rating BETWEEN 1 AND 5)') > 0 FROM "
+                               "sqlite_master WHERE name = 'entities'; SELECT name FROM sqlite_master WHERE "
+                               "type = 'index' AND tbl_name = 'entities'; INSERT INTO entities (name, entity_type) "
+                               "VALUES ('Gull', 'ship'); SELECT max(id) FROM entities"),
+                  (Lines{"1", "idx_entities_rating", "41"}));
+        EXPECT_EQ(sqlite_lines(path,
+                               "SELECT (SELECT COUNT(*) FROM aliases WHERE entity_id = 7), "
+                               "(SELECT ref_entity_id FROM state_marker_values WHERE marker_id = 1); "
+                               "PRAGMA integrity_check; PRAGMA foreign_key_check"),
+                  (Lines{"1|12", "ok"}));
+        // Once is enough.
+        const std::string after_first = dump(path);
+        LogCapture log;
+        open_once(path);
+        EXPECT_EQ(dump(path), after_first);
+        EXPECT_EQ(log.lines(), Lines{});
+    }
 }
 
 TEST(Schema, ProbeIsAPrepareThatNeverFails) {

@@ -32,9 +32,18 @@ public:
             throw Error(kNoProjectOpen);
         }
         // A file deleted or replaced under the open project would still take every write, into a
-        // file no one can open again: the author is told at the next command instead.
-        if ((*guard_)->file_has_moved()) {
+        // file no one can open again; one overwritten, truncated or written in place by another
+        // program would be corrupted by them: the author is told at the next command instead.
+        if ((*guard_)->file_changed_outside()) {
             throw Error(kProjectFileMoved);
+        }
+    }
+    ProjectLock(const ProjectLock&) = delete;
+    ProjectLock& operator=(const ProjectLock&) = delete;
+    // What the command wrote is the file's state from here on.
+    ~ProjectLock() {
+        if (*guard_) {
+            (*guard_)->note_own_writes();
         }
     }
     db::Connection& operator*() const { return **guard_; }
