@@ -219,6 +219,16 @@ MenuEntry menu_entry(WebKitContextMenuItem* item) {
 }
 
 // The web view's own menu keeps only its editing entries; with none left, no menu shows.
+// The analyse window's title bar shows the book's title as the author edits it: its page keeps
+// the document title in step with the title field, and the bar follows the document title.
+void on_page_title(WebKitWebView* view, GParamSpec*, gpointer data) {
+    auto* w = static_cast<Window*>(data);
+    const char* title = webkit_web_view_get_title(view);
+    if (title && *title) {
+        gtk_window_set_title(GTK_WINDOW(w->gtk), title);
+    }
+}
+
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
     std::vector<WebKitContextMenuItem*> items;
     std::vector<MenuEntry> entries;
@@ -360,6 +370,9 @@ Window& Shell::open_window(const WindowOptions& o) {
     g_signal_connect(w.view, "permission-request", G_CALLBACK(on_permission), &w);
     g_signal_connect(w.view, "context-menu", G_CALLBACK(on_context_menu), &w);
     g_signal_connect(w.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &w);
+    if (o.label.starts_with("analyse-")) {
+        g_signal_connect(w.view, "notify::title", G_CALLBACK(on_page_title), &w);
+    }
     g_signal_connect(w.gtk, "delete-event", G_CALLBACK(on_delete), &w);
     g_signal_connect(w.gtk, "destroy", G_CALLBACK(on_destroy), &w);
 

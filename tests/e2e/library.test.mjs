@@ -134,6 +134,12 @@ describe('comparative library pages', { skip }, () => {
     assert.equal(await app.execute('return document.title'), 'Analyse — Harbour');
     // The title bar names the book (harbour.tlw holds the book "Harbour"), as the title field does.
     assert.equal((await app.bridge('(t) => t.invoke("plugin:window|title")')).ok, 'Analyse — Harbour');
+    // ... and follows the title field as the author edits it.
+    const titleField = 'input[placeholder="Book title…"]';
+    await app.type(titleField, 'Harbour Lights');
+    await until(async () => (await app.bridge('(t) => t.invoke("plugin:window|title")')).ok === 'Analyse — Harbour Lights');
+    await app.type(titleField, 'Harbour');
+    await until(async () => (await app.bridge('(t) => t.invoke("plugin:window|title")')).ok === 'Analyse — Harbour');
     const metrics = await texts('.metric');
     assert.equal(metrics.length, 3);
     assert.match(metrics[0], /^2 Chapters$/);
