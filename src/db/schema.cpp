@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/log.hpp"
+#include "text_utils/ascii.hpp"
 
 namespace tlw::db {
 namespace {
@@ -216,13 +217,6 @@ bool word_char(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$'
 std::optional<std::vector<SqlToken>> sql_tokens(std::string_view sql) {
     std::vector<SqlToken> out;
     std::size_t i = 0;
-    auto lower = [](std::string_view text) {
-        std::string t(text);
-        for (char& c : t) {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        return t;
-    };
     while (i < sql.size()) {
         const auto c = static_cast<unsigned char>(sql[i]);
         if (std::isspace(c)) {
@@ -255,14 +249,15 @@ std::optional<std::vector<SqlToken>> sql_tokens(std::string_view sql) {
                 }
                 text += sql[j];
             }
-            out.push_back({c == '\'' ? SqlToken::Kind::Literal : SqlToken::Kind::Name, i, j + 1, lower(text)});
+            out.push_back(
+                {c == '\'' ? SqlToken::Kind::Literal : SqlToken::Kind::Name, i, j + 1, text_utils::ascii_lower(text)});
             i = j + 1;
         } else if (word_char(c)) {
             std::size_t j = i;
             while (j < sql.size() && word_char(static_cast<unsigned char>(sql[j]))) {
                 ++j;
             }
-            out.push_back({SqlToken::Kind::Name, i, j, lower(sql.substr(i, j - i))});
+            out.push_back({SqlToken::Kind::Name, i, j, text_utils::ascii_lower(sql.substr(i, j - i))});
             i = j;
         } else {
             out.push_back({SqlToken::Kind::Punct, i, i + 1, std::string(1, static_cast<char>(c))});

@@ -280,14 +280,14 @@ Outcome dispatch(const CommandRegistry& registry, const States& states, std::str
 
 Outcome dispatch_until_engine(const CommandRegistry& registry, const States& states, std::string_view name,
                               const Payload& payload) {
-    Outcome out;
     const auto* entry = registry.find(name);
     if (!entry) {
+        Outcome out;
         out.kind = Outcome::Kind::NotFound;
         out.error = not_found_text(name);
         return out;
     }
-    try {
+    return outcome_of([&] {
         for (StateKind k : entry->spec->states) {
             if (!state_registered(states, k)) {
                 throw Error(std::string("shared state `") + state_param_name(k) + "` for command `" +
@@ -300,15 +300,8 @@ Outcome dispatch_until_engine(const CommandRegistry& registry, const States& sta
             values.push_back(decode_argument(*entry->spec, arg, payload));
         }
         Args args(*entry->spec, std::move(values));
-        return outcome_of([&] { return entry->fn(states, args); });
-    } catch (const Error& e) {
-        out.kind = Outcome::Kind::Err;
-        out.error = e.what();
-    } catch (...) {
-        out.kind = Outcome::Kind::Err;
-        out.error = handle_caught_panic();
-    }
-    return out;
+        return entry->fn(states, args);
+    });
 }
 
 void check_record_command(std::string_view name, std::string_view record_command) {

@@ -97,9 +97,12 @@ void track(const Window& w, const std::shared_ptr<PendingReply>& pending) {
     list.push_back(pending);
 }
 
-std::string reply_text(const Reply& r) {
+// The page's text of an answer, a Reply or an Outcome: raw bytes, JSON written by the command, or a
+// JSON value.
+template <class Answer>
+std::string reply_text(Answer&& r) {
     if (r.is_raw) return encode_raw_reply(r.raw);
-    return r.is_text ? encode_text_reply(r.text) : encode_reply(r.value);
+    return r.is_text ? encode_text_reply(std::move(r.text)) : encode_reply(r.value);
 }
 
 void run_plugin(Window& w, const std::string& name, Payload payload, const std::shared_ptr<PendingReply>& pending) {
@@ -136,10 +139,7 @@ void run_command(Shell& shell, std::string name, Payload payload, std::shared_pt
             case Outcome::Kind::NotFound: return [pending, text = not_found_text(name)] { pending->error(text); };
             case Outcome::Kind::Err: return [pending, text = std::move(o.error)] { pending->error(text); };
             case Outcome::Kind::Ok: {
-                std::string text = o.is_raw    ? encode_raw_reply(o.raw)
-                                   : o.is_text ? encode_text_reply(std::move(o.text))
-                                               : encode_reply(o.value);
-                return [pending, text = std::move(text)] { pending->value(text); };
+                return [pending, text = reply_text(std::move(o))] { pending->value(text); };
             }
         }
         return [pending] { pending->error("the request was dropped"); };
