@@ -1,5 +1,6 @@
 #include "db/schema.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <initializer_list>
 #include <optional>
@@ -165,18 +166,6 @@ constexpr const char* kBooks =
     "CREATE TABLE IF NOT EXISTS books (id INTEGER PRIMARY KEY AUTOINCREMENT, title TEXT NOT NULL DEFAULT '', "
     "sort_order INTEGER NOT NULL DEFAULT 0, created_at DATETIME DEFAULT CURRENT_TIMESTAMP);";
 
-// Rebuild 2: `format_pages` without `profile_id`.
-constexpr const char* kFormatPagesNew =
-    "CREATE TABLE format_pages_new (id INTEGER PRIMARY KEY AUTOINCREMENT, page_role TEXT NOT NULL DEFAULT 'custom', "
-    "title TEXT NOT NULL DEFAULT '', content TEXT NOT NULL DEFAULT '', position TEXT NOT NULL DEFAULT 'front', "
-    "sort_order INTEGER NOT NULL DEFAULT 0, include_in TEXT NOT NULL DEFAULT 'both', "
-    "created_at DATETIME DEFAULT CURRENT_TIMESTAMP);";
-
-constexpr const char* kFormatPagesCopy =
-    "INSERT INTO format_pages_new (id, page_role, title, content, position, sort_order, include_in, created_at) "
-    "SELECT id, page_role, title, content, position, sort_order, include_in, created_at FROM format_pages "
-    "WHERE profile_id = ?1";
-
 // Runs the statements of one probe as one unit when the column is missing.
 void add_when_missing(Connection& conn, std::string_view table, std::string_view column,
                       std::initializer_list<std::string_view> statements) {
@@ -336,16 +325,107 @@ std::optional<std::string> entities_body_without_type_check(std::string_view def
     return body;
 }
 
-// The stored definition of `entities` (empty when it cannot be read).
-std::string entities_definition(Connection& conn) {
+// The column list and table options of the stored `CREATE TABLE` text `definition` without the
+// declaration of `column` and without every table constraint that names it (each with its comma),
+// everything else as stored: none when `column` is not declared there, or when the text is not
+// understood.
+std::optional<std::string> body_without_column(std::string_view definition, std::string_view column) {
+    auto tokens = sql_tokens(definition);
+    if (!tokens) {
+        return std::nullopt;
+    }
+    const auto& t = *tokens;
+    std::size_t open = 0;
+    while (open < t.size() && !is_punct(t[open], '(')) {
+        ++open;
+    }
+    // The column definitions and table constraints, as token ranges [first, last).
+    std::vector<std::pair<std::size_t, std::size_t>> items;
+    std::size_t first = open + 1;
+    bool closed = false;
+    for (std::size_t i = open, depth = 0; i < t.size() && !closed; ++i) {
+        if (is_punct(t[i], '(')) {
+            ++depth;
+        } else if (is_punct(t[i], ')') && --depth == 0) {
+            items.emplace_back(first, i);
+            closed = true;
+        } else if (is_punct(t[i], ',') && depth == 1) {
+            items.emplace_back(first, i);
+            first = i + 1;
+        }
+    }
+    if (!closed) {
+        return std::nullopt;
+    }
+    const std::string wanted = text_utils::ascii_lower(column);
+    const auto names_column = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (t[i].kind == SqlToken::Kind::Name && t[i].name == wanted) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> cuts;  // byte ranges of `definition`
+    bool declared = false;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const auto [from, to] = items[k];
+        if (from >= to || t[from].kind != SqlToken::Kind::Name) {
+            return std::nullopt;
+        }
+        const auto& head = t[from];
+        const bool bare =
+            definition[head.begin] != '"' && definition[head.begin] != '`' && definition[head.begin] != '[';
+        const bool constraint = bare && (head.name == "constraint" || head.name == "primary" || head.name == "unique" ||
+                                         head.name == "check" || head.name == "foreign");
+        const bool is_column = !constraint && head.name == wanted;
+        declared = declared || is_column;
+        if (!is_column && !(constraint && names_column(from, to))) {
+            continue;
+        }
+        if (k > 0) {
+            cuts.emplace_back(t[from - 1].begin, t[to - 1].end);  // from the comma before it
+        } else if (items.size() > 1) {
+            cuts.emplace_back(t[from].begin, t[to + 1].begin);  // through the comma after it
+        } else {
+            return std::nullopt;  // a table of that column alone
+        }
+    }
+    if (!declared) {
+        return std::nullopt;
+    }
+    std::string body;
+    std::size_t from = t[open].begin;
+    for (auto [begin, end] : cuts) {
+        if (begin < from) {
+            return std::nullopt;  // two cuts meet: the first two items both go
+        }
+        body.append(definition.substr(from, begin - from));
+        from = end;
+    }
+    body.append(definition.substr(from));
+    return body;
+}
+
+// A table as the file stores it: its name as declared (SQLite compares table names without regard
+// to ASCII case, so the file may spell one of ours differently) and its definition.
+struct StoredTable {
+    std::string name;
+    std::string sql;
+};
+
+// None when the file has no such table, or when it cannot be read (the upgrade's first statement
+// then says why).
+std::optional<StoredTable> stored_table(Connection& conn, std::string_view name) {
     try {
-        Statement st(conn, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'entities'");
-        if (st.step() && !st.is_null(0)) {
-            return st.text(0);
+        Statement st(conn, "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+        st.bind(1, name);
+        if (st.step() && !st.is_null(1)) {
+            return StoredTable{st.text(0), st.text(1)};
         }
     } catch (const DbError&) {
     }
-    return {};
+    return std::nullopt;
 }
 
 std::string quoted_name(std::string_view name) {
@@ -359,65 +439,174 @@ std::string quoted_name(std::string_view name) {
     return out + "\"";
 }
 
-// Runs inside the upgrade's transaction, with foreign keys off (dropping the old table would
-// otherwise delete every row that refers to it). The table is made again from its own definition
-// without the constraint, so every column it has (a newer release's too) and every value is copied;
-// its indexes and triggers are made again, and its AUTOINCREMENT counter never goes back.
-void remove_entities_check(Connection& conn, const std::string& body) {
-    log(LogLevel::Info, "tlw::db::schema", "[migration] entities: removing entity_type CHECK constraint");
-    std::vector<std::string> columns;
-    {
-        Statement st(conn, "SELECT name FROM pragma_table_xinfo('entities') WHERE hidden = 0 ORDER BY cid");
-        while (st.step()) {
-            columns.push_back(quoted_name(st.text(0)));
+// A name for the table being built that no table, index, view or trigger of the file has: a table
+// left by an interrupted upgrade of an older release, or one of the author's own, keeps its rows.
+std::string free_working_name(Connection& conn, const std::string& table) {
+    Statement st(conn, "SELECT 1 FROM sqlite_master WHERE name = ?1 COLLATE NOCASE");
+    for (int n = 1;; ++n) {
+        std::string candidate = table + "_new" + (n == 1 ? std::string() : "_" + std::to_string(n));
+        st.reset();
+        st.bind(1, candidate);
+        if (!st.step()) {
+            return candidate;
         }
     }
-    std::string list;
-    for (const auto& column : columns) {
-        list += (list.empty() ? "" : ", ") + column;
+}
+
+// Rows of other tables whose foreign key points at `table` and finds no row there; none when the
+// file's foreign keys cannot be checked (one names a parent column that is not a key).
+std::optional<std::int64_t> broken_references_to(Connection& conn, std::string_view table) {
+    try {
+        return query_int64(conn, "SELECT COUNT(*) FROM pragma_foreign_key_check WHERE parent = ?1 COLLATE NOCASE",
+                           table);
+    } catch (const DbError&) {
+        return std::nullopt;
     }
+}
+
+// A table rename that leaves views and triggers as written: while the table is being replaced, the
+// ones of other tables that name it would stop a checked rename; once the new table has the old
+// name, they name it again.
+struct UncheckedRename {
+    Connection& conn;
+    explicit UncheckedRename(Connection& c) : conn(c) { conn.exec("PRAGMA legacy_alter_table = ON;"); }
+    ~UncheckedRename() { sqlite3_exec(conn.get(), "PRAGMA legacy_alter_table = OFF;", nullptr, nullptr, nullptr); }
+};
+
+// How one table of an older layout is made again.
+struct Rebuild {
+    StoredTable table;
+    std::string body;                            // the new column list and table options
+    std::string rows = {};                       // what selects the rows kept, after "FROM <table>"; empty: every row
+    std::optional<std::int64_t> parameter = {};  // bound as ?1 in `rows`
+    std::string dropped_column = {};             // indexes and triggers that name it are not made again
+};
+
+// Makes `r.table` again under its own name from `r.body`, keeping its rows (all, or those `r.rows`
+// selects) with every column the new definition has, its indexes and triggers (those attached to it
+// under any spelling of its name), the views over it, and its AUTOINCREMENT counter, which never goes
+// back. Runs inside the upgrade's transaction with foreign keys off: dropping the old table would
+// otherwise delete every row of other tables that refers to it; ids stay, so those rows still find
+// theirs. A rebuild that would leave a reference without its row fails, and the open with it.
+void rebuild_table(Connection& conn, const Rebuild& r) {
+    const std::string& name = r.table.name;
+    if (query_int64(conn, "PRAGMA foreign_keys") != 0) {
+        throw DbError("the upgrade of " + name + " needs foreign keys off", 0);
+    }
+    const std::string working = free_working_name(conn, name);
     std::vector<std::string> dependents;
     {
         Statement st(conn,
-                     "SELECT sql FROM sqlite_master WHERE tbl_name = 'entities' AND type IN ('index', 'trigger') "
-                     "AND sql IS NOT NULL ORDER BY type, name");
+                     "SELECT name, sql FROM sqlite_master WHERE tbl_name = ?1 COLLATE NOCASE AND type IN ('index', "
+                     "'trigger') AND sql IS NOT NULL ORDER BY type, name");
+        st.bind(1, name);
         while (st.step()) {
-            dependents.push_back(st.text(0));
+            std::string sql = st.text(1);
+            const auto tokens = sql_tokens(sql);
+            const bool names_dropped =
+                !r.dropped_column.empty() && tokens &&
+                std::any_of(tokens->begin(), tokens->end(), [&](const SqlToken& t) {
+                    return t.kind == SqlToken::Kind::Name && t.name == text_utils::ascii_lower(r.dropped_column);
+                });
+            if (names_dropped) {
+                log(LogLevel::Info, "tlw::db::schema",
+                    "[migration] " + name + ": " + st.text(0) + " names " + r.dropped_column + " and goes with it");
+                continue;
+            }
+            dependents.push_back(std::move(sql));
         }
     }
     std::optional<std::int64_t> counter;  // none without AUTOINCREMENT (no sqlite_sequence row or table)
     try {
-        Statement st(conn, "SELECT seq FROM sqlite_sequence WHERE name = 'entities'");
+        Statement st(conn, "SELECT seq FROM sqlite_sequence WHERE name = ?1 COLLATE NOCASE");
+        st.bind(1, name);
         if (st.step() && !st.is_null(0)) {
             counter = st.int64(0);
         }
     } catch (const DbError&) {
         counter.reset();
     }
-    conn.exec("DROP TABLE IF EXISTS entities_new;");
-    conn.exec("CREATE TABLE entities_new " + body);
-    conn.exec("INSERT INTO entities_new (" + list + ") SELECT " + list + " FROM entities;");
-    conn.exec("DROP TABLE entities;");
-    // Views and triggers of other tables that name `entities` would stop a checked rename while the
-    // table is gone; they name it again once the rename is done.
-    conn.exec("PRAGMA legacy_alter_table = ON;");
-    try {
-        conn.exec("ALTER TABLE entities_new RENAME TO entities;");
-    } catch (...) {
-        sqlite3_exec(conn.get(), "PRAGMA legacy_alter_table = OFF;", nullptr, nullptr, nullptr);
-        throw;
+    const std::optional<std::int64_t> broken_before = broken_references_to(conn, name);
+
+    conn.exec("CREATE TABLE " + quoted_name(working) + " " + r.body);
+    std::string list;
+    {
+        // Generated columns (hidden 2 and 3) are computed, not copied.
+        Statement st(conn, "SELECT name FROM pragma_table_xinfo(?1) WHERE hidden = 0 ORDER BY cid");
+        st.bind(1, working);
+        while (st.step()) {
+            list += (list.empty() ? "" : ", ") + quoted_name(st.text(0));
+        }
     }
-    conn.exec("PRAGMA legacy_alter_table = OFF;");
+    Statement copy(conn, "INSERT INTO " + quoted_name(working) + " (" + list + ") SELECT " + list + " FROM " +
+                             quoted_name(name) + (r.rows.empty() ? "" : " " + r.rows));
+    if (r.parameter) {
+        copy.bind(1, *r.parameter);
+    }
+    copy.run();
+    conn.exec("DROP TABLE " + quoted_name(name) + ";");
+    {
+        UncheckedRename unchecked(conn);
+        conn.exec("ALTER TABLE " + quoted_name(working) + " RENAME TO " + quoted_name(name) + ";");
+    }
     for (const auto& sql : dependents) {
         conn.exec(sql);
     }
-    if (counter) {
-        execute(conn, "UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = 'entities'", *counter);
+    if (counter &&
+        execute(conn, "UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2", *counter, name) == 0) {
+        execute(conn, "INSERT INTO sqlite_sequence (name, seq) VALUES (?2, ?1)", *counter, name);
+    }
+    const std::optional<std::int64_t> broken_after = broken_before ? broken_references_to(conn, name) : std::nullopt;
+    if (broken_after && *broken_after > *broken_before) {
+        const std::int64_t n = *broken_after - *broken_before;
+        throw DbError("the upgrade of " + name + " would drop rows that other tables refer to (" + std::to_string(n) +
+                          (n == 1 ? " reference" : " references") + "); the file is left as it was",
+                      0);
+    }
+}
+
+[[noreturn]] void throw_not_understood(std::string_view table) {
+    throw DbError("the layout of " + std::string(table) + " is not understood; the file is left as it was", 0);
+}
+
+// True when `entities` carries the type check of an older layout.
+bool entities_have_type_check(Connection& conn) {
+    const auto entities = stored_table(conn, "entities");
+    return entities && entities_body_without_type_check(entities->sql);
+}
+
+// The definition is read again here: the columns added since the check was found are kept too.
+void remove_entities_check(Connection& conn) {
+    log(LogLevel::Info, "tlw::db::schema", "[migration] entities: removing entity_type CHECK constraint");
+    const auto entities = stored_table(conn, "entities");
+    const auto body = entities ? entities_body_without_type_check(entities->sql) : std::nullopt;
+    if (!body) {
+        throw_not_understood("entities");
+    }
+    rebuild_table(conn, Rebuild{*entities, *body});
+}
+
+// Pages once belonged to one format profile each, which an older layout declared as a required
+// `profile_id`; they are now shared by the profiles of their book, so the first profile's pages are
+// kept and the other profiles' copies go. A nullable `profile_id` is not that layout and stays.
+bool format_pages_have_required_profile(Connection& conn) {
+    try {
+        Statement st(conn,
+                     "SELECT \"notnull\" FROM pragma_table_info('format_pages') WHERE name = 'profile_id' COLLATE "
+                     "NOCASE");
+        return st.step() && st.int64(0) != 0;
+    } catch (const DbError&) {
+        return false;
     }
 }
 
 void drop_format_pages_profile(Connection& conn) {
     log(LogLevel::Info, "tlw::db::schema", "[migration] format_pages: dropping profile_id column, deduplicating");
+    const auto pages = stored_table(conn, "format_pages");
+    const auto body = pages ? body_without_column(pages->sql, "profile_id") : std::nullopt;
+    if (!body) {
+        throw_not_understood("format_pages");
+    }
     std::optional<std::int64_t> first_profile;
     try {
         Statement st(conn, "SELECT id FROM format_profiles ORDER BY sort_order ASC, id ASC LIMIT 1");
@@ -427,19 +616,12 @@ void drop_format_pages_profile(Connection& conn) {
     } catch (const DbError&) {
         first_profile.reset();
     }
-    Transaction tx(conn);
-    // A leftover of an interrupted rebuild by an older release; `format_pages` still holds the data.
-    conn.exec("DROP TABLE IF EXISTS format_pages_new;");
-    conn.exec(kFormatPagesNew);
-    if (first_profile) {
-        execute(conn, kFormatPagesCopy, *first_profile);
-    }
-    conn.exec("DROP TABLE format_pages;\nALTER TABLE format_pages_new RENAME TO format_pages;");
-    tx.commit();
+    rebuild_table(
+        conn, Rebuild{*pages, *body, first_profile ? "WHERE profile_id = ?1" : "WHERE 0", first_profile, "profile_id"});
 }
 
 void create_core_tables(Connection& conn);
-void upgrade_after_entities(Connection& conn);
+void upgrade_after_entities(Connection& conn, bool pages_have_profile);
 
 }  // namespace
 
@@ -453,21 +635,22 @@ bool has_column(Connection& conn, std::string_view table, std::string_view colum
 
 void init_schema(Connection& conn, const std::function<void()>& then) {
     // Every step runs in one transaction, so an open that fails at any step leaves the file as it
-    // was. The entities rebuild needs foreign keys off, which a pragma sets only outside a
-    // transaction: a file that needs the rebuild is upgraded with them off throughout.
+    // was. A table rebuild needs foreign keys off, which a pragma sets only outside a transaction: a
+    // file that needs one is upgraded with them off throughout.
+    const bool entities_check = entities_have_type_check(conn);
+    const bool pages_profile = format_pages_have_required_profile(conn);
     std::optional<ForeignKeysOff> off;
-    const std::optional<std::string> entities_body = entities_body_without_type_check(entities_definition(conn));
-    if (entities_body) {
+    if (entities_check || pages_profile) {
         off.emplace(conn);
     } else {
         conn.exec("PRAGMA foreign_keys = ON;");
     }
     Transaction tx(conn);
     create_core_tables(conn);
-    if (entities_body) {
-        remove_entities_check(conn, *entities_body);
+    if (entities_check) {
+        remove_entities_check(conn);
     }
-    upgrade_after_entities(conn);
+    upgrade_after_entities(conn, pages_profile);
     if (then) {
         then();
     }
@@ -492,8 +675,9 @@ void create_core_tables(Connection& conn) {
     add_when_missing(conn, "entities", "age", {add_column("entities", "age TEXT NOT NULL DEFAULT ''")});
 }
 
-// Step 3 is `remove_entities_check`; steps 4 to 19 follow.
-void upgrade_after_entities(Connection& conn) {
+// Step 3 is `remove_entities_check`; steps 4 to 19 follow. `pages_have_profile`: the format pages
+// are of the older layout with a required `profile_id`, rebuilt in step 14.
+void upgrade_after_entities(Connection& conn, bool pages_have_profile) {
     // 4.
     add_when_missing(conn, "entities", "custom_fields",
                      {add_column("entities", "custom_fields TEXT NOT NULL DEFAULT '{}'")});
@@ -545,7 +729,7 @@ void upgrade_after_entities(Connection& conn) {
     conn.exec(kFormatTables);
 
     // 14. Rebuild 2.
-    if (has_column(conn, "format_pages", "profile_id")) {
+    if (pages_have_profile) {
         drop_format_pages_profile(conn);
     }
 

@@ -214,7 +214,9 @@ TEST(Schema, LeftoverTablesOfAnInterruptedRebuildDoNotBlockTheOpen) {
     testing::shell("sqlite3 '" + entities + "' 'CREATE TABLE entities_new (id INTEGER PRIMARY KEY, name TEXT)'");
     open_once(entities);
     EXPECT_EQ(sqlite_lines(entities, "SELECT COUNT(*) FROM entities"), Lines{"2"});
-    EXPECT_EQ(sqlite_lines(entities, "SELECT name FROM sqlite_master WHERE name = 'entities_new'"), Lines{});
+    // Whose table it is cannot be told: it stays, and the rebuild works under another name.
+    EXPECT_EQ(sqlite_lines(entities, "SELECT name FROM sqlite_master WHERE name LIKE 'entities_new%'"),
+              Lines{"entities_new"});
 
     std::string pages = legacy(dir, "format_pages_profile");
     testing::shell("sqlite3 '" + pages + "' 'CREATE TABLE format_pages_new (id INTEGER PRIMARY KEY)'");
@@ -325,6 +327,173 @@ TEST(Schema, EntitiesAreRebuiltOnlyForTheTypeCheckAndKeepEverything) {
         open_once(path);
         EXPECT_EQ(dump(path), after_first);
         EXPECT_EQ(log.lines(), Lines{});
+    }
+}
+
+// Files of older layouts, of newer releases and with the author's own additions. A rebuild changes
+// only the old layout it is for (a required `profile_id`, a type check on entities) and keeps every
+// row, column, index, trigger (whatever the case of the table name it was declared on), view,
+// reference and id counter; a table under a rebuild's working name keeps its rows; a rebuild that
+// would leave references without their rows refuses the open and leaves the file as it was.
+TEST(Schema, UpgradesChangeOnlyTheirOldLayoutAndKeepEverythingElse) {
+    const std::string profiles =
+        "CREATE TABLE format_profiles (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
+        "sort_order INTEGER NOT NULL DEFAULT 0);\n"
+        "INSERT INTO format_profiles (id, name, sort_order) VALUES (7, 'Paperback', 0), (3, 'Ebook', 1);\n";
+    const std::string old_pages =
+        profiles +
+        "CREATE TABLE format_pages (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+        "profile_id INTEGER NOT NULL REFERENCES format_profiles(id) ON DELETE CASCADE, page_role TEXT NOT NULL "
+        "DEFAULT 'custom', title TEXT NOT NULL DEFAULT '', content TEXT NOT NULL DEFAULT '', position TEXT NOT NULL "
+        "DEFAULT 'front', sort_order INTEGER NOT NULL DEFAULT 0, include_in TEXT NOT NULL DEFAULT 'both', "
+        "created_at DATETIME DEFAULT CURRENT_TIMESTAMP, bleed TEXT);\n"
+        "INSERT INTO format_pages (id, profile_id, page_role, title, bleed) VALUES (1, 7, 'toc', 'Contents', 'a'), "
+        "(2, 7, 'custom', 'Epigraph', NULL), (3, 7, 'title', 'Title page', 'c'), (4, 7, 'dedication', 'For M.', 'd'), "
+        "(5, 7, 'custom', 'Map', 'e');\n"
+        "CREATE TABLE format_page_exclusions (page_id INTEGER NOT NULL REFERENCES format_pages(id) ON DELETE "
+        "CASCADE, profile_id INTEGER NOT NULL REFERENCES format_profiles(id) ON DELETE CASCADE, "
+        "PRIMARY KEY (page_id, profile_id));\n";
+    const std::string oldest_entities =
+        "CREATE TABLE entities (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, entity_type TEXT NOT NULL "
+        "CHECK (entity_type IN ('character', 'place', 'thing')), description TEXT DEFAULT '', color TEXT DEFAULT "
+        "'', visible INTEGER NOT NULL DEFAULT 1, created_at DATETIME DEFAULT CURRENT_TIMESTAMP, updated_at "
+        "DATETIME DEFAULT CURRENT_TIMESTAMP);\n"
+        "INSERT INTO entities (id, name, entity_type) VALUES (7, 'Mara', 'character'), (12, 'Port Elen', 'place');\n";
+    const std::string old_entities =
+        "CREATE TABLE entities (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, entity_type TEXT NOT NULL "
+        "CHECK (entity_type IN ('character', 'place', 'thing')), description TEXT DEFAULT '', color TEXT DEFAULT "
+        "'', visible INTEGER NOT NULL DEFAULT 1, created_at DATETIME DEFAULT CURRENT_TIMESTAMP, updated_at "
+        "DATETIME DEFAULT CURRENT_TIMESTAMP, subtitle TEXT NOT NULL DEFAULT '', primary_photo_id INTEGER, "
+        "sort_order INTEGER NOT NULL DEFAULT 0, age TEXT NOT NULL DEFAULT '');\n"
+        "INSERT INTO entities (id, name, entity_type) VALUES (7, 'Mara', 'character'), (12, 'Port Elen', 'place');\n";
+    const std::string pages_log = "INFO [migration] format_pages: dropping profile_id column, deduplicating";
+    const std::string entities_log = "INFO [migration] entities: removing entity_type CHECK constraint";
+    struct Case {
+        const char* name;
+        std::string setup;
+        Lines log;               // what the open logs
+        std::string check;       // run after the open
+        Lines expected;          // its output
+        Lines untouched = {};    // tables whose definition and rows stay as they were
+        std::string error = {};  // the open is refused with this text
+    };
+    const Case cases[] = {
+        {"old layout: required profile_id, a newer column, an index, a trigger, a view, a reference",
+         old_pages + "INSERT INTO format_page_exclusions VALUES (4, 7);\n"
+                     "CREATE INDEX pages_by_title ON format_pages(title);\n"
+                     "CREATE INDEX pages_by_profile ON format_pages(profile_id);\n"
+                     "CREATE TABLE page_log (title TEXT);\n"
+                     "CREATE TRIGGER page_added AFTER INSERT ON \"Format_Pages\" BEGIN INSERT INTO page_log VALUES "
+                     "(new.title); END;\n"
+                     "CREATE VIEW page_titles AS SELECT title FROM format_pages;\n"
+                     "CREATE TABLE format_pages_new (id INTEGER PRIMARY KEY, note TEXT);\n"
+                     "INSERT INTO format_pages_new VALUES (1, 'keep me');\n"
+                     "UPDATE sqlite_sequence SET seq = 40 WHERE name = 'format_pages';\n",
+         {pages_log, "INFO [migration] format_pages: pages_by_profile names profile_id and goes with it"},
+         "SELECT id, page_role, title, quote(bleed), ebook_metadata_tag, book_id FROM format_pages ORDER BY id;\n"
+         "SELECT COUNT(*) FROM pragma_table_info('format_pages') WHERE name = 'profile_id';\n"
+         "SELECT type, name FROM sqlite_master WHERE name IN ('pages_by_title', 'pages_by_profile', 'page_added', "
+         "'page_titles') ORDER BY name;\n"
+         "SELECT * FROM format_page_exclusions;\n"
+         "INSERT INTO format_pages (title) VALUES ('Notes');\n"
+         "SELECT id FROM format_pages WHERE title = 'Notes'; SELECT * FROM page_log; SELECT COUNT(*) FROM page_titles;",
+         {"1|toc|Contents|'a'|toc|1", "2|free-form|Epigraph|NULL||1", "3|free-form|Title page|'c'|title|1",
+          "4|free-form|For M.|'d'|dedication|1", "5|free-form|Map|'e'||1", "0", "trigger|page_added",
+          "view|page_titles", "index|pages_by_title", "4|7", "41", "Notes", "6"},
+         {"format_pages_new"}},
+        {"newer layout: nullable profile_id beside a newer column",
+         profiles +
+             "CREATE TABLE format_pages (id INTEGER PRIMARY KEY AUTOINCREMENT, page_role TEXT NOT NULL DEFAULT "
+             "'custom', title TEXT NOT NULL DEFAULT '', content TEXT NOT NULL DEFAULT '', position TEXT NOT NULL "
+             "DEFAULT 'front', sort_order INTEGER NOT NULL DEFAULT 0, include_in TEXT NOT NULL DEFAULT 'both', "
+             "vertical_align TEXT NOT NULL DEFAULT 'top', created_at DATETIME DEFAULT CURRENT_TIMESTAMP, "
+             "ebook_metadata_tag TEXT NOT NULL DEFAULT '', book_id INTEGER, profile_id INTEGER REFERENCES "
+             "format_profiles(id) ON DELETE SET NULL, bleed TEXT);\n"
+             "INSERT INTO format_pages (id, page_role, title, book_id, profile_id, bleed) VALUES "
+             "(1, 'toc', 'Contents', 1, NULL, 'a'), (2, 'free-form', 'Epigraph', 1, NULL, 'b'), "
+             "(3, 'free-form', 'Title page', 1, NULL, 'c'), (4, 'free-form', 'For M.', 1, NULL, 'd'), "
+             "(5, 'free-form', 'Map', 1, 3, 'e');\n"
+             "CREATE INDEX pages_by_profile ON format_pages(profile_id);\n",
+         {},
+         "SELECT name FROM sqlite_master WHERE name = 'pages_by_profile'",
+         {"pages_by_profile"},
+         {"format_pages"}},
+        {"type check, a trigger declared on \"Entities\", an index on ENTITIES, a view",
+         old_entities + "CREATE TABLE entity_log (name TEXT);\n"
+                        "CREATE TRIGGER entity_added AFTER INSERT ON \"Entities\" BEGIN INSERT INTO entity_log VALUES "
+                        "(new.name); END;\n"
+                        "CREATE INDEX entities_by_name ON ENTITIES(name);\n"
+                        "CREATE VIEW entity_names AS SELECT name FROM Entities;\n",
+         {entities_log},
+         "SELECT type, name FROM sqlite_master WHERE name IN ('entity_added', 'entities_by_name', 'entity_names') "
+         "ORDER BY name;\n"
+         "INSERT INTO entities (name, entity_type) VALUES ('Gull', 'ship');\n"
+         "SELECT id, name, entity_type FROM entities ORDER BY id; SELECT * FROM entity_log; "
+         "SELECT COUNT(*) FROM entity_names;",
+         {"index|entities_by_name", "trigger|entity_added", "view|entity_names", "7|Mara|character",
+          "12|Port Elen|place", "13|Gull|ship", "Gull", "3"}},
+        {"type check, tables named entities_new and Entities_New_2",
+         old_entities + "CREATE TABLE entities_new (id INTEGER PRIMARY KEY, note TEXT);\n"
+                        "INSERT INTO entities_new VALUES (1, 'keep me');\n"
+                        "CREATE TABLE \"Entities_New_2\" (note TEXT);\n"
+                        "INSERT INTO \"Entities_New_2\" VALUES ('me too');\n",
+         {entities_log},
+         "SELECT instr(sql, 'CHECK') FROM sqlite_master WHERE name = 'entities';\n"
+         "SELECT id, name FROM entities ORDER BY id;\n"
+         "SELECT name FROM sqlite_master WHERE name LIKE 'entities_new%' ORDER BY name;",
+         {"0", "7|Mara", "12|Port Elen", "Entities_New_2", "entities_new"},
+         {"entities_new", "Entities_New_2"}},
+        {"type check on the oldest columns: those added at the open come along",
+         oldest_entities,
+         {entities_log},
+         "SELECT id, name, entity_type, sort_order, age, custom_fields FROM entities ORDER BY id;",
+         {"7|Mara|character|0||{}", "12|Port Elen|place|1||{}"}},
+        {"old layout whose dropped copies other rows refer to",
+         old_pages + "INSERT INTO format_pages (id, profile_id, title) VALUES (6, 3, 'Contents');\n"
+                     "INSERT INTO format_page_exclusions VALUES (6, 7);\n",
+         {pages_log},
+         "",
+         {},
+         {},
+         "the upgrade of format_pages would drop rows that other tables refer to (1 reference); the file is left "
+         "as it was"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("p.tlw");
+        sqlite_lines(path, c.setup);
+        const std::string before = dump(path);
+        std::vector<Lines> untouched_before;
+        for (const auto& table : c.untouched) {
+            untouched_before.push_back(sqlite_lines(
+                path, "SELECT sql FROM sqlite_master WHERE name = '" + table + "'; SELECT * FROM \"" + table + "\""));
+        }
+        {
+            LogCapture log;
+            if (!c.error.empty()) {
+                EXPECT_ERROR_TEXT(open_once(path), c.error);
+                EXPECT_EQ(dump(path), before);
+                continue;
+            }
+            open_once(path);
+            EXPECT_EQ(log.lines(), c.log);
+        }
+        for (std::size_t i = 0; i < c.untouched.size(); ++i) {
+            EXPECT_EQ(sqlite_lines(path, "SELECT sql FROM sqlite_master WHERE name = '" + c.untouched[i] +
+                                             "'; SELECT * FROM \"" + c.untouched[i] + "\""),
+                      untouched_before[i])
+                << c.untouched[i];
+        }
+        EXPECT_EQ(sqlite_lines(path, "PRAGMA integrity_check; PRAGMA foreign_key_check"), Lines{"ok"});
+        const std::string after_first = dump(path);
+        {
+            LogCapture log;
+            open_once(path);
+            EXPECT_EQ(dump(path), after_first) << "a second open changed the file";
+            EXPECT_EQ(log.lines(), Lines{});
+        }
+        EXPECT_EQ(sqlite_lines(path, c.check), c.expected);
     }
 }
 
