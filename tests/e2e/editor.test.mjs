@@ -235,4 +235,57 @@ describe('the editor workspace', { skip }, () => {
     await until(async () => (await chapterText(app, first))?.endsWith(' Last words')).catch(() => null);
     assert.match(await chapterText(app, first), / Last words$/);
   });
+
+  it('puts the paragraphs a selection touches, whole, inside a new time break', async () => {
+    await app.click('button[title="Add chapter"]');
+    await until(async () => chapterIds().length === 3);
+    await app.findByText('.chapter-tab.active', 'Chapter 3');
+    const [, , third] = chapterIds();
+    await focusEnd(app);
+    await typeKeys(app, ['Anne walked to the Cobb with Louisa. The wind was high.', ENTER, 'They went down the steps.']);
+    const typed = 'Anne walked to the Cobb with Louisa. The wind was high.\n\nThey went down the steps.';
+    await until(async () => (await chapterText(app, third)) === typed);
+    // "Anne walked to the Cobb" selected, as a drag over it would.
+    await app.execute(
+      `const text = [...document.querySelectorAll('.prose-editor p')][0].firstChild;
+       const r = document.createRange(); r.setStart(text, 0); r.setEnd(text, 'Anne walked to the Cobb'.length);
+       const s = getSelection(); s.removeAllRanges(); s.addRange(r); return true;`,
+    );
+    await app.waitFor(
+      `const { state } = document.querySelector('.prose-editor').editor;
+       return state.doc.textBetween(state.selection.from, state.selection.to) === 'Anne walked to the Cobb';`,
+    );
+    await app.click('button[aria-label="Time break"]');
+    const outline = () =>
+      app.execute(
+        `return document.querySelector('.prose-editor').editor.state.doc.content.content.map((b) =>
+           b.type.name === 'timeBreak' ? { jump: b.attrs.label, content: b.content.content.map((p) => p.textContent) } : b.textContent);`,
+      );
+    await app.waitFor("return document.querySelector('.prose-editor .time-break-wrapper') !== null");
+    await app.shot('time-break-selection');
+    assert.deepEqual(await outline(), [
+      { jump: 'Time jump', content: ['Anne walked to the Cobb with Louisa. The wind was high.'] },
+      'They went down the steps.',
+    ]);
+    // Stored as shown: the chapter opened again holds the paragraph whole inside the jump.
+    await app.clickText('.chapter-tab', 'Chapter 1');
+    await app.findByText('.chapter-tab.active', 'Chapter 1');
+    await app.clickText('.chapter-tab', 'Chapter 3');
+    await app.findByText('.chapter-tab.active', 'Chapter 3');
+    await app.waitFor("return document.querySelector('.prose-editor .time-break-wrapper') !== null");
+    assert.deepEqual(await outline(), [
+      { jump: 'Time jump', content: ['Anne walked to the Cobb with Louisa. The wind was high.'] },
+      'They went down the steps.',
+    ]);
+    assert.equal(await chapterText(app, third), typed);
+    const sections = (await app.bridge('(t, id) => t.invoke("get_chapter_time_sections", { chapterId: id })', [third])).ok;
+    assert.deepEqual(
+      sections.map((x) => [x.is_flow, x.label, x.word_count]),
+      [
+        [true, '', 0],
+        [false, 'Time jump', 11],
+        [true, '', 5],
+      ],
+    );
+  });
 });

@@ -20,6 +20,7 @@ import { flashRange } from './jump';
 import type { EditorHost } from './lifetime';
 import { scrollToThird } from './scroll';
 import { selectRange } from './selection';
+import { clearHistory } from './undo';
 
 export const AUTHOR = { id: 'author', name: 'You', color: '#367d2b' } as const;
 
@@ -218,6 +219,8 @@ export class BranchReview {
 		if (this.branch && this.changeCount === 0) {
 			this.branch = null;
 			this.showing = false;
+			// Tracked changes stand only inside a branch: the history up to its end goes with it.
+			clearHistory(this.host.editor().state);
 			this.applyMode();
 			this.store();
 			this.recount();

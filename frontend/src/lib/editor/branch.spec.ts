@@ -9,6 +9,9 @@ import {
 } from './branch';
 import { ChapterEditor } from './pane';
 import { stateWait } from '../../test/waits';
+import { press } from '../../test/editor';
+import { yUndoPluginKey } from '@tiptap/y-tiptap';
+import { changePieces } from './extensions/track-changes/pieces';
 
 const schema = chapterSchema();
 const ins = (id: string) => schema.marks.insertion.create({ changeId: id });
@@ -176,5 +179,63 @@ describe('the hidden branch guard', () => {
 		expect(ce.branchState.branch).toBeNull();
 		expect(stored.get('branch:7')).toBe('');
 		expect(ed.state.doc.textContent).toBe('words');
+	});
+
+	// A branch ended by pushing or discarding its last change takes the undo history with it, so
+	// no undo or redo brings its marks back with no branch around them.
+	it.each([
+		['an insertion pushed', 'insert', 'push', 'Plain very fond words'],
+		['an insertion discarded', 'insert', 'discard', 'Plain very fond '],
+		['an insertion pushed with "Push all"', 'insert', 'pushAll', 'Plain very fond words'],
+		['a deletion pushed', 'delete', 'push', 'Plain words'],
+		['a deletion discarded with "Discard all"', 'delete', 'discardAll', 'Plain very fond words']
+	] as const)('after %s, undo brings back no tracked change', async (_n, edit, end, text) => {
+		const { ce, stored } = await editorWithBranch(() => 0);
+		const ed = ce.editor;
+		ed.commands.setTextSelection(1);
+		ed.commands.insertContent('Plain very fond ');
+		if (edit === 'insert') {
+			typed(ce, 17, 'words');
+		} else {
+			ed.commands.insertContent('words');
+			ed.commands.setTextSelection({ from: 7, to: 17 });
+			press(ed, 'Backspace');
+		}
+		const [g] = changeGroups(ed.state.doc);
+		expect(g.type).toBe(edit === 'insert' ? 'insertion' : 'deletion');
+		expect(ce.canUndo()).toBe(true);
+		({
+			push: () => ce.branchAccept(g.changeIds),
+			discard: () => ce.branchReject(g.changeIds),
+			pushAll: () => ce.branchAcceptAll(),
+			discardAll: () => ce.branchRejectAll()
+		})[end]();
+		expect(stored.get('branch:7')).toBe('');
+		expect(ed.state.doc.textContent).toBe(text);
+		expect([ce.canUndo(), ce.canRedo()]).toEqual([false, false]);
+		ce.undo();
+		ce.redo();
+		expect(ed.state.doc.textContent).toBe(text);
+		expect(changePieces(ed.state.doc)).toEqual([]);
+		expect(ce.branchState.branch).toBeNull();
+	});
+
+	it('undo inside a branch still brings a discarded change back, listed', async () => {
+		const { ce } = await editorWithBranch(() => 0);
+		const ed = ce.editor;
+		ed.commands.setTextSelection(1);
+		ed.commands.insertContent('One two');
+		typed(ce, 4, ' and');
+		typed(ce, ed.state.doc.content.size - 1, ' three');
+		expect(changeGroups(ed.state.doc).map((g) => g.text)).toEqual([' and', ' three']);
+		const [first] = changeGroups(ed.state.doc);
+		// The discard is a step of its own, as it is when the author clicks after typing.
+		yUndoPluginKey.getState(ed.state)?.undoManager.stopCapturing();
+		ce.branchReject(first.changeIds);
+		expect(ed.state.doc.textContent).toBe('One two three');
+		ce.undo();
+		expect(ed.state.doc.textContent).toBe('One and two three');
+		expect(ce.branchState.branch?.name).toBe('Pacing');
+		expect(ce.changeGroups().map((g) => g.text)).toEqual([' and', ' three']);
 	});
 });

@@ -19,6 +19,14 @@ export function redoIn(state: EditorState): boolean {
 	return redo(state) ?? false;
 }
 
+/**
+ * Forgets every step undo and redo could take. A history that crosses the end of a branch would
+ * bring its tracked changes back with no branch to list, push or discard them.
+ */
+export function clearHistory(state: EditorState): void {
+	yUndoPluginKey.getState(state)?.undoManager.clear();
+}
+
 /** The keys of undo and redo, for the editor's keyboard shortcuts. */
 export function undoKeys(state: () => EditorState): Record<string, () => boolean> {
 	return {

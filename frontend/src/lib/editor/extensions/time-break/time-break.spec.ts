@@ -56,11 +56,61 @@ describe('timeBreak', () => {
 		expect(editor.state.selection.$from.node(1).type.name).toBe('timeBreak');
 	});
 
-	it('inserts after a selection, keeping the selected writing', () => {
-		editor = chapterEditor('<p>onetwo</p>');
-		caret(editor, 1, after(editor, 'one'));
+	// A selection goes inside the new jump as whole blocks: [document, first needle, second needle
+	// (the selection runs from the start of the first to the end of the second), outline after].
+	it.each([
+		[
+			'part of one paragraph takes the paragraph whole',
+			'<p>Anne walked to the Cobb with Louisa.</p><p>Next.</p>',
+			'Anne',
+			'Cobb',
+			[{ jump: 'X', content: ['Anne walked to the Cobb with Louisa.'] }, 'Next.']
+		],
+		[
+			'a selection over two paragraphs takes both, and no more',
+			'<p>one</p><p>two three</p><p>four five</p><p>six</p>',
+			'three',
+			'four',
+			['one', { jump: 'X', content: ['two three', 'four five'] }, 'six']
+		],
+		[
+			'a list item takes its whole list',
+			'<p>a</p><ul><li><p>item one</p></li><li><p>item two</p></li></ul>',
+			'one',
+			'one',
+			['a', { jump: 'X', content: ['bulletList'] }]
+		]
+	])('wraps a selection: %s', (_name, html, first, last, expected) => {
+		editor = chapterEditor(html);
+		caret(editor, after(editor, first) - first.length, after(editor, last));
 		expect(editor.commands.insertTimeBreak('X')).toBe(true);
-		expect(outline(editor).slice(0, 3)).toEqual(['one', { jump: 'X', content: [''] }, 'two']);
+		expect(outline(editor).slice(0, expected.length)).toEqual(expected);
+		// The selected writing stays selected.
+		const { from, to } = editor.state.selection;
+		expect(editor.state.doc.textBetween(from, to)).toContain(first);
+	});
+
+	it('a quoted paragraph wrapped stays inside its quotation', () => {
+		editor = chapterEditor('<blockquote><p>quoted</p><p>more</p></blockquote>');
+		caret(editor, after(editor, 'quo'), after(editor, 'quoted'));
+		editor.commands.insertTimeBreak('X');
+		const quote = editor.state.doc.child(0);
+		expect(quote.type.name).toBe('blockquote');
+		expect(quote.child(0).type.name).toBe('timeBreak');
+		expect(quote.child(0).textContent).toBe('quoted');
+		expect(quote.child(1).textContent).toBe('more');
+	});
+
+	it.each([
+		['from before a time jump into it', 'one', 'inside'],
+		['over a whole time jump', 'one', 'after'],
+		['from inside a time jump out of it', 'inside', 'after']
+	])('refuses a selection %s', (_name, first, last) => {
+		editor = chapterEditor(`<p>one</p>${jump('A', '<p>inside</p>')}<p>after</p>`);
+		caret(editor, after(editor, first) - 1, after(editor, last) - 1);
+		const before = editor.getJSON();
+		expect(editor.commands.insertTimeBreak('B')).toBe(false);
+		expect(editor.getJSON()).toEqual(before);
 	});
 
 	it('refuses a time jump inside a time jump', () => {

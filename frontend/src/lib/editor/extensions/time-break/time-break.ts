@@ -5,13 +5,14 @@ import type { Node as PMNode } from '@tiptap/pm/model';
 import { TextSelection } from '@tiptap/pm/state';
 import { DEFAULT_TIME_JUMP_LABEL, normaliseLabel } from './label';
 import { timeBreakNodeView } from './node-view';
+import { timeJumpWrap } from './wrap';
 
 declare module '@tiptap/core' {
 	interface Commands<ReturnType> {
 		timeBreak: {
 			/**
-			 * Wraps nothing: inserts a time jump holding one empty paragraph at the selection; refused
-			 * inside a time jump.
+			 * Wraps the blocks a selection touches in a new time jump, or with no selection inserts
+			 * one holding one empty paragraph; refused inside a time jump.
 			 * @example editor.commands.insertTimeBreak('Ten years later')
 			 */
 			insertTimeBreak: (label?: string) => ReturnType;
@@ -68,13 +69,22 @@ export const TimeBreak = Node.create({
 							return false;
 						}
 					}
-					const paragraph = state.schema.nodes.paragraph.create();
-					const node = this.type.create({ label: normaliseLabel(label) }, paragraph);
-					if (dispatch) {
-						// A selection is kept: the time jump goes in after it rather than over it.
-						if (!state.selection.empty && state.selection.$to.parent.inlineContent) {
-							tr.setSelection(TextSelection.create(tr.doc, state.selection.to));
+					const attrs = { label: normaliseLabel(label) };
+					if (!state.selection.empty) {
+						// Selected writing goes inside the jump whole: every block the selection
+						// touches, never a paragraph cut at the selection's ends.
+						const wrap = timeJumpWrap(state.selection.$from, state.selection.$to, this.type, attrs);
+						if (!wrap) {
+							return false;
 						}
+						if (dispatch) {
+							tr.wrap(wrap.range, wrap.wrapping);
+						}
+						return true;
+					}
+					const paragraph = state.schema.nodes.paragraph.create();
+					const node = this.type.create(attrs, paragraph);
+					if (dispatch) {
 						tr.replaceSelectionWith(node);
 						// The caret goes into the new empty paragraph.
 						const start = tr.mapping.map(state.selection.to, -1) - 1;
