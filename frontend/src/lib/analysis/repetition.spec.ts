@@ -4,6 +4,7 @@ import {
 	exclusionSet,
 	fieldValue,
 	contextSegments,
+	quotedSentence,
 	rankChange,
 	rankedRows,
 	shownWords,
@@ -109,6 +110,19 @@ describe('similar phrasing', () => {
 		[0.6, '#ca8a04']
 	])('an average of %s is %s', (avg, colour) => {
 		expect(similarityColour(avg)).toBe(colour);
+	});
+
+	it.each([
+		['I think she would like him.', '“I think she would like him.”'],
+		['‘It’s late,’ he said.', '“‘It’s late,’ he said.”'],
+		['“I think Lady Russell would like him.', '“I think Lady Russell would like him.'],
+		['“I think Lady Russell would like him.”', '“I think Lady Russell would like him.”'],
+		['“Yes,” said Anne.', '“Yes,” said Anne.'],
+		['He said, “Go.”', 'He said, “Go.”'],
+		['"Go," he said.', '"Go," he said.'],
+		['He said, "Go."', 'He said, "Go."']
+	])('shows %j as %j, each quotation mark once', (sentence, shown) => {
+		expect(quotedSentence(sentence)).toBe(shown);
 	});
 
 	it('shows no percentage at a similarity of exactly 1', () => {

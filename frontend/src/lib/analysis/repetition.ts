@@ -226,6 +226,13 @@ export function similarityText(similarity: number): string | null {
 	return similarity < 1 ? `${Math.round(similarity * 100)}%` : null;
 }
 
+/** A sentence between curly quotation marks, unless it begins or ends with a double quotation
+ *  mark of its own ("“Yes,” said Anne."): such a sentence is shown as it stands, so that no mark is
+ *  doubled and none stands alone at its other end. */
+export function quotedSentence(sentence: string): string {
+	return /^["“”]|["“”]$/u.test(sentence) ? sentence : `“${sentence}”`;
+}
+
 /** A number field's value for a command: an emptied field (NaN, null or '') gives null. */
 export function fieldValue(value: number | string | null | undefined): number | null {
 	if (value === null || value === undefined || value === '') {
