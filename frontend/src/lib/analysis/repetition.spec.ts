@@ -4,9 +4,12 @@ import {
 	exclusionSet,
 	fieldValue,
 	contextSegments,
+	quotedSentence,
 	rankChange,
 	rankedRows,
+	scanLength,
 	shownWords,
+	storedRankChange,
 	similarityColour,
 	similarityText
 } from './repetition';
@@ -65,14 +68,95 @@ describe('ranks against a comparison work', () => {
 	});
 
 	it('gives an empty comparison list when every word is shorter than the minimum, so every row is NEW', () => {
-		const cmp = comparisonWords(words('the and of'), 4, 1, '');
+		const none = new Set<string>();
+		const cmp = comparisonWords(words('the and of'), none, {
+			minLength: 4,
+			minCount: 1,
+			filter: ''
+		});
 		expect(cmp).toEqual([]);
 		expect(rankedRows(words('house water'), cmp, 'rank').map((r) => r.otherRank)).toEqual([
 			null,
 			null
 		]);
 		// An emptied field falls back to the command's defaults (4 and 2).
-		expect(comparisonWords([{ word: 'house', total_count: 2 }], null, null, '')).toHaveLength(1);
+		const house = [{ word: 'house', total_count: 2 }];
+		const blank = { minLength: null, minCount: null, filter: '' };
+		expect(comparisonWords(house, none, blank)).toHaveLength(1);
+	});
+
+	it.each([
+		[{ rank: 3, otherRank: null, item: { word: 'quay', total_count: 4 } }, 'below', '<5'],
+		[{ rank: 3, otherRank: null, item: { word: 'quay', total_count: 5 } }, 'new', 'NEW'],
+		[{ rank: 3, otherRank: 1, item: { word: 'quay', total_count: 4 } }, 'down', '▼2']
+	])('marks %j against a list kept from 5 as %s %s', (row, kind, text) => {
+		expect(storedRankChange(row, 5)).toEqual({ kind, text });
+	});
+});
+
+// The back end's word count, as far as these tests need it: lower-cased runs of letters and
+// apostrophes whose UTF-8 length is at least `minLength`, seen at least `minCount` times, most seen
+// first and equal counts in the order first met.
+function scan(text: string, minLength: number, minCount: number) {
+	const counts = new Map<string, number>();
+	for (const word of text.toLowerCase().match(/[\p{L}']+/gu) ?? []) {
+		if (scanLength(word) >= minLength) {
+			counts.set(word, (counts.get(word) ?? 0) + 1);
+		}
+	}
+	return [...counts]
+		.filter(([, n]) => n >= minCount)
+		.map(([word, total_count]) => ({ word, total_count }))
+		.sort((a, b) => b.total_count - a.total_count);
+}
+
+describe('a manuscript compared with its own saved analysis', () => {
+	// Words seen 2 to 11 times, among them a character's names (Anne 6, Louisa 5, Elliot 2) and
+	// words of fewer letters than bytes (née and été, 5 each: 3 letters, 4 and 5 bytes).
+	const text = [
+		'Anne walked to the Cobb with Louisa; Anne said the wind was high.',
+		'The wind, the wind! Anne knew the Cobb, and Anne knew the wind.',
+		'Louisa fell; Anne ran; Louisa was still. The Cobb was wet, née Elliot, été gone.',
+		'Anne, née Elliot, remembered the Cobb, the Cobb, the été, the été, née née wind.',
+		'Walked and walked, knew and knew, still and still, high and high.',
+		'Louisa, Louisa: née, été, été.'
+	].join('\n');
+	// The analyse window stores every word seen at least 5 times, of any length.
+	const stored = scan(text, 1, 5);
+	const people = [{ name: 'Anne Elliot', entity_type: 'character', aliases: ['Louisa'] }];
+
+	it.each([
+		['exclusion on', ['character'], 3],
+		['exclusion off', [], 3],
+		['exclusion on, minimum 2', ['character'], 2],
+		['exclusion off, minimum 5', [], 5]
+	])('shows no difference with %s', (_, ticked, minCount) => {
+		const excluded = exclusionSet(people, new Set(ticked));
+		const fields = { minLength: 4, minCount, filter: '' };
+		const mine = shownWords(scan(text, 4, minCount), excluded, '');
+		const theirs = comparisonWords(stored, excluded, fields);
+		expect(mine.some((w) => w.word === 'louisa')).toBe(ticked.length === 0);
+		for (const mode of ['rank', 'risers', 'fallers'] as const) {
+			const mineMarks = rankedRows(mine, theirs, mode).map((r) => storedRankChange(r, 5).text);
+			const theirMarks = rankedRows(theirs, mine, mode).map(
+				(r) => rankChange(r.rank, r.otherRank).text
+			);
+			// Words seen 5 times or more hold the same rank in both columns; rarer ones are marked
+			// as below what the stored list keeps.
+			expect(mineMarks).toEqual(mine.map((w) => (w.total_count >= 5 ? '—' : '<5')));
+			expect(theirMarks).toEqual(theirs.map(() => '—'));
+		}
+		expect(theirs).toEqual(mine.filter((w) => w.total_count >= 5));
+		expect(theirs.map((w) => w.word)).toContain('née');
+	});
+
+	it.each([
+		['the', 3],
+		['née', 4],
+		['été', 5],
+		['𝒜', 4]
+	])('measures %j as the scan does, %i bytes', (word, bytes) => {
+		expect(scanLength(word)).toBe(bytes);
 	});
 });
 
@@ -109,6 +193,19 @@ describe('similar phrasing', () => {
 		[0.6, '#ca8a04']
 	])('an average of %s is %s', (avg, colour) => {
 		expect(similarityColour(avg)).toBe(colour);
+	});
+
+	it.each([
+		['I think she would like him.', '“I think she would like him.”'],
+		['‘It’s late,’ he said.', '“‘It’s late,’ he said.”'],
+		['“I think Lady Russell would like him.', '“I think Lady Russell would like him.'],
+		['“I think Lady Russell would like him.”', '“I think Lady Russell would like him.”'],
+		['“Yes,” said Anne.', '“Yes,” said Anne.'],
+		['He said, “Go.”', 'He said, “Go.”'],
+		['"Go," he said.', '"Go," he said.'],
+		['He said, "Go."', 'He said, "Go."']
+	])('shows %j as %j, each quotation mark once', (sentence, shown) => {
+		expect(quotedSentence(sentence)).toBe(shown);
 	});
 
 	it('shows no percentage at a similarity of exactly 1', () => {

@@ -65,18 +65,30 @@ export interface CountedWord {
 	total_count: number;
 }
 
-/** The comparison work's words that pass the same length, count and filter rules as a scan;
- *  `minLength` counts UTF-16 units, an empty field (null) counts as the command's default. */
+/** A word's length as the scan measures it: in UTF-8 bytes ("café" is 5). */
+export function scanLength(word: string): number {
+	let bytes = 0;
+	for (const ch of word) {
+		const c = ch.codePointAt(0) ?? 0;
+		bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+	}
+	return bytes;
+}
+
+/**
+ * The comparison work's words that pass the same rules as the manuscript's shown words: the entity
+ * exclusion, the word filter, the minimum length (in UTF-8 bytes, as the scan measures) and the
+ * minimum occurrences. An empty field (null) counts as the command's default (4 and 2).
+ */
 export function comparisonWords(
 	list: readonly CountedWord[],
-	minLength: number | null,
-	minCount: number | null,
-	filter: string
+	excluded: ReadonlySet<string>,
+	fields: { minLength: number | null; minCount: number | null; filter: string }
 ): CountedWord[] {
-	const len = minLength ?? 4;
-	const count = minCount ?? 2;
-	return list.filter(
-		(w) => w.word.length >= len && w.total_count >= count && passesFilter(w.word, filter)
+	const len = fields.minLength ?? 4;
+	const count = fields.minCount ?? 2;
+	return shownWords(list, excluded, fields.filter).filter(
+		(w) => scanLength(w.word) >= len && w.total_count >= count
 	);
 }
 
@@ -103,7 +115,8 @@ export type RankChange =
 	| { kind: 'new'; text: 'NEW' }
 	| { kind: 'same'; text: '—' }
 	| { kind: 'up'; text: string }
-	| { kind: 'down'; text: string };
+	| { kind: 'down'; text: string }
+	| { kind: 'below'; text: string };
 
 /** NEW, —, ▲n (the other list ranks it lower) or ▼n. */
 export function rankChange(rank: number, otherRank: number | null): RankChange {
@@ -116,6 +129,22 @@ export function rankChange(rank: number, otherRank: number | null): RankChange {
 	return otherRank > rank
 		? { kind: 'up', text: `▲${otherRank - rank}` }
 		: { kind: 'down', text: `▼${rank - otherRank}` };
+}
+
+/**
+ * A manuscript row's change against a stored list that keeps only words seen at least `kept`
+ * times. A word that list lacks but that is seen fewer than `kept` times here is marked "<kept":
+ * the list cannot tell whether the other work uses it, so it is not called NEW (a manuscript
+ * compared with its own stored list then shows no NEW at all).
+ */
+export function storedRankChange(
+	row: { rank: number; otherRank: number | null; item: CountedWord },
+	kept: number
+): RankChange {
+	if (row.otherRank === null && row.item.total_count < kept) {
+		return { kind: 'below', text: `<${kept}` };
+	}
+	return rankChange(row.rank, row.otherRank);
 }
 
 /** `list` ranked against `other` and sorted by `mode`: risers by (other rank − rank) largest first,
@@ -224,6 +253,13 @@ export function similarityColour(avg: number): string {
 /** An occurrence's similarity as "NN%", or null at exactly 1. */
 export function similarityText(similarity: number): string | null {
 	return similarity < 1 ? `${Math.round(similarity * 100)}%` : null;
+}
+
+/** A sentence between curly quotation marks, unless it begins or ends with a double quotation
+ *  mark of its own ("“Yes,” said Anne."): such a sentence is shown as it stands, so that no mark is
+ *  doubled and none stands alone at its other end. */
+export function quotedSentence(sentence: string): string {
+	return /^["“”]|["“”]$/u.test(sentence) ? sentence : `“${sentence}”`;
 }
 
 /** A number field's value for a command: an emptied field (NaN, null or '') gives null. */

@@ -1,5 +1,5 @@
-// Pure rules of the shared panel controls: which option a panel selector shows, and how a colour
-// field reads colours.
+// Pure rules of the shared panel controls: which option a panel selector shows, what a select shows
+// for a value none of its choices holds, and how a colour field reads colours.
 
 export interface PanelOption {
 	id: string;
@@ -32,6 +32,13 @@ export function currentOption(
 ): PanelOption | null {
 	const options = allOptions(items);
 	return options.find((o) => o.id === value) ?? options[0] ?? null;
+}
+
+/** What a select shows for a stored value that none of its choices holds: the value as it is (a
+ *  line spacing of 1.4, a dictionary "de_DE"), so the box never looks empty while the setting holds
+ *  something; nothing for a value that is not text, a number or a truth value. */
+export function unlistedText(value: unknown): string {
+	return ['string', 'number', 'boolean'].includes(typeof value) ? String(value) : '';
 }
 
 /** "#" and six lower-case hex digits, or null: one leading "#" and an alpha pair are dropped. */

@@ -18,6 +18,9 @@ export interface AnalysisStep {
 export type StepKey =
 	'chapter' | 'pacing' | 'readability' | 'paragraphs' | 'adverbs' | 'weakwords' | 'frequency';
 
+/** The fewest times a word is seen for the stored word frequency list to keep it. */
+export const STORED_FREQUENCY_MIN_COUNT = 5;
+
 /** The seven analyses in the order they run and are stored. */
 export const ANALYSIS_STEPS: readonly AnalysisStep[] = [
 	{ key: 'chapter', label: 'Chapter analysis', command: 'chapter_analysis', args: {} },
@@ -35,7 +38,7 @@ export const ANALYSIS_STEPS: readonly AnalysisStep[] = [
 		key: 'frequency',
 		label: 'Word frequency',
 		command: 'word_frequency',
-		args: { minLength: 1, minCount: 5, windowSize: null }
+		args: { minLength: 1, minCount: STORED_FREQUENCY_MIN_COUNT, windowSize: null }
 	}
 ];
 

@@ -52,7 +52,32 @@ const rows: [string, string, string][] = [
 	['and ', 'ix ', 'and ix '],
 	['and ', 'hi ', 'and hi '],
 	['and <span data-state-marker data-state-id="1"></span>', 'i ', 'and ◆i '],
-	['and', 'x', 'andx']
+	['and', 'x', 'andx'],
+	// Opening quotation marks and brackets before a sentence's first letter keep its capital.
+	['', '"hello', '“Hello'],
+	['', "'it's", '‘It’s'],
+	['', '(see', '(See'],
+	['  ', '[x', '  [X'],
+	['One. ', '"two', 'One. “Two'],
+	['One. ', "'it's late", 'One. ‘It’s late'],
+	['Why? ', '“no', 'Why? “No'],
+	['Stop!  ', '‘go', 'Stop!  ‘Go'],
+	['One. ', '(two', 'One. (Two'],
+	['One. ', '("two', 'One. (“Two'],
+	['He said “Go.” ', '“then', 'He said “Go.” “Then'],
+	['One. "', 'two', 'One. "Two'],
+	["One. '", 'two', "One. 'Two"],
+	// ...and stop nothing kept small: titles, abbreviations, initials, mid-sentence quotations.
+	['We met Mr. ', '"and', 'We met Mr. “and'],
+	['left, i.e. ', '(early', 'left, i.e. (early'],
+	['J. ', "'r", 'J. ‘r'],
+	['and ', '"x', 'and “x'],
+	['(Mr.) ', '"x', '(Mr.) “x'],
+	// An apostrophe or a quotation mark after a word, with no space, opens nothing.
+	['Fine.', "'x", 'Fine.’x'],
+	['Fine.', '"x', 'Fine.”x'],
+	['Fine. it', "'s", 'Fine. it’s'],
+	['', `"hello," she said. 'it's late.' don't go.`, '“Hello,” she said. ‘It’s late.’ Don’t go.']
 ];
 
 describe('autoCapitalize', () => {

@@ -36,19 +36,26 @@ function wordBeforePeriod(text: string): string {
 	return /(?:\p{L}+\.)*\p{L}+(?=\.$)/u.exec(text)?.[0] ?? '';
 }
 
+/** A run of opening quotation marks and brackets, straight or curly, that ends the text. */
+const OPENERS = /["'“‘([]+$/u;
+
 /**
  * Whether a typed small letter starts a sentence. `before` is up to 64 characters of the block
  * before the caret (inline nodes as U+FFFC); `offset` is the caret's offset in the block.
  */
 export function startsSentence(before: string, offset: number): boolean {
-	if (offset <= LOOK_BACK && /^\s*$/.test(before)) {
+	// Opening quotation marks and brackets may stand before the first letter ("‘It’s late.’"); the
+	// rules below then want white space or the block's start before them, so an apostrophe or a
+	// quotation mark closing on a word ("Fine.’x") opens nothing.
+	const opened = before.replace(OPENERS, '');
+	if (offset <= LOOK_BACK && /^\s*$/.test(opened)) {
 		return true;
 	}
-	const end = /[.!?]["')\]’”]?\s+$/.exec(before);
+	const end = /[.!?]["')\]’”]?\s+$/.exec(opened);
 	if (!end) {
 		return false;
 	}
-	const upToMark = before.slice(0, end.index + 1);
+	const upToMark = opened.slice(0, end.index + 1);
 	return !upToMark.endsWith('.') || !isAbbreviation(wordBeforePeriod(upToMark));
 }
 
