@@ -67,7 +67,7 @@ std::vector<Entity> list_entities(Connection& conn) {
 namespace {
 
 void check_name_length(std::string_view name, std::string_view what) {
-    if (text_utils::utf16_length(name).value_or(name.size()) > max_entity_name_length) {
+    if (text_utils::code_point_count(name) > max_entity_name_length) {
         throw Error(std::string(what) + " can be at most " + std::to_string(max_entity_name_length) +
                     " characters long.");
     }

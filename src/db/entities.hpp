@@ -47,8 +47,8 @@ std::string_view default_color(std::string_view entity_type);
 /// Every entity, hidden ones included, by sort order and then name (byte order), with its aliases.
 std::vector<Entity> list_entities(Connection& conn);
 
-/// The longest entity name or alias, in characters (UTF-16 units, as the editor counts them): far
-/// past any real name. The name's words become entity words, one insert each into the unique index
+/// The longest entity name or alias, in characters (code points, as the message says): far past
+/// any real name. The name's words become entity words, one insert each into the unique index
 /// of the custom words, so a name of a megabyte cost minutes.
 inline constexpr std::size_t max_entity_name_length = 200;
 

@@ -1,9 +1,11 @@
 #include "db/format_profiles.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 #include "db/active_book.hpp"
+#include "db/log.hpp"
 
 namespace tlw::db {
 namespace {
@@ -67,11 +69,90 @@ void bind_json_value(Statement& st, int index, const json& v) {
 
 }  // namespace
 
+namespace {
+
+const char* storage_class_name(int type) {
+    switch (type) {
+        case SQLITE_INTEGER: return "an integer";
+        case SQLITE_FLOAT: return "a real";
+        case SQLITE_TEXT: return "text";
+        case SQLITE_BLOB: return "a blob";
+        default: return "NULL";
+    }
+}
+
+std::string shortest(double value) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, r.ptr);
+}
+
+// One profile row read column by column. A column whose value the record cannot take (text in a
+// size, a blob, a NULL that an older or newer layout let in) reads as the table's default for that
+// column, so one bad value spoils neither the rest of its profile nor a listing of every profile;
+// each replacement is noted for the one log line of the row.
+struct ProfileRowReader {
+    const Statement& st;
+    std::string replaced;
+
+    void note(int col, std::string_view fallback) {
+        if (!replaced.empty()) replaced += "; ";
+        replaced += sqlite3_column_name(st.get(), col);
+        replaced += " holds ";
+        replaced += storage_class_name(sqlite3_column_type(st.get(), col));
+        replaced += ", read as ";
+        replaced += fallback;
+    }
+    double real(int col, double fallback) {
+        const int type = sqlite3_column_type(st.get(), col);
+        if (type == SQLITE_FLOAT || type == SQLITE_INTEGER) return st.real(col);
+        note(col, shortest(fallback));
+        return fallback;
+    }
+    std::int64_t integer(int col, std::int64_t fallback) {
+        if (sqlite3_column_type(st.get(), col) == SQLITE_INTEGER) return st.int64(col);
+        note(col, std::to_string(fallback));
+        return fallback;
+    }
+    std::string text(int col, std::string_view fallback) {
+        if (sqlite3_column_type(st.get(), col) == SQLITE_TEXT) return st.text(col);
+        note(col, "\"" + std::string(fallback) + "\"");
+        return std::string(fallback);
+    }
+};
+
+}  // namespace
+
 FormatProfile read_profile(const Statement& st) {
-    return FormatProfile{st.int64(0),  st.text(1),  st.text(2),  st.real(3),  st.real(4),  st.real(5),
-                         st.real(6),   st.real(7),  st.real(8),  st.text(9),  st.real(10), st.real(11),
-                         st.int64(12), st.text(13), st.text(14), st.text(15), st.text(16), st.text(17),
-                         st.text(18),  st.text(19), st.text(20), st.text(21)};
+    ProfileRowReader r{st, {}};
+    // The row id is the table's integer key: it cannot hold anything else.
+    FormatProfile p{st.int64(0),
+                    r.text(1, ""),
+                    r.text(2, "print"),
+                    r.real(3, 6.0),
+                    r.real(4, 9.0),
+                    r.real(5, 0.875),
+                    r.real(6, 0.875),
+                    r.real(7, 0.625),
+                    r.real(8, 0.875),
+                    r.text(9, "Liberation Serif"),
+                    r.real(10, 11.0),
+                    r.real(11, 1.4),
+                    r.integer(12, 0),
+                    r.text(13, "{}"),
+                    r.text(14, "{}"),
+                    r.text(15, "{}"),
+                    r.text(16, "{}"),
+                    r.text(17, "{}"),
+                    r.text(18, "{}"),
+                    r.text(19, "{}"),
+                    r.text(20, "{}"),
+                    r.text(21, "")};
+    if (!r.replaced.empty()) {
+        log(LogLevel::Warn, "tlw::db::format_profiles",
+            "[format] profile " + std::to_string(p.id) + " (" + p.name + "): " + r.replaced);
+    }
+    return p;
 }
 
 std::vector<FormatProfile> list_format_profiles(Connection& conn) {

@@ -4,8 +4,9 @@
 // belongs to one book; listing and creating use the active book, while reading, changing and deleting
 // by id do not look at the book. A new profile goes last: the book's largest sort order plus one.
 //
-// Reads are strict: a NULL or a value of the wrong storage class in any of the 22 columns fails the
-// read (and a whole listing) with the column-type error instead of inventing a value. Writes commit
+// Reads take each column on its own: a NULL or a value of the wrong storage class (text in a size)
+// reads as that column's table default and is named in one log line, while the rest of the row and
+// every other profile keep their values; nothing is written back. Writes commit
 // statement by statement; the paste is a single statement, so it writes all of its columns or none.
 // The only identifiers put into SQL are a category from the fixed list below and the table's own
 // column names from `PRAGMA table_info`, quoted; every value is bound.
@@ -78,7 +79,8 @@ struct ProfileBasics {
     double line_spacing = 0;
 };
 
-/// The current row of a statement that selected kFormatProfileColumns.
+/// The current row of a statement that selected kFormatProfileColumns; a column the record cannot
+/// take reads as the table's default for it (`created_at` as the empty text), logged once per row.
 FormatProfile read_profile(const Statement& st);
 
 /// The active book's profiles by sort order.

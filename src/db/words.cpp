@@ -34,7 +34,7 @@ std::vector<CustomWord> get_custom_words_full(Connection& conn) {
 }
 
 void add_custom_word(Connection& conn, std::string_view word) {
-    if (text_utils::utf16_length(word).value_or(word.size()) > max_custom_word_length) {
+    if (text_utils::code_point_count(word) > max_custom_word_length) {
         throw Error("A dictionary word can be at most " + std::to_string(max_custom_word_length) + " characters long.");
     }
     execute(conn,

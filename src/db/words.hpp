@@ -31,8 +31,8 @@ std::vector<std::string> list_ignored_words(Connection& conn);
 /// Every custom word with its id and source, in byte order of the word.
 std::vector<CustomWord> get_custom_words_full(Connection& conn);
 
-/// The longest word the author can add to the dictionary, in characters (UTF-16 units, as the
-/// editor counts them): far past any real word. Words are the key of a unique index, and one too
+/// The longest word the author can add to the dictionary, in characters (code points, so an emoji
+/// or a CJK extension character is one, as the message says): far past any real word. Words are the key of a unique index, and one too
 /// long for an index page is read whole at every comparison that passes it, so a long one made
 /// every later insert slow.
 inline constexpr std::size_t max_custom_word_length = 100;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/json_io.hpp"
 
@@ -15,9 +16,23 @@ namespace tlw::format {
 /// The members of one category object (empty for anything that is not a JSON object).
 using SettingsMap = json;
 
+/// A value of a category that could not be read as it stands: a number too large for a double
+/// (1e999), which strict JSON parsers refuse. `path` names it: its key, or keys and array places
+/// joined by dots (slots.verso_header_left.size_pt); `text` is the number as written, cut short.
+struct UnreadableValue {
+    std::string path;
+    std::string text;
+};
+
 /// The category text as a settings map: blank text, text that is not JSON and JSON that is not an
-/// object give an empty map.
-SettingsMap parse_category_json(std::string_view text);
+/// object give an empty map. A number too large to read spoils only itself: it reads as null, so
+/// its key takes the reader's fallback while every other key keeps its value; each such value is
+/// added to `unreadable` when it is given.
+SettingsMap parse_category_json(std::string_view text, std::vector<UnreadableValue>* unreadable = nullptr);
+
+/// `parse_category_json` of one of a profile's category columns, with one log line for each value
+/// that could not be read, naming the column and the key.
+SettingsMap read_category_column(std::string_view text, std::string_view column);
 
 /// Any JSON number as a double.
 std::optional<double> get_number(const SettingsMap& map, std::string_view key);

@@ -58,6 +58,20 @@ std::optional<std::size_t> utf16_length(std::string_view text) {
     }
 }
 
+std::size_t code_point_count(std::string_view text) {
+    std::size_t count = 0;
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t ascii_end = skip_ascii(text, at);
+        count += ascii_end - at;
+        at = ascii_end;
+        if (at == text.size()) return count;
+        const Utf8Char c = decode_utf8(text, at);
+        count += c.valid ? 1 : c.length;
+        at += c.length;
+    }
+}
+
 std::string to_valid_utf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());

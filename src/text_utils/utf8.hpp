@@ -1,10 +1,10 @@
 #pragma once
 // UTF-8 in and out for the whole system: one decoder, and on it strict validation, lengths in
-// UTF-16 units and the lossy conversions. Well-formed means what the standard means: no overlong
-// forms, no surrogates, nothing past U+10FFFF, no truncated sequences. Readers of outside text
-// choose between refusing malformed input (the validators) and replacing it with U+FFFD (the
-// lossy conversions); each lossy conversion says how much of a malformed sequence one U+FFFD
-// stands for.
+// UTF-16 units and in code points, and the lossy conversions. Well-formed means what the standard
+// means: no overlong forms, no surrogates, nothing past U+10FFFF, no truncated sequences. Readers
+// of outside text choose between refusing malformed input (the validators) and replacing it with
+// U+FFFD (the lossy conversions); each lossy conversion says how much of a malformed sequence one
+// U+FFFD stands for.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -34,6 +34,10 @@ bool is_valid_utf8(std::string_view text);
 
 /// Length of well-formed UTF-8 in UTF-16 code units; none for malformed text.
 std::optional<std::size_t> utf16_length(std::string_view text);
+
+/// Length in characters (code points), as `to_chars` counts them: each byte of a malformed
+/// sequence is one character. The measure of every limit that a message states in characters.
+std::size_t code_point_count(std::string_view text);
 
 /// Well-formed UTF-8 of any bytes: each malformed sequence (as `decode_utf8` delimits it) becomes
 /// one U+FFFD.

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/entities.hpp"
@@ -58,10 +59,18 @@ TEST(EntityWords, AddingOneEntitysWordsGivesWhatARebuildGives) {
     }
 }
 
-// `count` characters as the editor counts them: "é" is one, "𝒜" (outside the BMP) two.
-std::string characters(std::size_t count) {
+// `count` characters of one kind each: "é" (two bytes), "😀", "𠀀" and "𝒜" (outside the BMP: two
+// UTF-16 units, four bytes), mixed, and ASCII; each is one character however it is stored.
+std::string characters(std::size_t count, std::string_view kind = "mixed") {
     std::string out;
-    for (std::size_t i = 0; i < count; ++i) out += i % 2 ? "é" : "a";
+    for (std::size_t i = 0; i < count; ++i) {
+        if (kind == "mixed") {
+            const char* cycle[] = {"a", "é", "😀", "𠀀"};
+            out += cycle[i % 4];
+        } else {
+            out += kind;
+        }
+    }
     return out;
 }
 
@@ -96,14 +105,16 @@ TEST(NameBounds, LongestNameAliasAndWordStoredOneMoreRefused) {
         st.step();
         return st.text(0);
     };
+    // At the bound is stored, one character more is refused, whatever the characters are.
+    const char* kinds[] = {"a", "é", "😀", "𠀀", "𝒜", "mixed"};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        c.store(characters(c.bound));
-        c.store(characters(c.bound - 2) + "𝒜");
-        const std::string stored = rows(c.rows);
-        EXPECT_ERROR_TEXT(c.store(characters(c.bound + 1)), c.error);
-        EXPECT_ERROR_TEXT(c.store(characters(c.bound - 1) + "𝒜"), c.error);
-        EXPECT_EQ(rows(c.rows), stored);
+        for (const char* kind : kinds) {
+            SCOPED_TRACE(std::string(c.what) + " of " + kind);
+            c.store(characters(c.bound, kind));
+            const std::string stored = rows(c.rows);
+            EXPECT_ERROR_TEXT(c.store(characters(c.bound + 1, kind)), c.error);
+            EXPECT_EQ(rows(c.rows), stored);
+        }
     }
 }
 

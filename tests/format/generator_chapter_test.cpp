@@ -37,8 +37,19 @@ std::vector<std::string> bodies(const std::string& markup) {
     return out;
 }
 
-std::string element(const std::string& content, int size = 16) {
+// The heading elements as the defaults write them: the number at 14 pt in capitals, the title at
+// 18 pt, the subtitle at 12 pt in italics (what the Chapter Headings editor starts from).
+std::string element(const std::string& content, int size = 18) {
     return "#align(center)[\n  #{\n    set text(size: " + std::to_string(size) + "pt)\n    [" + content + "]\n  }\n]\n";
+}
+
+std::string number(const std::string& content) {
+    return "#align(center)[\n  #{\n    set text(size: 14pt)\n    upper[" + content + "]\n  }\n]\n";
+}
+
+std::string subtitle(const std::string& content) {
+    return "#align(center)[\n  #{\n    set text(size: 12pt)\n    set text(style: \"italic\")\n    [" + content +
+           "]\n  }\n]\n";
 }
 
 std::int64_t add_image(db::Connection& conn, std::vector<std::uint8_t> data, const std::string& mime) {
@@ -54,7 +65,7 @@ TEST(ChapterOpener, DefaultsAndPageBreaks) {
     EXPECT_EQ(openers(m),
               (std::vector<std::string>{
                   "#v(66pt)\n" + element("One") + "#v(33pt)\n",
-                  "#v(66pt)\n" + element("Two \\[b\\]") + "#v(8.8pt)\n" + element("In which\\_it rains") + "#v(33pt)\n",
+                  "#v(66pt)\n" + element("Two \\[b\\]") + "#v(8.8pt)\n" + subtitle("In which\\_it rains") + "#v(33pt)\n",
               }));
     EXPECT_NE(m.find("\n\n#[#metadata(none) <tlw-ch-1>]\n#heading(level: 1, outlined: true)[One]\n#tlw-snap-open[\n"),
               std::string::npos);
@@ -87,22 +98,22 @@ TEST(ChapterOpener, SettingsTable) {
          "#line(length: 100%, stroke: 1.5pt)\n#v(5.5pt)\n" + one +
              "#v(5.5pt)\n#line(length: 100%, stroke: 1.5pt)\n#v(33pt)\n"},
         {R"({"sink_em": 0, "title_enabled": false, "subtitle_enabled": false})", "#v(33pt)\n"},
-        {R"({"sink_em": 0, "number_enabled": true})", element("3") + "#v(16.5pt)\n" + one + "#v(33pt)\n"},
+        {R"({"sink_em": 0, "number_enabled": true})", number("3") + "#v(16.5pt)\n" + one + "#v(33pt)\n"},
         {R"({"sink_em": 0, "number_enabled": true, "number_format": "none"})", one + "#v(33pt)\n"},
         {R"({"sink_em": 0, "number_enabled": false, "number_format": "roman"})", one + "#v(33pt)\n"},
         {R"({"sink_em": 0, "number_enabled": true, "number_format": "roman", "space_number_title_em": 2,
              "number_size_pt": 20, "number_align": "left"})",
-         "#align(left)[\n  #{\n    set text(size: 20pt)\n    [III]\n  }\n]\n#v(22pt)\n" + one + "#v(33pt)\n"},
+         "#align(left)[\n  #{\n    set text(size: 20pt)\n    upper[III]\n  }\n]\n#v(22pt)\n" + one + "#v(33pt)\n"},
         {R"({"sink_em": 0, "number_enabled": true, "number_format": "word"})",
-         element("Three") + "#v(16.5pt)\n" + one + "#v(33pt)\n"},
+         number("Three") + "#v(16.5pt)\n" + one + "#v(33pt)\n"},
         {R"({"sink_em": 0, "number_enabled": true, "number_format": "chapter_numeric"})",
-         element("Chapter 3") + "#v(16.5pt)\n" + one + "#v(33pt)\n"},
+         number("Chapter 3") + "#v(16.5pt)\n" + one + "#v(33pt)\n"},
         {R"({"sink_em": 0, "number_enabled": true, "number_format": "chapter_roman"})",
-         element("Chapter III") + "#v(16.5pt)\n" + one + "#v(33pt)\n"},
+         number("Chapter III") + "#v(16.5pt)\n" + one + "#v(33pt)\n"},
         {R"({"sink_em": 0, "number_enabled": true, "number_format": "chapter_word"})",
-         element("Chapter Three") + "#v(16.5pt)\n" + one + "#v(33pt)\n"},
+         number("Chapter Three") + "#v(16.5pt)\n" + one + "#v(33pt)\n"},
         {R"({"sink_em": 0, "number_enabled": true, "number_format": "Roman"})",
-         element("Chapter 3") + "#v(16.5pt)\n" + one + "#v(33pt)\n"},
+         number("Chapter 3") + "#v(16.5pt)\n" + one + "#v(33pt)\n"},
     };
     for (const auto& c : cases) {
         Book book;
@@ -121,16 +132,16 @@ TEST(ChapterOpener, NumbersSkipExcludedChapters) {
     excluded.use_title_as_number = true;
     book.chapters = {chapter(1, "A"), excluded, chapter(3, "C")};
     auto o = openers(book.build().markup);
-    EXPECT_EQ(o[0], element("Chapter One") + "#v(16.5pt)\n" + element("A") + "#v(33pt)\n");
+    EXPECT_EQ(o[0], number("Chapter One") + "#v(16.5pt)\n" + element("A") + "#v(33pt)\n");
     EXPECT_EQ(o[1], element("Interlude") + "#v(33pt)\n");
-    EXPECT_EQ(o[2], element("Chapter Two") + "#v(16.5pt)\n" + element("C") + "#v(33pt)\n");
+    EXPECT_EQ(o[2], number("Chapter Two") + "#v(16.5pt)\n" + element("C") + "#v(33pt)\n");
 
     // With the title off, the excluded chapter shows its title in the number's place.
     book.profile.chapter_headings_json =
         R"({"sink_em": 0, "number_enabled": true, "number_format": "chapter_word", "title_enabled": false})";
     o = openers(book.build().markup);
-    EXPECT_EQ(o[1], element("Interlude") + "#v(16.5pt)\n#v(33pt)\n");
-    EXPECT_EQ(o[2], element("Chapter Two") + "#v(16.5pt)\n#v(33pt)\n");
+    EXPECT_EQ(o[1], number("Interlude") + "#v(16.5pt)\n#v(33pt)\n");
+    EXPECT_EQ(o[2], number("Chapter Two") + "#v(16.5pt)\n#v(33pt)\n");
     book.chapters[1].use_title_as_number = false;
     EXPECT_EQ(openers(book.build().markup)[1], "#v(33pt)\n");
 }
@@ -144,11 +155,11 @@ TEST(ChapterOpener, NumberWords) {
     const std::pair<int, std::string> cases[] = {
         {1, "One"},    {13, "Thirteen"},   {20, "Twenty"},     {21, "Twenty-One"}, {30, "Thirty"},
         {40, "Forty"}, {45, "Forty-Five"}, {59, "Fifty-Nine"}, {60, "60"},         {61, "61"}};
-    for (const auto& [n, word] : cases) EXPECT_EQ(o[n - 1], element(word) + "#v(16.5pt)\n#v(33pt)\n") << n;
+    for (const auto& [n, word] : cases) EXPECT_EQ(o[n - 1], number(word) + "#v(16.5pt)\n#v(33pt)\n") << n;
 
     book.profile.chapter_headings_json =
         R"({"sink_em": 0, "number_enabled": true, "number_format": "roman", "title_enabled": false})";
-    EXPECT_EQ(openers(book.build().markup)[13], element("XIV") + "#v(16.5pt)\n#v(33pt)\n");
+    EXPECT_EQ(openers(book.build().markup)[13], number("XIV") + "#v(16.5pt)\n#v(33pt)\n");
 }
 
 TEST(ChapterOpener, ImagePositions) {
@@ -165,8 +176,8 @@ TEST(ChapterOpener, ImagePositions) {
     ch.chapter_image_id = id;
     book.chapters = {ch};
     const std::string img50 = "#align(center)[#image(\"" + path + "\", width: 50%)]\n#v(5.5pt)\n";
-    const std::string sub = "#v(8.8pt)\n" + element("Sub");
-    const std::string num = element("1") + "#v(16.5pt)\n";
+    const std::string sub = "#v(8.8pt)\n" + subtitle("Sub");
+    const std::string num = number("1") + "#v(16.5pt)\n";
     struct Case {
         std::string settings;
         std::string opener;

@@ -77,7 +77,7 @@ TEST(BuildTypstMarkup, WholeDocumentOfTheEmptyProfile) {
         "#heading(level: 1, outlined: true)[One]\n"
         "#tlw-snap-open[\n"
         "#v(66pt)\n"
-        "#align(center)[\n  #{\n    set text(size: 16pt)\n    [One]\n  }\n]\n"
+        "#align(center)[\n  #{\n    set text(size: 18pt)\n    [One]\n  }\n]\n"
         "#v(33pt)\n"
         "]\n"
         "#[\n"

@@ -8,7 +8,7 @@ namespace {
 TEST(EmitHeadingElement, DefaultsAndEverySetting) {
     std::string out;
     emit_heading_element(out, json::object(), "title", "One");
-    EXPECT_EQ(out, "#align(center)[\n  #{\n    set text(size: 16pt)\n    [One]\n  }\n]\n");
+    EXPECT_EQ(out, "#align(center)[\n  #{\n    set text(size: 18pt)\n    [One]\n  }\n]\n");
 
     out.clear();
     const json settings = {{"number_size_pt", 12},   {"number_style", "smallcaps"}, {"number_tracking_em", 0.1},
@@ -28,14 +28,14 @@ TEST(EmitHeadingElement, StylesAndFallbacks) {
         {{{"title_style", "bold"}, {"title_size_pt", 10.5}},
          "#align(center)[\n  #{\n    set text(size: 10.5pt)\n    set text(weight: \"bold\")\n    [T]\n  }\n]\n"},
         {{{"title_style", "italic"}},
-         "#align(center)[\n  #{\n    set text(size: 16pt)\n    set text(style: \"italic\")\n    [T]\n  }\n]\n"},
-        {{{"title_style", "uppercase"}}, "#align(center)[\n  #{\n    set text(size: 16pt)\n    upper[T]\n  }\n]\n"},
+         "#align(center)[\n  #{\n    set text(size: 18pt)\n    set text(style: \"italic\")\n    [T]\n  }\n]\n"},
+        {{{"title_style", "uppercase"}}, "#align(center)[\n  #{\n    set text(size: 18pt)\n    upper[T]\n  }\n]\n"},
         // Other case, a size as text, tracking 0 or below, an empty font: all plain defaults.
         {{{"title_style", "Bold"}, {"title_size_pt", "14"}, {"title_tracking_em", -1}, {"title_font", ""}},
-         "#align(center)[\n  #{\n    set text(size: 16pt)\n    [T]\n  }\n]\n"},
+         "#align(center)[\n  #{\n    set text(size: 18pt)\n    [T]\n  }\n]\n"},
         // Settings texts that are not what their position needs never run as code.
         {{{"title_align", "left); #import \"x\""}, {"title_font", "A\") #x"}},
-         "#align(\"left); #import \\\"x\\\"\")[\n  #{\n    set text(size: 16pt)\n"
+         "#align(\"left); #import \\\"x\\\"\")[\n  #{\n    set text(size: 18pt)\n"
          "    set text(font: \"A\\\") \\#x\")\n    [T]\n  }\n]\n"},
     };
     for (const auto& c : cases) {

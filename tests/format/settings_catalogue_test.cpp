@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "db/format_profiles.hpp"
 
@@ -25,10 +27,14 @@ TEST(SettingsRecords, AnEmptyCategoryGivesTheTypesettingDefaults) {
             profile.print_layout_json = profile.header_footer_json = text;
         const ProfileSettings s = read_profile_settings(profile);
         SCOPED_TRACE(text);
+        // The chapter heading prints as the editor shows it before anything is changed.
+        EXPECT_EQ(s.chapter_headings.number.size_pt, 14);
+        EXPECT_EQ(s.chapter_headings.number.style, "uppercase");
+        EXPECT_EQ(s.chapter_headings.title.size_pt, 18);
+        EXPECT_EQ(s.chapter_headings.title.style, "regular");
+        EXPECT_EQ(s.chapter_headings.subtitle.size_pt, 12);
+        EXPECT_EQ(s.chapter_headings.subtitle.style, "italic");
         // The typesetting's own fallbacks where they differ from what the editors start from.
-        EXPECT_EQ(s.chapter_headings.number.size_pt, 16);
-        EXPECT_EQ(s.chapter_headings.number.style, "regular");
-        EXPECT_EQ(s.chapter_headings.subtitle.style, "regular");
         EXPECT_EQ(s.headings.h4.style, "bold");
         EXPECT_EQ(s.paragraph.max_consecutive_hyphens, 0);
         // Per-level defaults of a group.
@@ -146,6 +152,80 @@ TEST(SettingsRecords, NumbersAreHeldToTheirBounds) {
     }
 }
 
+// A number too large for a double (which a strict parser refuses, taking the whole text with it)
+// falls back alone: its key takes the default, every other key of the category keeps its value,
+// and the value is named by its key for the log.
+TEST(SettingsRecords, ANumberTooLargeToReadFallsBackAlone) {
+    struct Row {
+        const char* text;
+        std::vector<std::string> unreadable;  // the paths named, in order
+        double (*field)(const ProfileSettings&);
+        double expected;  // the field with the value's key
+    };
+    using S = const ProfileSettings&;
+    const auto indent = [](S s) { return s.paragraph.indent_em; };
+    const std::string digits400(400, '9');
+    const std::string huge_integer = R"({"drop_cap_enabled": true, "small_caps_enabled": true, "indent_em": )" +
+                                     digits400 + "}";
+    const Row rows[] = {
+        {R"({"drop_cap_enabled": true, "small_caps_enabled": true, "indent_em": 1e999})", {"indent_em"}, indent,
+         1.5},
+        {R"({"drop_cap_enabled": true, "small_caps_enabled": true, "indent_em": -1E+400})", {"indent_em"}, indent,
+         1.5},
+        {huge_integer.c_str(), {"indent_em"}, indent, 1.5},
+        // Two in one category, and one inside an array that no key reads.
+        {R"({"indent_em": 1e999, "drop_cap_enabled": true, "small_caps_enabled": true, "spacing_em": 2e308,
+            "extra": [1, 5e999]})",
+         {"indent_em", "spacing_em", "extra.1"}, [](S s) { return s.paragraph.spacing_em; }, 0.5},
+        // Numbers that read (a tiny one is 0, a large finite one is held to the bounds) and the same
+        // text inside a string are left alone.
+        {R"({"drop_cap_enabled": true, "small_caps_enabled": true, "indent_em": 1e-999, "note": "1e999"})", {},
+         indent, 0},
+        {R"({"drop_cap_enabled": true, "small_caps_enabled": true, "indent_em": 1e308})", {}, indent, 5},
+        // A value of another kind takes the default too, as it always did.
+        {R"({"drop_cap_enabled": true, "small_caps_enabled": true, "indent_em": "wide"})", {}, indent, 1.5},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        std::vector<UnreadableValue> unreadable;
+        parse_category_json(row.text, &unreadable);
+        std::vector<std::string> paths;
+        for (const auto& v : unreadable) paths.push_back(v.path);
+        EXPECT_EQ(paths, row.unreadable);
+        db::FormatProfile profile;
+        profile.paragraph_json = row.text;
+        const ProfileSettings s = read_profile_settings(profile);
+        EXPECT_EQ(row.field(s), row.expected);
+        EXPECT_TRUE(s.paragraph.drop_cap_enabled);
+        EXPECT_TRUE(s.paragraph.small_caps_enabled);
+    }
+
+    // Nested in a slot: the slot keeps its content, its size falls back; the other slot is whole.
+    std::vector<UnreadableValue> unreadable;
+    const SettingsMap m = parse_category_json(
+        R"({"slots": {"recto_header_center": {"content": "book_title", "size_pt": 1e999},
+            "verso_header_center": {"content": "author_name", "size_pt": 11}}, "margin_left_in": 0.25})",
+        &unreadable);
+    ASSERT_EQ(unreadable.size(), 1u);
+    EXPECT_EQ(unreadable[0].path, "slots.recto_header_center.size_pt");
+    EXPECT_EQ(unreadable[0].text, "1e999");
+    const HeaderFooterSettings hf = read_header_footer_settings(m);
+    EXPECT_EQ(hf.margin_left_in, 0.25);
+    const SlotSettings recto = read_slot_settings(hf.slots.at("recto_header_center"));
+    EXPECT_EQ(recto.content, "book_title");
+    EXPECT_EQ(recto.size_pt, 9);
+    EXPECT_EQ(read_slot_settings(hf.slots.at("verso_header_center")).size_pt, 11);
+
+    // Text malformed in another way as well still reads as an empty category; a long number is
+    // shown cut short.
+    unreadable.clear();
+    EXPECT_TRUE(parse_category_json(R"({"indent_em": 1e999, "x": })", &unreadable).empty());
+    EXPECT_TRUE(unreadable.empty());
+    parse_category_json(huge_integer, &unreadable);
+    ASSERT_EQ(unreadable.size(), 1u);
+    EXPECT_EQ(unreadable[0].text, digits400.substr(0, 40) + "...");
+}
+
 // The profile's columns stand in for the body type and margins, and are held the same way: a
 // column may hold an infinity or a NaN that no JSON text can.
 TEST(SettingsRecords, ProfileColumnsStandingInAreHeldToo) {
@@ -171,7 +251,7 @@ TEST(SettingsRecords, GroupedKeysLandInTheirElement) {
             "h3_size_pt": 20, "slots": {"recto_footer_center": {"content": "page_number"}}})");
     const ChapterHeadingsSettings h = read_chapter_headings_settings(m);
     EXPECT_EQ(h.number.size_pt, 12);
-    EXPECT_EQ(h.title.size_pt, 16);
+    EXPECT_EQ(h.title.size_pt, 18);
     EXPECT_EQ(h.title.font, "Serif");
     EXPECT_EQ(h.subtitle.style, "smallcaps");
     const HeadingsSettings hs = read_headings_settings(m);

@@ -94,6 +94,7 @@ TEST(Utf8Conversions, MalformedInput) {
         EXPECT_EQ(to_valid_utf8(r.bytes), r.valid_utf8);
         EXPECT_EQ(to_chars(r.bytes), r.chars);
         EXPECT_EQ(utf16_length(r.bytes), r.utf16);
+        EXPECT_EQ(code_point_count(r.bytes), r.chars.size());
         EXPECT_TRUE(is_valid_utf8(to_valid_utf8(r.bytes)));
         if (r.utf16) {
             EXPECT_EQ(to_utf8(r.chars), r.bytes);
@@ -143,6 +144,7 @@ TEST(Utf8Conversions, FastPathsMatchStepByStepReading) {
         ASSERT_EQ(to_valid_utf8(text), slow_valid_utf8(text));
         ASSERT_EQ(utf16_length(text), slow_utf16_length(text));
         ASSERT_EQ(is_valid_utf8(text), slow_utf16_length(text).has_value());
+        ASSERT_EQ(code_point_count(text), to_chars(text).size());
     }
 }
 

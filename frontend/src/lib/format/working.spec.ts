@@ -8,7 +8,12 @@ describe('working object', () => {
 		['text that is not JSON gives the defaults', '{nope', {}],
 		['a JSON array gives the defaults', '[1]', {}],
 		['stored keys win', '{"title_size_pt":24}', { title_size_pt: 24 }],
-		['unknown keys stay', '{"planted":"kept","sink_em":2}', { planted: 'kept', sink_em: 2 }]
+		['unknown keys stay', '{"planted":"kept","sink_em":2}', { planted: 'kept', sink_em: 2 }],
+		[
+			'a number too large to read takes its default, alone',
+			'{"sink_em":1e999,"title_size_pt":-1e400,"number_enabled":true}',
+			{ number_enabled: true }
+		]
 	])('%s', (_name, text, overlay) => {
 		expect(workingObject(CHAPTER_HEADINGS_DEFAULTS, text)).toEqual({
 			...CHAPTER_HEADINGS_DEFAULTS,
@@ -28,7 +33,7 @@ describe('working object', () => {
 				planted: 1,
 				header_separator: true,
 				slots: { recto_header_right: { content: 'page_number', extra: 'x' }, odd_slot: {} }
-			})
+			}).replace('"extra"', '"size_pt":1e999,"extra"')
 		);
 		const slots = o.slots as Record<string, Record<string, unknown>>;
 		expect(Object.keys(slots)).toEqual(SLOT_NAMES);

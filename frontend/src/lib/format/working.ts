@@ -11,6 +11,15 @@ import {
 	type Slot
 } from './catalogue';
 
+/** The members of `o` without numbers too large to read: JSON.parse makes 1e999 an infinity,
+ *  which no control can show and the typesetting replaces by the key's default, so the editor
+ *  starts from that default too. */
+function readableMembers(o: Record<string, unknown>): CategoryObject {
+	return Object.fromEntries(
+		Object.entries(o).filter(([, v]) => typeof v !== 'number' || Number.isFinite(v))
+	);
+}
+
 /** The object stored in `text`, or null when the text is blank, not JSON or not an object. */
 export function storedObject(text: unknown): CategoryObject | null {
 	if (typeof text !== 'string' || text.trim() === '') {
@@ -19,7 +28,7 @@ export function storedObject(text: unknown): CategoryObject | null {
 	try {
 		const value: unknown = JSON.parse(text);
 		return value !== null && typeof value === 'object' && !Array.isArray(value)
-			? (value as CategoryObject)
+			? readableMembers(value as Record<string, unknown>)
 			: null;
 	} catch {
 		return null;
@@ -42,7 +51,7 @@ export function headerFooterObject(text: unknown): CategoryObject {
 	const slots: Record<string, Slot> = {};
 	for (const name of SLOT_NAMES) {
 		const s = storedSlots[name];
-		slots[name] = { ...SLOT_DEFAULT, ...(isRecord(s) ? s : {}) };
+		slots[name] = { ...SLOT_DEFAULT, ...(isRecord(s) ? readableMembers(s) : {}) };
 	}
 	return { ...structuredClone(HEADER_FOOTER_DEFAULTS), ...stored, slots };
 }
