@@ -55,6 +55,17 @@ std::optional<ImageBlobData> get_image_blob(Connection& conn, std::int64_t id) {
     return ImageBlobData{st.blob(0), st.text(1)};
 }
 
+std::optional<std::int64_t> image_byte_length(Connection& conn, std::int64_t id) {
+    // typeof() and length() of a column take its size from the record's header: a large value is
+    // not read.
+    Statement st(conn, "SELECT length(data) FROM image_blobs WHERE id = ?1 AND typeof(data) = 'blob'");
+    st.bind(1, id);
+    if (!st.step()) {
+        return std::nullopt;
+    }
+    return st.int64(0);
+}
+
 std::optional<std::string> get_image_hash(Connection& conn, std::int64_t id) {
     Statement st(conn, "SELECT hash FROM image_blobs WHERE id = ?1");
     st.bind(1, id);

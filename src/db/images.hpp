@@ -42,6 +42,10 @@ std::int64_t insert_image(Connection& conn, const std::vector<std::uint8_t>& dat
 /// The canonical bytes and MIME type of an image, none when no row has the id. Throws DbError.
 std::optional<ImageBlobData> get_image_blob(Connection& conn, std::int64_t id);
 
+/// The length of an image's canonical bytes, found without reading them; none when no row has the
+/// id or what is stored there is not bytes. Throws DbError.
+std::optional<std::int64_t> image_byte_length(Connection& conn, std::int64_t id);
+
 /// The image's hash, none when no row has the id. Throws DbError.
 std::optional<std::string> get_image_hash(Connection& conn, std::int64_t id);
 

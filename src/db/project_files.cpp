@@ -126,7 +126,7 @@ std::optional<BookCoverData> project_cover(const std::string& path, const CardCl
     conn.bound_whole_life(kCardReadLimit, now);
     std::optional<BookCoverData> cover;
     try {
-        cover = read_cover_blob(conn);
+        cover = read_card_cover(conn, path);
     } catch (const DbError&) {
         cover.reset();
     }

@@ -41,7 +41,8 @@ using CardClock = std::function<std::chrono::steady_clock::time_point()>;
 ProjectCardInfo project_card_info(
     const std::string& path, const CardClock& now = [] { return std::chrono::steady_clock::now(); });
 
-/// The cover of the project at `path`, read on a read-only connection; none on any failure. Throws
+/// The cover of the project at `path`, read on a read-only connection; none on any failure, and
+/// none for a cover longer than max_card_cover_bytes, which is never read (see read_card_cover). Throws
 /// DbError(kDidNotAnswer) when the reads take longer than kCardReadLimit on `now`.
 std::optional<BookCoverData> project_cover(
     const std::string& path, const CardClock& now = [] { return std::chrono::steady_clock::now(); });

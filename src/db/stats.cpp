@@ -1,11 +1,20 @@
 #include "db/stats.hpp"
 
 namespace tlw::db {
+
+std::string whole_number(std::string_view column) {
+    return "COALESCE(CAST(" + std::string(column) + " AS INTEGER), 0)";
+}
+
 namespace {
 
-constexpr const char* kDayColumns =
-    "SELECT date, words_added, words_deleted, net_words, active_minutes, "
-    "chapters_touched, words_typed FROM daily_stats ";
+// The day totals are sums SQLite turned into reals once they passed the 64-bit range (files from
+// before such changes were refused), or values another program wrote: each reads as a whole number.
+std::string day_columns() {
+    return "SELECT date, " + whole_number("words_added") + ", " + whole_number("words_deleted") + ", " +
+           whole_number("net_words") + ", " + whole_number("active_minutes") + ", chapters_touched, " +
+           whole_number("words_typed") + " FROM daily_stats ";
+}
 
 std::vector<DailyStats> read_days(Statement& st) {
     std::vector<DailyStats> out;
@@ -78,24 +87,27 @@ constexpr std::size_t kDateChars = 10;  // YYYY-MM-DD
 }  // namespace
 
 std::vector<DailyStats> get_daily_stats(Connection& conn, std::int64_t days) {
-    Statement st(conn, std::string(kDayColumns) + "WHERE date >= date('now', 'localtime', ?1) ORDER BY date ASC");
+    Statement st(conn, day_columns() + "WHERE date >= date('now', 'localtime', ?1) ORDER BY date ASC");
     st.bind(1, "-" + std::to_string(days) + " days");
     return read_days(st);
 }
 
 std::vector<DailyStats> get_all_daily_stats(Connection& conn) {
-    Statement st(conn, std::string(kDayColumns) + "ORDER BY date ASC");
+    Statement st(conn, day_columns() + "ORDER BY date ASC");
     return read_days(st);
 }
 
 std::vector<HourlyStats> get_hourly_breakdown(Connection& conn, std::string_view date) {
-    Statement st =
-        prepare_day_query(conn,
-                          "SELECT CAST(strftime('%H', timestamp) AS INTEGER) AS hour, "
-                          "SUM(CASE WHEN words_delta > 0 THEN words_delta ELSE 0 END), "
-                          "SUM(CASE WHEN words_delta < 0 THEN -words_delta ELSE 0 END), SUM(words_delta), COUNT(*) "
-                          "FROM writing_activity",
-                          date, "GROUP BY hour ORDER BY hour ASC");
+    // TOTAL never fails where SUM would pass the 64-bit range; its sums of whole numbers are exact
+    // far beyond any count of words, and a sum past the range is held to its ends.
+    const std::string delta = whole_number("words_delta");
+    auto total = [](const std::string& value) { return "CAST(TOTAL(" + value + ") AS INTEGER)"; };
+    const std::string columns = "CAST(strftime('%H', timestamp) AS INTEGER) AS hour, " +
+                                total("CASE WHEN " + delta + " > 0 THEN " + delta + " ELSE 0 END") + ", " +
+                                total("CASE WHEN " + delta + " < 0 THEN -" + delta + " ELSE 0 END") + ", " +
+                                total(delta) + ", COUNT(*)";
+    Statement st = prepare_day_query(conn, "SELECT " + columns + " FROM writing_activity", date,
+                                     "GROUP BY hour ORDER BY hour ASC");
     std::vector<HourlyStats> out;
     while (st.step()) {
         out.push_back(HourlyStats{st.int64(0), st.int64(1), st.int64(2), st.int64(3), st.int64(4)});
@@ -104,9 +116,11 @@ std::vector<HourlyStats> get_hourly_breakdown(Connection& conn, std::string_view
 }
 
 std::vector<WritingActivity> get_writing_activity(Connection& conn, std::string_view date) {
-    Statement st = prepare_day_query(
-        conn, "SELECT id, timestamp, chapter_id, chapter_words, manuscript_words, words_delta FROM writing_activity",
-        date, "ORDER BY timestamp ASC, id ASC");
+    Statement st = prepare_day_query(conn,
+                                     "SELECT id, timestamp, chapter_id, " + whole_number("chapter_words") + ", " +
+                                         whole_number("manuscript_words") + ", " + whole_number("words_delta") +
+                                         " FROM writing_activity",
+                                     date, "ORDER BY timestamp ASC, id ASC");
     std::vector<WritingActivity> out;
     while (st.step()) {
         out.push_back(WritingActivity{st.int64(0), st.text(1), st.opt_int64(2), st.int64(3), st.int64(4), st.int64(5)});
@@ -122,12 +136,12 @@ std::vector<std::pair<std::string, std::int64_t>> get_manuscript_word_history(Co
     // every BLOB.
     Statement first(conn, "SELECT MIN(timestamp) FROM writing_activity WHERE timestamp >= '' AND timestamp < x''");
     Statement next(conn, "SELECT MIN(timestamp) FROM writing_activity WHERE timestamp > ?1 AND timestamp < x''");
-    Statement last_in_range(conn,
-                            "SELECT manuscript_words FROM writing_activity WHERE id = (SELECT MAX(id) "
-                            "FROM writing_activity WHERE timestamp >= ?1 AND timestamp < ?2)");
-    Statement last_equal(conn,
-                         "SELECT manuscript_words FROM writing_activity WHERE id = (SELECT MAX(id) "
-                         "FROM writing_activity WHERE timestamp = ?1)");
+    Statement last_in_range(conn, "SELECT " + whole_number("manuscript_words") +
+                                      " FROM writing_activity WHERE id = (SELECT MAX(id) "
+                                      "FROM writing_activity WHERE timestamp >= ?1 AND timestamp < ?2)");
+    Statement last_equal(conn, "SELECT " + whole_number("manuscript_words") +
+                                   " FROM writing_activity WHERE id = (SELECT MAX(id) "
+                                   "FROM writing_activity WHERE timestamp = ?1)");
     std::vector<std::pair<std::string, std::int64_t>> out;
     Statement* probe = &first;
     while (true) {

@@ -67,6 +67,11 @@ std::vector<WritingActivity> get_writing_activity(Connection& conn, std::string_
 /// manuscript word count of its last save (greatest id), oldest day first. Throws DbError.
 std::vector<std::pair<std::string, std::int64_t>> get_manuscript_word_history(Connection& conn);
 
+/// The SQL that reads an integer column as a whole number whatever a file holds in it: an integer as
+/// it is, the integer part of a real (held to the 64-bit range's ends), the leading number of a
+/// text, 0 for anything else. One odd value then reads as a number instead of failing every read.
+std::string whole_number(std::string_view column);
+
 json to_json(const DailyStats& day);
 json to_json(const HourlyStats& hour);
 json to_json(const WritingActivity& activity);

@@ -1,7 +1,11 @@
 #include "db/writing_activity.hpp"
 
+#include <initializer_list>
 #include <limits>
+#include <vector>
 
+#include "base/errors.hpp"
+#include "db/stats.hpp"
 #include "db/writing_settings.hpp"
 
 namespace tlw::db {
@@ -102,6 +106,41 @@ bool lists_id(std::string_view list, const std::string& id) {
     }
 }
 
+// Today's totals of the named columns as the statistics read them; none when today has no row yet.
+std::optional<std::vector<std::int64_t>> today_totals(Connection& conn, const std::string& today,
+                                                      std::initializer_list<const char*> columns) {
+    std::string list;
+    for (const char* column : columns) {
+        list += (list.empty() ? "" : ", ") + whole_number(column);
+    }
+    Statement st(conn, "SELECT " + list + " FROM daily_stats WHERE date = ?1");
+    st.bind(1, today);
+    if (!st.step()) {
+        return std::nullopt;
+    }
+    std::vector<std::int64_t> out;
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+        out.push_back(st.int64(i));
+    }
+    return out;
+}
+
+[[noreturn]] void refuse_out_of_range(std::int64_t change) {
+    throw Error(std::string(kWordCountsOutOfRange) + ": today's totals cannot take a change of " +
+                std::to_string(change) + " words");
+}
+
+// Throws the refusal unless every total plus its addition stays a 64-bit integer.
+void check_totals(const std::optional<std::vector<std::int64_t>>& totals, const std::vector<std::int64_t>& additions,
+                  std::int64_t change) {
+    for (std::size_t i = 0; i < additions.size(); ++i) {
+        std::int64_t sum = 0;
+        if (__builtin_add_overflow(totals ? (*totals)[i] : 0, additions[i], &sum)) {
+            refuse_out_of_range(change);
+        }
+    }
+}
+
 }  // namespace
 
 std::string local_today(Connection& conn) {
@@ -123,19 +162,24 @@ std::string add_touched_chapter(std::string_view list, std::int64_t chapter_id) 
 
 void log_writing_activity(Connection& conn, std::optional<std::int64_t> chapter_id, std::int64_t chapter_words,
                           std::int64_t manuscript_words, std::int64_t words_delta) {
+    // SQLite turns an integer sum past the range into a real, which no statistics read could take
+    // back: a change the day's totals cannot hold is refused before anything is written. The
+    // deletion of -2^63 words has no positive count at all.
+    if (words_delta == std::numeric_limits<std::int64_t>::min()) {
+        refuse_out_of_range(words_delta);
+    }
+    std::int64_t added = words_delta > 0 ? words_delta : 0;
+    std::int64_t deleted = words_delta < 0 ? -words_delta : 0;
+    std::string today = local_today(conn);
+    check_totals(today_totals(conn, today, {"words_added", "words_deleted", "net_words"}),
+                 {added, deleted, words_delta}, words_delta);
+
     execute(conn,
             "INSERT INTO writing_activity (chapter_id, chapter_words, manuscript_words, words_delta) "
             "VALUES (?1, ?2, ?3, ?4)",
             chapter_id, chapter_words, manuscript_words, words_delta);
     std::int64_t activity_id = conn.last_insert_rowid();
-    std::string today = local_today(conn);
 
-    std::int64_t added = words_delta > 0 ? words_delta : 0;
-    // -INT64_MIN does not exist; such a delta counts the largest deletion that does.
-    std::int64_t deleted = words_delta >= 0 ? 0
-                           : words_delta == std::numeric_limits<std::int64_t>::min()
-                               ? std::numeric_limits<std::int64_t>::max()
-                               : -words_delta;
     execute(conn,
             "INSERT INTO daily_stats (date, words_added, words_deleted, net_words, active_minutes, chapters_touched) "
             "VALUES (?1, ?2, ?3, ?4, 0, '[]') "
@@ -189,6 +233,7 @@ void log_typed_words(Connection& conn, std::int64_t count) {
         return;
     }
     std::string today = local_today(conn);
+    check_totals(today_totals(conn, today, {"words_typed"}), {count}, count);
     execute(conn,
             "INSERT INTO daily_stats (date, words_added, words_deleted, net_words, active_minutes, chapters_touched, "
             "words_typed) VALUES (?1, 0, 0, 0, 0, '[]', ?2) "

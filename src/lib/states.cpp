@@ -18,11 +18,18 @@ std::filesystem::path env_dir(const char* name, const std::filesystem::path& fal
     return fallback;
 }
 
+// A number for each opening of a project, never 0 and never given twice in a process.
+std::uint64_t next_instance() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
 }  // namespace
 
 void AppState::open(std::string file, db::Connection conn, db::ProjectHold file_hold) {
     auto held = db.lock();
     *held = std::move(conn);
+    instance = next_instance();
     auto cache = texts.lock();
     cache->clear();
     auto own_hold = hold.lock();
@@ -34,6 +41,7 @@ void AppState::open(std::string file, db::Connection conn, db::ProjectHold file_
 void AppState::close() {
     auto held = db.lock();
     held->reset();
+    instance = 0;
     auto cache = texts.lock();
     cache->clear();
     auto own_hold = hold.lock();
@@ -53,6 +61,7 @@ void AppState::close_if_open(const std::string& file) {
     // Another window may have switched projects between the two reads of the path.
     if (*current && db::same_project_file(**current, file)) {
         held->reset();
+        instance = 0;
         cache->clear();
         own_hold->release();
         current->reset();

@@ -2,6 +2,8 @@
 // The shared states: the few long-lived objects that commands share. Each pairs its data with a
 // lock; commands reach the data only through a guard. Contents that belong to a subsystem are
 // declared by that subsystem and held here through shared pointers.
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -42,6 +44,11 @@ struct AppState {
     Locked<std::optional<db::Connection>> db;
     Locked<db::TextCache> texts;
     Locked<db::ProjectHold> hold;
+    /// Which opening of a project is the open one: a number no earlier opening had, 0 while none is
+    /// open. Work begun for one opening (a typesetting) belongs to it alone, whatever file stands at
+    /// its path later. Set only by the three transitions below, with the connection and under its
+    /// lock, so a command holding the project reads the opening of the connection it holds.
+    std::atomic<std::uint64_t> instance{0};
 
     /// Makes `conn` the open project, held by `file_hold`, at `file`. The old connection closes before
     /// its hold is let go. Each part is replaced as its lock is met, so a poisoned later lock fails
@@ -57,11 +64,19 @@ struct AppState {
     void close_if_open(const std::string& file);
 };
 
+/// The document the page preview shows and the opening of a project it was typeset for
+/// (AppState::instance then). No document with the open project's opening is what an e-book
+/// profile leaves; any other opening means nothing was typeset for the open project.
+struct KeptDocument {
+    std::shared_ptr<format::CompiledDocument> document;
+    std::uint64_t project = 0;
+};
+
 /// The last compiled preview document, the font cache, the package cache, the typesetting
 /// engine (its process starts on first use) and what widow fitting settled for the chapters it
 /// fitted lately. Filled by init_format_state.
 struct FormatState {
-    Locked<std::shared_ptr<format::CompiledDocument>> document;
+    Locked<KeptDocument> document;
     OnceSlot<format::FontCache> fonts;
     Locked<format::FittingMemory> fitting;
     format::PackageStoreSettings packages;

@@ -118,6 +118,39 @@ TEST(ProjectFiles, CardCoverNeverFails) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing.tlw")));
 }
 
+// A card reads a cover only up to the cap, looked up before the bytes are read: one byte more and
+// the card has no cover, and the log names the file. The bytes are zeros made by SQLite.
+TEST(ProjectFiles, ACardCoverPastTheCapIsNotRead) {
+    TempDir dir;
+    std::string path = dir.file("big cover.tlw");
+    {
+        Connection conn = open_project_file(path);
+        execute(conn,
+                "INSERT INTO image_blobs (id, data, mime, byte_size, hash) VALUES "
+                "(5, zeroblob(?1), 'image/png', ?1, 'h5'), (6, zeroblob(?2), 'image/png', ?2, 'h6'), "
+                "(7, 'text, not bytes', 'image/png', 15, 'h7')",
+                max_card_cover_bytes, max_card_cover_bytes + 1);
+    }
+    auto set_cover = [&](const char* id) {
+        Connection conn = open_database(path, OpenMode::Existing);
+        execute(conn, "INSERT OR REPLACE INTO project_settings VALUES ('book:1:cover_image_id', ?1)", std::string(id));
+    };
+    testing::LogCapture log;
+    set_cover("5");
+    auto at_cap = project_cover(path);
+    ASSERT_TRUE(at_cap);
+    EXPECT_EQ(at_cap->data.size(), static_cast<std::size_t>(max_card_cover_bytes));
+    EXPECT_TRUE(log.lines().empty());
+
+    set_cover("6");
+    EXPECT_EQ(project_cover(path), std::nullopt);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"WARN [cover] the card of " + path +
+                                                    " shows no cover: its cover image holds 33554433 bytes, more "
+                                                    "than the 33554432 a card reads"});
+    set_cover("7");
+    EXPECT_EQ(project_cover(path), std::nullopt);
+}
+
 // A project whose books or settings table is replaced by a view that never ends: every card read
 // of it answers that the file did not answer, on a clock that moves a millisecond at each reading,
 // so the outcome is the same on any machine. A sound project is read whole on the same clock.

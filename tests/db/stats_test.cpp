@@ -1,13 +1,16 @@
 // The statistics reads that take a faster road than their plain SQL: a day picked as an index range
 // instead of LIKE, and the word history walked day by day through the index instead of grouped over
-// the whole table. Each is checked against the plain query over the same rows.
+// the whole table. Each is checked against the plain query over the same rows. And a stored value
+// of another type, which reads as a whole number instead of failing every read.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "db/stats.hpp"
+#include "db/writing_activity.hpp"
 #include "support/project_file.hpp"
 
 namespace tlw::db {
@@ -148,6 +151,75 @@ TEST(DaySelection, MatchesTheLikePrefixForEveryArgument) {
         auto fast = or_error([&] { return hourly_rows(get_hourly_breakdown(project.conn(), date)); });
         auto plain = or_error([&] { return plain_hourly(project.conn(), date); });
         EXPECT_EQ(fast, plain);
+    }
+}
+
+// Values an older build (an integer sum past the range, which SQLite makes a real) or another
+// program left in an integer column: the statistics read each as a whole number, and every other
+// value of the row as it is.
+TEST(StoredValues, AValueOfAnotherTypeReadsAsAWholeNumber) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    struct Row {
+        const char* stored;  // SQL
+        std::int64_t read;
+    };
+    const Row rows[] = {
+        {"9223372036854775807 + 1", kMax},
+        {"-9223372036854775808 - 1", kMin},
+        {"1e300", kMax},
+        {"-1e300", kMin},
+        {"12.7", 12},
+        {"-12.7", -12},
+        {"'42'", 42},
+        {"'42 words'", 42},
+        {"'many'", 0},
+        {"x'ff00'", 0},
+        {"9223372036854775807", kMax},
+    };
+    const char* day_columns[] = {"words_added", "words_deleted", "net_words", "active_minutes", "words_typed"};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stored);
+        testing::ProjectFile project;
+        Connection& conn = project.conn();
+        const std::string today = local_today(conn);
+        for (std::size_t c = 0; c < std::size(day_columns); ++c) {
+            const std::string column = day_columns[c];
+            SCOPED_TRACE(column);
+            conn.exec("DELETE FROM daily_stats");
+            execute(conn,
+                    "INSERT INTO daily_stats (date, words_added, words_deleted, net_words, active_minutes, "
+                    "words_typed) VALUES (?1, 1, 1, 1, 1, 1)",
+                    today);
+            conn.exec("UPDATE daily_stats SET " + column + " = " + row.stored);
+            for (const auto& days : {get_all_daily_stats(conn), get_daily_stats(conn, 3)}) {
+                ASSERT_EQ(days.size(), 1u);
+                const DailyStats& d = days[0];
+                std::vector<std::int64_t> got = {d.words_added, d.words_deleted, d.net_words, d.active_minutes,
+                                                 d.words_typed};
+                std::vector<std::int64_t> expected(5, 1);
+                expected[c] = row.read;
+                EXPECT_EQ(got, expected);
+            }
+        }
+
+        conn.exec("DELETE FROM writing_activity");
+        conn.exec(std::string("INSERT INTO writing_activity (chapter_id, chapter_words, manuscript_words, "
+                              "words_delta) VALUES (1, ") +
+                  row.stored + ", " + row.stored + ", " + row.stored + ")");
+        auto saves = get_writing_activity(conn, today);
+        ASSERT_EQ(saves.size(), 1u);
+        EXPECT_EQ(saves[0].chapter_words, row.read);
+        EXPECT_EQ(saves[0].manuscript_words, row.read);
+        EXPECT_EQ(saves[0].words_delta, row.read);
+        auto hours = get_hourly_breakdown(conn, today);
+        ASSERT_EQ(hours.size(), 1u);
+        EXPECT_EQ(hours[0].words_added, row.read > 0 ? row.read : 0);
+        EXPECT_EQ(hours[0].words_deleted, row.read == kMin ? kMax : row.read < 0 ? -row.read : 0);
+        EXPECT_EQ(hours[0].net_words, row.read);
+        auto history = get_manuscript_word_history(conn);
+        ASSERT_EQ(history.size(), 1u);
+        EXPECT_EQ(history[0].second, row.read);
     }
 }
 

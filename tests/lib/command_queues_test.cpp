@@ -17,6 +17,7 @@
 #include "base/json_io.hpp"
 #include "format/engine.hpp"
 #include "lib/commands/register.hpp"
+#include "lib/schemes/preview.hpp"
 #include "lib/states.hpp"
 #include "support/main_loop.hpp"
 #include "support/temp_dir.hpp"
@@ -103,6 +104,14 @@ protected:
         return slot;
     }
 
+    // The status of a preview page as the "tlw" scheme answers it.
+    int preview_status(std::uint64_t page) {
+        SchemeRequest r;
+        r.method = "GET";
+        r.uri = "tlw://localhost/preview/page/" + std::to_string(page) + ".svg";
+        return serve_preview_page(owned.registry(), r).status;
+    }
+
     // Sends a command and runs the main loop until it is answered.
     std::string call(const std::string& name, json args = json::object()) {
         Answer a = send(name, std::move(args));
@@ -151,7 +160,47 @@ TEST_F(CommandQueuesTest, ACompileWhoseProjectClosedMeanwhileKeepsNothing) {
     gate.open();
     loop.run_until([&] { return compile->has_value(); });
     EXPECT_EQ(**compile, "err: The project was closed before its book was typeset");
-    EXPECT_EQ(*owned.format.document.lock(), nullptr);
+    EXPECT_EQ(owned.format.document.lock()->document, nullptr);
+}
+
+// The compile's project goes away while the engine holds it, and a new, empty project is opened at
+// the same path: the compile is refused all the same, and the new project shows none of its pages.
+TEST_F(CommandQueuesTest, ACompileWhoseProjectWasReplacedAtItsPathKeepsNothing) {
+    const std::string path = (dir.path() / "book.tlw").string();
+    Answer compile = send("compile_preview", {{"profileId", 1}});
+    gate.wait_entered(1);
+    EXPECT_EQ(call("delete_project_file", {{"path", path}}), "null");
+    EXPECT_EQ(call("open_project", {{"filepath", path}}), "null");
+    EXPECT_EQ(call("get_chapters"), "[]");
+    gate.open();
+    loop.run_until([&] { return compile->has_value(); });
+    EXPECT_EQ(**compile, "err: The project was closed before its book was typeset");
+    EXPECT_EQ(owned.format.document.lock()->document, nullptr);
+    EXPECT_EQ(preview_status(0), 404);
+}
+
+// The pages of a typeset book are shown while its project stays open, and go when it closes or
+// another project opens; the same file opened again shows nothing until it is typeset again.
+TEST_F(CommandQueuesTest, PreviewPagesBelongToTheOpeningTheyWereTypesetFor) {
+    gate.open();
+    const std::string book = (dir.path() / "book.tlw").string();
+    EXPECT_EQ(chapters_typeset(call("compile_preview", {{"profileId", 1}})), 1u);
+    EXPECT_EQ(preview_status(0), 200);
+
+    EXPECT_EQ(call("close_project"), "null");
+    EXPECT_EQ(owned.format.document.lock()->document, nullptr);
+    EXPECT_EQ(preview_status(0), 404);
+
+    EXPECT_EQ(call("open_project", {{"filepath", book}}), "null");
+    EXPECT_EQ(chapters_typeset(call("compile_preview", {{"profileId", 1}})), 1u);
+    EXPECT_EQ(call("open_project", {{"filepath", (dir.path() / "other.tlw").string()}}), "null");
+    EXPECT_EQ(owned.format.document.lock()->document, nullptr);
+    EXPECT_EQ(preview_status(0), 404);
+
+    EXPECT_EQ(call("open_project", {{"filepath", book}}), "null");
+    EXPECT_EQ(preview_status(0), 404);
+    EXPECT_EQ(chapters_typeset(call("compile_preview", {{"profileId", 1}})), 1u);
+    EXPECT_EQ(preview_status(0), 200);
 }
 
 }  // namespace

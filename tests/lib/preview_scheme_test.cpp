@@ -1,5 +1,6 @@
 // The "tlw" handler without a window: the table of paths and the answers they get, the document
-// kept at the moment of the request, and a poisoned document lock.
+// kept at the moment of the request and the opening of a project it belongs to, and a poisoned
+// document lock.
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -18,11 +19,17 @@ namespace {
 
 class PreviewScheme : public ::testing::Test {
 protected:
-    void SetUp() override { states.format = &format; }
+    void SetUp() override {
+        states.format = &format;
+        states.app = &app;
+        app.instance = kOpening;
+    }
+
+    static constexpr std::uint64_t kOpening = 7;
 
     // Keeps a document of `count` pages, page i `base` + i points wide, with its PDF as the
-    // compile makes it.
-    void keep(std::uint64_t count, int base) {
+    // compile makes it, for the opening `project`.
+    void keep(std::uint64_t count, int base, std::uint64_t project = kOpening) {
         auto pdf = std::make_shared<std::vector<std::uint8_t>>();
         cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
             [](void* out, const unsigned char* data, unsigned int size) {
@@ -45,7 +52,7 @@ protected:
         doc->page_count = count;
         doc->pdf = pdf;
         doc->pdf_pages = std::make_shared<format::PdfPages>(pdf);
-        *format.document.lock() = doc;
+        *format.document.lock() = KeptDocument{doc, project};
     }
 
     SchemeResponse get(const std::string& uri) {
@@ -58,6 +65,7 @@ protected:
     testing::TempDir dir{"tlw-preview"};
     testing::TmpdirOverride tmpdir{dir.path()};  // panic reports of the poisoning test go here
     FormatState format;
+    AppState app;
     States states;
 };
 
@@ -132,17 +140,57 @@ TEST_F(PreviewScheme, PathsAndTheirAnswers) {
     }
 }
 
+void expect_not_found(const SchemeResponse& r) {
+    EXPECT_EQ(r.status, 404);
+    EXPECT_EQ(body(r), "Not found");
+    EXPECT_EQ(r.content_type, "text/plain");
+    EXPECT_TRUE(r.headers.empty());
+}
+
 TEST_F(PreviewScheme, EachRequestServesTheDocumentKeptThen) {
-    ::testing::internal::CaptureStderr();
-    expect_error(get("tlw://localhost/preview/page/7.svg"), "No compiled document");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[tlw://] render error for page 7: No compiled document\n");
+    expect_not_found(get("tlw://localhost/preview/page/7.svg"));
     keep(2, 200);
     EXPECT_EQ(shown_width(get("tlw://localhost/preview/page/1.svg?v=1")), 201);
     keep(1, 300);
     EXPECT_EQ(shown_width(get("tlw://localhost/preview/page/0.svg?v=2")), 300);
     expect_error(get("tlw://localhost/preview/page/1.svg?v=2"), "Page index out of range");
-    format.document.lock()->reset();
+    // The open project's last compile kept nothing (an e-book profile).
+    ::testing::internal::CaptureStderr();
+    *format.document.lock() = KeptDocument{nullptr, kOpening};
     expect_error(get("tlw://localhost/preview/page/0.svg"), "No compiled document");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[tlw://] render error for page 0: No compiled document\n");
+}
+
+// A document is shown only while the opening it was typeset for is the open one: not once the
+// project is closed, nor for another opening (another project, the same one opened again, a new
+// file at its path), whatever the slot still holds.
+TEST_F(PreviewScheme, OnlyTheOpenProjectsDocumentIsShown) {
+    struct Row {
+        const char* what;
+        std::uint64_t kept_for;  // the opening the document was typeset for
+        std::uint64_t open;      // the open opening, 0 for none
+        int status;
+    };
+    const Row rows[] = {
+        {"the open project's", kOpening, kOpening, 200},
+        {"no project open", kOpening, 0, 404},
+        {"another opening", kOpening, kOpening + 1, 404},
+        {"an earlier opening", kOpening, kOpening - 1, 404},
+        {"kept with no project open", 0, 0, 404},
+        {"kept with no project open, a project open now", 0, kOpening, 404},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        keep(3, 100, row.kept_for);
+        app.instance = row.open;
+        SchemeResponse r = get("tlw://localhost/preview/page/1.svg");
+        if (row.status == 200) {
+            EXPECT_EQ(r.status, 200);
+            EXPECT_EQ(shown_width(r), 101);
+        } else {
+            expect_not_found(r);
+        }
+    }
 }
 
 TEST_F(PreviewScheme, APoisonedDocumentLockIsAnswered) {

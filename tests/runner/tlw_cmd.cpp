@@ -91,7 +91,7 @@ void register_test_commands(tlw::CommandRegistry& registry) {
         });
     }
     tlw::CommandSpec preview;
-    preview.states = {tlw::StateKind::Format};
+    preview.states = {tlw::StateKind::App, tlw::StateKind::Format};
     preview.args = {{"path", tlw::ArgKind::String, false, "string", {}}};
     registry.add_with_spec("test_preview_page", preview, [](const tlw::States& s, const tlw::Args& a) {
         tlw::SchemeRequest request;

@@ -60,10 +60,10 @@ std::filesystem::path temp_dir_of(const States& s) {
 }
 
 // What a typesetting reads under the project's lock: the book for one profile (none for an e-book
-// profile), and which project it came from.
+// profile), and which opening of a project it came from (AppState::instance).
 struct BookRead {
     Clock::time_point started;
-    std::string project;
+    std::uint64_t project = 0;
     std::string profile_name;
     bool preview = false;
     std::optional<format::BookSource> source;
@@ -84,7 +84,7 @@ std::shared_ptr<const BookRead> read_book(const States& s, std::int64_t profile_
     read->started = Clock::now();
     read->preview = preview;
     auto project = lock_project(s);
-    read->project = copy_project_path(s).value_or("");
+    read->project = s.app->instance;
     auto profile = db::get_format_profile(*project, profile_id);
     if (!profile) throw Error("Profile not found");
     read->profile_name = profile->name;
@@ -94,15 +94,22 @@ std::shared_ptr<const BookRead> read_book(const States& s, std::int64_t profile_
     return read;
 }
 
-// Keeps `document` for the preview unless the project the book was read from is no longer the open
-// one: a compile that ends after its project was closed or switched keeps nothing and fails.
-void keep_document(const States& s, const BookRead& read, std::shared_ptr<format::CompiledDocument> document) {
-    auto path = s.app->path.lock();
-    if (*path != read.project) {
+// Throws the refusal when the opening the book was read from is no longer the open one: closed,
+// or another project opened, even a new file at the same path.
+void check_still_open(const States& s, const BookRead& read) {
+    if (s.app->instance != read.project) {
         throw Error(kProjectClosedBeforeTypeset);
     }
+}
+
+// Keeps `document` for the preview unless the opening the book was read from is no longer the open
+// one: a compile that ends after its project was closed or switched keeps nothing and fails. The
+// check is made under the document's lock, and a transition ends the opening before it drops the
+// kept document, so no document outlives its opening in the slot.
+void keep_document(const States& s, const BookRead& read, std::shared_ptr<format::CompiledDocument> document) {
     auto kept = s.format->document.lock();
-    *kept = std::move(document);
+    check_still_open(s, read);
+    *kept = KeptDocument{std::move(document), read.project};
 }
 
 // The engine's part of a typesetting, on the engine's thread with no project lock held: typesets
@@ -110,9 +117,7 @@ void keep_document(const States& s, const BookRead& read, std::shared_ptr<format
 // failure leaves the kept document as it was. Steps run one at a time in the order their books
 // were read, so the last read is the last kept.
 format::CompileResult typeset_read(const States& s, const BookRead& read) {
-    if (copy_project_path(s) != read.project) {
-        throw Error(kProjectClosedBeforeTypeset);
-    }
+    check_still_open(s, read);
     if (!read.source) {
         keep_document(s, read, nullptr);
         return format::CompileResult{};
@@ -169,9 +174,11 @@ Reply export_format_pdf(const States& s, const args::ExportFormatPdf& a) {
     return Reply::on_engine([s, read] {
         typeset_read(s, *read);
         auto kept = s.format->document.lock();
-        if (!*kept) throw Error("No compiled document.");
-        if (!(*kept)->pdf) throw Error("PDF export failed: the document has no PDF");
-        return Reply(bytes_value(std::vector<std::uint8_t>(*(*kept)->pdf)));
+        if (kept->project != read->project) throw Error(kProjectClosedBeforeTypeset);
+        check_still_open(s, *read);
+        if (!kept->document) throw Error("No compiled document.");
+        if (!kept->document->pdf) throw Error("PDF export failed: the document has no PDF");
+        return Reply(bytes_value(std::vector<std::uint8_t>(*kept->document->pdf)));
     });
 }
 

@@ -15,6 +15,10 @@
 namespace tlw {
 namespace {
 
+// The pages typeset for a project go with its opening: a transition drops them after it ended the
+// opening, so a compile still running for it can no longer keep its own.
+void drop_typeset_pages(const States& s) { *s.format->document.lock() = KeptDocument{}; }
+
 Reply open_project(const States& s, const args::OpenProject& a) {
     const std::string& path = checked_path_text(a.filepath);
     // Only a project file name is ever made a project, only a regular file is opened, and a file that
@@ -27,11 +31,13 @@ Reply open_project(const States& s, const args::OpenProject& a) {
     db::ProjectHold hold = db::hold_project_file(path);
     db::Connection conn = db::open_project_file(path);
     s.app->open(path, std::move(conn), std::move(hold));
+    drop_typeset_pages(s);
     return json(nullptr);
 }
 
 Reply close_project(const States& s, const args::CloseProject&) {
     s.app->close();
+    drop_typeset_pages(s);
     return json(nullptr);
 }
 
@@ -42,6 +48,9 @@ Reply delete_project_file(const States& s, const args::DeleteProjectFile& a) {
     // on, the file cannot be opened elsewhere before it is gone.
     db::ProjectHold claim = db::hold_project_file_to_delete(path);
     s.app->close_if_open(path);
+    if (s.app->instance == 0) {
+        drop_typeset_pages(s);
+    }
     db::delete_project_file(path, [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); });
     return json(nullptr);
 }

@@ -66,12 +66,16 @@ std::optional<std::uint64_t> preview_page_index(std::string_view path) {
     return text_utils::parse_uint64(rest);
 }
 
-std::string render_page_svg(FormatState& state, std::uint64_t index) {
+std::optional<std::string> render_page_svg(const States& s, std::uint64_t index) {
     auto waited = Clock::now();
-    auto kept = state.document.lock();
+    auto kept = s.format->document.lock();
     double lock_ms = ms_since(waited);
-    if (!*kept) throw Error("No compiled document");
-    const format::CompiledDocument& doc = **kept;
+    // Read under the document's lock: a project closed meanwhile has ended its opening before its
+    // document is dropped.
+    std::uint64_t open = s.app ? s.app->instance.load() : 0;
+    if (open == 0 || kept->project != open) return std::nullopt;
+    if (!kept->document) throw Error("No compiled document");
+    const format::CompiledDocument& doc = *kept->document;
     if (index >= doc.page_count) throw Error("Page index out of range");
     if (!doc.pdf_pages) throw Error("No compiled document");
     auto drawn = Clock::now();
@@ -87,12 +91,13 @@ SchemeResponse serve_preview_page(const States& s, const SchemeRequest& request)
     auto index = preview_page_index(request_path(request));
     if (!index) return not_found();
     try {
-        std::string svg = render_page_svg(*s.format, *index);
+        std::optional<std::string> svg = render_page_svg(s, *index);
+        if (!svg) return not_found();
         SchemeResponse r;
         r.status = 200;
         r.content_type = "image/svg+xml";
         r.headers = {{"Cache-Control", "no-store, no-cache, must-revalidate"}, {"Access-Control-Allow-Origin", "*"}};
-        r.body.assign(svg.begin(), svg.end());
+        r.body.assign(svg->begin(), svg->end());
         return r;
     } catch (const Error& e) {
         print_error("[tlw://] render error for page " + std::to_string(*index) + ": " + e.what());
