@@ -176,7 +176,7 @@ TEST_F(CommandQueuesTest, ACompileWhoseProjectWasReplacedAtItsPathKeepsNothing) 
     loop.run_until([&] { return compile->has_value(); });
     EXPECT_EQ(**compile, "err: The project was closed before its book was typeset");
     EXPECT_EQ(owned.format.document.lock()->document, nullptr);
-    EXPECT_EQ(preview_status(0), 404);
+    EXPECT_EQ(preview_status(0), 500);
 }
 
 // The pages of a typeset book are shown while its project stays open, and go when it closes or
@@ -189,16 +189,16 @@ TEST_F(CommandQueuesTest, PreviewPagesBelongToTheOpeningTheyWereTypesetFor) {
 
     EXPECT_EQ(call("close_project"), "null");
     EXPECT_EQ(owned.format.document.lock()->document, nullptr);
-    EXPECT_EQ(preview_status(0), 404);
+    EXPECT_EQ(preview_status(0), 500);
 
     EXPECT_EQ(call("open_project", {{"filepath", book}}), "null");
     EXPECT_EQ(chapters_typeset(call("compile_preview", {{"profileId", 1}})), 1u);
     EXPECT_EQ(call("open_project", {{"filepath", (dir.path() / "other.tlw").string()}}), "null");
     EXPECT_EQ(owned.format.document.lock()->document, nullptr);
-    EXPECT_EQ(preview_status(0), 404);
+    EXPECT_EQ(preview_status(0), 500);
 
     EXPECT_EQ(call("open_project", {{"filepath", book}}), "null");
-    EXPECT_EQ(preview_status(0), 404);
+    EXPECT_EQ(preview_status(0), 500);
     EXPECT_EQ(chapters_typeset(call("compile_preview", {{"profileId", 1}})), 1u);
     EXPECT_EQ(preview_status(0), 200);
 }

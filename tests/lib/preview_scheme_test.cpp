@@ -140,15 +140,10 @@ TEST_F(PreviewScheme, PathsAndTheirAnswers) {
     }
 }
 
-void expect_not_found(const SchemeResponse& r) {
-    EXPECT_EQ(r.status, 404);
-    EXPECT_EQ(body(r), "Not found");
-    EXPECT_EQ(r.content_type, "text/plain");
-    EXPECT_TRUE(r.headers.empty());
-}
-
 TEST_F(PreviewScheme, EachRequestServesTheDocumentKeptThen) {
-    expect_not_found(get("tlw://localhost/preview/page/7.svg"));
+    ::testing::internal::CaptureStderr();
+    expect_error(get("tlw://localhost/preview/page/7.svg"), "No compiled document");
+    ::testing::internal::GetCapturedStderr();
     keep(2, 200);
     EXPECT_EQ(shown_width(get("tlw://localhost/preview/page/1.svg?v=1")), 201);
     keep(1, 300);
@@ -173,22 +168,24 @@ TEST_F(PreviewScheme, OnlyTheOpenProjectsDocumentIsShown) {
     };
     const Row rows[] = {
         {"the open project's", kOpening, kOpening, 200},
-        {"no project open", kOpening, 0, 404},
-        {"another opening", kOpening, kOpening + 1, 404},
-        {"an earlier opening", kOpening, kOpening - 1, 404},
-        {"kept with no project open", 0, 0, 404},
-        {"kept with no project open, a project open now", 0, kOpening, 404},
+        {"no project open", kOpening, 0, 500},
+        {"another opening", kOpening, kOpening + 1, 500},
+        {"an earlier opening", kOpening, kOpening - 1, 500},
+        {"kept with no project open", 0, 0, 500},
+        {"kept with no project open, a project open now", 0, kOpening, 500},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         keep(3, 100, row.kept_for);
         app.instance = row.open;
+        ::testing::internal::CaptureStderr();
         SchemeResponse r = get("tlw://localhost/preview/page/1.svg");
+        ::testing::internal::GetCapturedStderr();
         if (row.status == 200) {
             EXPECT_EQ(r.status, 200);
             EXPECT_EQ(shown_width(r), 101);
         } else {
-            expect_not_found(r);
+            expect_error(r, "No compiled document");
         }
     }
 }

@@ -71,10 +71,9 @@ std::optional<std::string> render_page_svg(const States& s, std::uint64_t index)
     auto kept = s.format->document.lock();
     double lock_ms = ms_since(waited);
     // Read under the document's lock: a project closed meanwhile has ended its opening before its
-    // document is dropped.
+    // document is dropped. A document typeset for another opening is no document of the open one.
     std::uint64_t open = s.app ? s.app->instance.load() : 0;
-    if (open == 0 || kept->project != open) return std::nullopt;
-    if (!kept->document) throw Error("No compiled document");
+    if (open == 0 || kept->project != open || !kept->document) throw Error("No compiled document");
     const format::CompiledDocument& doc = *kept->document;
     if (index >= doc.page_count) throw Error("Page index out of range");
     if (!doc.pdf_pages) throw Error("No compiled document");
