@@ -661,7 +661,7 @@ void Connection::retire() noexcept {
         try {
             std::string target = recovery_name(name);
             Statement copy(*this, "VACUUM INTO ?1");
-            copy.bind(1, target);
+            copy.bind(1, sqlite_file_name(target));
             copy.run();
             w.kept_changes = target;
             log(LogLevel::Warn, "tlw::db::connection",
