@@ -429,10 +429,12 @@ bool log_matches_index(const std::string& path, const LogIndex& index) {
     std::uint8_t head[32] = {};
     std::uint8_t frame[24] = {};
     const off_t last = static_cast<off_t>(32 + (std::int64_t{frames} - 1) * frame_size);
-    const bool read = ::pread(fd, head, sizeof head, 0) == sizeof head && ::pread(fd, frame, sizeof frame, last) == sizeof frame;
+    const bool read =
+        ::pread(fd, head, sizeof head, 0) == sizeof head && ::pread(fd, frame, sizeof frame, last) == sizeof frame;
     ::close(fd);
-    return read && std::memcmp(head + 16, log_salts(index), 8) == 0 && std::memcmp(frame + 8, log_salts(index), 8) == 0 &&
-           big_endian_u32(frame + 16) == index_u32(index, 24) && big_endian_u32(frame + 20) == index_u32(index, 28);
+    return read && std::memcmp(head + 16, log_salts(index), 8) == 0 &&
+           std::memcmp(frame + 8, log_salts(index), 8) == 0 && big_endian_u32(frame + 16) == index_u32(index, 24) &&
+           big_endian_u32(frame + 20) == index_u32(index, 28);
 }
 
 // The salts at the head of the log at `path` are `index`'s: the log is this connection's own.
@@ -488,7 +490,8 @@ bool as_left(const FileWatch& w, Moment moment) {
             return false;
         }
         // Once every frame is back, the file is exactly as many pages as the database.
-        if (index.backfilled >= frames_in_log(index) && file.size != std::int64_t{pages_in_file(index)} * page_size(index)) {
+        if (index.backfilled >= frames_in_log(index) &&
+            file.size != std::int64_t{pages_in_file(index)} * page_size(index)) {
             return false;
         }
     }
@@ -620,7 +623,7 @@ namespace {
 
 std::string utc_stamp() {
     std::time_t now = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     gmtime_r(&now, &tm);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d-%H-%M-%S", &tm);

@@ -96,11 +96,11 @@ struct FileWatch {
     LogIndex index;
     bool wal_mode = false;
     int busy_timeout_ms = 5000;
-    bool wrote = false;    // this connection committed in rollback mode since the stamp was taken
-    bool changed = false;  // a change from outside was seen; it stays seen
-    bool rolled_back = false;  // this connection gave up a transaction since the stamp was taken
-    bool owns_side_files = true;  // the log and index beside the name are this connection's to remove
-    std::string kept_changes;  // the copy that holds the changes only the old log held, if one was made
+    bool wrote = false;                    // this connection committed in rollback mode since the stamp was taken
+    bool changed = false;                  // a change from outside was seen; it stays seen
+    bool rolled_back = false;              // this connection gave up a transaction since the stamp was taken
+    bool owns_side_files = true;           // the log and index beside the name are this connection's to remove
+    std::string kept_changes;              // the copy that holds the changes only the old log held, if one was made
     std::function<void()> commit_written;  // tests: runs right after each commit reached the log
 };
 

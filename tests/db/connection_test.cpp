@@ -270,8 +270,8 @@ TEST(FileWatch, ReplacementsAreRefusedAndLeftAsPutThereCommitsAreTaken) {
         bool seen;
         When when = When::Between;
         std::string reopened = "other";  // the 'who' setting read after opening the file again
-        bool log_kept = false;            // the log put there with the file stays beside it
-        bool kept_changes = false;        // the old project's unsaved commit is kept in a copy
+        bool log_kept = false;           // the log put there with the file stays beside it
+        bool kept_changes = false;       // the old project's unsaved commit is kept in a copy
     };
     const std::string pair = "cp other.tlw x.tlw && cp other.tlw-wal x.tlw-wal";
     const Case cases[] = {
@@ -289,10 +289,10 @@ TEST(FileWatch, ReplacementsAreRefusedAndLeftAsPutThereCommitsAreTaken) {
         {"copied over during a save", "cp closed.tlw p.tlw", true, When::DuringSave},
         {"renamed over during a save", "cp closed.tlw x.tlw && mv x.tlw p.tlw", true, When::DuringSave},
         {"copied over while a save is written", "cp closed.tlw p.tlw", true, When::AfterSaveWritten},
-        {"renamed over while a save is written", "cp closed.tlw x.tlw && mv x.tlw p.tlw", true,
-         When::AfterSaveWritten, "other", false, true},
-        {"a commit of the sqlite3 program", "sqlite3 p.tlw \"UPDATE project_settings SET value = 'sqlite3' WHERE key = 'by'\"",
-         false},
+        {"renamed over while a save is written", "cp closed.tlw x.tlw && mv x.tlw p.tlw", true, When::AfterSaveWritten,
+         "other", false, true},
+        {"a commit of the sqlite3 program",
+         "sqlite3 p.tlw \"UPDATE project_settings SET value = 'sqlite3' WHERE key = 'by'\"", false},
         {"a large commit of the sqlite3 program",
          "sqlite3 p.tlw \"UPDATE project_settings SET value = 'sqlite3' WHERE key = 'by'; "
          "INSERT INTO project_settings VALUES ('big', zeroblob(6000000))\"",
@@ -303,8 +303,9 @@ TEST(FileWatch, ReplacementsAreRefusedAndLeftAsPutThereCommitsAreTaken) {
     std::vector<Case> all(std::begin(cases), std::end(cases));
     for (const char* kind : {"PASSIVE", "FULL", "RESTART", "TRUNCATE"}) {
         all.push_back({"a commit of the sqlite3 program, checkpointed", "", false});
-        all.back().command = std::string("sqlite3 p.tlw \"UPDATE project_settings SET value = 'sqlite3' WHERE key = "
-                                         "'by'; PRAGMA wal_checkpoint(") +
+        all.back().command = std::string(
+                                 "sqlite3 p.tlw \"UPDATE project_settings SET value = 'sqlite3' WHERE key = "
+                                 "'by'; PRAGMA wal_checkpoint(") +
                              kind + ")\" > /dev/null";
         all.back().name = kind;
     }
@@ -321,8 +322,9 @@ TEST(FileWatch, ReplacementsAreRefusedAndLeftAsPutThereCommitsAreTaken) {
             // Another project open elsewhere, its last commit still only in its log.
             testing::shell(in_folder("cp closed.tlw other.tlw"));
             Connection other = open_database(dir.file("other.tlw"), OpenMode::Existing);
-            other.exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
-                       "UPDATE project_settings SET value = 'other, logged' WHERE key = 'who'");
+            other.exec(
+                "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                "UPDATE project_settings SET value = 'other, logged' WHERE key = 'who'");
 
             const std::string path = dir.file("p.tlw");
             Connection conn = open_project_file(path);
@@ -371,8 +373,9 @@ TEST(FileWatch, ReplacementsAreRefusedAndLeftAsPutThereCommitsAreTaken) {
                 EXPECT_FALSE(conn.file_changed_outside());
                 EXPECT_EQ(setting(conn, "by"), "sqlite3");
                 conn.close();
-                EXPECT_EQ(sqlite_lines(path, "PRAGMA integrity_check; SELECT value FROM project_settings WHERE key IN "
-                                             "('by', 'n') ORDER BY key"),
+                EXPECT_EQ(sqlite_lines(path,
+                                       "PRAGMA integrity_check; SELECT value FROM project_settings WHERE key IN "
+                                       "('by', 'n') ORDER BY key"),
                           (std::vector<std::string>{"ok", "sqlite3", "after"}));
                 continue;
             }
@@ -381,8 +384,9 @@ TEST(FileWatch, ReplacementsAreRefusedAndLeftAsPutThereCommitsAreTaken) {
             if (!c.log_kept && !c.reopened.empty()) {
                 // While the old connection's owner still runs, another program reads the new file
                 // as itself, and changes nothing in it.
-                EXPECT_EQ(sqlite_lines(path, "PRAGMA integrity_check; SELECT value FROM project_settings WHERE key = 'who'"),
-                          (std::vector<std::string>{"ok", c.reopened}));
+                EXPECT_EQ(
+                    sqlite_lines(path, "PRAGMA integrity_check; SELECT value FROM project_settings WHERE key = 'who'"),
+                    (std::vector<std::string>{"ok", c.reopened}));
                 EXPECT_EQ(file_bytes(path), put) << "reading it changed the file";
             }
             EXPECT_ERROR_TEXT(execute(conn, "INSERT OR REPLACE INTO project_settings VALUES ('n', 'lost')"),
@@ -408,8 +412,9 @@ TEST(FileWatch, ReplacementsAreRefusedAndLeftAsPutThereCommitsAreTaken) {
             // Read by another program (on a copy: the last reader of a log folds it in), then opened
             // again in this process, as itself.
             testing::shell(in_folder("cp p.tlw again.tlw && (test ! -e p.tlw-wal || cp p.tlw-wal again.tlw-wal)"));
-            EXPECT_EQ(sqlite_lines(dir.file("again.tlw"), "PRAGMA integrity_check; SELECT value FROM project_settings "
-                                                          "WHERE key = 'who'"),
+            EXPECT_EQ(sqlite_lines(dir.file("again.tlw"),
+                                   "PRAGMA integrity_check; SELECT value FROM project_settings "
+                                   "WHERE key = 'who'"),
                       (std::vector<std::string>{"ok", c.reopened}));
             Connection reopened = open_project_file(path);
             EXPECT_EQ(setting(reopened, "who"), c.reopened);
