@@ -287,6 +287,9 @@ std::filesystem::path run_backup(const std::string& project_path, const Clock& c
         if (mode.step() && mode.opt_text(0) == std::optional<std::string>("wal")) {
             source.use_wal_while_open(10000);
         }
+        // Should the project's file be replaced while the copy runs, closing must not write into
+        // the file put in its place.
+        source.watch_file(SideFiles::Leave);
     } catch (const DbError&) {
         // An unreadable file fails the copy below with its own message.
     }

@@ -1,6 +1,16 @@
 #include "db/connection.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+
+#include "db/log.hpp"
 
 namespace tlw::db {
 namespace {
@@ -57,9 +67,13 @@ public:
     BoundCall(const BoundCall&) = delete;
     BoundCall& operator=(const BoundCall&) = delete;
     // Throws the failure of the call: kDidNotAnswer when the bound stopped it.
-    [[noreturn]] void fail(sqlite3* handle) const {
+    [[noreturn]] void fail(sqlite3* handle, const FileWatch* watch) const {
         if (b_ && b_->expired) {
             throw DbError(kDidNotAnswer, SQLITE_INTERRUPT);
+        }
+        // A commit the file's watch refused fails with SQLite's words for a refused commit.
+        if (watch && watch->changed) {
+            throw DbError(kFileChangedOutside, sqlite3_extended_errcode(handle));
         }
         throw_last_error(handle);
     }
@@ -90,10 +104,13 @@ void Connection::bound_whole_life(std::chrono::milliseconds limit, StatementBoun
 }
 
 void Connection::exec(std::string_view batch) {
+    if (!handle_ && watch_ && watch_->changed) {
+        throw DbError(kFileChangedOutside, SQLITE_MISUSE);  // let go of (`retire`)
+    }
     std::string sql(batch);
     BoundCall call(bound_.get());
     if (sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        call.fail(handle_);
+        call.fail(handle_, watch_.get());
     }
 }
 
@@ -120,6 +137,7 @@ void Connection::use_wal_while_open(int busy_timeout_ms) {
         sqlite3_busy_timeout(handle_, busy_timeout_ms);
     }
     wal_while_open_ = journal_mode(handle_, "PRAGMA journal_mode") == "wal";
+    busy_timeout_ms_ = busy_timeout_ms;
     if (wal_while_open_) {
         sqlite3_exec(handle_, "PRAGMA wal_autocheckpoint = 1", nullptr, nullptr, nullptr);
     }
@@ -129,6 +147,9 @@ void Connection::leave_wal() noexcept {
     // Another connection still open (a running backup, the next connection to the same file) keeps
     // the file in write-ahead mode; the last one to close folds the log back in.
     sqlite3_busy_timeout(handle_, 0);
+    // The file was just found as this connection left it; the switch itself removes the log first.
+    sqlite3_commit_hook(handle_, nullptr, nullptr);
+    sqlite3_wal_hook(handle_, nullptr, nullptr);
     sqlite3_exec(handle_, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
     wal_while_open_ = false;
 }
@@ -162,7 +183,11 @@ Connection open_database(const std::string& path, OpenMode mode, int busy_timeou
     return conn;
 }
 
-Statement::Statement(Connection& conn, std::string_view sql) : handle_(conn.get()), bound_(conn.statement_bound()) {
+Statement::Statement(Connection& conn, std::string_view sql)
+    : handle_(conn.get()), bound_(conn.statement_bound()), watch_(conn.watch()) {
+    if (!handle_ && watch_ && watch_->changed) {
+        throw DbError(kFileChangedOutside, SQLITE_MISUSE);  // let go of (`Connection::retire`)
+    }
     if (sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK) {
         throw_last_error(handle_);
     }
@@ -215,7 +240,7 @@ bool Statement::step() {
     if (rc == SQLITE_DONE) {
         return false;
     }
-    call.fail(handle_);
+    call.fail(handle_, watch_);
 }
 
 void Statement::step_one() {
@@ -293,72 +318,374 @@ bool Connection::file_has_moved() const {
 
 namespace {
 
-// The stat part of a stamp, of the file and of its write-ahead log; false when the file cannot be
-// looked at (a missing log counts as size and time 0).
-bool stat_stamp(sqlite3* handle, FileWatch& w) {
-    const char* name = sqlite3_db_filename(handle, "main");
+std::int64_t nanoseconds(const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; }
+
+StatStamp stamp_of(const std::string& path) {
+    StatStamp f;
     struct stat st {};
-    if (!name || !*name || ::stat(name, &st) != 0) {
-        return false;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+        return f;
     }
-    auto ns = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
-    w.device = st.st_dev;
-    w.inode = st.st_ino;
-    w.size = st.st_size;
-    w.mtime_ns = ns(st.st_mtim);
-    w.ctime_ns = ns(st.st_ctim);
-    const char* log = sqlite3_filename_wal(name);
-    struct stat lst {};
-    const bool has_log = log && *log && ::stat(log, &lst) == 0;
-    w.wal_size = has_log ? lst.st_size : 0;
-    w.wal_mtime_ns = has_log ? ns(lst.st_mtim) : 0;
-    return true;
+    f.present = true;
+    f.device = st.st_dev;
+    f.inode = st.st_ino;
+    f.size = st.st_size;
+    f.mtime_ns = nanoseconds(st.st_mtim);
+    f.ctime_ns = nanoseconds(st.st_ctim);
+    return f;
 }
 
-int note_commit(void* arg) {
-    static_cast<FileWatch*>(arg)->wrote = true;
+bool same_file(const StatStamp& a, const StatStamp& b) {
+    return a.present == b.present && a.device == b.device && a.inode == b.inode;
+}
+
+bool same_contents_stamp(const StatStamp& a, const StatStamp& b) {
+    return same_file(a, b) && a.size == b.size && a.mtime_ns == b.mtime_ns && a.ctime_ns == b.ctime_ns;
+}
+
+std::string main_name(sqlite3* handle) {
+    const char* name = handle ? sqlite3_db_filename(handle, "main") : nullptr;
+    return name ? name : "";
+}
+
+std::string side_name(const std::string& main, const char* suffix) { return main.empty() ? "" : main + suffix; }
+
+std::uint32_t index_u32(const LogIndex& index, std::size_t offset) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, index.header + offset, sizeof v);
+    return v;
+}
+
+// Fields of the index header (SQLite's WAL-index header, native byte order).
+std::uint32_t frames_in_log(const LogIndex& index) { return index_u32(index, 16); }
+std::uint32_t pages_in_file(const LogIndex& index) { return index_u32(index, 20); }
+const std::uint8_t* log_salts(const LogIndex& index) { return index.header + 32; }
+std::int64_t page_size(const LogIndex& index) {
+    std::uint16_t v = 0;
+    std::memcpy(&v, index.header + 14, sizeof v);
+    return (v & 0xfe00) + (std::int64_t{v & 0x0001} << 16);
+}
+
+// Reads the log's shared index as this connection maps it (its own memory, whatever is at the name
+// now). SQLite writes the header's second copy first and its first copy last, so the two agree only
+// when no writer is between them.
+bool read_index(sqlite3* handle, LogIndex& out) {
+    sqlite3_file* file = nullptr;
+    if (!handle || sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap) {
+        return false;
+    }
+    volatile void* region = nullptr;
+    if (file->pMethods->xShmMap(file, 0, 32768, 0, &region) != SQLITE_OK || !region) {
+        return false;
+    }
+    const volatile std::uint8_t* shared = static_cast<const volatile std::uint8_t*>(region);
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        std::uint8_t first[48];
+        std::uint8_t second[48];
+        for (std::size_t i = 0; i < 48; ++i) {
+            first[i] = shared[i];
+        }
+        std::atomic_thread_fence(std::memory_order_acquire);
+        for (std::size_t i = 0; i < 48; ++i) {
+            second[i] = shared[48 + i];
+        }
+        std::uint8_t backfilled[4];
+        for (std::size_t i = 0; i < 4; ++i) {
+            backfilled[i] = shared[96 + i];
+        }
+        if (std::memcmp(first, second, sizeof first) == 0 && first[12] != 0) {
+            out.valid = true;
+            std::memcpy(out.header, first, sizeof first);
+            std::memcpy(&out.backfilled, backfilled, sizeof backfilled);
+            return true;
+        }
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+bool same_index(const LogIndex& a, const LogIndex& b) {
+    return a.valid == b.valid && std::memcmp(a.header, b.header, sizeof a.header) == 0 && a.backfilled == b.backfilled;
+}
+
+std::uint32_t big_endian_u32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// True when the log at `path` is the log `index` describes: its header and its last frame carry
+// the index's salts, and that frame the index's running checksum. A log copied from another file
+// carries salts of its own.
+bool log_matches_index(const std::string& path, const LogIndex& index) {
+    const std::uint32_t frames = frames_in_log(index);
+    if (frames == 0) {
+        return true;
+    }
+    const std::int64_t frame_size = 24 + page_size(index);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    std::uint8_t head[32] = {};
+    std::uint8_t frame[24] = {};
+    const off_t last = static_cast<off_t>(32 + (std::int64_t{frames} - 1) * frame_size);
+    const bool read =
+        ::pread(fd, head, sizeof head, 0) == sizeof head && ::pread(fd, frame, sizeof frame, last) == sizeof frame;
+    ::close(fd);
+    return read && std::memcmp(head + 16, log_salts(index), 8) == 0 &&
+           std::memcmp(frame + 8, log_salts(index), 8) == 0 && big_endian_u32(frame + 16) == index_u32(index, 24) &&
+           big_endian_u32(frame + 20) == index_u32(index, 28);
+}
+
+// The salts at the head of the log at `path` are `index`'s: the log is this connection's own.
+bool log_head_matches(const std::string& path, const LogIndex& index) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    std::uint8_t head[32] = {};
+    const bool read = ::pread(fd, head, sizeof head, 0) == sizeof head;
+    ::close(fd);
+    return read && std::memcmp(head + 16, log_salts(index), 8) == 0;
+}
+
+// When the file is looked at: between uses of the connection, in its own commit before anything is
+// written (its uncommitted pages may already sit in the log), or right after its commit was written
+// to the log (the index then counts it).
+enum class Moment { Between, BeforeOwnCommit, AfterOwnCommit };
+
+// True when the file, its log and the log's index are as the watch left them, or changed only as
+// SQLite's own commits and checkpoints change them.
+bool as_left(const FileWatch& w, Moment moment) {
+    const std::string name = main_name(w.handle);
+    const StatStamp file = stamp_of(name);
+    if (!file.present || !same_file(file, w.file)) {
+        return false;
+    }
+    const bool file_same = same_contents_stamp(file, w.file);
+    if (!w.wal_mode) {
+        // In the rollback journal this connection's commit writes the file itself.
+        return moment != Moment::Between || file_same;
+    }
+    const std::string log = side_name(name, "-wal");
+    const StatStamp wal = stamp_of(log);
+    if (!same_file(wal, w.wal) || !same_file(stamp_of(side_name(name, "-shm")), w.shm)) {
+        return false;
+    }
+    LogIndex index;
+    if (!read_index(w.handle, index)) {
+        return false;
+    }
+    const bool index_same = same_index(index, w.index);
+    const bool wal_same = wal.size == w.wal.size && wal.mtime_ns == w.wal.mtime_ns;
+    if (file_same && index_same && (wal_same || moment == Moment::BeforeOwnCommit)) {
+        return true;
+    }
+    if (!file_same) {
+        // Only a checkpoint writes the main file of a database in write-ahead mode, and the index
+        // counts each: frames copied back, or a log begun anew (new salts) once all were.
+        const bool checkpointed =
+            index.backfilled != w.index.backfilled || std::memcmp(log_salts(index), log_salts(w.index), 8) != 0;
+        if (!checkpointed) {
+            return false;
+        }
+        // Once every frame is back, the file is exactly as many pages as the database.
+        if (index.backfilled >= frames_in_log(index) &&
+            file.size != std::int64_t{pages_in_file(index)} * page_size(index)) {
+            return false;
+        }
+    }
+    if (index_same && !wal_same && moment != Moment::BeforeOwnCommit) {
+        return false;  // the log was written, but by no SQLite commit
+    }
+    return log_matches_index(log, index);
+}
+
+void stamp(FileWatch& w) {
+    const std::string name = main_name(w.handle);
+    w.file = stamp_of(name);
+    if (w.wal_mode) {
+        w.wal = stamp_of(side_name(name, "-wal"));
+        w.shm = stamp_of(side_name(name, "-shm"));
+        w.index = LogIndex{};
+        read_index(w.handle, w.index);
+    }
+}
+
+// Copies this connection's commits from the log into the main file and empties the log, without
+// waiting for anyone: a reader still on an older state (a running backup) leaves the rest of the log
+// for a later checkpoint. Then takes the file as it now stands.
+void checkpoint_and_stamp(FileWatch& w) {
+    sqlite3_busy_timeout(w.handle, 0);
+    sqlite3_wal_checkpoint_v2(w.handle, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(w.handle, w.busy_timeout_ms);
+    stamp(w);
+    // A copy put over the file while the checkpoint wrote leaves a file of another size.
+    if (w.index.valid && w.index.backfilled >= frames_in_log(w.index) &&
+        w.file.size != std::int64_t{pages_in_file(w.index)} * page_size(w.index)) {
+        w.changed = true;
+    }
+}
+
+int before_commit(void* arg) {
+    auto* w = static_cast<FileWatch*>(arg);
+    if (w->changed || !as_left(*w, Moment::BeforeOwnCommit)) {
+        w->changed = true;
+        return 1;  // SQLite rolls the transaction back
+    }
+    w->wrote = !w->wal_mode;
     return 0;
+}
+
+int after_commit(void* arg, sqlite3*, const char*, int) {
+    auto* w = static_cast<FileWatch*>(arg);
+    if (w->commit_written) {
+        w->commit_written();
+    }
+    if (w->changed || !as_left(*w, Moment::AfterOwnCommit)) {
+        // Committed into this connection's log only; the statement fails.
+        w->changed = true;
+        return SQLITE_ABORT;
+    }
+    checkpoint_and_stamp(*w);
+    return w->changed ? SQLITE_ABORT : SQLITE_OK;
+}
+
+void after_rollback(void* arg) { static_cast<FileWatch*>(arg)->rolled_back = true; }
+
+}  // namespace
+
+void Connection::watch_file(SideFiles side_files) {
+    // A first read makes the log and its index, so that their making is not taken for a change.
+    sqlite3_exec(handle_, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+    watch_ = std::make_unique<FileWatch>();
+    FileWatch& w = *watch_;
+    w.handle = handle_;
+    w.wal_mode = journal_mode(handle_, "PRAGMA journal_mode") == "wal";
+    w.busy_timeout_ms = busy_timeout_ms_;
+    w.owns_side_files = side_files == SideFiles::Own;
+    stamp(w);
+    sqlite3_commit_hook(handle_, before_commit, &w);
+    sqlite3_rollback_hook(handle_, after_rollback, &w);
+    if (w.wal_mode) {
+        // Replaces SQLite's automatic checkpoint: each commit is checked, then checkpointed.
+        sqlite3_wal_hook(handle_, after_commit, &w);
+    }
+}
+
+bool Connection::file_changed_outside() {
+    if (!watch_) {
+        return handle_ && file_has_moved();
+    }
+    if (watch_->changed || !handle_) {
+        return watch_->changed;
+    }
+    if (file_has_moved() || !as_left(*watch_, Moment::Between)) {
+        watch_->changed = true;
+    } else if (watch_->wal_mode) {
+        stamp(*watch_);  // another connection's commit or checkpoint, taken as the file's state
+    }
+    return watch_->changed;
+}
+
+void Connection::note_own_writes() noexcept {
+    if (!watch_ || !handle_ || watch_->changed) {
+        return;
+    }
+    FileWatch& w = *watch_;
+    if (w.wal_mode && w.rolled_back) {
+        // A transaction given up may leave its uncommitted pages in the log, which the index never
+        // counts: the log's new size is this connection's own.
+        if (as_left(w, Moment::BeforeOwnCommit)) {
+            w.wal = stamp_of(side_name(main_name(handle_), "-wal"));
+        } else {
+            w.changed = true;
+        }
+    }
+    w.rolled_back = false;
+    if (w.wrote && !w.wal_mode) {
+        stamp(w);
+    }
+    w.wrote = false;
+}
+
+void Connection::close_without_checkpoint() noexcept {
+    sqlite3_commit_hook(handle_, nullptr, nullptr);
+    sqlite3_rollback_hook(handle_, nullptr, nullptr);
+    sqlite3_wal_hook(handle_, nullptr, nullptr);
+    sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close_v2(handle_);
+    handle_ = nullptr;
+    wal_while_open_ = false;
+}
+
+namespace {
+
+std::string utc_stamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d-%H-%M-%S", &tm);
+    return text;
+}
+
+// A name beside `main` for the changes its log alone held: "<stem>-recovered-<UTC time>.tlw",
+// numbered when taken.
+std::string recovery_name(const std::string& main) {
+    std::filesystem::path path(main);
+    std::string stem = path.stem().string();
+    std::string base = (path.parent_path() / (stem + "-recovered-" + utc_stamp())).string();
+    std::string name = base + ".tlw";
+    for (int n = 2; std::filesystem::exists(name) || std::filesystem::exists(name + "-wal"); ++n) {
+        name = base + "-" + std::to_string(n) + ".tlw";
+    }
+    return name;
 }
 
 }  // namespace
 
-void Connection::watch_file() {
-    // A first read makes the log there is, so that its making is not taken for another's commit.
-    sqlite3_exec(handle_, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
-    watch_ = std::make_unique<FileWatch>();
-    stat_stamp(handle_, *watch_);
-    sqlite3_commit_hook(handle_, note_commit, watch_.get());
-}
-
-bool Connection::file_changed_outside() { return file_has_moved() || file_changed_in_place(); }
-
-bool Connection::file_changed_in_place() {
-    if (!watch_ || !handle_ || watch_->changed || file_has_moved()) {
-        return watch_ && watch_->changed;
-    }
-    FileWatch now;
-    const bool seen = stat_stamp(handle_, now);
-    if (seen && now.device == watch_->device && now.inode == watch_->inode && now.size == watch_->size &&
-        now.mtime_ns == watch_->mtime_ns && now.ctime_ns == watch_->ctime_ns) {
-        return false;
-    }
-    // The file is not as this connection left it. Another SQLite connection commits through the
-    // write-ahead log and its checkpoint then writes the file, a change SQLite's locks keep whole;
-    // a copy over the file, a truncation or another program's rewrite leaves the log as it was.
-    if (seen && now.wal_size > 0 && (now.wal_size != watch_->wal_size || now.wal_mtime_ns != watch_->wal_mtime_ns)) {
-        *watch_ = now;
-        return false;
-    }
-    watch_->changed = true;
-    return true;
-}
-
-void Connection::note_own_writes() noexcept {
-    if (!watch_ || !handle_ || !watch_->wrote || watch_->changed) {
+void Connection::retire() noexcept {
+    if (!watch_ || !handle_) {
         return;
     }
-    stat_stamp(handle_, *watch_);
-    watch_->wrote = false;
+    FileWatch& w = *watch_;
+    w.changed = true;
+    const std::string name = main_name(handle_);
+    LogIndex last;
+    const bool logged = w.wal_mode && read_index(handle_, last);
+    sqlite3_commit_hook(handle_, nullptr, nullptr);
+    sqlite3_wal_hook(handle_, nullptr, nullptr);
+    // Commits this connection's log holds and the main file does not (a save the check refused,
+    // a checkpoint a reader held back) can still be read whole when the main file itself was only
+    // moved away or renamed over: its own descriptor still reads it. Written into a file in place
+    // instead, they could no longer be read: they go with the log.
+    if (w.owns_side_files && logged && last.backfilled < frames_in_log(last) && file_has_moved()) {
+        try {
+            std::string target = recovery_name(name);
+            Statement copy(*this, "VACUUM INTO ?1");
+            copy.bind(1, sqlite_file_name(target));
+            copy.run();
+            w.kept_changes = target;
+            log(LogLevel::Warn, "tlw::db::connection",
+                "[project] the file was replaced outside; its last changes were kept in " + target);
+        } catch (const std::exception&) {
+        }
+    }
+    close_without_checkpoint();
+    if (w.owns_side_files && w.wal_mode) {
+        // Only this connection's own log and index go: the same file, and for the log still the
+        // log this connection wrote (empty, or under its salts). A log copied in with a new file
+        // belongs to that file.
+        const StatStamp wal = stamp_of(side_name(name, "-wal"));
+        if (wal.present && same_file(wal, w.wal) &&
+            (wal.size == 0 || (logged && log_head_matches(side_name(name, "-wal"), last)))) {
+            ::unlink(side_name(name, "-wal").c_str());
+        }
+        if (same_file(stamp_of(side_name(name, "-shm")), w.shm) && w.shm.present) {
+            ::unlink(side_name(name, "-shm").c_str());
+        }
+    }
 }
 
 Transaction::Transaction(Connection& conn, Mode mode) : conn_(&conn), nested_(conn.in_transaction()) {

@@ -61,19 +61,53 @@ struct StatementBound {
     bool expired = false;
 };
 
-/// What a connection knew of its main file, and of the file's write-ahead log, when it last wrote
-/// to it or last saw another SQLite connection's commit (see `Connection::watch_file`).
-struct FileWatch {
+/// The refusal when the open project's file was taken away or changed under it.
+inline constexpr const char* kFileChangedOutside =
+    "The project file was deleted, moved or replaced outside Tallowby, so nothing more can be saved to it";
+
+/// One file as `stat` saw it.
+struct StatStamp {
+    bool present = false;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t size = 0;
     std::int64_t mtime_ns = 0;
     std::int64_t ctime_ns = 0;
-    std::int64_t wal_size = 0;      // 0 without a log
-    std::int64_t wal_mtime_ns = 0;  // 0 without a log
-    bool wrote = false;             // this connection committed since the stamp was taken
-    bool changed = false;           // a change from outside was seen; it stays seen
 };
+
+/// The part of the write-ahead log's shared index that SQLite changes for every commit and every
+/// checkpoint of every connection: the index header (frames in the log, database size in pages,
+/// the log's salts and the checksum of its last frame) and the count of frames already copied back
+/// into the main file. Its layout is SQLite's documented WAL-index format, in native byte order.
+struct LogIndex {
+    bool valid = false;
+    std::uint8_t header[48] = {};
+    std::uint32_t backfilled = 0;
+};
+
+/// What a connection knew of its main file, its write-ahead log and the log's shared index when it
+/// last wrote or last accepted another SQLite connection's commit or checkpoint (see
+/// `Connection::watch_file`).
+struct FileWatch {
+    sqlite3* handle = nullptr;
+    StatStamp file;
+    StatStamp wal;  // present only while the file is in write-ahead mode
+    StatStamp shm;
+    LogIndex index;
+    bool wal_mode = false;
+    int busy_timeout_ms = 5000;
+    bool wrote = false;                    // this connection committed in rollback mode since the stamp was taken
+    bool changed = false;                  // a change from outside was seen; it stays seen
+    bool rolled_back = false;              // this connection gave up a transaction since the stamp was taken
+    bool owns_side_files = true;           // the log and index beside the name are this connection's to remove
+    std::string kept_changes;              // the copy that holds the changes only the old log held, if one was made
+    std::function<void()> commit_written;  // tests: runs right after each commit reached the log
+};
+
+/// Whether a watching connection removes its own log and index from beside the name when it lets go
+/// of a changed file: the open project's connection does; a second connection to it (a backup)
+/// leaves them to it.
+enum class SideFiles { Own, Leave };
 
 /// A storage failure; what() is the display text, `code` SQLite's extended result code (0 when the
 /// failure is ours, such as a missing row or a column of the wrong storage class).
@@ -93,6 +127,7 @@ public:
     Connection(Connection&& other) noexcept
         : handle_(std::exchange(other.handle_, nullptr)),
           wal_while_open_(std::exchange(other.wal_while_open_, false)),
+          busy_timeout_ms_(other.busy_timeout_ms_),
           bound_(std::move(other.bound_)),
           watch_(std::move(other.watch_)) {}
     Connection& operator=(Connection&& other) noexcept {
@@ -100,6 +135,7 @@ public:
             close();
             handle_ = std::exchange(other.handle_, nullptr);
             wal_while_open_ = std::exchange(other.wal_while_open_, false);
+            busy_timeout_ms_ = other.busy_timeout_ms_;
             bound_ = std::move(other.bound_);
             watch_ = std::move(other.watch_);
         }
@@ -114,12 +150,15 @@ public:
     explicit operator bool() const { return handle_ != nullptr; }
 
     /// Closes the handle (returning the file to its rollback journal first, see `use_wal_while_open`);
-    /// closing twice is harmless.
+    /// closing twice is harmless. A watched file that was changed from outside is never written
+    /// again: no checkpoint and no return to the rollback journal (see `retire`).
     void close() {
         if (handle_) {
-            // Returning to the rollback journal rewrites the file's first page: never into a file
-            // that something else has written since this connection did.
-            if (wal_while_open_ && !file_changed_in_place()) {
+            if (watch_ && file_changed_outside()) {
+                retire();
+                return;
+            }
+            if (wal_while_open_) {
                 leave_wal();
             }
             sqlite3_close_v2(handle_);
@@ -163,25 +202,42 @@ public:
     /// through that name. One stat of the name; false for an in-memory database.
     bool file_has_moved() const;
 
-    /// Starts watching the main file for changes made behind SQLite's back: its inode, size and
-    /// times as this connection last left them, beside its write-ahead log's (which another SQLite
-    /// connection's commit moves on, a change SQLite's own locking keeps whole). Call once the file
-    /// is as this connection leaves it.
-    void watch_file();
-    /// True when the file was deleted or renamed (`file_has_moved`), or when the watched file was
-    /// changed in place by anything but this connection or another SQLite connection's commit since
-    /// this one last wrote (copied over, truncated, rewritten by another program); a change in place
-    /// once seen stays seen. A few stats. A file that is not watched is only checked for a move.
+    /// Starts watching the file this connection opened: the main file, its write-ahead log and the
+    /// log's shared index, each known by device and inode, never by name. From here on SQLite's
+    /// automatic checkpoint is off: after each commit of this connection the file is checked to be
+    /// as this connection left it, then the log is copied into the main file and emptied at once
+    /// (see `use_wal_while_open`). A commit is refused (the statement fails with kFileChangedOutside
+    /// and is rolled back) when the file was changed from outside before it, and fails the same way,
+    /// committed only into this connection's own log, when the change landed while it was written.
+    /// Call once the file is as this connection leaves it.
+    void watch_file(SideFiles side_files = SideFiles::Own);
+    /// True when the watched file is no longer the file this connection left: deleted or renamed
+    /// (`file_has_moved`), another file put at its name, or its main file or its log written by
+    /// anything but this connection and the commits and checkpoints of other SQLite connections,
+    /// which SQLite's own shared index accounts for. A change once seen stays seen. A few stats and
+    /// a read of the shared index. A file that is not watched is only checked for a move.
     bool file_changed_outside();
-    /// Takes what this connection wrote since the last stamp as the file's state: call when a use of
-    /// the connection ends (a command), so its own writes never count as a change from outside.
+    /// Takes what this connection wrote since the last stamp as the file's state when the file is in
+    /// its rollback journal (in write-ahead mode each commit is stamped as it is checkpointed): call
+    /// when a use of the connection ends (a command), so its own writes never count as a change.
     void note_own_writes() noexcept;
+    /// Lets go of a watched file that was changed from outside (harmless otherwise, and when done
+    /// already): when the file was moved away or renamed over and this connection's log holds
+    /// commits the main file does not, they are first kept as a project of their own beside the
+    /// name (`FileWatch::kept_changes`); then the connection closes without a checkpoint, and its
+    /// log and shared index are removed from beside the name when they are still its own, so the
+    /// file now there is never paired with them. A log put there with the new file stays.
+    void retire() noexcept;
+    /// The watch (null when the file is not watched).
+    const FileWatch* watch() const { return watch_.get(); }
+    FileWatch* watch() { return watch_.get(); }
 
 private:
-    bool file_changed_in_place();
     void leave_wal() noexcept;
+    void close_without_checkpoint() noexcept;
     sqlite3* handle_ = nullptr;
     bool wal_while_open_ = false;
+    int busy_timeout_ms_ = 5000;
     std::unique_ptr<StatementBound> bound_;  // on the heap: SQLite's progress handler holds its address
     std::unique_ptr<FileWatch> watch_;       // on the heap: SQLite's commit hook holds its address
 };
@@ -214,7 +270,8 @@ public:
     Statement(Statement&& other) noexcept
         : handle_(std::exchange(other.handle_, nullptr)),
           stmt_(std::exchange(other.stmt_, nullptr)),
-          bound_(other.bound_) {}
+          bound_(other.bound_),
+          watch_(other.watch_) {}
     Statement& operator=(Statement&&) = delete;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -267,6 +324,7 @@ private:
     sqlite3* handle_;
     sqlite3_stmt* stmt_ = nullptr;
     StatementBound* bound_ = nullptr;
+    const FileWatch* watch_ = nullptr;  // a failure it refused reads as kFileChangedOutside
 };
 
 /// Prepares, binds and runs one write; returns the number of rows changed.

@@ -149,6 +149,8 @@ Connection open_project_file(const std::string& path) {
     // The first book is made in the schema's transaction: an open that fails changes nothing.
     init_schema(conn, [&] { ensure_books(conn, file_stem_or(path, "Book 1")); });
     conn.use_wal_while_open();
+    // The log starts empty: whatever a log found beside the file held is now in the file itself.
+    sqlite3_exec(conn.get(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     conn.watch_file();
     return conn;
 }
@@ -162,6 +164,16 @@ void check_project_file_name(const std::string& path) {
 void check_project_file_kind(const std::string& path) {
     if (non_regular_file(sqlite_file_name(checked_path_text(path)))) {
         throw Error("not a project file: " + path);
+    }
+}
+
+void check_project_file_not_empty(const std::string& path) {
+    const std::string name = sqlite_file_name(checked_path_text(path));
+    struct stat st {};
+    struct stat log {};
+    if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 &&
+        !(::stat((name + "-wal").c_str(), &log) == 0 && log.st_size > 0)) {
+        throw Error(kProjectFileEmpty + path);
     }
 }
 

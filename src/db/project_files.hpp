@@ -64,6 +64,14 @@ void check_project_file_name(const std::string& path);
 /// Looks without opening, so it never blocks; a missing file passes.
 void check_project_file_kind(const std::string& path);
 
+/// The refusal of an existing project file that holds nothing at all, followed by the path.
+inline constexpr const char* kProjectFileEmpty = "The project file is empty, so there is no project in it: ";
+
+/// Throws Error(kProjectFileEmpty + path) when the file at `path` exists and is empty with no log
+/// beside it to read its pages from: opening would make a new project in it, hiding that the
+/// project it held is gone (a file truncated outside). A missing file passes: it is a new project.
+void check_project_file_not_empty(const std::string& path);
+
 /// Throws Error("The project file <path> is read-only") when the file, or the folder that must take
 /// its journal beside it, cannot be written: the open would fail halfway with SQLite's own words.
 void check_project_file_writable(const std::string& path);

@@ -50,6 +50,13 @@ void AppState::close() {
     current->reset();
 }
 
+void AppState::let_go_if_changed() {
+    auto held = db.lock();
+    if (*held && (*held)->file_changed_outside()) {
+        (*held)->retire();
+    }
+}
+
 void AppState::close_if_open(const std::string& file) {
     if (std::optional<std::string> open = *path.lock(); !open || !db::same_project_file(*open, file)) {
         return;

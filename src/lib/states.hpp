@@ -59,6 +59,11 @@ struct AppState {
     /// the hold and the path, each as its lock is met.
     void close();
 
+    /// Lets go of the open project's file when it was changed outside (`db::Connection::retire`), so
+    /// that a new connection to the file now at its name is never paired with the old one's log.
+    /// The project stays open, refusing every command, until it is closed or another is opened.
+    void let_go_if_changed();
+
     /// Closes the open project when it is the file at `file`, taking every lock before anything
     /// changes; the path is first read alone, so a file that is not the open one needs no other lock.
     void close_if_open(const std::string& file);

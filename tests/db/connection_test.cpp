@@ -240,66 +240,187 @@ TEST(StatementBound, AnEndlessTriggerIsStoppedAndTheProjectStaysUsable) {
 // writes, however many, never count, nor does a commit of another SQLite connection, whose
 // checkpoint rewrites the file under SQLite's locks. The replacing project is larger, so that the
 // change shows whatever the clock's resolution.
-TEST(FileWatch, ChangesFromOutsideAreSeenOwnWritesAreNot) {
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string setting(Connection& conn, const std::string& key) {
+    Statement st(conn, "SELECT value FROM project_settings WHERE key = ?1");
+    st.bind(1, key);
+    return st.step() ? st.text(0) : "(none)";
+}
+
+// Runs `command` in `folder` from inside a statement of the connection: a change landing while a
+// save of that connection is under way, at a known point of it.
+void land_from_sql(sqlite3_context* context, int, sqlite3_value**) {
+    testing::shell(*static_cast<const std::string*>(sqlite3_user_data(context)));
+    sqlite3_result_int(context, 1);
+}
+
+// Every way of putting another file in place of an open project, and every commit and checkpoint
+// another SQLite program makes: the first are refused whenever they land, and the file put in
+// place is left byte for byte as it was put there, with no log or index of the old project beside
+// it, and opens again in this process as itself; the second are taken as the project's own state.
+TEST(FileWatch, ReplacementsAreRefusedAndLeftAsPutThereCommitsAreTaken) {
+    enum class When { Between, DuringSave, AfterSaveWritten };
     struct Case {
         const char* name;
         std::string command;  // run by the shell in the test's folder
         bool seen;
-        bool bytes_kept;  // the file is left byte for byte as the outside change made it
-        int own_writes = 0;
+        When when = When::Between;
+        std::string reopened = "other";  // the 'who' setting read after opening the file again
+        bool log_kept = false;           // the log put there with the file stays beside it
+        bool kept_changes = false;       // the old project's unsaved commit is kept in a copy
     };
+    const std::string pair = "cp other.tlw x.tlw && cp other.tlw-wal x.tlw-wal";
     const Case cases[] = {
-        {"overwritten in place", "cp other.tlw p.tlw", true, true},
-        {"truncated", ": > p.tlw", true, true},
-        {"rewritten in place", "dd if=other.tlw of=p.tlw conv=notrunc status=none", true, true},
-        {"deleted", "rm p.tlw", true, false},
-        {"renamed", "mv p.tlw q.tlw", true, false},
-        {"a commit of another SQLite connection, checkpointed",
-         "sqlite3 p.tlw \"INSERT INTO project_settings VALUES ('by', zeroblob(300000)); PRAGMA wal_checkpoint\" "
-         ">/dev/null",
-         false, false},
+        {"renamed over", "cp closed.tlw x.tlw && mv x.tlw p.tlw", true},
+        {"copied over", "cp closed.tlw p.tlw", true},
+        {"copied over, the log touched", "cp closed.tlw p.tlw && touch p.tlw-wal", true},
+        {"copied over with another open project's log", "cp other.tlw p.tlw && cp other.tlw-wal p.tlw-wal", true,
+         When::Between, "other, logged", true},
+        {"renamed over with another open project's log", pair + " && mv x.tlw-wal p.tlw-wal && mv x.tlw p.tlw", true,
+         When::Between, "other, logged", true},
+        {"rewritten in place", "dd if=closed.tlw of=p.tlw conv=notrunc status=none", true},
+        {"truncated", ": > p.tlw", true, When::Between, ""},
+        {"deleted", "rm p.tlw", true, When::Between, ""},
+        {"moved away", "mv p.tlw q.tlw", true, When::Between, ""},
+        {"copied over during a save", "cp closed.tlw p.tlw", true, When::DuringSave},
+        {"renamed over during a save", "cp closed.tlw x.tlw && mv x.tlw p.tlw", true, When::DuringSave},
+        {"copied over while a save is written", "cp closed.tlw p.tlw", true, When::AfterSaveWritten},
+        {"renamed over while a save is written", "cp closed.tlw x.tlw && mv x.tlw p.tlw", true, When::AfterSaveWritten,
+         "other", false, true},
+        {"a commit of the sqlite3 program",
+         "sqlite3 p.tlw \"UPDATE project_settings SET value = 'sqlite3' WHERE key = 'by'\"", false},
+        {"a large commit of the sqlite3 program",
+         "sqlite3 p.tlw \"UPDATE project_settings SET value = 'sqlite3' WHERE key = 'by'; "
+         "INSERT INTO project_settings VALUES ('big', zeroblob(6000000))\"",
+         false},
+        {"a VACUUM of the sqlite3 program",
+         "sqlite3 p.tlw \"UPDATE project_settings SET value = 'sqlite3' WHERE key = 'by'; VACUUM\"", false},
     };
-    for (Case c : cases) {
-        // Right after the open the log holds no page, so SQLite reads the changed file itself.
-        for (int own_writes : {0, 20}) {
-            c.own_writes = own_writes;
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (const char* kind : {"PASSIVE", "FULL", "RESTART", "TRUNCATE"}) {
+        all.push_back({"a commit of the sqlite3 program, checkpointed", "", false});
+        all.back().command = std::string(
+                                 "sqlite3 p.tlw \"UPDATE project_settings SET value = 'sqlite3' WHERE key = "
+                                 "'by'; PRAGMA wal_checkpoint(") +
+                             kind + ")\" > /dev/null";
+        all.back().name = kind;
+    }
+    for (const Case& c : all) {
+        for (int own_writes : {0, 3}) {
             SCOPED_TRACE(std::string(c.name) + ", after " + std::to_string(own_writes) + " own writes");
             TempDir dir;
+            const std::string folder = dir.path().string();
+            auto in_folder = [&](const std::string& command) { return "cd '" + folder + "' && " + command; };
             {
-                Connection other = open_project_file(dir.file("other.tlw"));
-                execute(other, "INSERT INTO project_settings VALUES ('big', zeroblob(300000))");
+                Connection closed = open_project_file(dir.file("closed.tlw"));
+                execute(closed, "INSERT INTO project_settings VALUES ('who', 'other'), ('big', zeroblob(300000))");
             }
+            // Another project open elsewhere, its last commit still only in its log.
+            testing::shell(in_folder("cp closed.tlw other.tlw"));
+            Connection other = open_database(dir.file("other.tlw"), OpenMode::Existing);
+            other.exec(
+                "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                "UPDATE project_settings SET value = 'other, logged' WHERE key = 'who'");
+
             const std::string path = dir.file("p.tlw");
             Connection conn = open_project_file(path);
-            EXPECT_FALSE(conn.file_changed_outside());
-            for (int i = 0; i < c.own_writes; ++i) {
+            execute(conn, "INSERT INTO project_settings VALUES ('who', 'p'), ('by', 'p')");
+            for (int i = 0; i < own_writes; ++i) {
                 execute(conn, "INSERT OR REPLACE INTO project_settings VALUES ('n', ?1)", std::to_string(i));
                 conn.note_own_writes();
                 ASSERT_FALSE(conn.file_changed_outside()) << "after own write " << i;
             }
-            testing::shell("cd '" + dir.path().string() + "' && " + c.command);
-            // Right after the open there may be no log to tell another SQLite connection's checkpoint
-            // from a copy: that change is refused too.
-            if (!c.seen && own_writes > 0) {
-                EXPECT_FALSE(conn.file_changed_outside());
+            std::string land = in_folder(c.command);
+            bool save_failed = false;
+            if (c.when == When::Between) {
+                testing::shell(land);
+            } else {
+                if (c.when == When::DuringSave) {
+                    ASSERT_EQ(sqlite3_create_function(conn.get(), "land", 0, SQLITE_UTF8, &land, land_from_sql, nullptr,
+                                                      nullptr),
+                              SQLITE_OK);
+                } else {
+                    conn.watch()->commit_written = [&] { testing::shell(land); };
+                }
+                try {
+                    Transaction tx(conn);
+                    execute(conn, "UPDATE project_settings SET value = 'saved' WHERE key = 'who'");
+                    execute(conn, "INSERT INTO project_settings VALUES ('long', zeroblob(3000000))");
+                    if (c.when == When::DuringSave) {
+                        query_int64(conn, "SELECT land()");
+                    }
+                    tx.commit();
+                } catch (const DbError& e) {
+                    EXPECT_STREQ(e.what(), kFileChangedOutside);
+                    save_failed = true;
+                }
+                conn.watch()->commit_written = nullptr;
+                EXPECT_EQ(save_failed, c.seen) << "the save answered as if nothing had landed";
+            }
+            // What was put in place, as it was put there.
+            const std::string put = file_bytes(path);
+            const std::string put_log = file_bytes(path + "-wal");
+
+            EXPECT_EQ(conn.file_changed_outside(), c.seen);
+            if (!c.seen) {
+                // Taken whole: the project goes on with it.
                 execute(conn, "INSERT OR REPLACE INTO project_settings VALUES ('n', 'after')");
                 conn.note_own_writes();
                 EXPECT_FALSE(conn.file_changed_outside());
-                EXPECT_EQ(query_int64(conn, "SELECT COUNT(*) FROM project_settings WHERE key IN ('by', 'n')"), 2);
+                EXPECT_EQ(setting(conn, "by"), "sqlite3");
+                conn.close();
+                EXPECT_EQ(sqlite_lines(path,
+                                       "PRAGMA integrity_check; SELECT value FROM project_settings WHERE key IN "
+                                       "('by', 'n') ORDER BY key"),
+                          (std::vector<std::string>{"ok", "sqlite3", "after"}));
                 continue;
             }
-            if (!c.seen) {
-                continue;  // refused or not, whatever SQLite wrote is whole: nothing more to check
+            // Let go of as the command that meets the change does; the window stays open.
+            conn.retire();
+            if (!c.log_kept && !c.reopened.empty()) {
+                // While the old connection's owner still runs, another program reads the new file
+                // as itself, and changes nothing in it.
+                EXPECT_EQ(
+                    sqlite_lines(path, "PRAGMA integrity_check; SELECT value FROM project_settings WHERE key = 'who'"),
+                    (std::vector<std::string>{"ok", c.reopened}));
+                EXPECT_EQ(file_bytes(path), put) << "reading it changed the file";
             }
-            EXPECT_TRUE(conn.file_changed_outside());
-            conn.note_own_writes();
-            EXPECT_TRUE(conn.file_changed_outside()) << "a change once seen is forgotten";
-            const std::string before =
-                testing::shell("cd '" + dir.path().string() + "' && cat p.tlw 2>/dev/null | md5sum");
+            EXPECT_ERROR_TEXT(execute(conn, "INSERT OR REPLACE INTO project_settings VALUES ('n', 'lost')"),
+                              kFileChangedOutside);
             conn.close();
-            if (c.bytes_kept) {
-                EXPECT_EQ(testing::shell("cd '" + dir.path().string() + "' && cat p.tlw | md5sum"), before);
+            EXPECT_TRUE(conn.file_changed_outside()) << "a change once seen is forgotten";
+            EXPECT_EQ(file_bytes(path), put) << "the file put in place was changed";
+            if (c.log_kept) {
+                EXPECT_EQ(file_bytes(path + "-wal"), put_log) << "the log put in place was changed";
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(path + "-wal")) << "the old log was left beside the file";
             }
+            EXPECT_FALSE(std::filesystem::exists(path + "-shm")) << "the old index was left beside the file";
+            EXPECT_EQ(conn.watch()->kept_changes.empty(), !c.kept_changes);
+            if (c.kept_changes) {
+                EXPECT_EQ(sqlite_lines(conn.watch()->kept_changes,
+                                       "PRAGMA integrity_check; SELECT value FROM project_settings WHERE key = 'who'"),
+                          (std::vector<std::string>{"ok", "saved"}));
+            }
+            if (c.reopened.empty()) {
+                continue;
+            }
+            // Read by another program (on a copy: the last reader of a log folds it in), then opened
+            // again in this process, as itself.
+            testing::shell(in_folder("cp p.tlw again.tlw && (test ! -e p.tlw-wal || cp p.tlw-wal again.tlw-wal)"));
+            EXPECT_EQ(sqlite_lines(dir.file("again.tlw"),
+                                   "PRAGMA integrity_check; SELECT value FROM project_settings "
+                                   "WHERE key = 'who'"),
+                      (std::vector<std::string>{"ok", c.reopened}));
+            Connection reopened = open_project_file(path);
+            EXPECT_EQ(setting(reopened, "who"), c.reopened);
+            EXPECT_EQ(query_int64(reopened, "SELECT COUNT(*) FROM project_settings WHERE key IN ('n', 'long')"), 0);
+            reopened.close();
+            EXPECT_EQ(sqlite_lines(path, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
         }
     }
 }

@@ -26,6 +26,10 @@ Reply open_project(const States& s, const args::OpenProject& a) {
     db::check_project_file_name(path);
     db::check_project_file_kind(path);
     db::check_project_file_writable(path);
+    // An open project whose file was replaced lets go of it first: its log and shared index, still
+    // beside the name, would otherwise be read with the file now there.
+    s.app->let_go_if_changed();
+    db::check_project_file_not_empty(path);
     // Everything that can fail on the file happens before the open project is touched, and the hold
     // comes first: a project another process holds is refused before SQLite reads or writes it.
     db::ProjectHold hold = db::hold_project_file(path);

@@ -9,6 +9,7 @@
 //       return db::to_json(db::get_thing(*project, a.id));  // the SQL lives in src/db
 //   }
 #include <optional>
+#include <string>
 
 #include "base/errors.hpp"
 #include "base/json_io.hpp"
@@ -21,8 +22,17 @@ namespace tlw {
 inline constexpr const char* kNoProjectOpen = "No project open";
 
 /// The refusal when the open project's file was taken away under it.
-inline constexpr const char* kProjectFileMoved =
-    "The project file was deleted, moved or replaced outside Tallowby, so nothing more can be saved to it";
+inline constexpr const char* kProjectFileMoved = db::kFileChangedOutside;
+
+/// The refusal of a project whose file was changed outside, naming the copy that keeps the changes
+/// its log alone held when one was made.
+inline std::string project_file_moved_text(const db::Connection& conn) {
+    const db::FileWatch* watch = conn.watch();
+    if (watch && !watch->kept_changes.empty()) {
+        return std::string(kProjectFileMoved) + "; its last changes were kept in " + watch->kept_changes;
+    }
+    return kProjectFileMoved;
+}
 
 /// The open project's connection, with AppState's connection lock held for this object's life.
 class ProjectLock {
@@ -33,17 +43,24 @@ public:
         }
         // A file deleted or replaced under the open project would still take every write, into a
         // file no one can open again; one overwritten, truncated or written in place by another
-        // program would be corrupted by them: the author is told at the next command instead.
+        // program would be corrupted by them: the author is told at the next command instead, and
+        // the connection lets go of the file so nothing of it is ever paired with the file now there.
         if ((*guard_)->file_changed_outside()) {
-            throw Error(kProjectFileMoved);
+            (*guard_)->retire();
+            throw Error(project_file_moved_text(**guard_));
         }
     }
     ProjectLock(const ProjectLock&) = delete;
     ProjectLock& operator=(const ProjectLock&) = delete;
-    // What the command wrote is the file's state from here on.
+    // What the command wrote is the file's state from here on; a change from outside that its
+    // commits met is let go of at once.
     ~ProjectLock() {
         if (*guard_) {
             (*guard_)->note_own_writes();
+            const db::FileWatch* watch = (*guard_)->watch();
+            if (watch && watch->changed) {
+                (*guard_)->retire();
+            }
         }
     }
     db::Connection& operator*() const { return **guard_; }
