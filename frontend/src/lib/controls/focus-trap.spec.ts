@@ -12,11 +12,15 @@ function page(html: string) {
 const byId = (id: string) => document.getElementById(id) as HTMLElement;
 const settle = () => new Promise<void>((r) => queueMicrotask(r));
 
-/** Presses Tab (or Shift+Tab) where the focus is; false when the trap took the key. */
+/**
+ * Presses Tab (or Shift+Tab) where the focus is; false when the trap took the key. Shift+Tab comes
+ * as the window's toolkit sends it: a key without a name, on the Tab key.
+ */
 function tab(shift = false): boolean {
 	const target = document.activeElement ?? document.body;
+	const key = shift ? { key: 'Unidentified', code: 'Tab' } : { key: 'Tab', code: 'Tab' };
 	return target.dispatchEvent(
-		new KeyboardEvent('keydown', { key: 'Tab', shiftKey: shift, bubbles: true, cancelable: true })
+		new KeyboardEvent('keydown', { ...key, shiftKey: shift, bubbles: true, cancelable: true })
 	);
 }
 

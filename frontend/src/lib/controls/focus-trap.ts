@@ -68,9 +68,14 @@ interface Trap {
 
 const stack: Trap[] = [];
 
+/** Tab, also as the window's toolkit reports Shift+Tab: a key it cannot name, on the Tab key. */
+function isTab(e: KeyboardEvent): boolean {
+	return e.key === 'Tab' || (e.key === 'Unidentified' && e.code === 'Tab');
+}
+
 function onKeydown(e: KeyboardEvent): void {
 	const top = stack[stack.length - 1];
-	if (!top || e.key !== 'Tab' || e.defaultPrevented || e.ctrlKey || e.altKey || e.metaKey) {
+	if (!top || !isTab(e) || e.defaultPrevented || e.ctrlKey || e.altKey || e.metaKey) {
 		return;
 	}
 	const root = top.root;
