@@ -366,8 +366,8 @@ describe('the flow charts page', { skip }, () => {
     await app.clickText('.fc-switch button', 'Freeform');
     await app.waitFor(oneLine);
     await app.setSize(1024, 700);
-    await app.execute('arguments[0].forEach((k, i) => document.documentElement.style.setProperty(k, arguments[1][i]))', [DARK_KEYS, DARK]);
     await app.call('POST', '/url', { url: PAGE });
+    await app.find('.fc-switch');
     await app.execute('arguments[0].forEach((k, i) => document.documentElement.style.setProperty(k, arguments[1][i]))', [DARK_KEYS, DARK]);
     await app.waitFor(oneLine);
     await shot(app, 'chart-line-shown-again-dark');
