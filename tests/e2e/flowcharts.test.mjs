@@ -327,4 +327,54 @@ describe('the flow charts page', { skip }, () => {
       assert.equal(orphans.ok.includes(id), false);
     }
   });
+
+  it('draws a line it stored whenever the chart is shown again', async () => {
+    const edges = '.svelte-flow__edge path.svelte-flow__edge-path[d]';
+    const oneLine = `return document.querySelectorAll('.fc-card').length === 2 && document.querySelectorAll('${edges}').length === 1`;
+    await app.click('.fc-list button[title="New chart"]');
+    await app.findByText('.picker span', 'Chart 3');
+    await app.clickText('.fc-toolbar button', 'Add Card');
+    await app.waitFor("return document.querySelectorAll('.fc-card').length === 1");
+    await app.drag('.fc-card', '.fc-toolbar', { offsetY: 300 });
+    await app.clickText('.fc-toolbar button', 'Add Card');
+    await app.waitFor("return document.querySelectorAll('.fc-card').length === 2");
+    const [a, b] = await app.execute("return [...document.querySelectorAll('.svelte-flow__node')].map((n) => n.dataset.id)");
+    const handle = (card, side) => `.svelte-flow__node[data-id="${card}"] .svelte-flow__handle[data-handleid="${side}"]`;
+    await app.drag(handle(b, 'right'), handle(a, 'left'));
+    await app.waitFor(oneLine);
+    // The page stores the cards as the canvas keeps them, with the size it measured.
+    const stored = await until(() => {
+      const d = JSON.parse(chart('Chart 3').data);
+      return d.edges.length === 1 && d.nodes.every((n) => n.measured?.width > 0) && d;
+    });
+    assert.deepEqual(
+      stored.edges.map((e) => [e.source, e.sourceHandle, e.target, e.targetHandle]),
+      [[b, 'right', a, 'left']],
+    );
+
+    // Shown again: after the Editor, after a reload, after the Family Tree view, and at 1024×700
+    // in the dark theme.
+    await app.call('POST', '/url', { url: 'tlw-app://localhost/project/charts.tlw' });
+    await app.find('.prose-editor');
+    await app.call('POST', '/url', { url: PAGE });
+    await app.waitFor(oneLine);
+    await shot(app, 'chart-line-shown-again');
+    await app.call('POST', '/url', { url: PAGE });
+    await app.waitFor(oneLine);
+    await app.clickText('.fc-switch button', 'Family Tree');
+    await app.findByText('.fc-switch button.active', 'Family Tree');
+    await app.clickText('.fc-switch button', 'Freeform');
+    await app.waitFor(oneLine);
+    await app.setSize(1024, 700);
+    await app.call('POST', '/url', { url: PAGE });
+    await app.find('.fc-switch');
+    await app.execute('arguments[0].forEach((k, i) => document.documentElement.style.setProperty(k, arguments[1][i]))', [DARK_KEYS, DARK]);
+    await app.waitFor(oneLine);
+    await shot(app, 'chart-line-shown-again-dark');
+    await app.execute('arguments[0].forEach((k) => document.documentElement.style.removeProperty(k))', [DARK_KEYS]);
+    await app.setSize(1400, 900);
+    // The line is the stored one, and showing the chart stored nothing new.
+    assert.equal(await app.execute(`return document.querySelector('.svelte-flow__edge').dataset.id`), stored.edges[0].id);
+    assert.equal(JSON.parse(chart('Chart 3').data).edges.length, 1);
+  });
 });

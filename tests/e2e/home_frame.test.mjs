@@ -110,6 +110,54 @@ describe('home page and project frame', { skip }, () => {
     assert.deepEqual(await app.webDialogs(), []);
   });
 
+  it('a dialog opened from the keyboard takes the focus, keeps Tab inside and gives it back', async () => {
+    const TAB = '\uE004';
+    const SHIFT = '\uE008';
+    const ESCAPE = '\uE00C';
+    const shiftTab = async () => {
+      await app.call('POST', '/actions', {
+        actions: [{ type: 'key', id: 'kb', actions: [{ type: 'keyDown', value: SHIFT }, { type: 'keyDown', value: TAB }, { type: 'keyUp', value: TAB }, { type: 'keyUp', value: SHIFT }] }],
+      });
+      await app.call('DELETE', '/actions');
+    };
+    const focused = () =>
+      app.execute(
+        `const a = document.activeElement;
+         return { inDialog: !!a?.closest('.modal-box'), settings: !!a?.matches(arguments[0]), text: a?.getAttribute('placeholder') ?? a?.textContent.trim() ?? '' };`,
+        [settings],
+      );
+    const id = await chapterRow('Chapter 1');
+    const settings = `li[data-chapter-id="${id}"] button[title="Chapter settings"]`;
+    // From the chapter's title, Tab to its settings button and press Enter.
+    await app.execute(`document.querySelector('li[data-chapter-id="${id}"] button.select').focus()`);
+    for (let i = 0; i < 4 && !(await focused()).settings; i++) {
+      await app.keys(TAB);
+    }
+    assert.equal((await focused()).settings, true);
+    await app.keys(ENTER);
+    await app.findByText('.modal-box h2', 'Chapter Settings');
+    await app.waitFor("return !!document.activeElement?.closest('.modal-box')");
+    assert.deepEqual(await focused(), { inDialog: true, settings: false, text: 'Chapter title' });
+    await app.settled();
+    await shot('chapter-settings-focused');
+    // Tab and Shift+Tab go round the dialog's own controls, past both ends.
+    const seen = new Set();
+    for (let i = 0; i < 12; i++) {
+      await app.keys(TAB);
+      const f = await focused();
+      assert.equal(f.inDialog, true, `Tab ${i + 1} stays in the dialog (at "${f.text}")`);
+      seen.add(f.text);
+    }
+    assert.ok(seen.has('Chapter title') && seen.has('Save (Ctrl+S)'), [...seen].join(' | '));
+    for (let i = 0; i < 12; i++) {
+      await shiftTab();
+      assert.equal((await focused()).inDialog, true, `Shift+Tab ${i + 1} stays in the dialog`);
+    }
+    await app.keys(ESCAPE);
+    await app.waitFor("return !document.querySelector('.modal-box')");
+    await app.waitFor(`return document.activeElement === document.querySelector(${JSON.stringify(settings)})`);
+  });
+
   it('gives a chapter an image through the file picker and excludes it from numbering', async () => {
     const png = join(home.root, 'chapter.png');
     execFileSync('convert', ['-size', '40x30', 'xc:#2d6a5e', png]);

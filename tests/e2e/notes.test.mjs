@@ -1,8 +1,9 @@
-// Notes and branches in the real executable: chapter notes added from the right-click menu, typed,
-// reloaded and deleted (rows and markers in the stored document); a version of a chapter with two
-// notes and a state marker, made live again after the live text changed; a branch stamped, edits
-// tracked and hidden, one change pushed and the rest discarded. Stored documents are read with the
-// real yjs, as the fixture script writes them.
+// Notes and branches in the real executable: a planning note added from the right-click menu and
+// listed at once; chapter notes added from the right-click menu, typed, reloaded and deleted (rows
+// and markers in the stored document); a version of a chapter with two notes and a state marker,
+// made live again after the live text changed; a branch stamped, edits tracked and hidden, one
+// change pushed and the rest discarded. Stored documents are read with the real yjs, as the fixture
+// script writes them.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
@@ -197,6 +198,25 @@ describe('notes, versions and branches in the editor', { skip }, () => {
     await until(async () => (await invoke(app, 'test_chapter_text', { id: first })).startsWith('The lighthouse'));
   });
   after(() => app?.close());
+
+  it('lists a planning note added from the editor menu in the Notes tab at once', async () => {
+    await app.clickText('.right-panel .pt-tab', 'Notes');
+    await app.findByText('.notes-panel .empty p', 'No notes yet');
+    await shot(app, 'notes-kanban-before');
+    await pointer(app, await selectText(app, 'grey sea'), 2);
+    await app.clickText('.editor-menu button', 'Add to \u201cChapter 1\u201d Kanban');
+    const [note] = await until(() => {
+      const rows = q(`SELECT id, description FROM chapter_planning_notes WHERE chapter_id = ${first}`);
+      return rows.length > 0 && rows;
+    });
+    assert.equal(note.description, 'grey sea');
+    await app.findByText('.notes-panel h4', 'Kanban Notes');
+    await app.findByText('.notes-panel .item.kanban .text', 'grey sea');
+    assert.equal(await app.execute("return document.querySelector('.notes-panel .empty')"), null);
+    await shot(app, 'notes-kanban-after');
+    // The cases below count the chapter's notes without it.
+    await invoke(app, 'delete_chapter_planning_note', { id: note.id });
+  });
 
   it('adds a note on a selection and on a bare word, keeps what is typed, and deletes one marker first', async () => {
     await pointer(app, await selectText(app, 'lighthouse keeper'), 2);

@@ -8,7 +8,7 @@ import { PendingSave } from '$lib/api/pending-save';
 import { getProjectSetting, setProjectSetting } from '$lib/api';
 import { showToast } from '$lib/stores/toasts.svelte';
 import type { Edge, Node } from '@xyflow/svelte';
-import { DEFAULT_VIEWPORT, type Viewport } from '$lib/flowcharts/diagram';
+import { DEFAULT_VIEWPORT, forNewCanvas, type Viewport } from '$lib/flowcharts/diagram';
 
 export const SAVE_DELAY_MS = 500;
 
@@ -173,6 +173,16 @@ export class DiagramStore<S extends DiagramSummary> {
 		this.loadFailed = false;
 		this.nodes = [];
 		this.edges = [];
+	}
+
+	/**
+	 * A canvas is built for the open diagram (after every read, and when the view shows it again):
+	 * it gets the cards and lines without what an earlier canvas noted on them. Nothing is saved.
+	 */
+	handToNewCanvas(): void {
+		const fresh = forNewCanvas(this.nodes, this.edges);
+		this.nodes = fresh.nodes;
+		this.edges = fresh.edges;
 	}
 
 	/** Called after every change of cards, lines or viewport made by the author. */

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
 	cardContent,
+	forNewCanvas,
 	newCard,
 	newCardId,
 	nextChartName,
@@ -31,6 +32,68 @@ describe('readDiagram', () => {
 	it('writes nodes, edges and viewport in that order', () => {
 		const text = writeDiagram({ viewport: { x: 1, y: 2, zoom: 1 }, edges: [], nodes: [] } as never);
 		expect(Object.keys(JSON.parse(text))).toEqual(['nodes', 'edges', 'viewport']);
+	});
+});
+
+describe('forNewCanvas', () => {
+	// A chart as the page stored it after a canvas had measured its cards and the author had
+	// selected a card and a line.
+	const stored = readDiagram(
+		JSON.stringify({
+			nodes: [
+				{
+					id: 'n_a',
+					type: 'rect',
+					position: { x: 80, y: 80 },
+					data: { label: 'Opening' },
+					measured: { width: 140, height: 56 },
+					selected: true,
+					dragging: false
+				},
+				{ id: 'n_b', type: 'rect', position: { x: 420, y: 60 }, data: {}, measured: {} }
+			],
+			edges: [
+				{
+					id: 'e1',
+					source: 'n_a',
+					sourceHandle: 'right',
+					target: 'n_b',
+					targetHandle: 'left',
+					data: { label: 'then', waypoints: [{ x: 300, y: 70 }] },
+					markerEnd: { type: 'arrowclosed' },
+					selected: true
+				}
+			],
+			viewport: { x: 0, y: 0, zoom: 1 }
+		})
+	);
+
+	it('leaves out what a canvas noted, and keeps every field of the chart', () => {
+		const fresh = forNewCanvas(stored.nodes, stored.edges);
+		expect(fresh.nodes).toEqual([
+			{ id: 'n_a', type: 'rect', position: { x: 80, y: 80 }, data: { label: 'Opening' } },
+			{ id: 'n_b', type: 'rect', position: { x: 420, y: 60 }, data: {} }
+		]);
+		expect(fresh.edges).toEqual([
+			{
+				id: 'e1',
+				source: 'n_a',
+				sourceHandle: 'right',
+				target: 'n_b',
+				targetHandle: 'left',
+				data: { label: 'then', waypoints: [{ x: 300, y: 70 }] },
+				markerEnd: { type: 'arrowclosed' }
+			}
+		]);
+		// What was read stays as stored.
+		expect(stored.nodes[0].measured).toEqual({ width: 140, height: 56 });
+	});
+
+	it('hands back the same lists when nothing is to be left out', () => {
+		const fresh = forNewCanvas(stored.nodes, stored.edges);
+		const again = forNewCanvas(fresh.nodes, fresh.edges);
+		expect(again.nodes).toBe(fresh.nodes);
+		expect(again.edges).toBe(fresh.edges);
 	});
 });
 

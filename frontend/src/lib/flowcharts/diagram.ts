@@ -53,6 +53,44 @@ export function readDiagram(text: string | null | undefined): Diagram {
 	};
 }
 
+// What the canvas notes on cards and lines while it runs. It is stored with them but describes the
+// canvas that noted it, not the chart: a card handed to a new canvas with its old measured size
+// counts as measured before its connection handles are found, and that canvas then never lays out
+// the card's lines.
+const CANVAS_CARD_FIELDS = ['measured', 'selected', 'dragging'];
+const CANVAS_LINE_FIELDS = ['selected'];
+
+function withoutFields<T extends object>(items: readonly T[], fields: readonly string[]): T[] {
+	let changed = false;
+	const out = items.map((item) => {
+		if (!fields.some((f) => f in item)) {
+			return item;
+		}
+		changed = true;
+		const copy = { ...item } as Record<string, unknown>;
+		for (const f of fields) {
+			delete copy[f];
+		}
+		return copy as T;
+	});
+	return changed ? out : (items as T[]);
+}
+
+/**
+ * Cards and lines as a newly built canvas should receive them: without the fields a canvas keeps
+ * of its own accord, so it measures every card afresh and draws every line. The same arrays come
+ * back when no item holds such a field.
+ */
+export function forNewCanvas<N extends object, E extends object>(
+	nodes: readonly N[],
+	edges: readonly E[]
+): { nodes: N[]; edges: E[] } {
+	return {
+		nodes: withoutFields(nodes, CANVAS_CARD_FIELDS),
+		edges: withoutFields(edges, CANVAS_LINE_FIELDS)
+	};
+}
+
 /** The stored text: "nodes", "edges" and "viewport" in that order. */
 export function writeDiagram(d: Diagram): string {
 	return JSON.stringify({ nodes: d.nodes, edges: d.edges, viewport: d.viewport });

@@ -265,14 +265,31 @@ describe('WorkspaceStore', () => {
 		expect(ws.selectedText).toBe('');
 	});
 
-	it('adds the trimmed word to the kanban of the open chapter', async () => {
+	it('adds the trimmed word to the kanban of the open chapter, and its notes list it at once', async () => {
 		project();
+		// The back end keeps what is added, as it would.
+		const added: { chapter_id: number; description: string }[] = [];
+		fakeBridge.handler = ((base) => (cmd: string, args: Record<string, unknown>) => {
+			if (cmd === 'add_chapter_planning_note') {
+				added.push({ chapter_id: Number(args.chapterId), description: String(args.description) });
+				return added.length;
+			}
+			if (cmd === 'get_chapter_planning_notes') {
+				return added
+					.filter((n) => n.chapter_id === args.chapterId)
+					.map((n, i) => ({ id: i + 1, title: '', sort_order: i, status: '', ...n }));
+			}
+			return base(cmd, args);
+		})(fakeBridge.handler);
 		const ws = workspaceWith({ words: '' });
 		await ws.load();
+		await vi.advanceTimersByTimeAsync(1000);
+		expect(ws.notes.planning).toEqual([]);
 		await ws.addToKanban('  the storm ');
 		expect(sent('add_chapter_planning_note')).toEqual([
 			{ chapterId: 1, title: '', description: 'the storm' }
 		]);
+		expect(ws.notes.planning.map((n) => n.description)).toEqual(['the storm']);
 	});
 });
 

@@ -864,6 +864,10 @@ export class WorkspaceStore {
 		try {
 			await addChapterPlanningNote(chapter.id, '', text.trim());
 			showToast(`Added to \u201c${chapter.title}\u201d Kanban`, 'success');
+			// The notes panel lists the chapter's planning notes: it shows the new one at once.
+			if (this.chapter?.id === chapter.id) {
+				await this.notes.load();
+			}
 		} catch (err) {
 			console.error('[kanban] add planning note from editor failed:', err);
 			showToast('Could not add to Kanban', 'error');
