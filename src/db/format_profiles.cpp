@@ -126,28 +126,12 @@ struct ProfileRowReader {
 FormatProfile read_profile(const Statement& st) {
     ProfileRowReader r{st, {}};
     // The row id is the table's integer key: it cannot hold anything else.
-    FormatProfile p{st.int64(0),
-                    r.text(1, ""),
-                    r.text(2, "print"),
-                    r.real(3, 6.0),
-                    r.real(4, 9.0),
-                    r.real(5, 0.875),
-                    r.real(6, 0.875),
-                    r.real(7, 0.625),
-                    r.real(8, 0.875),
-                    r.text(9, "Liberation Serif"),
-                    r.real(10, 11.0),
-                    r.real(11, 1.4),
-                    r.integer(12, 0),
-                    r.text(13, "{}"),
-                    r.text(14, "{}"),
-                    r.text(15, "{}"),
-                    r.text(16, "{}"),
-                    r.text(17, "{}"),
-                    r.text(18, "{}"),
-                    r.text(19, "{}"),
-                    r.text(20, "{}"),
-                    r.text(21, "")};
+    FormatProfile p{
+        st.int64(0),      r.text(1, ""),    r.text(2, "print"), r.real(3, 6.0),   r.real(4, 9.0),
+        r.real(5, 0.875), r.real(6, 0.875), r.real(7, 0.625),   r.real(8, 0.875), r.text(9, "Liberation Serif"),
+        r.real(10, 11.0), r.real(11, 1.4),  r.integer(12, 0),   r.text(13, "{}"), r.text(14, "{}"),
+        r.text(15, "{}"), r.text(16, "{}"), r.text(17, "{}"),   r.text(18, "{}"), r.text(19, "{}"),
+        r.text(20, "{}"), r.text(21, "")};
     if (!r.replaced.empty()) {
         log(LogLevel::Warn, "tlw::db::format_profiles",
             "[format] profile " + std::to_string(p.id) + " (" + p.name + "): " + r.replaced);

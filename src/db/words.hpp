@@ -32,9 +32,9 @@ std::vector<std::string> list_ignored_words(Connection& conn);
 std::vector<CustomWord> get_custom_words_full(Connection& conn);
 
 /// The longest word the author can add to the dictionary, in characters (code points, so an emoji
-/// or a CJK extension character is one, as the message says): far past any real word. Words are the key of a unique index, and one too
-/// long for an index page is read whole at every comparison that passes it, so a long one made
-/// every later insert slow.
+/// or a CJK extension character is one, as the message says): far past any real word. Words are the key of a unique
+/// index, and one too long for an index page is read whole at every comparison that passes it, so a long one made every
+/// later insert slow.
 inline constexpr std::size_t max_custom_word_length = 100;
 
 /// Adds an author's word with the source "user". A word already stored from an entity name becomes

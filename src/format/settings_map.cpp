@@ -67,8 +67,7 @@ std::string nulled_unreadable_numbers(std::string_view text, std::vector<Unreada
             while (end < text.size() && is_number_char(text[end])) ++end;
             const std::string_view number = text.substr(at, end - at);
             // Only an exponent or more digits than a double's range has can take a number past it.
-            const bool may_overflow =
-                number.find_first_of("eE") != std::string_view::npos || number.size() > 300;
+            const bool may_overflow = number.find_first_of("eE") != std::string_view::npos || number.size() > 300;
             if (may_overflow && !json::accept(number)) {
                 std::string shown(number.substr(0, 40));
                 if (number.size() > 40) shown += "...";

@@ -62,11 +62,11 @@ TEST(ChapterOpener, DefaultsAndPageBreaks) {
     second.subtitle = "In which_it rains";
     book.chapters = {chapter(1, "One"), second};
     const std::string m = book.build().markup;
-    EXPECT_EQ(openers(m),
-              (std::vector<std::string>{
-                  "#v(66pt)\n" + element("One") + "#v(33pt)\n",
-                  "#v(66pt)\n" + element("Two \\[b\\]") + "#v(8.8pt)\n" + subtitle("In which\\_it rains") + "#v(33pt)\n",
-              }));
+    EXPECT_EQ(openers(m), (std::vector<std::string>{
+                              "#v(66pt)\n" + element("One") + "#v(33pt)\n",
+                              "#v(66pt)\n" + element("Two \\[b\\]") + "#v(8.8pt)\n" + subtitle("In which\\_it rains") +
+                                  "#v(33pt)\n",
+                          }));
     EXPECT_NE(m.find("\n\n#[#metadata(none) <tlw-ch-1>]\n#heading(level: 1, outlined: true)[One]\n#tlw-snap-open[\n"),
               std::string::npos);
     EXPECT_NE(m.find("]\n#pagebreak()\n\n#[#metadata(none) <tlw-ch-2>]\n#heading(level: 1, outlined: true)[Two "

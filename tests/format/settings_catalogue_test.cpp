@@ -165,22 +165,24 @@ TEST(SettingsRecords, ANumberTooLargeToReadFallsBackAlone) {
     using S = const ProfileSettings&;
     const auto indent = [](S s) { return s.paragraph.indent_em; };
     const std::string digits400(400, '9');
-    const std::string huge_integer = R"({"drop_cap_enabled": true, "small_caps_enabled": true, "indent_em": )" +
-                                     digits400 + "}";
+    const std::string huge_integer =
+        R"({"drop_cap_enabled": true, "small_caps_enabled": true, "indent_em": )" + digits400 + "}";
     const Row rows[] = {
-        {R"({"drop_cap_enabled": true, "small_caps_enabled": true, "indent_em": 1e999})", {"indent_em"}, indent,
-         1.5},
-        {R"({"drop_cap_enabled": true, "small_caps_enabled": true, "indent_em": -1E+400})", {"indent_em"}, indent,
-         1.5},
+        {R"({"drop_cap_enabled": true, "small_caps_enabled": true, "indent_em": 1e999})", {"indent_em"}, indent, 1.5},
+        {R"({"drop_cap_enabled": true, "small_caps_enabled": true, "indent_em": -1E+400})", {"indent_em"}, indent, 1.5},
         {huge_integer.c_str(), {"indent_em"}, indent, 1.5},
         // Two in one category, and one inside an array that no key reads.
         {R"({"indent_em": 1e999, "drop_cap_enabled": true, "small_caps_enabled": true, "spacing_em": 2e308,
             "extra": [1, 5e999]})",
-         {"indent_em", "spacing_em", "extra.1"}, [](S s) { return s.paragraph.spacing_em; }, 0.5},
+         {"indent_em", "spacing_em", "extra.1"},
+         [](S s) { return s.paragraph.spacing_em; },
+         0.5},
         // Numbers that read (a tiny one is 0, a large finite one is held to the bounds) and the same
         // text inside a string are left alone.
-        {R"({"drop_cap_enabled": true, "small_caps_enabled": true, "indent_em": 1e-999, "note": "1e999"})", {},
-         indent, 0},
+        {R"({"drop_cap_enabled": true, "small_caps_enabled": true, "indent_em": 1e-999, "note": "1e999"})",
+         {},
+         indent,
+         0},
         {R"({"drop_cap_enabled": true, "small_caps_enabled": true, "indent_em": 1e308})", {}, indent, 5},
         // A value of another kind takes the default too, as it always did.
         {R"({"drop_cap_enabled": true, "small_caps_enabled": true, "indent_em": "wide"})", {}, indent, 1.5},
