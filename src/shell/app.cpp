@@ -172,7 +172,10 @@ int run(const RunHooks& hooks) {
     // typesetting command on the engine's thread); the main thread only reads requests, runs plug-in
     // operations and delivers answers.
     shell.worker = std::make_unique<CommandQueues>(shell.commands, shell.states, on_main_thread);
+    shell.project_watch =
+        std::make_unique<ProjectWatch>(shell.states, [&shell](Job job) { shell.worker->post(std::move(job)); });
     gtk_main();
+    shell.project_watch.reset();
     // The running command and engine step finish; queued requests are dropped with their windows.
     shell.worker.reset();
     log::info("tlw::shell", "[shell] quit");

@@ -132,9 +132,9 @@ void run_plugin(Window& w, const std::string& name, Payload payload, const std::
 
 // Queues the command behind every request that arrived before it; the worker dispatches it (the
 // engine's thread finishes a typesetting command) and encodes the answer, which reaches the page on
-// the main thread.
+// the main thread; there the project watch follows a project the command opened or closed.
 void run_command(Shell& shell, std::string name, Payload payload, std::shared_ptr<PendingReply> pending) {
-    auto answer = [pending, name](Outcome o) -> std::function<void()> {
+    auto reply = [pending, name](Outcome o) -> std::function<void()> {
         switch (o.kind) {
             case Outcome::Kind::NotFound: return [pending, text = not_found_text(name)] { pending->error(text); };
             case Outcome::Kind::Err: return [pending, text = std::move(o.error)] { pending->error(text); };
@@ -143,6 +143,14 @@ void run_command(Shell& shell, std::string name, Payload payload, std::shared_pt
             }
         }
         return [pending] { pending->error("the request was dropped"); };
+    };
+    auto answer = [reply, shell = &shell](Outcome o) -> std::function<void()> {
+        return [deliver = reply(std::move(o)), shell] {
+            deliver();
+            if (shell->project_watch) {
+                shell->project_watch->follow();
+            }
+        };
     };
     shell.worker->post_command(std::move(name), std::move(payload), std::move(answer),
                                [pending](const std::string& text) { pending->error(text); });

@@ -17,6 +17,7 @@
 #include "shell/assets.hpp"
 #include "shell/capability.hpp"
 #include "shell/events.hpp"
+#include "shell/project_watch.hpp"
 #include "shell/services.hpp"
 #include "updater/updater.hpp"
 
@@ -79,6 +80,8 @@ struct Shell {
     /// off the main thread, and the typesetting engine's steps on a thread of their own; answers
     /// come back on the main thread. Null until the loop may start.
     std::unique_ptr<CommandQueues> worker;
+    /// Watches the open project's file while the worker runs; followed after each command's answer.
+    std::unique_ptr<ProjectWatch> project_watch;
     SchemeSlots schemes;
     std::unique_ptr<AssetTable> assets;
     const Capability* capability = nullptr;

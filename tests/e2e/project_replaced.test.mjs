@@ -1,6 +1,7 @@
 // A project file replaced from outside while it is open in the real window, as a sync tool does it
-// (a newer copy renamed over the file): the next save is refused, nothing of the old project reaches
-// the file put in place, and its card opens it as itself.
+// (a newer copy renamed over the file): the open project lets go of it while the window is idle, the
+// next save is refused, nothing of the old project reaches the file put in place, and its card opens
+// it as itself.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { copyFileSync, existsSync, readFileSync, renameSync, statSync } from 'node:fs';
@@ -44,6 +45,12 @@ describe('a project file renamed over while it is open', { skip }, () => {
     copyFileSync(other, `${novel}.new`);
     copyFileSync(other, put);
     renameSync(`${novel}.new`, novel);
+
+    // With the window idle, nothing of the old project stays beside the file put in place, and the
+    // sqlite3 tool reads it as it was put there.
+    await until(() => !existsSync(`${novel}-wal`) && !existsSync(`${novel}-shm`), 60_000);
+    assert.ok(readFileSync(novel).equals(readFileSync(put)), 'the file put in place was changed while idle');
+    assert.deepEqual(sqlite(novel, 'PRAGMA integrity_check'), [{ integrity_check: 'ok' }]);
 
     await app.click('.prose-editor');
     await app.insertText(' Typed after the file was replaced.');
