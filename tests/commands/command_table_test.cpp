@@ -34,7 +34,7 @@ TEST(CommandTable, CountsPerAreaAndState) {
     EXPECT_EQ(per_state[tlw::StateKind::Palette], 23);
     EXPECT_EQ(per_state[tlw::StateKind::Library], 5);
     EXPECT_EQ(per_state[tlw::StateKind::Spell], 5);
-    EXPECT_EQ(per_state[tlw::StateKind::Format], 4);
+    EXPECT_EQ(per_state[tlw::StateKind::Format], 7);
     EXPECT_EQ(per_state[tlw::StateKind::Synonym], 1);
     EXPECT_EQ(per_state[tlw::StateKind::Handle], 1);
     EXPECT_EQ(stateless, 6);
