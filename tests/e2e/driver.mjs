@@ -450,15 +450,19 @@ export class Session {
   }
 
   /**
-   * The box of the element matching `selector` (WebDriver's rect: x, y, width, height) once it
-   * stands still (see `stillAt`): for pointer actions aimed at a point inside it.
+   * The box of the element matching `selector` in the window's coordinates (x, y, width, height, as
+   * pointer actions from the viewport take them) once it stands still (see `stillAt`): for pointer
+   * actions aimed at a point inside it.
    */
   restingRect(selector) {
     return this.whenReady(
       () => this.find(selector),
       async (id) => {
         await this.stillAt(id);
-        return this.call('GET', `/element/${id}/rect`);
+        return this.execute(
+          'const r = arguments[0].getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height };',
+          [{ [ELEMENT]: id }],
+        );
       },
     );
   }
@@ -724,9 +728,12 @@ export class Session {
   }
 }
 
-/** Sessions not yet closed; a test process that ends without closing one ends its processes. */
+/**
+ * Sessions not yet closed. A test process that ends without closing one (a file stopped at its time
+ * limit is sent SIGTERM) ends their processes on its way out.
+ */
 const liveSessions = new Set();
-process.on('exit', () => {
+function endLiveSessions() {
   for (const s of liveSessions) {
     for (const pid of [s.appPid, s.driver.pid]) {
       try {
@@ -736,7 +743,15 @@ process.on('exit', () => {
       }
     }
   }
-});
+  liveSessions.clear();
+}
+process.on('exit', endLiveSessions);
+for (const [signal, code] of [['SIGTERM', 15], ['SIGINT', 2], ['SIGHUP', 1]]) {
+  process.on(signal, () => {
+    endLiveSessions();
+    process.exit(128 + code);
+  });
+}
 
 /** A process's parent id and state from /proc, or null once it is gone. */
 function procStat(pid) {
