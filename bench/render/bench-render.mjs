@@ -31,16 +31,17 @@ const median = (xs) => {
 };
 const p95 = (xs) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(0.95 * xs.length))];
 const fmt = (xs) =>
-  `median ${median(xs).toFixed(1)} ms, p95 ${p95(xs).toFixed(1)} ms (min ${Math.min(...xs).toFixed(1)}, max ${Math.max(...xs).toFixed(1)}, n=${xs.length})`;
+  xs.length === 0 ? 'no figure' : `median ${median(xs).toFixed(1)} ms, p95 ${p95(xs).toFixed(1)} ms (min ${Math.min(...xs).toFixed(1)}, max ${Math.max(...xs).toFixed(1)}, n=${xs.length})`;
 
 function start(env) {
   return new Promise((resolve, reject) => {
     const t0 = process.hrtime.bigint();
     const child = spawn(BIN, [], {
       env: { ...process.env, ...env, TLW_TEST_FIRST_FRAME: '1', TLW_TEST_QUIT_AFTER_FIRST_FRAME: '1' },
-      stdio: ['ignore', 'pipe', 'ignore'],
+      stdio: ['ignore', 'pipe', 'pipe'],
     });
     let out = '';
+    let err = '';
     let t1 = null;
     child.stdout.on('data', (d) => {
       out += d;
@@ -48,7 +49,12 @@ function start(env) {
         t1 = process.hrtime.bigint();
       }
     });
-    child.on('exit', () => (t1 === null ? reject(new Error('no first frame')) : resolve(Number(t1 - t0) / 1e6)));
+    child.stderr.on('data', (d) => (err += d));
+    child.on('exit', (code, signal) =>
+      t1 === null
+        ? reject(new Error(`no first frame (exit ${code ?? signal}): ${err.trim().split('\n').slice(-3).join(' | ')}`))
+        : resolve(Number(t1 - t0) / 1e6),
+    );
   });
 }
 
@@ -118,14 +124,24 @@ console.log(`load average at start: ${loadavg().map((l) => l.toFixed(1)).join(' 
 const starts = MODES.map(() => []);
 const typed = MODES.map(() => []);
 const threads = MODES.map(() => '');
+const failures = MODES.map(() => []);
 for (let round = 0; round < ROUNDS; round++) {
   for (const [i, [, env]] of MODES.entries()) {
-    const home = freshHome().env;
-    await start({ ...home, ...env });
-    starts[i].push(await start({ ...home, ...env }));
-    const r = await typing(env);
-    typed[i].push(...r.lat);
-    threads[i] = r.threads;
+    // A start or a session that fails is counted and told, not measured.
+    try {
+      const home = freshHome().env;
+      await start({ ...home, ...env });
+      starts[i].push(await start({ ...home, ...env }));
+    } catch (e) {
+      failures[i].push(`start: ${e.message}`);
+    }
+    try {
+      const r = await typing(env);
+      typed[i].push(...r.lat);
+      threads[i] = r.threads;
+    } catch (e) {
+      failures[i].push(`typing: ${e.message.split('\n')[0]}`);
+    }
   }
 }
 for (const [i, [name, env]] of MODES.entries()) {
@@ -134,5 +150,6 @@ for (const [i, [name, env]] of MODES.entries()) {
   console.log(`  start to first frame: ${fmt(starts[i])}`);
   console.log(`  keydown to the frame showing it: ${fmt(typed[i])}`);
   console.log(`  web process painting threads: ${threads[i]}`);
+  console.log(`  failed: ${failures[i].length ? failures[i].join('; ') : 'none'}`);
 }
 console.log(`load average at end: ${loadavg().map((l) => l.toFixed(1)).join(' ')}`);

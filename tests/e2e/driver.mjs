@@ -723,32 +723,35 @@ export class Session {
       await endProcess(this.appPid);
     } finally {
       await endProcess(this.driver.pid);
-      liveSessions.delete(this);
+      liveDrivers.delete(this.driver);
     }
   }
 }
 
 /**
- * Sessions not yet closed. A test process that ends without closing one (a file stopped at its time
- * limit is sent SIGTERM) ends their processes on its way out.
+ * The drivers started and not yet ended. A test process that ends without closing its sessions (a
+ * file stopped at its time limit is sent SIGTERM, maybe while a session is still starting) ends each
+ * driver's application and the driver on its way out.
  */
-const liveSessions = new Set();
-function endLiveSessions() {
-  for (const s of liveSessions) {
-    for (const pid of [s.appPid, s.driver.pid]) {
+const liveDrivers = new Set();
+function endLiveDrivers() {
+  for (const driver of liveDrivers) {
+    for (const pid of [driver.appPid ?? appProcess(driver.pid), driver.pid]) {
       try {
-        process.kill(pid, 'SIGKILL');
+        if (pid && running(pid)) {
+          process.kill(pid, 'SIGKILL');
+        }
       } catch {
         // Already gone.
       }
     }
   }
-  liveSessions.clear();
+  liveDrivers.clear();
 }
-process.on('exit', endLiveSessions);
+process.on('exit', endLiveDrivers);
 for (const [signal, code] of [['SIGTERM', 15], ['SIGINT', 2], ['SIGHUP', 1]]) {
   process.on(signal, () => {
-    endLiveSessions();
+    endLiveDrivers();
     process.exit(128 + code);
   });
 }
@@ -833,6 +836,7 @@ async function startDriver(env) {
       env: { ...process.env, ...env },
       stdio: ['ignore', 'pipe', 'pipe'],
     });
+    liveDrivers.add(driver);
     driver.stdout.on('data', (d) => process.env.TLW_E2E_VERBOSE && process.stderr.write(d));
     driver.stderr.on('data', (d) => process.env.TLW_E2E_VERBOSE && process.stderr.write(d));
     const base = `http://127.0.0.1:${port}`;
@@ -874,7 +878,7 @@ export async function startApp({ env = {}, args = [] } = {}) {
   }
   const session = new Session(base, json.value.sessionId, driver);
   session.appPid = appProcess(driver.pid);
-  liveSessions.add(session);
+  driver.appPid = session.appPid;
   try {
     if (!session.appPid) {
       throw new Error(`no process of ${BIN} under the driver`);
