@@ -409,8 +409,8 @@ export class Session {
    * there the element is taken as it stands. Each look in the page lasts a few seconds at most;
    * a stale element throws, for the caller to find it again.
    */
-  async stillAt(id, timeoutMs = WAIT_MS) {
-    const still = await until(
+  stillAt(id, timeoutMs = WAIT_MS) {
+    return until(
       () =>
         this.executeAsync(
           `const [el, done] = arguments;
@@ -446,7 +446,6 @@ export class Session {
     ).catch((e) => {
       throw /timed out/.test(e.message) ? new Error(`element ${id} still moving after ${timeoutMs} ms`) : e;
     });
-    return still;
   }
 
   /**
@@ -863,15 +862,24 @@ async function startDriver(env) {
 /** Starts the driver and the application; the session's window is the main window. */
 export async function startApp({ env = {}, args = [] } = {}) {
   const { driver, base } = await startDriver(env);
-  const res = await fetch(`${base}/session`, {
-    method: 'POST',
-    headers: { 'content-type': 'application/json' },
-    body: JSON.stringify({
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: BIN, args: ['--automation', ...args] } } },
-    }),
-  });
-  const json = await res.json();
-  if (!res.ok) {
+  // An application that never connects to the driver leaves the session unanswered: after two
+  // minutes it fails, and what was started is ended.
+  let res;
+  let json;
+  try {
+    res = await fetch(`${base}/session`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({
+        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: BIN, args: ['--automation', ...args] } } },
+      }),
+      signal: AbortSignal.timeout(120_000),
+    });
+    json = await res.json();
+  } catch (e) {
+    json = { value: e.name === 'TimeoutError' ? 'no answer from the driver in 120 s' : e.message };
+  }
+  if (!res?.ok) {
     await endProcess(appProcess(driver.pid));
     await endProcess(driver.pid);
     throw new Error(`session: ${JSON.stringify(json.value)}`);
