@@ -27,6 +27,10 @@ export TLW_APP_BIN="$build/src/shell/tallowby"
 for bin in "$TLW_TEST_BIN" "$TLW_APP_BIN"; do
   [[ -x "$bin" ]] || { echo "missing $bin: build first" >&2; exit 1; }
 done
+# The virtual display has no GPU: its only GL is Mesa's software rasterizer, in which WebKitGTK's
+# GPU painting threads have crashed the web process mid-file. The test runs have Skia paint the
+# page's tiles on the CPU instead; the compositor and everything else stay as in the application.
+export WEBKIT_SKIA_ENABLE_CPU_RENDERING=1
 retried_list="$build/e2e-retried.txt"
 rm -f "$retried_list"
 cd "$root/tests/e2e"
@@ -72,18 +76,53 @@ lane='
     kill -0 $wm 2>/dev/null || break
     sleep 0.05
   done
+  # The processes still running that carry a mark in their environment (an ended one that is not
+  # yet reaped does not count).
+  marked() {
+    local env pid
+    for env in $(grep -lzxF "TLW_E2E_MARK=$1" /proc/[0-9]*/environ 2>/dev/null); do
+      pid=${env#/proc/}
+      pid=${pid%/environ}
+      [[ $(cut -d" " -f3 "/proc/$pid/stat" 2>/dev/null) == [^ZX] ]] && echo "$pid"
+    done
+  }
   touch "$TLW_E2E_WORK/ready-$1"
   n=0
   while IFS= read -r f; do
     n=$((n + 1))
     mkdir "$TLW_E2E_WORK/claim-$TLW_E2E_PASS-$n" 2>/dev/null || continue
     start=$(date +%s%N)
+    # Every process the file starts inherits its mark, so that what it leaves running is found.
+    export TLW_E2E_MARK="$TLW_E2E_PASS-$n-$f"
     if ((TLW_E2E_LIVE)); then
       echo "== $f"
       node --test --test-concurrency=1 --test-force-exit --test-timeout=300000 "$f" && rc=0 || rc=$?
     else
       node --test --test-concurrency=1 --test-force-exit --test-timeout=300000 "$f" >"$TLW_E2E_WORK/out-$n" 2>&1 && rc=0 || rc=$?
     fi
+    # A file ends what it started. Its last processes may take a moment to follow the application
+    # out (its web processes end when they lose it); what still runs after that was left behind:
+    # named, ended, and the file fails.
+    deadline=$(($(date +%s) + 10))
+    while left=$(marked "$TLW_E2E_MARK"); [[ -n $left ]] && (($(date +%s) < deadline)); do
+      sleep 0.1
+    done
+    if [[ -n $left ]]; then
+      report="$f left processes running (ended now):"
+      for pid in $left; do
+        report+="
+  $pid $(tr "\0" " " <"/proc/$pid/cmdline" 2>/dev/null)"
+      done
+      kill -KILL $left 2>/dev/null || true
+      echo "$report" >>"$TLW_E2E_WORK/leftovers"
+      if ((TLW_E2E_LIVE)); then
+        echo "$report" >&2
+      else
+        echo "$report" >>"$TLW_E2E_WORK/out-$n"
+      fi
+      rc=1
+    fi
+    unset TLW_E2E_MARK
     secs=$(( ($(date +%s%N) - start) / 1000000 ))
     result=ok
     ((rc == 0)) || result=FAILED
@@ -153,6 +192,12 @@ if [[ -n $failed && ${TLW_E2E_RETRY:-1} != 0 ]]; then
   fi
   echo "end-to-end: the files run twice are listed in $retried_list"
   failed=${again[*]}
+fi
+if [[ -s $work/leftovers ]]; then
+  echo "== end-to-end: processes left running by a file, ended by this script:" >&2
+  cat "$work/leftovers" >&2
+else
+  echo "end-to-end: no file left a process running"
 fi
 if [[ -n $failed ]]; then
   echo "end-to-end: failed:" $failed >&2

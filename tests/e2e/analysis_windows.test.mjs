@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { existsSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { DARK_THEME as DARK, projectHome, sqlite, startApp, until } from './driver.mjs';
+import { DARK_THEME as DARK, ELEMENT, projectHome, sqlite, startApp, until } from './driver.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const ydocDir = join(here, '../fixtures/ydoc');
@@ -60,11 +60,13 @@ async function openProject(app) {
 
 /** Moves the real pointer to (x, y) of an element's box and clicks there (or only moves). */
 async function clickAt(app, selector, x, y, index = 0, click = true) {
-  const rect = await app.execute(
+  const el = await app.execute(
     `const e = document.querySelectorAll(arguments[0])[arguments[1]]; e.scrollIntoView({ block: 'center', inline: 'nearest' });
-     const r = e.getBoundingClientRect(); return [r.left, r.top];`,
+     return e;`,
     [selector, index],
   );
+  await app.stillAt(el[ELEMENT]);
+  const rect = await app.execute('const r = arguments[0].getBoundingClientRect(); return [r.left, r.top];', [el]);
   const at = { origin: 'viewport', x: Math.round(rect[0] + x), y: Math.round(rect[1] + y) };
   await app.call('POST', '/actions', {
     actions: [

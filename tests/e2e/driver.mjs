@@ -3,7 +3,7 @@
 // the page. One driver per session, always deleted, so a failed test never blocks the next one.
 import { spawn, spawnSync } from 'node:child_process';
 import { createServer } from 'node:net';
-import { existsSync, mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, readdirSync, realpathSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -105,6 +105,9 @@ export class Session {
     this.base = base;
     this.id = id;
     this.driver = driver;
+    /** The application's process id, which `close()` ends. */
+    this.appPid = null;
+    this.closed = false;
   }
 
   /**
@@ -398,13 +401,94 @@ export class Session {
     );
   }
 
+  /**
+   * Waits until the element (an id from `find`) stands still: no animation running on it or on a
+   * box around it (a card sliding into its new place, a panel sliding in; endless ones such as a
+   * spinner aside), and its box the same on two frames in a row (a list pushed down by a neighbour
+   * that grows, a smooth scroll). A page that is not shown paints no frames and moves nothing, so
+   * there the element is taken as it stands. Each look in the page lasts a few seconds at most;
+   * a stale element throws, for the caller to find it again.
+   */
+  stillAt(id, timeoutMs = WAIT_MS) {
+    return until(
+      () =>
+        this.executeAsync(
+          `const [el, done] = arguments;
+           const moving = () => document.getAnimations().some((a) => a.playState === 'running' &&
+             a.effect?.getTiming().iterations !== Infinity && a.effect?.target instanceof Node && a.effect.target.contains(el));
+           const box = () => JSON.stringify(el.getBoundingClientRect());
+           const end = performance.now() + 5000;
+           let last = null;
+           const check = () => {
+             if (document.visibilityState === 'hidden') {
+               done('hidden');
+               return;
+             }
+             const now = moving() ? null : box();
+             if (now !== null && now === last) {
+               done('still');
+             } else if (performance.now() > end) {
+               done(false);
+             } else {
+               last = now;
+               requestAnimationFrame(check);
+             }
+           };
+           if (document.visibilityState === 'hidden') {
+             done('hidden');
+           } else {
+             last = moving() ? null : box();
+             requestAnimationFrame(check);
+           }`,
+          [{ [ELEMENT]: id }],
+        ),
+      timeoutMs,
+    ).catch((e) => {
+      throw /timed out/.test(e.message) ? new Error(`element ${id} still moving after ${timeoutMs} ms`) : e;
+    });
+  }
+
+  /**
+   * The box of the element matching `selector` in the window's coordinates (x, y, width, height, as
+   * pointer actions from the viewport take them) once it stands still (see `stillAt`): for pointer
+   * actions aimed at a point inside it.
+   */
+  restingRect(selector) {
+    return this.whenReady(
+      () => this.find(selector),
+      async (id) => {
+        await this.stillAt(id);
+        return this.execute(
+          'const r = arguments[0].getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height };',
+          [{ [ELEMENT]: id }],
+        );
+      },
+    );
+  }
+
   async clickWhenReady(locate, timeoutMs = WAIT_MS) {
+    // A click goes to the point where the element is drawn: on a card still sliding into a new
+    // place it lands on whatever passes under that point.
+    await this.whenReady(
+      locate,
+      async (id) => {
+        await this.stillAt(id);
+        await this.call('POST', `/element/${id}/click`, {});
+      },
+      timeoutMs,
+    );
+  }
+
+  /**
+   * Runs `act` on the element `locate` answers, again on the element found anew while it is not
+   * yet there to act on (still sliding into view, under a closing overlay, drawn anew).
+   */
+  async whenReady(locate, act, timeoutMs = WAIT_MS) {
     const start = Date.now();
     for (;;) {
       const id = await locate();
       try {
-        await this.call('POST', `/element/${id}/click`, {});
-        return;
+        return await act(id);
       } catch (e) {
         const notYet = /element not interactable|element click intercepted|stale element/.test(e.message);
         if (!notYet || Date.now() - start > timeoutMs) {
@@ -417,11 +501,17 @@ export class Session {
 
   /** Types into a field, after emptying it unless `append`. */
   async type(selector, text, { append = false } = {}) {
-    const id = await this.find(selector);
-    if (!append) {
-      await this.call('POST', `/element/${id}/clear`, {});
-    }
-    await this.call('POST', `/element/${id}/value`, { text });
+    // A field in a panel still sliding in is not there to type into yet: like a click, wait for it.
+    await this.whenReady(
+      () => this.find(selector),
+      async (id) => {
+        await this.stillAt(id);
+        if (!append) {
+          await this.call('POST', `/element/${id}/clear`, {});
+        }
+        await this.call('POST', `/element/${id}/value`, { text });
+      },
+    );
   }
 
   /** Presses keys (WebDriver key codes such as "\uE007" for Enter) in the focused element. */
@@ -436,21 +526,10 @@ export class Session {
 
   /** Drags with the mouse from the centre of one element to the centre of another, in steps. */
   async drag(fromSelector, toSelector, { steps = 20, offsetY = 0 } = {}) {
-    // An element still being drawn (or drawn anew) is found again, as clicks are.
-    const rectOf = async (selector) => {
-      const start = Date.now();
-      for (;;) {
-        try {
-          return await this.call('GET', `/element/${await this.find(selector)}/rect`);
-        } catch (e) {
-          if (!/element not interactable|stale element/.test(e.message) || Date.now() - start > WAIT_MS) {
-            throw e;
-          }
-          await new Promise((r) => setTimeout(r, 100));
-        }
-      }
-    };
-    const [a, b] = [await rectOf(fromSelector), await rectOf(toSelector)];
+    // The drag starts and ends at the centres measured here, so both must stand still first; an
+    // element still being drawn (or drawn anew) is found again, as clicks are.
+    const a = await this.restingRect(fromSelector);
+    const b = await this.restingRect(toSelector);
     const ax = Math.round(a.x + a.width / 2);
     const ay = Math.round(a.y + a.height / 2);
     const bx = Math.round(b.x + b.width / 2);
@@ -618,13 +697,130 @@ export class Session {
     }
   }
 
+  /**
+   * Deletes the session and ends the application it started, whatever state it is in: the session's
+   * delete closes the application's windows and it ends by itself; one the delete could not reach
+   * (a session lost, a web process that crashed, a window left open) is ended by its process id.
+   * Then the driver. A second call does nothing.
+   */
   async close() {
+    if (this.closed) {
+      return;
+    }
+    this.closed = true;
+    let deleted = false;
     try {
-      await fetch(`${this.base}/session/${this.id}`, { method: 'DELETE' });
+      const res = await fetch(`${this.base}/session/${this.id}`, { method: 'DELETE', signal: AbortSignal.timeout(30_000) });
+      deleted = res.ok;
+    } catch {
+      // A driver that no longer answers: the processes are ended below all the same.
+    }
+    try {
+      if (deleted) {
+        await processEnded(this.appPid, 10_000);
+      }
+      await endProcess(this.appPid);
     } finally {
-      this.driver.kill();
+      await endProcess(this.driver.pid);
+      liveDrivers.delete(this.driver);
     }
   }
+}
+
+/**
+ * The drivers started and not yet ended. A test process that ends without closing its sessions (a
+ * file stopped at its time limit is sent SIGTERM, maybe while a session is still starting) ends each
+ * driver's application and the driver on its way out.
+ */
+const liveDrivers = new Set();
+function endLiveDrivers() {
+  for (const driver of liveDrivers) {
+    for (const pid of [driver.appPid ?? appProcess(driver.pid), driver.pid]) {
+      try {
+        if (pid && running(pid)) {
+          process.kill(pid, 'SIGKILL');
+        }
+      } catch {
+        // Already gone.
+      }
+    }
+  }
+  liveDrivers.clear();
+}
+process.on('exit', endLiveDrivers);
+for (const [signal, code] of [['SIGTERM', 15], ['SIGINT', 2], ['SIGHUP', 1]]) {
+  process.on(signal, () => {
+    endLiveDrivers();
+    process.exit(128 + code);
+  });
+}
+
+/** A process's parent id and state from /proc, or null once it is gone. */
+function procStat(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const [state, ppid] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return { state, ppid: Number(ppid) };
+  } catch {
+    return null;
+  }
+}
+
+/** Whether a process runs (a zombie, ended but not yet reaped, does not). */
+function running(pid) {
+  const st = procStat(pid);
+  return st !== null && st.state !== 'Z' && st.state !== 'X';
+}
+
+/** Waits until process `pid` has ended; answers whether it did within `timeoutMs`. */
+async function processEnded(pid, timeoutMs) {
+  const start = Date.now();
+  while (running(pid)) {
+    if (Date.now() - start > timeoutMs) {
+      return false;
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return true;
+}
+
+/** Ends process `pid`: asked first (SIGTERM), then forced (SIGKILL) if it has not ended in 10 s. */
+async function endProcess(pid) {
+  if (!pid || !running(pid)) {
+    return;
+  }
+  for (const signal of ['SIGTERM', 'SIGKILL']) {
+    try {
+      process.kill(pid, signal);
+    } catch {
+      return;
+    }
+    if (await processEnded(pid, 10_000)) {
+      return;
+    }
+  }
+  throw new Error(`process ${pid} did not end`);
+}
+
+/**
+ * The process id of the application WebKitWebDriver started for a session: its child running the
+ * test build.
+ */
+function appProcess(driverPid) {
+  const bin = realpathSync(BIN);
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name) || procStat(name)?.ppid !== driverPid) {
+      continue;
+    }
+    try {
+      if (realpathSync(`/proc/${name}/exe`) === bin) {
+        return Number(name);
+      }
+    } catch {
+      // Ended meanwhile.
+    }
+  }
+  return null;
 }
 
 /**
@@ -639,6 +835,7 @@ async function startDriver(env) {
       env: { ...process.env, ...env },
       stdio: ['ignore', 'pipe', 'pipe'],
     });
+    liveDrivers.add(driver);
     driver.stdout.on('data', (d) => process.env.TLW_E2E_VERBOSE && process.stderr.write(d));
     driver.stderr.on('data', (d) => process.env.TLW_E2E_VERBOSE && process.stderr.write(d));
     const base = `http://127.0.0.1:${port}`;
@@ -665,28 +862,49 @@ async function startDriver(env) {
 /** Starts the driver and the application; the session's window is the main window. */
 export async function startApp({ env = {}, args = [] } = {}) {
   const { driver, base } = await startDriver(env);
-  const res = await fetch(`${base}/session`, {
-    method: 'POST',
-    headers: { 'content-type': 'application/json' },
-    body: JSON.stringify({
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: BIN, args: ['--automation', ...args] } } },
-    }),
-  });
-  const json = await res.json();
-  if (!res.ok) {
-    driver.kill();
+  // An application that never connects to the driver leaves the session unanswered: after two
+  // minutes it fails, and what was started is ended.
+  let res;
+  let json;
+  try {
+    res = await fetch(`${base}/session`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({
+        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: BIN, args: ['--automation', ...args] } } },
+      }),
+      signal: AbortSignal.timeout(120_000),
+    });
+    json = await res.json();
+  } catch (e) {
+    json = { value: e.name === 'TimeoutError' ? 'no answer from the driver in 120 s' : e.message };
+  }
+  if (!res?.ok) {
+    await endProcess(appProcess(driver.pid));
+    await endProcess(driver.pid);
     throw new Error(`session: ${JSON.stringify(json.value)}`);
   }
   const session = new Session(base, json.value.sessionId, driver);
-  // A script that waits in the page for a state (the page's start here, a compile elsewhere) may
-  // take long on a loaded machine; the driver's 30 s default would fail it there (90 s stays under a
-  // command's own two minutes, so a script that never ends is named as such).
-  await session.call('POST', '/timeouts', { script: 90_000 });
-  await session.executeAsync(
-    `const done = arguments[0];
-     const wait = () => window.__TLW__ && document.readyState === 'complete' ? done(true) : setTimeout(wait, 10);
-     wait();`,
-  );
+  session.appPid = appProcess(driver.pid);
+  driver.appPid = session.appPid;
+  try {
+    if (!session.appPid) {
+      throw new Error(`no process of ${BIN} under the driver`);
+    }
+    // A script that waits in the page for a state (the page's start here, a compile elsewhere) may
+    // take long on a loaded machine; the driver's 30 s default would fail it there (90 s stays under
+    // a command's own two minutes, so a script that never ends is named as such).
+    await session.call('POST', '/timeouts', { script: 90_000 });
+    await session.executeAsync(
+      `const done = arguments[0];
+       const wait = () => window.__TLW__ && document.readyState === 'complete' ? done(true) : setTimeout(wait, 10);
+       wait();`,
+    );
+  } catch (e) {
+    // The caller gets no session to close: end what was started here.
+    await session.close();
+    throw e;
+  }
   return session;
 }
 

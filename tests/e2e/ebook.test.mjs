@@ -143,6 +143,7 @@ describe('e-book preview and export', { skip }, () => {
     await shot(app, 'ebook-preview-toc-light');
 
     // A real click on the contents page's link, where the reading view's frame receives it.
+    await app.restingRect('.reading-view iframe');
     const at = await js(
       app,
       `const a = ${link}; const f = document.querySelector('.reading-view iframe');

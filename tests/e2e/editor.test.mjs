@@ -132,6 +132,7 @@ describe('the editor workspace', { skip }, () => {
 
   it('adds the word under the pointer to the chapter kanban from the right-click menu', async () => {
     const para = await app.findByText('.prose-editor p', 'Second');
+    await app.stillAt(para);
     const rect = await app.call('GET', `/element/${para}/rect`);
     await app.call('POST', '/actions', {
       actions: [
@@ -158,8 +159,7 @@ describe('the editor workspace', { skip }, () => {
   });
 
   it('resizes the chapters panel within its range and keeps the width; Ctrl+F shows the search tab', async () => {
-    const handle = await app.find('[aria-label="Resize the chapters panel"]');
-    const rect = await app.call('GET', `/element/${handle}/rect`);
+    const rect = await app.restingRect('[aria-label="Resize the chapters panel"]');
     const y = Math.round(rect.y + 200);
     await app.call('POST', '/actions', {
       actions: [

@@ -4,7 +4,7 @@
 // file is read with sqlite3 after each step.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { projectHome, shotsDir as shots, skipWithoutFrontend as skip, startApp, until } from './driver.mjs';
+import { ELEMENT, projectHome, shotsDir as shots, skipWithoutFrontend as skip, startApp, until } from './driver.mjs';
 
 const CONTROL = '\uE009';
 
@@ -18,10 +18,14 @@ const marks = (app) =>
 
 /** Presses a mouse button on the middle of the first mark reading `text`, Ctrl held if asked. */
 async function pressMark(app, text, { button = 0, ctrl = false } = {}) {
-  const r = await app.execute(
-    `const el = [...document.querySelectorAll('.prose-editor .entity-mark')].find((e) => e.textContent === arguments[0]);
-     const b = el.getBoundingClientRect(); return { x: Math.round(b.x + b.width / 2), y: Math.round(b.y + b.height / 2) };`,
+  const mark = await app.execute(
+    "return [...document.querySelectorAll('.prose-editor .entity-mark')].find((e) => e.textContent === arguments[0]);",
     [text],
+  );
+  await app.stillAt(mark[ELEMENT]);
+  const r = await app.execute(
+    'const b = arguments[0].getBoundingClientRect(); return { x: Math.round(b.x + b.width / 2), y: Math.round(b.y + b.height / 2) };',
+    [mark],
   );
   const pointer = [
     { type: 'pointerMove', duration: 0, origin: 'viewport', x: r.x, y: r.y },
@@ -41,6 +45,7 @@ async function pressMark(app, text, { button = 0, ctrl = false } = {}) {
 
 /** Presses a mouse button on the middle of the first occurrence of `word` in the editor's text. */
 async function pressWord(app, word, button = 2) {
+  await app.restingRect('.prose-editor');
   const r = await app.execute(
     `const ed = document.querySelector('.prose-editor').editor; let at = null;
      ed.state.doc.descendants((n, p) => { if (at === null && n.isText && n.text.includes(arguments[0])) at = p + n.text.indexOf(arguments[0]); });

@@ -31,17 +31,20 @@ async function pointer(app, actions) {
 
 const at = (x, y) => ({ type: 'pointerMove', duration: 0, origin: 'viewport', x, y });
 
-/** The centre of an element in viewport coordinates. */
-const centreOf = (app, selector) =>
-  app.execute(
+/** The centre of an element in viewport coordinates, once it stands still. */
+async function centreOf(app, selector) {
+  await app.restingRect(selector);
+  return app.execute(
     `const r = document.querySelector(arguments[0]).getBoundingClientRect();
      return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];`,
     [selector],
   );
+}
 
-/** A point on a line's drawn curve, a fraction `t` of its length from the source. */
-const pointOnLine = (app, id, t) =>
-  app.execute(
+/** A point on a line's drawn curve, a fraction `t` of its length from the source, once the line stands still. */
+async function pointOnLine(app, id, t) {
+  await app.restingRect(`.svelte-flow__edge[data-id="${id}"] path.svelte-flow__edge-path`);
+  return app.execute(
     `const path = document.querySelector('.svelte-flow__edge[data-id="' + arguments[0] + '"] path.svelte-flow__edge-path');
      const p = path.getPointAtLength(path.getTotalLength() * arguments[1]);
      const m = new DOMMatrix(getComputedStyle(document.querySelector('.svelte-flow__viewport')).transform);
@@ -49,6 +52,7 @@ const pointOnLine = (app, id, t) =>
      return [Math.round(pane.left + m.e + p.x * m.a), Math.round(pane.top + m.f + p.y * m.d)];`,
     [id, t],
   );
+}
 
 const chart = (name) => q(`SELECT id, data, updated_at FROM flowcharts WHERE name = '${name}'`)[0];
 

@@ -62,7 +62,7 @@ describe('import window', { skip }, () => {
   // waits for the button and clicks it.
   async function clickGap(blockIndex) {
     const gap = `.gap[data-gap="${blockIndex}"]`;
-    const r = await app.call('GET', `/element/${await app.find(gap)}/rect`);
+    const r = await app.restingRect(gap);
     const [x, y] = [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];
     const pointer = (actions) =>
       app.call('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }] });

@@ -74,6 +74,20 @@ async function ensurePage(app, title, pageRole, position) {
   await app.findByText('li.page-entry .title', title);
 }
 
+/**
+ * Waits until the formatting page's compile has drawn the hand of every front page and the row of
+ * page `id` stands still: the rows change as the marks come, and a click aimed before may land on
+ * a neighbour.
+ */
+async function listDrawn(app, id) {
+  const front = pages().filter((p) => p.position === 'front').length;
+  await app.atRest(
+    [`${entry(id)} button[aria-label="Edit content"]`],
+    `!document.querySelector('.busy[role="status"]') &&
+     document.querySelectorAll('ul[aria-label="Front matter pages"] .side').length === ${front}`,
+  );
+}
+
 async function addPage(app, zone, label) {
   await app.click(`button[aria-label="Add ${zone} matter page"]`);
   await app.find('[role="dialog"][aria-label="Add Page"]');
@@ -231,6 +245,7 @@ describe('matter pages', { skip }, () => {
       },
     ]);
     await go(app, '/format');
+    await listDrawn(app, copyright.id);
     await app.click(`${entry(copyright.id)} button[aria-label="Edit content"]`);
     await app.find('[role="dialog"][aria-label="Copyright"] .ProseMirror');
     assert.deepEqual(await js(app, `return [...document.querySelectorAll('.ProseMirror p')].map((p) => p.textContent)`), [
@@ -241,6 +256,7 @@ describe('matter pages', { skip }, () => {
 
     await ensurePage(app, 'Dedication', 'free-form', 'front');
     const dedication = page('Dedication');
+    await listDrawn(app, dedication.id);
     await app.click(`${entry(dedication.id)} button[aria-label="Edit content"]`);
     await app.find('[role="dialog"][aria-label="Dedication"] .ProseMirror');
     await app.click('.ProseMirror');

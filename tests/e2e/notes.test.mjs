@@ -86,6 +86,7 @@ const liveChapters = () => q('SELECT id FROM chapters WHERE deleted = 0 AND vers
 
 /** Selects the first occurrence of `text` in the editor and answers the centre of its box. */
 async function selectText(app, text) {
+  await app.restingRect('.prose-editor');
   const rect = await app.execute(
     `const el = document.querySelector('.prose-editor');
      el.focus();
@@ -115,6 +116,7 @@ async function selectText(app, text) {
 
 /** The box centre of the first occurrence of `text` in the editor, without selecting. */
 async function textPoint(app, text) {
+  await app.restingRect('.prose-editor');
   const rect = await app.execute(
     `const el = document.querySelector('.prose-editor');
      const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);

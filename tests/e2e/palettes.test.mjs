@@ -41,6 +41,7 @@ describe('palette screens', { skip }, () => {
   /** Moves the pointer over an element, so that its row shows the actions kept for hovering. */
   async function hover(selector) {
     const id = await app.find(selector);
+    await app.stillAt(id);
     await app.call('POST', '/actions', {
       actions: [
         {

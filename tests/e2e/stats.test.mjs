@@ -81,6 +81,7 @@ describe('writing statistics', { skip }, () => {
   });
 
   it('draws the calendar at the device pixel ratio and opens a chosen day with its hours', async () => {
+    await app.restingRect('canvas.calendar');
     const canvas = await app.execute(
       "const c = document.querySelector('canvas.calendar'); const r = c.getBoundingClientRect(); return { w: c.width, cssW: r.width, x: r.left, y: r.top, ratio: devicePixelRatio };",
     );
