@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "db/log.hpp"
@@ -366,6 +367,42 @@ std::int64_t page_size(const LogIndex& index) {
     return (v & 0xfe00) + (std::int64_t{v & 0x0001} << 16);
 }
 
+// Holds the log's write, checkpoint and recovery locks of the shared index while a check between
+// commands reads the files, so another SQLite connection's commit or checkpoint is never judged half
+// done: its log pages written but its index not yet, or its pages copied back but not yet counted.
+// While another connection holds one of them, the check waits for the next look.
+class LogWriteLocks {
+public:
+    explicit LogWriteLocks(sqlite3* handle) {
+        sqlite3_file* file = nullptr;
+        if (!handle || sqlite3_file_control(handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+            !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap || !file->pMethods->xShmLock) {
+            return;
+        }
+        volatile void* region = nullptr;
+        if (file->pMethods->xShmMap(file, 0, 32768, 0, &region) != SQLITE_OK || !region) {
+            return;
+        }
+        file_ = file;
+        held_ = file->pMethods->xShmLock(file, 0, kLocks, SQLITE_SHM_LOCK | SQLITE_SHM_EXCLUSIVE) == SQLITE_OK;
+    }
+    ~LogWriteLocks() {
+        if (held_) {
+            file_->pMethods->xShmLock(file_, 0, kLocks, SQLITE_SHM_UNLOCK | SQLITE_SHM_EXCLUSIVE);
+        }
+    }
+    LogWriteLocks(const LogWriteLocks&) = delete;
+    LogWriteLocks& operator=(const LogWriteLocks&) = delete;
+
+    // Another connection is writing, checkpointing or recovering the log right now.
+    bool busy() const { return file_ && !held_; }
+
+private:
+    static constexpr int kLocks = 3;  // the write, checkpoint and recovery slots, in that order from 0
+    sqlite3_file* file_ = nullptr;
+    bool held_ = false;
+};
+
 // Reads the log's shared index as this connection maps it (its own memory, whatever is at the name
 // now). SQLite writes the header's second copy first and its first copy last, so the two agree only
 // when no writer is between them.
@@ -580,7 +617,18 @@ bool Connection::file_changed_outside() {
     if (watch_->changed || !handle_) {
         return watch_->changed;
     }
-    if (file_has_moved() || !as_left(*watch_, Moment::Between)) {
+    if (file_has_moved()) {
+        watch_->changed = true;
+        return true;
+    }
+    std::optional<LogWriteLocks> locks;
+    if (watch_->wal_mode) {
+        locks.emplace(handle_);
+        if (locks->busy()) {
+            return false;
+        }
+    }
+    if (!as_left(*watch_, Moment::Between)) {
         watch_->changed = true;
     } else if (watch_->wal_mode) {
         stamp(*watch_);  // another connection's commit or checkpoint, taken as the file's state
