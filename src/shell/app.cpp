@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "base/panic.hpp"
@@ -21,6 +22,23 @@ extern "C" const std::size_t tlw_bridge_js_size;
 
 namespace tlw::shell {
 namespace {
+
+// With no render node, the only GL is a software rasterizer: painting with it costs more than
+// painting on the CPU (typing showed about twice the latency) and its painting threads have
+// crashed the web process. The web process reads this choice at its start.
+void paint_on_cpu_without_a_gpu() {
+    if (g_getenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING")) {
+        return;
+    }
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        if (entry.path().filename().string().starts_with("renderD")) {
+            return;
+        }
+    }
+    g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+    log::info("tlw::shell", "[shell] no GPU render node: pages paint on the CPU");
+}
 
 std::string random_key() {
     unsigned char bytes[24];
@@ -143,6 +161,7 @@ int run(const RunHooks& hooks) {
 
     g_set_prgname(std::string(manifest::kPackageName).c_str());
     g_set_application_name(std::string(manifest::kProductName).c_str());
+    paint_on_cpu_without_a_gpu();
     if (!gtk_init_check(nullptr, nullptr)) {
         panic("running the application failed: cannot open the display");
     }
