@@ -425,6 +425,35 @@ TEST(FileWatch, ReplacementsAreRefusedAndLeftAsPutThereCommitsAreTaken) {
     }
 }
 
+// Another SQLite connection's write still in progress: its pages already in the log, the index not
+// yet counting them. The check leaves it for its next look instead of taking it for a replacement,
+// and takes the commit once it is done.
+TEST(FileWatch, AnotherConnectionsWriteInProgressIsJudgedOnceDone) {
+    TempDir dir;
+    const std::string path = dir.file("p.tlw");
+    Connection conn = open_project_file(path);
+    execute(conn, "INSERT INTO project_settings VALUES ('who', 'p')");
+    conn.note_own_writes();
+    ASSERT_FALSE(conn.file_changed_outside());
+
+    Connection writer = open_database(path, OpenMode::Existing);
+    // A one-page cache makes the open transaction spill its pages into the log before it commits.
+    writer.exec(
+        "PRAGMA cache_size = 1; BEGIN IMMEDIATE; INSERT INTO project_settings VALUES ('big', zeroblob(2000000))");
+    ASSERT_GT(std::filesystem::file_size(path + "-wal"), 1000000u);
+    EXPECT_FALSE(conn.file_changed_outside());
+    writer.exec("COMMIT");
+    EXPECT_FALSE(conn.file_changed_outside());
+
+    execute(conn, "INSERT OR REPLACE INTO project_settings VALUES ('who', 'p again')");
+    conn.note_own_writes();
+    EXPECT_FALSE(conn.file_changed_outside());
+    EXPECT_EQ(
+        sqlite_lines(
+            path, "SELECT key || '=' || length(value) FROM project_settings WHERE key IN ('big', 'who') ORDER BY key"),
+        (std::vector<std::string>{"big=2000000", "who=7"}));
+}
+
 // A connection that watches nothing (a card, a backup) never reports a change.
 TEST(FileWatch, UnwatchedConnectionsSeeNoChange) {
     TempDir dir;
