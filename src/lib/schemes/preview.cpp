@@ -66,7 +66,7 @@ std::optional<std::uint64_t> preview_page_index(std::string_view path) {
     return text_utils::parse_uint64(rest);
 }
 
-std::optional<std::string> render_page_svg(const States& s, std::uint64_t index) {
+std::string render_page_svg(const States& s, std::uint64_t index) {
     auto waited = Clock::now();
     auto kept = s.format->document.lock();
     double lock_ms = ms_since(waited);
@@ -90,13 +90,12 @@ SchemeResponse serve_preview_page(const States& s, const SchemeRequest& request)
     auto index = preview_page_index(request_path(request));
     if (!index) return not_found();
     try {
-        std::optional<std::string> svg = render_page_svg(s, *index);
-        if (!svg) return not_found();
+        std::string svg = render_page_svg(s, *index);
         SchemeResponse r;
         r.status = 200;
         r.content_type = "image/svg+xml";
         r.headers = {{"Cache-Control", "no-store, no-cache, must-revalidate"}, {"Access-Control-Allow-Origin", "*"}};
-        r.body.assign(svg->begin(), svg->end());
+        r.body.assign(svg.begin(), svg.end());
         return r;
     } catch (const Error& e) {
         print_error("[tlw://] render error for page " + std::to_string(*index) + ": " + e.what());

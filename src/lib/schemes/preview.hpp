@@ -6,10 +6,10 @@
 // document typeset for a project that was closed since (even one reopened, or a new file at its
 // path) is never shown.
 //
-// Answers: 200 with the SVG; 404 "Not found" for any other path, and for every page while no
-// document of the open project is kept (no project open, or none typeset since it was opened), with
-// only the content type as header; 500 with the error text when the open project's last compile
-// kept no document (an e-book profile), for an index past the last page or a poisoned lock.
+// Answers: 200 with the SVG; 404 "Not found" for any other path (only the content type as header);
+// 500 with the error text while no document of the open project is kept (none typeset since it was
+// opened, no project open, or an e-book profile compiled last), for an index past the last page or
+// a poisoned lock.
 // Failures also go to standard error as one line each.
 #include <cstdint>
 #include <optional>
@@ -27,9 +27,8 @@ SchemeResponse serve_preview_page(const States& s, const SchemeRequest& request)
 /// number of ".svg" endings; none otherwise.
 std::optional<std::uint64_t> preview_page_index(std::string_view path);
 
-/// The SVG of page `index` of the document kept for the open project; none when no document of the
-/// open project is kept. Throws Error("No compiled document"), Error("Page index out of range") or
-/// the poisoned-lock error.
-std::optional<std::string> render_page_svg(const States& s, std::uint64_t index);
+/// The SVG of page `index` of the document kept for the open project. Throws Error("No compiled
+/// document") when none is kept, Error("Page index out of range") or the poisoned-lock error.
+std::string render_page_svg(const States& s, std::uint64_t index);
 
 }  // namespace tlw
